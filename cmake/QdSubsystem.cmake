@@ -1,0 +1,16 @@
+# qd_add_subsystem(<name> [DEPENDS targets...] [LIBS libraries...])
+# One static library per subsystem folder, built from every source in it.
+function(qd_add_subsystem name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  # Platform-specific sources are picked by file suffix.
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_linux\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win\\.cpp$")
+  endif()
+  add_library(qd_${name} STATIC ${sources})
+  target_include_directories(qd_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(qd_${name} PUBLIC ${ARG_DEPENDS} ${ARG_LIBS})
+endfunction()

@@ -1,0 +1,56 @@
+#include "core/guard.h"
+
+#include "core/errors.h"
+
+#include <QDebug>
+
+namespace qd {
+
+namespace {
+ErrorHandler& currentHandler()
+{
+    static ErrorHandler handler;
+    return handler;
+}
+
+void logSaveError(std::exception_ptr error)
+{
+    qDebug().noquote() << QStringLiteral("[save] ") + errorText(error);
+}
+} // namespace
+
+void setUnexpectedErrorHandler(ErrorHandler handler)
+{
+    currentHandler() = std::move(handler);
+}
+
+void handleUnexpectedError(std::exception_ptr error)
+{
+    if (currentHandler())
+        currentHandler()(error);
+    else
+        logSaveError(error);
+}
+
+bool guarded(const std::function<void()>& fn, const ErrorHandler& handler)
+{
+    try {
+        fn();
+        return true;
+    } catch (...) {
+        auto error = std::current_exception();
+        try {
+            handler(error);
+        } catch (...) {
+            logSaveError(std::current_exception());
+        }
+        return false;
+    }
+}
+
+bool guarded(const std::function<void()>& fn)
+{
+    return guarded(fn, handleUnexpectedError);
+}
+
+} // namespace qd

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <functional>
+
+namespace qd {
+
+// An exception must never leave a slot, a timer callback or a coroutine.
+// Those boundaries run their work through guarded(), which hands anything
+// thrown to the current handler instead.
+using ErrorHandler = std::function<void(std::exception_ptr)>;
+
+// The process-wide handler for unexpected failures; by default it logs
+// "[save] " and the error.
+void setUnexpectedErrorHandler(ErrorHandler handler);
+void handleUnexpectedError(std::exception_ptr error);
+
+// Runs fn; answers true when it finished without throwing.
+bool guarded(const std::function<void()>& fn);
+bool guarded(const std::function<void()>& fn, const ErrorHandler& handler);
+
+// Wraps a callable so that it can be connected to a signal or a timer.
+template <typename Fn>
+auto guardedSlot(Fn fn)
+{
+    return [fn = std::move(fn)](auto&&... args) {
+        guarded([&] { fn(std::forward<decltype(args)>(args)...); });
+    };
+}
+
+} // namespace qd
