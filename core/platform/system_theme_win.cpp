@@ -1,0 +1,18 @@
+#include "core/platform/system_theme.h"
+
+#include <QSettings>
+
+namespace qd::platform {
+
+// Windows keeps the choice under the user's Personalize key; a missing or
+// unreadable value counts as light.
+bool systemPrefersDark()
+{
+    const QSettings personalize(
+        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
+        QSettings::NativeFormat);
+    const QVariant value = personalize.value(QStringLiteral("AppsUseLightTheme"));
+    return value.isValid() && value.toInt() == 0;
+}
+
+} // namespace qd::platform

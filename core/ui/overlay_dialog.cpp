@@ -1,0 +1,91 @@
+#include "core/ui/overlay_dialog.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <qcoro/qcorosignal.h>
+
+namespace qd::ui {
+
+OverlayDialog::OverlayDialog(QWidget* anchor, QWidget* content)
+    : QWidget(anchor->window()), m_content(content)
+{
+    setObjectName(QStringLiteral("overlayDialog"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::StrongFocus);
+    content->setParent(this);
+    content->adjustSize();
+    window()->installEventFilter(this);
+    place();
+    show();
+    raise();
+    content->show();
+    setFocus();
+}
+
+OverlayDialog::~OverlayDialog()
+{
+    // Closed with its window: whoever waits still gets an answer.
+    if (!m_finished) {
+        m_finished = true;
+        Q_EMIT finished({});
+    }
+}
+
+void OverlayDialog::place()
+{
+    setGeometry(parentWidget()->rect());
+    const QSize hint = m_content->sizeHint().boundedTo(size());
+    m_content->resize(hint.expandedTo(m_content->minimumSizeHint()).boundedTo(size()));
+    m_content->move((width() - m_content->width()) / 2, (height() - m_content->height()) / 2);
+}
+
+void OverlayDialog::finish(const QVariant& answer)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    Q_EMIT finished(answer);
+    close();
+}
+
+void OverlayDialog::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 138));
+}
+
+void OverlayDialog::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_content->geometry().contains(event->position().toPoint()))
+        finish({});
+}
+
+void OverlayDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        finish({});
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool OverlayDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<std::optional<QVariant>> showOverlayDialog(QWidget* anchor, QWidget* content)
+{
+    auto* dialog = new OverlayDialog(anchor, content);
+    const QVariant answer = co_await qCoro(dialog, &OverlayDialog::finished);
+    if (!answer.isValid())
+        co_return std::nullopt;
+    co_return answer;
+}
+
+} // namespace qd::ui
