@@ -23,29 +23,10 @@ AuthException::AuthException(QString message, std::optional<QString> code,
                              std::optional<QString> cause)
     : AppException(std::move(message), std::move(cause)), m_code(std::move(code)) {}
 
-AppDownloadException::AppDownloadException(QString message, std::optional<QString> detail)
-    : m_message(std::move(message)), m_detail(std::move(detail)) {}
-
-QString AppDownloadException::toString() const
-{
-    QString text = QStringLiteral("AppDownloadException(") + m_message;
-    if (m_detail)
-        text += QStringLiteral(": ") + *m_detail;
-    return text + QLatin1Char(')');
-}
-
-const char* AppDownloadException::what() const noexcept
-{
-    m_what = toString().toStdString();
-    return m_what.c_str();
-}
-
 QString errorText(const std::exception& e)
 {
     if (auto app = dynamic_cast<const AppException*>(&e))
         return app->toString();
-    if (auto dl = dynamic_cast<const AppDownloadException*>(&e))
-        return dl->toString();
     return QString::fromUtf8(e.what());
 }
 

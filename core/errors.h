@@ -44,21 +44,6 @@ private:
     std::optional<QString> m_code;
 };
 
-// Download failure: "AppDownloadException(<message>[: <detail>])".
-class AppDownloadException : public std::exception {
-public:
-    explicit AppDownloadException(QString message, std::optional<QString> detail = std::nullopt);
-    const QString& message() const { return m_message; }
-    const std::optional<QString>& detail() const { return m_detail; }
-    QString toString() const;
-    const char* what() const noexcept override;
-
-private:
-    QString m_message;
-    std::optional<QString> m_detail;
-    mutable std::string m_what;
-};
-
 // Text form of any caught error, as the handlers log and match it.
 QString errorText(const std::exception& e);
 QString errorText(std::exception_ptr e);

@@ -38,6 +38,6 @@ inline LanguageType parseLanguageCode(const QString& text)
     return LanguageType::fr;
 }
 
-inline QString toString(LanguageType l) { return QStringLiteral("LanguageType.") + languageCode(l); }
+inline QString textForm(LanguageType l) { return QStringLiteral("LanguageType.") + languageCode(l); }
 
 } // namespace qd

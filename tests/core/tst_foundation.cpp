@@ -116,12 +116,6 @@ private Q_SLOTS:
             << QStringLiteral("AppException: Failed to load price folders: disk I/O error");
         QTest::newRow("auth") << AuthException(QStringLiteral("Invalid login"), QStringLiteral("invalid_credentials")).toString()
                               << QStringLiteral("AppException: Invalid login");
-        QTest::newRow("download with detail")
-            << AppDownloadException(QStringLiteral("Download failed"), QStringLiteral("404")).toString()
-            << QStringLiteral("AppDownloadException(Download failed: 404)");
-        QTest::newRow("download without detail")
-            << AppDownloadException(QStringLiteral("Download failed")).toString()
-            << QStringLiteral("AppDownloadException(Download failed)");
     }
     void errorTextForms()
     {

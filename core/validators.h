@@ -1,0 +1,64 @@
+#pragma once
+
+// Checks and input filters of the project data form's text fields. The
+// validators answer the text to show (or nothing when valid); they never
+// translate: validateName answers the message it was given, which the form
+// passes as tr() of one of the keys below.
+
+#include <QString>
+#include <QValidator>
+
+#include <optional>
+
+namespace qd {
+
+// The sign shown under a field that holds a forbidden character.
+inline const QString kValidationWarningSign = QStringLiteral("\u26A0");
+
+// Message keys used with validateName.
+namespace validation_keys {
+inline constexpr char cityRequired[] = "cityRequired";
+inline constexpr char nameRequired[] = "nameRequired";
+inline constexpr char surnameRequired[] = "surnameRequired";
+inline constexpr char technicianNameRequired[] = "technicianNameRequired";
+} // namespace validation_keys
+
+// < > { } \ ; = $ % ^ & * ( ) [ ] | ` ~ ! @ #
+bool isForbiddenCharacter(QChar c);
+// The forbidden characters plus the digits 0 to 9.
+bool isForbiddenInName(QChar c);
+// Latin letters, U+00C0 to U+00FF (× and ÷ included), digits, white space
+// and - / . , _
+bool isAllowedTextCharacter(QChar c);
+
+// Nothing (valid) for absent or blank text and for text without a forbidden
+// character; otherwise the warning sign.
+std::optional<QString> validateNoSpecialCharacters(const std::optional<QString>& text);
+
+// `message` for absent or blank text and for text holding a digit or a
+// forbidden character; otherwise nothing (valid).
+std::optional<QString> validateName(const std::optional<QString>& text, const QString& message);
+
+// The text with every character that is not allowed dropped.
+QString filterAllowedText(const QString& text);
+
+// An input filter for line edits: rather than rejecting an edit (which
+// would throw away a whole paste), it drops the characters the predicate
+// refuses and keeps the rest, moving the cursor back by what it dropped.
+class CharacterFilterValidator : public QValidator {
+    Q_OBJECT
+public:
+    using Predicate = bool (*)(QChar);
+    explicit CharacterFilterValidator(Predicate keep, QObject* parent = nullptr);
+
+    State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
+
+private:
+    Predicate m_keep;
+};
+
+// The filter of the free-text fields: keeps only isAllowedTextCharacter.
+CharacterFilterValidator* allowedTextInputFilter(QObject* parent = nullptr);
+
+} // namespace qd

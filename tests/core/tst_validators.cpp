@@ -1,0 +1,129 @@
+#include "core/validators.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace qd;
+
+namespace {
+
+const QString warn = QStringLiteral(u"\u26A0");
+
+QString shown(const std::optional<QString>& v)
+{
+    return v ? *v : QStringLiteral("<valid>");
+}
+
+} // namespace
+
+class TestValidators : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void noSpecialCharacters_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("absent") << false << QString() << "<valid>";
+        QTest::newRow("empty") << true << "" << "<valid>";
+        QTest::newRow("blanks") << true << "   " << "<valid>";
+        QTest::newRow("address") << true << QStringLiteral(u"12, rue de l'\u00C9glise - B\u00E2t. 3/4")
+                                 << "<valid>";
+        QTest::newRow("quote and question mark") << true << "\"Quoi?\"" << "<valid>";
+        const QString forbidden = QStringLiteral("<>{}\\;=$%^&*()[]|`~!@#");
+        for (QChar c : forbidden)
+            QTest::addRow("forbidden %c", c.toLatin1()) << true << QStringLiteral("ab") + c + "cd" << warn;
+        QTest::newRow("forbidden with blanks around") << true << "  #  " << warn;
+    }
+    void noSpecialCharacters()
+    {
+        QFETCH(bool, present);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const auto input = present ? std::optional<QString>(text) : std::nullopt;
+        QCOMPARE(shown(validateNoSpecialCharacters(input)), expected);
+    }
+
+    void name_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("absent") << false << QString() << false;
+        QTest::newRow("empty") << true << "" << false;
+        QTest::newRow("blanks") << true << "   " << false;
+        QTest::newRow("hyphenated with accents") << true << QStringLiteral(u"Anne-Sophie Lef\u00E8vre")
+                                                 << true;
+        QTest::newRow("city") << true << QStringLiteral(u"Saint-\u00C9tienne") << true;
+        QTest::newRow("apostrophe") << true << "N'Djamena" << true;
+        QTest::newRow("trailing digit") << true << "Jean2" << false;
+        QTest::newRow("digit inside") << true << "Pa0lo" << false;
+        QTest::newRow("forbidden") << true << "Paris#" << false;
+        QTest::newRow("parenthesis") << true << "Dupont (fils)" << false;
+    }
+    void name()
+    {
+        QFETCH(bool, present);
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const auto input = present ? std::optional<QString>(text) : std::nullopt;
+        // The answer is the message the form passed in, unchanged.
+        const auto answer = validateName(input, QString::fromLatin1(validation_keys::cityRequired));
+        QCOMPARE(shown(answer), valid ? QStringLiteral("<valid>") : QStringLiteral("cityRequired"));
+    }
+
+    void filterKeepsAllowedCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("brace dropped") << "ab{c" << "abc";
+        QTest::newRow("punctuation kept") << "Lot 12, B_2/3-4." << "Lot 12, B_2/3-4.";
+        QTest::newRow("accents kept") << QStringLiteral(u"\u00C0 l'\u00E9t\u00E9 \u00FF")
+                                      << QStringLiteral(u"\u00C0 l\u00E9t\u00E9 \u00FF");
+        QTest::newRow("times and divide are in the range") << QStringLiteral(u"2\u00D73\u00F7")
+                                                           << QStringLiteral(u"2\u00D73\u00F7");
+        QTest::newRow("no-break space kept") << QStringLiteral(u"a\u00A0b") << QStringLiteral(u"a\u00A0b");
+        QTest::newRow("beyond the range") << QStringLiteral(u"\u0152uvre \u20AC5") << "uvre 5";
+        QTest::newRow("typographic apostrophe") << QStringLiteral(u"d\u2019eau") << "deau";
+        QTest::newRow("emoji") << QStringLiteral(u"ok\U0001F600") << "ok";
+        QTest::newRow("markup") << "<b>x</b>;" << "bx/b";
+    }
+    void filterKeepsAllowedCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(filterAllowedText(text), expected);
+    }
+
+    void typingAForbiddenCharacterChangesNothing()
+    {
+        QLineEdit edit;
+        edit.setValidator(allowedTextInputFilter(&edit));
+        QTest::keyClicks(&edit, "abc");
+        edit.setCursorPosition(1);
+        QTest::keyClick(&edit, Qt::Key_BraceLeft, Qt::NoModifier);
+        QCOMPARE(edit.text(), QStringLiteral("abc"));
+        QCOMPARE(edit.cursorPosition(), 1);
+        QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_Eacute, QStringLiteral(u"\u00E9"),
+                            Qt::NoModifier);
+        QCOMPARE(edit.text(), QStringLiteral(u"a\u00E9bc"));
+    }
+
+    void pasteKeepsTheAllowedPart()
+    {
+        QLineEdit edit;
+        edit.setValidator(allowedTextInputFilter(&edit));
+        edit.setText(QStringLiteral("xy"));
+        edit.setCursorPosition(1);
+        QGuiApplication::clipboard()->setText(QStringLiteral("1{2}3"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1{2}3"));
+        edit.paste();
+        QCOMPARE(edit.text(), QStringLiteral("x123y"));
+        QCOMPARE(edit.cursorPosition(), 4);
+    }
+};
+
+QTEST_MAIN(TestValidators)
+#include "tst_validators.moc"
