@@ -44,7 +44,9 @@ private:
 // Screens look keys up with a literal key, so that the table check in the
 // tests can find every key the code uses:
 //     translations.tr(QStringLiteral("recentProjects"))
-// (tr(u"recentProjects"_s) and tr("recentProjects") are read the same way).
+// (tr(u"recentProjects"_s), tr(QLatin1String("recentProjects")) and
+// tr("recentProjects") are read the same way). Any tr() with a literal in the
+// subsystem folders counts as a lookup, so QObject::tr is not used for texts.
 // Keys put together at run time, such as the formula names
 // (calcKey/calcAbbrKey below), are checked by their own test instead.
 // Placeholders such as "{n}" are left for the caller to replace.
