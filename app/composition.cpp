@@ -2,12 +2,17 @@
 
 #include "core/app_container.h"
 #include "core/clock.h"
+#include "core/translations.h"
 
 namespace qd {
 
 void composeContainer(AppContainer& container)
 {
     container.registerFactory<Clock>([](AppContainer&) { return std::make_unique<SystemClock>(); });
+    container.registerFactory<LanguageNotifier>([](AppContainer&) { return std::make_unique<LanguageNotifier>(); });
+    container.registerFactory<TranslationsProvider>([](AppContainer& c) {
+        return std::make_unique<TranslationsProvider>(c.get<LanguageNotifier>());
+    });
 }
 
 } // namespace qd
