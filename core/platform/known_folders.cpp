@@ -1,0 +1,46 @@
+#include "core/platform/known_folders.h"
+
+#include <QStandardPaths>
+
+namespace qd {
+
+namespace {
+
+// Qt asks each OS for its own folders: the shell's known folders on Windows,
+// the XDG user directories elsewhere. APPDATA wins wherever it is set.
+class SystemKnownFolders final : public KnownFolders {
+public:
+    QString documents() const override
+    {
+        return required(QStandardPaths::DocumentsLocation, "Documents folder is not available");
+    }
+    QString downloads() const override
+    {
+        return required(QStandardPaths::DownloadLocation, "Downloads folder is not available");
+    }
+    QString roamingAppData() const override
+    {
+        const QString appData = qEnvironmentVariable("APPDATA");
+        if (!appData.isEmpty())
+            return appData;
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    }
+
+private:
+    static QString required(QStandardPaths::StandardLocation location, const char* error)
+    {
+        const QString path = QStandardPaths::writableLocation(location);
+        if (path.isEmpty())
+            throw KnownFolderError(error);
+        return path;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<KnownFolders> createSystemKnownFolders()
+{
+    return std::make_unique<SystemKnownFolders>();
+}
+
+} // namespace qd
