@@ -2,7 +2,9 @@
 
 #include "core/app_container.h"
 #include "core/clock.h"
+#include "core/platform/known_folders.h"
 #include "core/translations.h"
+#include "store/app_database.h"
 
 namespace qd {
 
@@ -12,6 +14,10 @@ void composeContainer(AppContainer& container)
     container.registerFactory<LanguageNotifier>([](AppContainer&) { return std::make_unique<LanguageNotifier>(); });
     container.registerFactory<TranslationsProvider>([](AppContainer& c) {
         return std::make_unique<TranslationsProvider>(c.get<LanguageNotifier>());
+    });
+    container.registerFactory<KnownFolders>([](AppContainer&) { return createSystemKnownFolders(); });
+    container.registerFactory<AppDatabase>([](AppContainer& c) {
+        return std::make_unique<AppDatabase>(c.get<KnownFolders>(), c.get<Clock>());
     });
 }
 

@@ -28,7 +28,7 @@ public:
     virtual QString roamingAppData() const = 0;
 };
 
-// The implementation for the running OS (known_folders_linux.cpp, _win.cpp).
+// The implementation for the running OS (Qt answers for each OS).
 std::unique_ptr<KnownFolders> createSystemKnownFolders();
 
 // Folders given by hand, for tests and tools. An empty Documents or Downloads

@@ -6,9 +6,9 @@ namespace qd {
 
 namespace {
 
-// Documents and Downloads follow the XDG user directories (user-dirs.dirs),
-// falling back to the folders of that name in the home folder.
-class XdgKnownFolders final : public KnownFolders {
+// Qt asks each OS for its own folders: the shell's known folders on Windows,
+// the XDG user directories elsewhere. APPDATA wins wherever it is set.
+class SystemKnownFolders final : public KnownFolders {
 public:
     QString documents() const override
     {
@@ -40,7 +40,7 @@ private:
 
 std::unique_ptr<KnownFolders> createSystemKnownFolders()
 {
-    return std::make_unique<XdgKnownFolders>();
+    return std::make_unique<SystemKnownFolders>();
 }
 
 } // namespace qd
