@@ -3,8 +3,10 @@
 #include "core/app_container.h"
 #include "core/clock.h"
 #include "core/platform/known_folders.h"
+#include "core/preferences.h"
 #include "core/translations.h"
 #include "store/app_database.h"
+#include "store/data_folder.h"
 
 namespace qd {
 
@@ -19,6 +21,19 @@ void composeContainer(AppContainer& container)
     container.registerFactory<AppDatabase>([](AppContainer& c) {
         return std::make_unique<AppDatabase>(c.get<KnownFolders>(), c.get<Clock>());
     });
+    container.registerFactory<PreferencesFile>([](AppContainer& c) {
+        KnownFolders* folders = &c.get<KnownFolders>();
+        return std::make_unique<PreferencesFile>(
+            [folders] { return resolveDataFilePath(*folders, QString::fromLatin1(kPreferencesFileName)); });
+    });
+    container.registerFactory<DefaultCurrencyNotifier>(
+        [](AppContainer& c) { return std::make_unique<DefaultCurrencyNotifier>(c.get<PreferencesFile>()); });
+    container.registerFactory<ThemeModeNotifier>(
+        [](AppContainer& c) { return std::make_unique<ThemeModeNotifier>(c.get<PreferencesFile>()); });
+    container.registerFactory<AutoGroupSectionsNotifier>(
+        [](AppContainer& c) { return std::make_unique<AutoGroupSectionsNotifier>(c.get<PreferencesFile>()); });
+    container.registerFactory<PanelFoldNotifiers>(
+        [](AppContainer& c) { return std::make_unique<PanelFoldNotifiers>(c.get<PreferencesFile>()); });
 }
 
 } // namespace qd

@@ -1,10 +1,14 @@
 #include "app/composition.h"
 #include "core/app/app_entry.h"
 #include "core/app_container.h"
+#include "core/guard.h"
 #include "core/platform/plugin_registry.h"
+#include "core/translations.h"
+#include "core/ui/save_error.h"
 
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QWidget>
 
 extern "C" QD_APP_EXPORT int qd_app_entry(const QStringList* args, QWidget* host,
@@ -18,6 +22,15 @@ extern "C" QD_APP_EXPORT int qd_app_entry(const QStringList* args, QWidget* host
     // The container lives as long as the host window.
     auto* container = new qd::AppContainer(host);
     qd::composeContainer(*container);
+
+    // Failures that reach a slot, timer or coroutine boundary end up in the
+    // one save-error report, shown over the host window.
+    QPointer<QWidget> window = host;
+    auto* translations = &container->get<qd::TranslationsProvider>();
+    qd::setUnexpectedErrorHandler([window, translations](std::exception_ptr e) {
+        qd::ui::reportSaveError(window, translations->state(), e);
+    });
+    QObject::connect(container, &QObject::destroyed, [] { qd::setUnexpectedErrorHandler({}); });
 
     auto* page = new QWidget(host);
     page->setObjectName(QStringLiteral("mainPage"));

@@ -135,4 +135,10 @@ AutoGroupSectionsNotifier::AutoGroupSectionsNotifier(PreferencesFile& prefs)
 PanelFoldNotifier::PanelFoldNotifier(PreferencesFile& prefs, PanelFold panel)
     : FlagPreferenceNotifier(prefs, panelFoldPreferenceKey(panel), false), m_panel(panel) {}
 
+PanelFoldNotifiers::PanelFoldNotifiers(PreferencesFile& prefs)
+{
+    for (PanelFold p : kPanelFolds)
+        m_holders[size_t(p)] = std::make_unique<PanelFoldNotifier>(prefs, p);
+}
+
 } // namespace qd

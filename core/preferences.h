@@ -6,7 +6,9 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QTimer>
+#include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qd {
@@ -126,6 +128,16 @@ public:
 
 private:
     PanelFold m_panel;
+};
+
+// One fold holder per editor panel.
+class PanelFoldNotifiers {
+public:
+    explicit PanelFoldNotifiers(PreferencesFile& prefs);
+    PanelFoldNotifier& of(PanelFold panel) { return *m_holders[size_t(panel)]; }
+
+private:
+    std::array<std::unique_ptr<PanelFoldNotifier>, 4> m_holders;
 };
 
 } // namespace qd
