@@ -12,6 +12,7 @@ inline constexpr char16_t chevronLeft = 0xE5CB;
 inline constexpr char16_t chevronRight = 0xE5CC;
 inline constexpr char16_t close = 0xE5CD;
 inline constexpr char16_t error = 0xE000;
+inline constexpr char16_t errorOutline = 0xE001;
 inline constexpr char16_t settings = 0xE8B8;
 inline constexpr char16_t deleteIcon = 0xE872;
 inline constexpr char16_t add = 0xE145;
