@@ -235,7 +235,11 @@ QCoro::Task<> HostedAuthClient::initialize()
     try {
         stored = co_await m_store.read(kSessionKey);
     } catch (const std::exception& e) {
-        qCInfo(lcAuth) << "the credential store did not answer; no stored session:" << e.what();
+        // No credential store (none on this system, or it is locked): the
+        // session lives in memory for this run and is never written.
+        qCInfo(lcAuth) << "the credential store did not answer; sessions last for this run only:"
+                       << e.what();
+        m_storeAnswers = false;
     }
     bool unreadable = false;
     if (stored) {
@@ -425,6 +429,8 @@ QCoro::Task<> HostedAuthClient::adopt(HostedSession session, HostedAuthEvent eve
 
 QCoro::Task<> HostedAuthClient::persist()
 {
+    if (!m_storeAnswers)
+        co_return;
     try {
         if (m_session) {
             const QByteArray json = QJsonDocument(m_session->toJson()).toJson(QJsonDocument::Compact);
@@ -439,6 +445,8 @@ QCoro::Task<> HostedAuthClient::persist()
 
 QCoro::Task<bool> HostedAuthClient::forgetStored()
 {
+    if (!m_storeAnswers)
+        co_return true; // nothing of ours can be in it
     try {
         co_await m_store.remove(kSessionKey);
         co_return true;

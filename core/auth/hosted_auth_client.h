@@ -122,7 +122,8 @@ public:
     // The password-recovery e-mail, without a redirect address.
     QCoro::Task<> resetPasswordForEmail(QString email);
     // Ends the session on this machine at once; revoking it on the server is
-    // best effort. Fails only when the stored session could not be removed.
+    // best effort. Fails only when the stored session could not be removed
+    // from a store that answered at start.
     QCoro::Task<> signOut();
 
     // One step of the refresh schedule: refreshes the session when it
@@ -148,6 +149,7 @@ private:
     std::optional<HostedSession> m_session;
     quint64 m_generation = 0; // changes with every new or dropped session
     bool m_refreshing = false;
+    bool m_storeAnswers = true; // false when the store failed to answer at start
 };
 
 } // namespace qd

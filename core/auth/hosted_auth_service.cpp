@@ -34,11 +34,12 @@ AuthException prefixed(const QString& prefix, std::exception_ptr error)
     return AuthException(prefix + text, std::nullopt, text);
 }
 
-// Rethrows the failure in flight as an AuthException.
-[[noreturn]] void rethrowAsAuth(const QString& prefix, bool keepAuthExceptions)
+// Throws the failure as an AuthException.
+[[noreturn]] void throwAsAuth(std::exception_ptr failure, const QString& prefix,
+                              bool keepAuthExceptions)
 {
     try {
-        throw;
+        std::rethrow_exception(failure);
     } catch (const AuthException&) {
         if (keepAuthExceptions)
             throw;
@@ -127,14 +128,17 @@ std::optional<AppUser> HostedAuthService::currentUser() const
 QCoro::Task<AppUser> HostedAuthService::signIn(QString email, QString password)
 {
     const QString prefix = QStringLiteral("Sign in failed: ");
+    std::exception_ptr failure;
     try {
         const HostedAuthResponse answer = co_await m_client.signInWithPassword(email, password);
         if (!answer.user)
             throw AuthException(prefix + QStringLiteral("no user returned"));
         co_return *toAppUser(answer.user);
     } catch (...) {
-        rethrowAsAuth(prefix, true);
+        failure = std::current_exception();
     }
+    co_await endUnusableSession();
+    throwAsAuth(failure, prefix, true);
 }
 
 QCoro::Task<SignUpResult> HostedAuthService::signUp(std::optional<QString> displayName,
@@ -142,6 +146,7 @@ QCoro::Task<SignUpResult> HostedAuthService::signUp(std::optional<QString> displ
                                                     QString password)
 {
     const QString prefix = QStringLiteral("Sign up failed: ");
+    std::exception_ptr failure;
     try {
         QJsonObject data;
         if (displayName)
@@ -158,35 +163,65 @@ QCoro::Task<SignUpResult> HostedAuthService::signUp(std::optional<QString> displ
             co_return SignUpResult{SignUpOutcome::confirmationSent, std::nullopt};
         co_return SignUpResult{SignUpOutcome::signedIn, toAppUser(answer.user)};
     } catch (...) {
-        rethrowAsAuth(prefix, true);
+        failure = std::current_exception();
+    }
+    co_await endUnusableSession();
+    throwAsAuth(failure, prefix, true);
+}
+
+QCoro::Task<> HostedAuthService::endUnusableSession()
+{
+    const auto& session = m_client.currentSession();
+    if (!session)
+        co_return;
+    try {
+        toAppUser(session->user);
+        co_return;
+    } catch (const std::exception&) {
+    }
+    // A sign-in that failed must not leave a session behind that the next
+    // start would restore.
+    try {
+        co_await m_client.signOut();
+    } catch (const std::exception& e) {
+        qCWarning(lcAuthService) << "an unusable session could not be ended:" << e.what();
     }
 }
 
 QCoro::Task<> HostedAuthService::signOut()
 {
+    std::exception_ptr failure;
     try {
         co_await m_client.signOut();
+        co_return;
     } catch (...) {
-        rethrowAsAuth(QStringLiteral("Sign out failed: "), false);
+        failure = std::current_exception();
     }
+    throwAsAuth(failure, QStringLiteral("Sign out failed: "), false);
 }
 
 QCoro::Task<> HostedAuthService::resetPassword(QString email)
 {
+    std::exception_ptr failure;
     try {
         co_await m_client.resetPasswordForEmail(email);
+        co_return;
     } catch (...) {
-        rethrowAsAuth(QStringLiteral("Password reset failed: "), false);
+        failure = std::current_exception();
     }
+    throwAsAuth(failure, QStringLiteral("Password reset failed: "), false);
 }
 
 QCoro::Task<> HostedAuthService::resendConfirmation(QString email)
 {
+    std::exception_ptr failure;
     try {
         co_await m_client.resendSignUpConfirmation(email);
+        co_return;
     } catch (...) {
-        rethrowAsAuth(QStringLiteral("Resend failed: "), false);
+        failure = std::current_exception();
     }
+    throwAsAuth(failure, QStringLiteral("Resend failed: "), false);
 }
 
 } // namespace qd

@@ -33,6 +33,8 @@ public:
     QCoro::Task<> resendConfirmation(QString email) override;
 
 private:
+    QCoro::Task<> endUnusableSession();
+
     HostedAuthClient& m_client;
 };
 
