@@ -8,9 +8,30 @@
 #include "core/errors.h"
 #include "core/platform/keychain_secret_store.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <stdexcept>
 
 namespace qd {
+
+namespace {
+
+// A key that opens the backend to anyone holding the application must never
+// be built in: refuse the secret (service) keys, in both of their forms.
+bool isSecretKey(const QString& key)
+{
+    if (key.startsWith(QLatin1String("sb_secret_")))
+        return true;
+    const QStringList parts = key.split(QLatin1Char('.'));
+    if (parts.size() != 3)
+        return false;
+    const QByteArray payload = QByteArray::fromBase64(
+        parts[1].toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    const QJsonObject claims = QJsonDocument::fromJson(payload).object();
+    return claims.value(QLatin1String("role")).toString() == QLatin1String("service_role");
+}
+
+} // namespace
 
 BackendSettings buildBackendSettings()
 {
@@ -24,6 +45,8 @@ QCoro::Task<> initializeBackend(AppContainer& container, BackendSettings setting
     const QString endpoint = settings.endpoint.trimmed();
     if (endpoint.isEmpty() || settings.publicKey.isEmpty())
         throw AppException(QStringLiteral("No hosted backend is configured"));
+    if (isSecretKey(settings.publicKey))
+        throw AppException(QStringLiteral("The hosted backend's key is a secret key, not a public one"));
 
     HostedAuthClient::Options options;
     options.authUrl = QUrl(endpoint);

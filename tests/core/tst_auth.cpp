@@ -468,6 +468,10 @@ private Q_SLOTS:
         QTest::newRow("no endpoint") << QString() << QString();
         QTest::newRow("no key") << "https://auth.example.com" << QString();
         QTest::newRow("plain http") << "http://auth.example.com" << "public";
+        // {"alg":"HS256","typ":"JWT"} . {"role":"service_role"} . signature
+        QTest::newRow("service key") << "https://auth.example.com"
+                                     << "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJyb2xlIjoic2VydmljZV9yb2xlIn0.c2ln";
+        QTest::newRow("secret key") << "https://auth.example.com" << "sb_secret_abc123";
     }
     void withoutBackendTheContainerGivesTheOfflineUser()
     {
@@ -487,6 +491,23 @@ private Q_SLOTS:
                  makeState(AuthStatus::authenticated, offlineUser()));
         QCOMPARE(container.get<CurrentUserIdProvider>().value(),
                  std::optional<QString>(QStringLiteral("offline-user")));
+    }
+
+    void publicKeyAndHttpsEndpointMakeTheHostedService()
+    {
+        AppContainer container;
+        container.set<Clock>(std::make_unique<FakeClock>());
+        container.set<SecretStore>(std::make_unique<MemorySecretStore>());
+        registerAuth(container, [] { return QStringLiteral("fr"); });
+        // {"role":"anon"}: the public key. Nothing is stored, so nothing is sent.
+        const QString anonKey = QStringLiteral("eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJyb2xlIjoiYW5vbiJ9.c2ln");
+        const auto init = await(initializeBackend(
+            container, BackendSettings{QStringLiteral("https://auth.example.com/"), anonKey}));
+        QVERIFY(init.ok());
+        QVERIFY(container.has<HostedAuthClient>());
+        QVERIFY(dynamic_cast<HostedAuthService*>(&container.get<AuthService>()));
+        QCOMPARE(container.get<AuthNotifier>().state(), AuthState{});
+        QCOMPARE(container.get<CurrentUserIdProvider>().value(), std::nullopt);
     }
 
     void toAppUser_data()
