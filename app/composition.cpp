@@ -1,6 +1,7 @@
 #include "app/composition.h"
 
 #include "core/app_container.h"
+#include "core/auth/auth_providers.h"
 #include "core/clock.h"
 #include "core/platform/known_folders.h"
 #include "core/preferences.h"
@@ -34,6 +35,9 @@ void composeContainer(AppContainer& container)
         [](AppContainer& c) { return std::make_unique<AutoGroupSectionsNotifier>(c.get<PreferencesFile>()); });
     container.registerFactory<PanelFoldNotifiers>(
         [](AppContainer& c) { return std::make_unique<PanelFoldNotifiers>(c.get<PreferencesFile>()); });
+    // Sign-up sends the interface language the user is working in.
+    AppContainer* c = &container;
+    registerAuth(container, [c] { return languageCode(c->get<LanguageNotifier>().state()); });
 }
 
 } // namespace qd
