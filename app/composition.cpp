@@ -4,6 +4,7 @@
 #include "core/auth/auth_providers.h"
 #include "core/clock.h"
 #include "core/platform/known_folders.h"
+#include "core/platform/process_runner.h"
 #include "core/preferences.h"
 #include "core/translations.h"
 #include "store/app_database.h"
@@ -18,6 +19,8 @@ void composeContainer(AppContainer& container)
     container.registerFactory<TranslationsProvider>([](AppContainer& c) {
         return std::make_unique<TranslationsProvider>(c.get<LanguageNotifier>());
     });
+    container.registerFactory<platform::ProcessRunner>(
+        [](AppContainer&) { return platform::createProcessRunner(); });
     container.registerFactory<KnownFolders>([](AppContainer&) { return createSystemKnownFolders(); });
     container.registerFactory<AppDatabase>([](AppContainer& c) {
         return std::make_unique<AppDatabase>(c.get<KnownFolders>(), c.get<Clock>());

@@ -6,8 +6,6 @@
 
 #include <qcoro/qcorotask.h>
 
-class QWidget;
-
 namespace qd::platform {
 class ProcessRunner;
 }
@@ -33,8 +31,5 @@ void findStartupProjectFile(const QStringList& arguments);
 // command already names this program. Never fails towards its caller.
 QCoro::Task<void> registerFileAssociation(platform::ProcessRunner& runner, QString executablePath,
                                           QString regProgram);
-
-// The view that replaces a part of a screen that failed to build.
-QWidget* buildErrorPlaceholder(QWidget* parent = nullptr);
 
 } // namespace qd

@@ -77,6 +77,25 @@ Navigator::~Navigator()
             e.completion->complete({});
 }
 
+namespace {
+Navigator::FailureViewBuilder& failureView()
+{
+    static Navigator::FailureViewBuilder builder;
+    return builder;
+}
+} // namespace
+
+void Navigator::setBuildFailureView(FailureViewBuilder builder) { failureView() = std::move(builder); }
+
+Navigator* Navigator::root(const QWidget* widget)
+{
+    Navigator* found = nullptr;
+    for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* n = qobject_cast<Navigator*>(w))
+            found = n;
+    return found;
+}
+
 Navigator* Navigator::of(const QWidget* widget)
 {
     for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
@@ -98,7 +117,13 @@ Navigator::Entry Navigator::makeEntry(const AppPageRoute& route)
 {
     Entry e;
     e.route = route;
-    e.page = route.builder ? route.builder() : new QWidget;
+    try {
+        e.page = route.builder ? route.builder() : new QWidget;
+    } catch (...) {
+        if (!failureView())
+            throw;
+        e.page = failureView()();
+    }
     e.page->setParent(this);
     e.page->setGeometry(rect());
     e.page->hide();
@@ -274,6 +299,20 @@ bool Navigator::pop(const QVariant& result)
     animateOut(leaving.page, leaving.route, topPage());
     Q_EMIT stackChanged();
     return true;
+}
+
+void Navigator::popUntilFirst()
+{
+    if (!canPop())
+        return;
+    finishAnimation();
+    while (m_entries.size() > 1) {
+        Entry leaving = m_entries.back();
+        m_entries.pop_back();
+        removeEntry(leaving, {}, true);
+    }
+    showTop();
+    Q_EMIT stackChanged();
 }
 
 void Navigator::resizeEvent(QResizeEvent* event)

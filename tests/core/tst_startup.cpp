@@ -1,4 +1,5 @@
 #include "core/app/startup.h"
+#include "core/ui/error_placeholder.h"
 #include "core/platform/process_runner.h"
 
 #include <QDir>
@@ -167,7 +168,7 @@ private Q_SLOTS:
 
     void errorPlaceholderText()
     {
-        std::unique_ptr<QWidget> box(buildErrorPlaceholder());
+        std::unique_ptr<QWidget> box(ui::buildErrorPlaceholder());
         auto* text = box->findChild<QLabel*>("errorPlaceholderText");
         QVERIFY(text);
         QCOMPARE(text->text(), QStringLiteral("Something went wrong"));
