@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <stdexcept>
+
+namespace qd {
+
+// The OS could not name one of the user's folders.
+class KnownFolderError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The current user's well-known folders, asked of the OS on every call (the
+// user may move them while the application runs). Paths use "/" separators.
+class KnownFolders {
+public:
+    virtual ~KnownFolders() = default;
+
+    // Throws KnownFolderError when the OS cannot give the folder.
+    virtual QString documents() const = 0;
+    virtual QString downloads() const = 0;
+
+    // The roaming application-data folder: APPDATA when it is set and not
+    // empty; elsewhere than Windows otherwise the XDG data home. Empty when
+    // there is none.
+    virtual QString roamingAppData() const = 0;
+};
+
+// The implementation for the running OS (known_folders_linux.cpp, _win.cpp).
+std::unique_ptr<KnownFolders> createSystemKnownFolders();
+
+// Folders given by hand, for tests and tools. An empty Documents or Downloads
+// folder behaves like one the OS cannot give.
+class FixedKnownFolders final : public KnownFolders {
+public:
+    FixedKnownFolders(QString documents, QString downloads, QString roamingAppData)
+        : m_documents(std::move(documents)), m_downloads(std::move(downloads)),
+          m_roaming(std::move(roamingAppData)) {}
+
+    QString documents() const override
+    {
+        if (m_documents.isEmpty())
+            throw KnownFolderError("Documents folder is not available");
+        return m_documents;
+    }
+    QString downloads() const override
+    {
+        if (m_downloads.isEmpty())
+            throw KnownFolderError("Downloads folder is not available");
+        return m_downloads;
+    }
+    QString roamingAppData() const override { return m_roaming; }
+
+    void setDocuments(QString path) { m_documents = std::move(path); }
+    void setDownloads(QString path) { m_downloads = std::move(path); }
+    void setRoamingAppData(QString path) { m_roaming = std::move(path); }
+
+private:
+    QString m_documents;
+    QString m_downloads;
+    QString m_roaming;
+};
+
+} // namespace qd

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace qd {
+
+class KnownFolders;
+
+// Where the application keeps its own files: APPDATA/"Quorel Software"/"Data",
+// or the Documents folder when there is no application-data folder or it
+// cannot be created. Nothing is cached: every call asks the folders again.
+
+// The data folder, created with its parents when missing. Throws
+// KnownFolderError when the OS cannot give the Documents folder; every other
+// failure falls back to Documents silently.
+QString resolveDataDirectory(const KnownFolders& folders);
+
+// The full path of a bare file name in the data folder; the file need not
+// exist. Once, it moves a copy left in Documents by older versions into the
+// data folder (copy to "<path>.migrating", then rename). The Documents copy
+// is deleted only after a move that this or an earlier call completed, so a
+// failed move never loses it. Move failures are swallowed; the path is
+// returned regardless.
+QString resolveDataFilePath(const KnownFolders& folders, const QString& name);
+
+// Compares two folders the way Windows does: relative paths made absolute,
+// "/" and "\" alike, ASCII letters without case.
+bool isSameFolder(const QString& a, const QString& b);
+
+} // namespace qd

@@ -1,0 +1,405 @@
+#include "store/sqlite/database.h"
+
+#include <sqlite3.h>
+
+#include <QStringList>
+
+namespace qd::sql {
+
+namespace {
+
+QString errorMessage(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+} // namespace
+
+SqliteError::SqliteError(const QString& message, int code)
+    : std::runtime_error(QStringLiteral("%1 (code %2)").arg(message).arg(code).toStdString()),
+      m_message(message), m_code(code) {}
+
+bool isPlainIdentifier(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+        const bool digit = c >= u'0' && c <= u'9';
+        if (!(letter || (digit && i > 0)))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+void requireIdentifier(const QString& name)
+{
+    if (!isPlainIdentifier(name))
+        throw SqliteError(QStringLiteral("not a plain identifier: ") + name, SQLITE_MISUSE);
+}
+
+} // namespace
+
+// Statement ----------------------------------------------------------------
+
+Statement::Statement(Database& db, const QString& sql) : m_db(db)
+{
+    if (!db.isOpen())
+        throw SqliteError(QStringLiteral("database is closed"), SQLITE_MISUSE);
+    const QByteArray text = sql.toUtf8();
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &m_stmt, &tail)
+        != SQLITE_OK)
+        db.fail();
+    // A second statement in the text would be ignored silently; refuse it.
+    if (tail && *tail) {
+        sqlite3_stmt* rest = nullptr;
+        const int rc = sqlite3_prepare_v2(db.handle(), tail, -1, &rest, nullptr);
+        const bool more = rc != SQLITE_OK || rest != nullptr;
+        sqlite3_finalize(rest);
+        if (more) {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+            throw SqliteError(QStringLiteral("more than one statement given"), SQLITE_MISUSE);
+        }
+    }
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void Statement::fail() const
+{
+    m_db.fail();
+}
+
+void Statement::bind(int index, const Value& value)
+{
+    if (!m_stmt)
+        throw SqliteError(QStringLiteral("column index out of range"), SQLITE_RANGE);
+    int rc = SQLITE_OK;
+    switch (value.kind()) {
+    case Value::Kind::Null:
+        rc = sqlite3_bind_null(m_stmt, index);
+        break;
+    case Value::Kind::Integer:
+        rc = sqlite3_bind_int64(m_stmt, index, *value.integer());
+        break;
+    case Value::Kind::Real:
+        rc = sqlite3_bind_double(m_stmt, index, *value.real());
+        break;
+    case Value::Kind::Text: {
+        const QByteArray utf8 = value.text()->toUtf8();
+        rc = sqlite3_bind_text64(m_stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                 SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    }
+    case Value::Kind::Blob: {
+        const QByteArray bytes = *value.blob();
+        // A null pointer would bind NULL; an empty blob must stay a blob.
+        static const char empty = 0;
+        rc = sqlite3_bind_blob64(m_stmt, index, bytes.isEmpty() ? &empty : bytes.constData(),
+                                 sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+    if (rc != SQLITE_OK)
+        fail();
+}
+
+void Statement::bindAll(const Params& params)
+{
+    const int expected = m_stmt ? sqlite3_bind_parameter_count(m_stmt) : 0;
+    if (params.size() != expected)
+        throw SqliteError(QStringLiteral("%1 parameters given, %2 expected")
+                              .arg(params.size()).arg(expected),
+                          SQLITE_RANGE);
+    if (m_stmt)
+        sqlite3_clear_bindings(m_stmt);
+    for (int i = 0; i < params.size(); ++i)
+        bind(i + 1, params.at(i));
+}
+
+bool Statement::step()
+{
+    if (!m_stmt)
+        return false;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    // sqlite3_step's own code can be more precise than the connection's.
+    const QString message = errorMessage(m_db.handle());
+    sqlite3_reset(m_stmt);
+    throw SqliteError(message, rc & 0xff);
+}
+
+void Statement::reset()
+{
+    if (m_stmt)
+        sqlite3_reset(m_stmt);
+}
+
+int Statement::columnCount() const
+{
+    return m_stmt ? sqlite3_column_count(m_stmt) : 0;
+}
+
+QString Statement::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+}
+
+Value Statement::column(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return Value(qint64(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_FLOAT:
+        return Value(sqlite3_column_double(m_stmt, column));
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return Value(QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)));
+    }
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
+        return Value(QByteArray(data, sqlite3_column_bytes(m_stmt, column)));
+    }
+    default:
+        return Value();
+    }
+}
+
+Row Statement::row() const
+{
+    Row row;
+    for (int i = 0; i < columnCount(); ++i)
+        row.insert(columnName(i), column(i));
+    return row;
+}
+
+// Database -----------------------------------------------------------------
+
+std::unique_ptr<Database> Database::open(const QString& path)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? errorMessage(db) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw SqliteError(message, rc & 0xff);
+    }
+    return std::unique_ptr<Database>(new Database(db, path));
+}
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::close()
+{
+    if (m_db) {
+        // Statements are finalised by their owners; close_v2 waits for any
+        // left rather than failing.
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void Database::fail() const
+{
+    if (!m_db)
+        throw SqliteError(QStringLiteral("database is closed"), SQLITE_MISUSE);
+    throw SqliteError(errorMessage(m_db), sqlite3_errcode(m_db));
+}
+
+int Database::exec(const QString& sql, const Params& params)
+{
+    Statement st(*this, sql);
+    st.bindAll(params);
+    while (st.step()) {
+    }
+    return sqlite3_changes(m_db);
+}
+
+void Database::execScript(const QString& sql)
+{
+    if (!m_db)
+        throw SqliteError(QStringLiteral("database is closed"), SQLITE_MISUSE);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString message = error ? QString::fromUtf8(error) : errorMessage(m_db);
+        sqlite3_free(error);
+        throw SqliteError(message, rc & 0xff);
+    }
+}
+
+std::vector<Row> Database::query(const QString& sql, const Params& params)
+{
+    Statement st(*this, sql);
+    st.bindAll(params);
+    std::vector<Row> rows;
+    while (st.step())
+        rows.push_back(st.row());
+    return rows;
+}
+
+Value Database::queryValue(const QString& sql, const Params& params)
+{
+    Statement st(*this, sql);
+    st.bindAll(params);
+    if (st.step() && st.columnCount() > 0)
+        return st.column(0);
+    return Value();
+}
+
+qint64 Database::insert(const QString& table, const Row& values, Conflict conflict)
+{
+    requireIdentifier(table);
+    QStringList columns;
+    QStringList marks;
+    Params params;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        requireIdentifier(it.key());
+        columns << it.key();
+        marks << QStringLiteral("?");
+        params << it.value();
+    }
+    QString verb = QStringLiteral("INSERT");
+    if (conflict == Conflict::Replace)
+        verb = QStringLiteral("INSERT OR REPLACE");
+    else if (conflict == Conflict::Ignore)
+        verb = QStringLiteral("INSERT OR IGNORE");
+    const QString sql = columns.isEmpty()
+        ? QStringLiteral("%1 INTO %2 DEFAULT VALUES").arg(verb, table)
+        : QStringLiteral("%1 INTO %2 (%3) VALUES (%4)")
+              .arg(verb, table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    exec(sql, params);
+    return lastInsertRowId();
+}
+
+int Database::update(const QString& table, const Row& values, const QString& where,
+                     const Params& whereParams)
+{
+    requireIdentifier(table);
+    if (values.isEmpty())
+        throw SqliteError(QStringLiteral("nothing to update"), SQLITE_MISUSE);
+    QStringList sets;
+    Params params;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        requireIdentifier(it.key());
+        sets << it.key() + QStringLiteral(" = ?");
+        params << it.value();
+    }
+    QString sql = QStringLiteral("UPDATE %1 SET %2").arg(table, sets.join(QStringLiteral(", ")));
+    if (!where.trimmed().isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    return exec(sql, params + whereParams);
+}
+
+int Database::userVersion()
+{
+    return int(queryValue(QStringLiteral("PRAGMA user_version")).integer().value_or(0));
+}
+
+void Database::setUserVersion(int version)
+{
+    // PRAGMA takes no parameters; the value is an int, never outside text.
+    exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+std::vector<ColumnInfo> Database::tableInfo(const QString& table)
+{
+    std::vector<ColumnInfo> columns;
+    for (const Row& row : query(QStringLiteral("SELECT cid, name, type, \"notnull\", dflt_value, pk "
+                                               "FROM pragma_table_info(?) ORDER BY cid"),
+                                {table})) {
+        ColumnInfo info;
+        info.cid = int(row.value(QStringLiteral("cid")).integer().value_or(0));
+        info.name = row.value(QStringLiteral("name")).text().value_or(QString());
+        info.type = row.value(QStringLiteral("type")).text().value_or(QString());
+        info.notNull = row.value(QStringLiteral("notnull")).integer().value_or(0) != 0;
+        info.defaultValue = row.value(QStringLiteral("dflt_value"));
+        info.primaryKey = int(row.value(QStringLiteral("pk")).integer().value_or(0));
+        columns.push_back(std::move(info));
+    }
+    return columns;
+}
+
+bool Database::hasTable(const QString& table)
+{
+    return !queryValue(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                       {table})
+                .isNull();
+}
+
+bool Database::inTransaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+qint64 Database::lastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+// Transaction --------------------------------------------------------------
+
+Transaction::Transaction(Database& db, Mode mode) : m_db(db)
+{
+    switch (mode) {
+    case Mode::Deferred:
+        db.exec(QStringLiteral("BEGIN"));
+        break;
+    case Mode::Immediate:
+        db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        break;
+    case Mode::Exclusive:
+        db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        break;
+    }
+}
+
+Transaction::~Transaction()
+{
+    // SQLite may already have rolled back on its own after some errors.
+    if (!m_done && m_db.inTransaction())
+        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit()
+{
+    m_db.exec(QStringLiteral("COMMIT"));
+    m_done = true;
+}
+
+// Savepoint ----------------------------------------------------------------
+
+Savepoint::Savepoint(Database& db) : m_db(db)
+{
+    db.exec(QStringLiteral("SAVEPOINT qd_group"));
+}
+
+Savepoint::~Savepoint()
+{
+    if (!m_done && m_db.inTransaction())
+        sqlite3_exec(m_db.handle(), "ROLLBACK TO qd_group; RELEASE qd_group", nullptr, nullptr,
+                     nullptr);
+}
+
+void Savepoint::release()
+{
+    m_db.exec(QStringLiteral("RELEASE qd_group"));
+    m_done = true;
+}
+
+} // namespace qd::sql

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "store/sqlite/value.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A small RAII layer over the SQLite C interface.
+//
+// Rules it keeps for every caller:
+// - Values only ever travel as bound parameters ("?" placeholders); no value
+//   is spliced into SQL text. Table and column names given to insert(),
+//   update() and tableInfo() must be plain identifiers (letters, digits,
+//   underscores); anything else is refused.
+// - Foreign-key enforcement is never switched on: the schema relies on its
+//   absence.
+// - Every failure throws SqliteError, whose text is SQLite's own message
+//   followed by " (code N)" (the save-error reporter looks for those words).
+// - One Database is used by one thread at a time.
+namespace qd::sql {
+
+using Params = QList<Value>;
+
+class SqliteError : public std::runtime_error {
+public:
+    // what() is "<message> (code <code>)".
+    SqliteError(const QString& message, int code);
+    int code() const { return m_code; }
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+    int m_code;
+};
+
+// One row of PRAGMA table_info.
+struct ColumnInfo {
+    int cid = 0;
+    QString name;
+    QString type;
+    bool notNull = false;
+    Value defaultValue; // the declared default as SQL text, or null
+    int primaryKey = 0; // position in the primary key, 0 when not part of it
+};
+
+enum class Conflict { None, Replace, Ignore };
+
+class Database;
+
+// A prepared statement. Parameters are numbered from 1.
+class Statement {
+public:
+    Statement(Database& db, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(int index, const Value& value);
+    void bindAll(const Params& params);
+
+    // Runs to the next row; false when the statement is done.
+    bool step();
+    // Ready to step again with the same bindings (clear them with bindAll).
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    Value column(int column) const;
+    // The current row as a column map.
+    Row row() const;
+
+private:
+    [[noreturn]] void fail() const;
+
+    Database& m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// An open connection. Closes itself when destroyed.
+class Database {
+public:
+    // Opens a file read-write, creating it when missing. Throws SqliteError.
+    static std::unique_ptr<Database> open(const QString& path);
+
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    bool isOpen() const { return m_db != nullptr; }
+    void close();
+    QString path() const { return m_path; }
+
+    // Runs one statement to its end, discarding rows; answers the number of
+    // rows it changed.
+    int exec(const QString& sql, const Params& params = {});
+    // Runs several constant statements separated by ";" (schema scripts).
+    // Takes no parameters, so it must never carry a value from outside.
+    void execScript(const QString& sql);
+
+    std::vector<Row> query(const QString& sql, const Params& params = {});
+    // The first column of the first row, or null when there is no row.
+    Value queryValue(const QString& sql, const Params& params = {});
+
+    // INSERT [OR REPLACE | OR IGNORE] of the map's columns; answers the rowid
+    // of the inserted row (unchanged from before when an IGNORE skipped it).
+    qint64 insert(const QString& table, const Row& values, Conflict conflict = Conflict::None);
+    // UPDATE table SET <values> WHERE <where>; the where text holds only "?"
+    // placeholders, its values come in whereParams. Answers the changed rows.
+    int update(const QString& table, const Row& values, const QString& where,
+               const Params& whereParams = {});
+
+    int userVersion();
+    void setUserVersion(int version);
+    // The table's columns in their stored order; empty when there is no such
+    // table.
+    std::vector<ColumnInfo> tableInfo(const QString& table);
+    bool hasTable(const QString& table);
+
+    // True while a transaction is open on this connection.
+    bool inTransaction() const;
+    qint64 lastInsertRowId() const;
+
+    sqlite3* handle() const { return m_db; }
+    // Throws the connection's current error.
+    [[noreturn]] void fail() const;
+
+private:
+    Database(sqlite3* db, QString path) : m_db(db), m_path(std::move(path)) {}
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+};
+
+// A transaction that rolls back when it goes out of scope uncommitted (also
+// when an exception passes through). Not nestable: use Savepoint for work
+// that may run inside a transaction.
+class Transaction {
+public:
+    enum class Mode { Deferred, Immediate, Exclusive };
+
+    explicit Transaction(Database& db, Mode mode = Mode::Deferred);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+
+private:
+    Database& m_db;
+    bool m_done = false;
+};
+
+// An all-or-nothing group of statements that works both inside and outside
+// a transaction (SAVEPOINT / RELEASE / ROLLBACK TO).
+class Savepoint {
+public:
+    explicit Savepoint(Database& db);
+    ~Savepoint();
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+
+    void release();
+
+private:
+    Database& m_db;
+    bool m_done = false;
+};
+
+// True for a plain SQL identifier: a letter or "_", then letters, digits or
+// "_".
+bool isPlainIdentifier(const QString& name);
+
+} // namespace qd::sql
