@@ -1,0 +1,122 @@
+#include "store/records/record_format.h"
+#include "store/records/stored_time.h"
+
+#include <QtTest>
+
+using namespace qd;
+
+namespace {
+
+QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::LocalTime);
+}
+
+QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
+}
+
+} // namespace
+
+class TestRecordsTime : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Texts as this and other installations write them. QDateTime compares
+    // instants, so a zoned text is checked against its UTC instant whatever
+    // the local zone is.
+    void readsIsoTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::newRow("our own writing") << "2026-03-01T14:05:09.000" << local(2026, 3, 1, 14, 5, 9);
+        QTest::newRow("milliseconds") << "2026-03-01T14:05:09.007" << local(2026, 3, 1, 14, 5, 9, 7);
+        QTest::newRow("microseconds") << "2026-03-01T14:05:09.123456" << local(2026, 3, 1, 14, 5, 9, 123);
+        QTest::newRow("blank for T") << "2026-03-01 14:05:09.123456" << local(2026, 3, 1, 14, 5, 9, 123);
+        QTest::newRow("lower-case t") << "2026-03-01t14:05:09" << local(2026, 3, 1, 14, 5, 9);
+        // Cut, not rounded: .9999999 must not roll over into the next day.
+        QTest::newRow("long fraction is cut")
+            << "2026-03-01T23:59:59.9999999" << local(2026, 3, 1, 23, 59, 59, 999);
+        QTest::newRow("one fraction digit") << "2026-03-01T14:05:09.5" << local(2026, 3, 1, 14, 5, 9, 500);
+        QTest::newRow("comma fraction") << "2026-03-01T14:05:09,25" << local(2026, 3, 1, 14, 5, 9, 250);
+        QTest::newRow("no seconds") << "2026-03-01T14:05" << local(2026, 3, 1, 14, 5);
+        QTest::newRow("hour only") << "2026-03-01T14" << local(2026, 3, 1, 14);
+        QTest::newRow("date only") << "2026-03-01" << local(2026, 3, 1);
+        QTest::newRow("basic form") << "20260301T140509" << local(2026, 3, 1, 14, 5, 9);
+        QTest::newRow("basic date only") << "20260301" << local(2026, 3, 1);
+        QTest::newRow("end of day") << "2026-02-28T24:00:00" << local(2026, 3, 1);
+        QTest::newRow("leap day") << "2024-02-29T08:00:00.000" << local(2024, 2, 29, 8);
+        QTest::newRow("Z") << "2026-03-01T14:05:09.123Z" << utc(2026, 3, 1, 14, 5, 9, 123);
+        QTest::newRow("z after a blank") << "2026-03-01 14:05:09 z" << utc(2026, 3, 1, 14, 5, 9);
+        QTest::newRow("positive offset") << "2026-03-01T14:05:09.5+01:00" << utc(2026, 3, 1, 13, 5, 9, 500);
+        QTest::newRow("negative offset, basic") << "2026-03-01T14:05:09-0230" << utc(2026, 3, 1, 16, 35, 9);
+        QTest::newRow("offset hours only") << "2026-03-01T00:30:00+02" << utc(2026, 2, 28, 22, 30);
+    }
+    void readsIsoTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, expected);
+        const std::optional<QDateTime> parsed = parseStoredTime(text);
+        QVERIFY2(parsed.has_value(), qPrintable(text));
+        QCOMPARE(*parsed, expected);
+        // Whatever was read is handed out in local time, as the writer expects.
+        QCOMPARE(parsed->timeSpec(), Qt::LocalTime);
+        QCOMPARE(parseStoredTimeStrict(text, "t", "c"), expected);
+    }
+
+    void refusesOtherTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* text : {"", "yesterday", "01/03/2026", "2026-02-30", "2026-13-01", "2023-02-29",
+                                 "2026-3-1", "2026-03-01T25:00", "2026-03-01T14:60", "2026-03-01T14:05:60",
+                                 "2026-03-01T24:00:01", "2026-03-01T24:00:00.5", "2026-03-01T14:05:09+25:00",
+                                 "2026-03-01T14:05:09+01:60", "2026-0301", "2026-03-01T1405:09", "2026-03-01T",
+                                 " 2026-03-01", "2026-03-01 ", "2026-03-01T14:05:09.", "2026-03-01T14:05:09.000000x",
+                                 "2026-03-01T14:05:09 +01:00x", "0000-01-01"})
+            QTest::newRow(text) << QString::fromLatin1(text);
+    }
+    void refusesOtherTexts()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(parseStoredTime(text), std::nullopt);
+        try {
+            parseStoredTimeStrict(text, "config_drafts", "created_at");
+            QFAIL("strict reading accepted the text");
+        } catch (const RecordFormatError& e) {
+            QCOMPARE(e.table(), QStringLiteral("config_drafts"));
+            QCOMPARE(e.column(), QStringLiteral("created_at"));
+            QVERIFY(e.message().startsWith(QLatin1String("Failed to ")));
+        }
+    }
+
+    void writesLocalTimeWithMilliseconds_data()
+    {
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("whole second") << local(2026, 3, 1, 14, 5, 9) << "2026-03-01T14:05:09.000";
+        QTest::newRow("milliseconds") << local(2026, 3, 1, 4, 5, 9, 7) << "2026-03-01T04:05:09.007";
+        QTest::newRow("small year") << local(987, 1, 2) << "0987-01-02T00:00:00.000";
+        QTest::newRow("invalid") << QDateTime() << "";
+    }
+    void writesLocalTimeWithMilliseconds()
+    {
+        QFETCH(QDateTime, time);
+        QFETCH(QString, expected);
+        QCOMPARE(storedTimeText(time), expected);
+    }
+
+    void writtenTimesReadBack()
+    {
+        // A UTC instant is written as local wall time without a zone and
+        // reads back as the same instant.
+        for (const QDateTime& t : {utc(2026, 3, 1, 14, 5, 9, 123), local(1999, 12, 31, 23, 59, 59, 999),
+                                   QDateTime::fromMSecsSinceEpoch(0)}) {
+            const QString text = storedTimeText(t);
+            QVERIFY(!text.contains(QLatin1Char('Z')) && !text.contains(QLatin1Char('+')));
+            QCOMPARE(parseStoredTime(text), std::optional<QDateTime>(t));
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TestRecordsTime)
+#include "tst_records_time.moc"
