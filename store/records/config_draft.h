@@ -75,7 +75,8 @@ struct ConfigDraft {
     };
 
     // Always takes the new updatedAt (callers pass the current time).
-    ConfigDraft copyWith(const QDateTime& updatedAt, const Changes& changes = {}) const;
+    ConfigDraft copyWith(const QDateTime& updatedAt, const Changes& changes) const;
+    ConfigDraft copyWith(const QDateTime& updatedAt) const { return copyWith(updatedAt, Changes{}); }
 
     // Same rule as ProjectConfig::clientDisplayName.
     QString clientDisplayName() const;
