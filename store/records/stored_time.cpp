@@ -53,6 +53,14 @@ std::optional<QDateTime> parseStoredTime(const QString& text)
     const QString zone = m.captured(10);
     if (zone.isEmpty()) {
         result = QDateTime(date, time, Qt::LocalTime);
+        if (!result.isValid()) {
+            // A wall time skipped by a daylight-saving change (written in
+            // another zone): take it with the offset in force before the
+            // change, i.e. moved forward by the gap, rather than losing it.
+            const QDateTime asUtc(date, time, Qt::UTC);
+            const int before = asUtc.addDays(-1).toLocalTime().offsetFromUtc();
+            result = asUtc.addSecs(-before).toLocalTime();
+        }
     } else if (zone.compare(QLatin1String("z"), Qt::CaseInsensitive) == 0) {
         result = QDateTime(date, time, Qt::UTC).toLocalTime();
     } else {

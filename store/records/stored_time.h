@@ -24,7 +24,8 @@ QString storedTimeText(const QDateTime& time);
 //   zone       "Z" or +HH, +HH:MM, +HHMM (or "-"), optionally after a blank
 // A date alone is local midnight. A text without a zone is local time; a
 // text with one is that instant, given back in local time. 24:00 (with zero
-// minutes, seconds and fraction) is midnight of the next day. Answers none
+// minutes, seconds and fraction) is midnight of the next day; a local time
+// that a daylight-saving change skips is moved forward by the gap. Answers none
 // for anything else, out-of-range fields included.
 std::optional<QDateTime> parseStoredTime(const QString& text);
 

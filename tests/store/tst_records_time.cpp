@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <ctime>
+
 using namespace qd;
 
 namespace {
@@ -103,6 +105,37 @@ private Q_SLOTS:
         QFETCH(QDateTime, time);
         QFETCH(QString, expected);
         QCOMPARE(storedTimeText(time), expected);
+    }
+
+    // A wall time that the local zone skips (another installation's zone had
+    // no change that night) must still read, moved forward by the gap: a
+    // draft whose time did not read would fail the whole drafts load.
+    void skippedLocalTimeMovesForward()
+    {
+        const QByteArray savedTz = qgetenv("TZ");
+        const bool hadTz = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "Europe/Paris");
+        tzset();
+        // Local times are taken as instants while the zone is in force.
+        auto instant = [](const char* text) {
+            const std::optional<QDateTime> t = parseStoredTime(QString::fromLatin1(text));
+            return t ? std::optional<QDateTime>(t->toUTC()) : std::nullopt;
+        };
+        const std::optional<QDateTime> parsed = instant("2026-03-29T02:30:00.000");
+        const std::optional<QDateTime> normal = instant("2026-03-29T01:30:00.000");
+        const std::optional<QDateTime> autumn = instant("2026-10-25T03:30:00.000");
+        const int summerOffset = QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::LocalTime).offsetFromUtc();
+        if (hadTz)
+            qputenv("TZ", savedTz);
+        else
+            qunsetenv("TZ");
+        tzset();
+        QVERIFY2(summerOffset == 7200, "the zone Europe/Paris is unknown here (package tzdata)");
+        QVERIFY(parsed.has_value());
+        // 01:00 UTC is 03:00 summer time: 02:30 becomes 03:30.
+        QCOMPARE(*parsed, utc(2026, 3, 29, 1, 30));
+        QCOMPARE(normal, std::optional<QDateTime>(utc(2026, 3, 29, 0, 30)));
+        QCOMPARE(autumn, std::optional<QDateTime>(utc(2026, 10, 25, 2, 30)));
     }
 
     void writtenTimesReadBack()
