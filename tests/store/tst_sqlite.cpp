@@ -1,0 +1,300 @@
+#include "store/sqlite/database.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qd::sql;
+
+Q_DECLARE_METATYPE(qd::sql::Value)
+
+class TestSqlite : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+    int m_n = 0;
+
+    std::unique_ptr<Database> freshDatabase()
+    {
+        return Database::open(m_tmp.filePath(QStringLiteral("t%1.db").arg(++m_n)));
+    }
+
+    template <typename Fn>
+    static QString errorOf(Fn fn)
+    {
+        try {
+            fn();
+        } catch (const SqliteError& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QStringLiteral("<no error>");
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_tmp.isValid()); }
+
+    void valuesKeepTheirKind_data()
+    {
+        QTest::addColumn<Value>("value");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("null") << Value() << int(Value::Kind::Null);
+        QTest::newRow("integer") << Value(qint64(1) << 40) << int(Value::Kind::Integer);
+        QTest::newRow("integer one, not 1.0") << Value(1) << int(Value::Kind::Integer);
+        QTest::newRow("bool true is integer 1") << Value(true) << int(Value::Kind::Integer);
+        QTest::newRow("real") << Value(12.5) << int(Value::Kind::Real);
+        QTest::newRow("whole real stays real") << Value(2.0) << int(Value::Kind::Real);
+        QTest::newRow("numeric text stays text") << Value("1") << int(Value::Kind::Text);
+        QTest::newRow("empty text is not null") << Value(QString()) << int(Value::Kind::Text);
+        QTest::newRow("accents") << Value("Évacuation PVC Ø100 — Point d'eau")
+                                 << int(Value::Kind::Text);
+        QTest::newRow("blob with zero bytes") << Value(QByteArray("\0\x01\xff", 3))
+                                              << int(Value::Kind::Blob);
+        QTest::newRow("empty blob is not null") << Value(QByteArray()) << int(Value::Kind::Blob);
+        QTest::newRow("absent optional is null") << Value(std::optional<double>()) << int(Value::Kind::Null);
+    }
+    void valuesKeepTheirKind()
+    {
+        QFETCH(Value, value);
+        QFETCH(int, kind);
+        QCOMPARE(int(value.kind()), kind);
+        auto db = freshDatabase();
+        // Round trip through a bound parameter and through an untyped column.
+        QCOMPARE(db->queryValue(QStringLiteral("SELECT ?"), {value}), value);
+        db->exec(QStringLiteral("CREATE TABLE t (v)"));
+        db->exec(QStringLiteral("INSERT INTO t (v) VALUES (?)"), {value});
+        const Value back = db->queryValue(QStringLiteral("SELECT v FROM t"));
+        QCOMPARE(int(back.kind()), kind);
+        QCOMPARE(back, value);
+    }
+
+    void valueGettersAnswerOnlyTheirKind()
+    {
+        const Value one(1);
+        QCOMPARE(one.integer(), std::optional<qint64>(1));
+        QVERIFY(!one.real());
+        QVERIFY(!one.text());
+        const Value text("x");
+        QVERIFY(!text.integer());
+        QCOMPARE(text.text(), std::optional<QString>(QStringLiteral("x")));
+        QVERIFY(Value(1) != Value(1.0));
+    }
+
+    void valuesAreBoundNeverSpliced()
+    {
+        auto db = freshDatabase();
+        db->exec(QStringLiteral("CREATE TABLE t (name TEXT)"));
+        const QString hostile = QStringLiteral("x'); DROP TABLE t; --");
+        db->insert(QStringLiteral("t"), {{QStringLiteral("name"), hostile}});
+        QVERIFY(db->hasTable(QStringLiteral("t")));
+        QCOMPARE(db->queryValue(QStringLiteral("SELECT name FROM t WHERE name = ?"), {hostile}),
+                 Value(hostile));
+    }
+
+    void rowsAreColumnMaps()
+    {
+        auto db = freshDatabase();
+        const auto rows = db->query(QStringLiteral("SELECT 1 AS a, 'b' AS b, NULL AS c "
+                                                   "UNION ALL SELECT 2, 'c', 2.5"));
+        QCOMPARE(rows.size(), size_t(2));
+        QCOMPARE(rows[0].value(QStringLiteral("a")), Value(1));
+        QCOMPARE(rows[0].value(QStringLiteral("b")), Value("b"));
+        QVERIFY(rows[0].contains(QStringLiteral("c")));
+        QVERIFY(rows[0].value(QStringLiteral("c")).isNull());
+        QCOMPARE(rows[1].value(QStringLiteral("c")), Value(2.5));
+        QVERIFY(db->queryValue(QStringLiteral("SELECT 1 WHERE 0")).isNull());
+    }
+
+    void errorsCarryMessageAndCode_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("syntax") << "" << "SELEC 1" << "near \"SELEC\": syntax error (code 1)";
+        QTest::newRow("missing table") << "" << "SELECT * FROM nowhere"
+                                       << "no such table: nowhere (code 1)";
+        QTest::newRow("constraint") << "CREATE TABLE t (id TEXT PRIMARY KEY); INSERT INTO t VALUES ('a')"
+                                    << "INSERT INTO t VALUES ('a')"
+                                    << "UNIQUE constraint failed: t.id (code 19)";
+        QTest::newRow("not null") << "CREATE TABLE t (id TEXT NOT NULL)"
+                                  << "INSERT INTO t VALUES (NULL)"
+                                  << "NOT NULL constraint failed: t.id (code 19)";
+    }
+    void errorsCarryMessageAndCode()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        auto db = freshDatabase();
+        if (!setup.isEmpty())
+            db->execScript(setup);
+        QCOMPARE(errorOf([&] { db->exec(sql); }), expected);
+        try {
+            db->exec(sql);
+        } catch (const SqliteError& e) {
+            QCOMPARE(e.message() + QStringLiteral(" (code %1)").arg(e.code()), expected);
+        }
+    }
+
+    void openFailuresCarryTheEngineError()
+    {
+        QCOMPARE(errorOf([&] { Database::open(m_tmp.filePath(QStringLiteral("no/such/dir/x.db"))); }),
+                 QStringLiteral("unable to open database file (code 14)"));
+
+        const QString garbage = m_tmp.filePath(QStringLiteral("garbage.db"));
+        QFile f(garbage);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+        f.close();
+        QCOMPARE(errorOf([&] { Database::open(garbage)->userVersion(); }),
+                 QStringLiteral("file is not a database (code 26)"));
+    }
+
+    void misuseIsRefused()
+    {
+        auto db = freshDatabase();
+        db->exec(QStringLiteral("CREATE TABLE t (a)"));
+        // A second statement would be dropped silently by the engine.
+        QVERIFY(errorOf([&] { db->exec(QStringLiteral("DELETE FROM t; DROP TABLE t")); })
+                    .contains(QStringLiteral("more than one statement")));
+        QVERIFY(db->hasTable(QStringLiteral("t")));
+        // A trailing semicolon or comment is one statement.
+        db->exec(QStringLiteral("DELETE FROM t; -- done"));
+        QVERIFY(errorOf([&] { db->exec(QStringLiteral("SELECT ?, ?"), {1}); })
+                    .contains(QStringLiteral("1 parameters given, 2 expected")));
+        QVERIFY(errorOf([&] { db->insert(QStringLiteral("t; DROP TABLE t"), {{QStringLiteral("a"), 1}}); })
+                    .contains(QStringLiteral("not a plain identifier")));
+        QVERIFY(errorOf([&] { db->insert(QStringLiteral("t"), {{QStringLiteral("a) VALUES (1); --"), 1}}); })
+                    .contains(QStringLiteral("not a plain identifier")));
+        QVERIFY(db->hasTable(QStringLiteral("t")));
+        db->close();
+        QVERIFY(!db->isOpen());
+        QVERIFY(errorOf([&] { db->exec(QStringLiteral("SELECT 1")); }).contains(QStringLiteral("closed")));
+    }
+
+    void insertConflictsAndUpdate()
+    {
+        auto db = freshDatabase();
+        db->exec(QStringLiteral("CREATE TABLE t (id TEXT PRIMARY KEY, n INTEGER NOT NULL DEFAULT 0)"));
+        const qint64 first = db->insert(QStringLiteral("t"), {{QStringLiteral("id"), "a"}, {QStringLiteral("n"), 1}});
+        QCOMPARE(first, 1);
+        QVERIFY(errorOf([&] { db->insert(QStringLiteral("t"), {{QStringLiteral("id"), "a"}}); })
+                    .endsWith(QStringLiteral("(code 19)")));
+        db->insert(QStringLiteral("t"), {{QStringLiteral("id"), "a"}, {QStringLiteral("n"), 9}}, Conflict::Ignore);
+        QCOMPARE(db->queryValue(QStringLiteral("SELECT n FROM t WHERE id = 'a'")), Value(1));
+        db->insert(QStringLiteral("t"), {{QStringLiteral("id"), "a"}, {QStringLiteral("n"), 5}}, Conflict::Replace);
+        QCOMPARE(db->queryValue(QStringLiteral("SELECT n FROM t WHERE id = 'a'")), Value(5));
+        db->insert(QStringLiteral("t"), {{QStringLiteral("id"), "b"}});
+        QCOMPARE(db->queryValue(QStringLiteral("SELECT n FROM t WHERE id = 'b'")), Value(0));
+
+        QCOMPARE(db->update(QStringLiteral("t"), {{QStringLiteral("n"), 7}}, QStringLiteral("id = ?"), {"b"}), 1);
+        QCOMPARE(db->update(QStringLiteral("t"), {{QStringLiteral("n"), 8}}, QStringLiteral("id = ?"), {"zz"}), 0);
+        QCOMPARE(db->queryValue(QStringLiteral("SELECT SUM(n) FROM t")), Value(12));
+        QCOMPARE(db->exec(QStringLiteral("DELETE FROM t WHERE n > ?"), {0}), 2);
+    }
+
+    void transactionRollsBackUnlessCommitted()
+    {
+        auto db = freshDatabase();
+        db->exec(QStringLiteral("CREATE TABLE t (a INTEGER)"));
+        try {
+            Transaction tx(*db);
+            db->exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+            db->exec(QStringLiteral("ALTER TABLE t ADD COLUMN b TEXT"));
+            db->exec(QStringLiteral("INSERT INTO nowhere VALUES (1)"));
+            tx.commit();
+        } catch (const SqliteError&) {
+        }
+        QVERIFY(!db->inTransaction());
+        QCOMPARE(db->queryValue(QStringLiteral("SELECT COUNT(*) FROM t")), Value(0));
+        QCOMPARE(db->tableInfo(QStringLiteral("t")).size(), size_t(1));
+
+        {
+            Transaction tx(*db, Transaction::Mode::Immediate);
+            db->exec(QStringLiteral("INSERT INTO t VALUES (2)"));
+            db->setUserVersion(7);
+            QVERIFY(db->inTransaction());
+            tx.commit();
+        }
+        QCOMPARE(db->queryValue(QStringLiteral("SELECT a FROM t")), Value(2));
+        QCOMPARE(db->userVersion(), 7);
+        {
+            Transaction tx(*db);
+            db->setUserVersion(9);
+        }
+        QCOMPARE(db->userVersion(), 7);
+    }
+
+    void exclusiveTransactionLocksOutOtherConnections()
+    {
+        const QString path = m_tmp.filePath(QStringLiteral("exclusive.db"));
+        auto db = Database::open(path);
+        db->exec(QStringLiteral("CREATE TABLE t (a)"));
+        auto other = Database::open(path);
+        {
+            Transaction tx(*db, Transaction::Mode::Exclusive);
+            QCOMPARE(errorOf([&] { other->queryValue(QStringLiteral("SELECT COUNT(*) FROM t")); }),
+                     QStringLiteral("database is locked (code 5)"));
+        }
+        QCOMPARE(other->queryValue(QStringLiteral("SELECT COUNT(*) FROM t")), Value(0));
+    }
+
+    void savepointIsAllOrNothingInsideATransaction()
+    {
+        auto db = freshDatabase();
+        db->exec(QStringLiteral("CREATE TABLE t (a INTEGER PRIMARY KEY)"));
+        Transaction tx(*db);
+        db->exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+        try {
+            Savepoint group(*db);
+            db->exec(QStringLiteral("INSERT INTO t VALUES (2)"));
+            db->exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+            group.release();
+        } catch (const SqliteError&) {
+        }
+        QVERIFY(db->inTransaction());
+        {
+            Savepoint group(*db);
+            db->exec(QStringLiteral("INSERT INTO t VALUES (3)"));
+            group.release();
+        }
+        tx.commit();
+        QCOMPARE(db->queryValue(QStringLiteral("SELECT group_concat(a) FROM (SELECT a FROM t ORDER BY a)")),
+                 Value("1,3"));
+
+        // Outside a transaction a savepoint is its own transaction.
+        {
+            Savepoint group(*db);
+            db->exec(QStringLiteral("INSERT INTO t VALUES (4)"));
+        }
+        QVERIFY(!db->inTransaction());
+        QCOMPARE(db->queryValue(QStringLiteral("SELECT COUNT(*) FROM t")), Value(2));
+    }
+
+    void tableInfoAndVersion()
+    {
+        auto db = freshDatabase();
+        QCOMPARE(db->userVersion(), 0);
+        db->exec(QStringLiteral("CREATE TABLE t (id TEXT PRIMARY KEY, n REAL NOT NULL DEFAULT 0.0, "
+                                "s TEXT NOT NULL DEFAULT 'x', o INTEGER)"));
+        const auto info = db->tableInfo(QStringLiteral("t"));
+        QCOMPARE(info.size(), size_t(4));
+        QCOMPARE(info[0].name, QStringLiteral("id"));
+        QCOMPARE(info[0].primaryKey, 1);
+        QCOMPARE(info[1].name, QStringLiteral("n"));
+        QCOMPARE(info[1].type, QStringLiteral("REAL"));
+        QVERIFY(info[1].notNull);
+        QCOMPARE(info[1].defaultValue, Value("0.0"));
+        QCOMPARE(info[2].defaultValue, Value("'x'"));
+        QVERIFY(!info[3].notNull);
+        QVERIFY(info[3].defaultValue.isNull());
+        QVERIFY(db->tableInfo(QStringLiteral("nowhere")).empty());
+        QVERIFY(!db->hasTable(QStringLiteral("nowhere")));
+        db->setUserVersion(18);
+        QCOMPARE(db->userVersion(), 18);
+        // Foreign keys stay off.
+        QCOMPARE(db->queryValue(QStringLiteral("PRAGMA foreign_keys")), Value(0));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSqlite)
+#include "tst_sqlite.moc"
