@@ -36,4 +36,20 @@ private:
     State m_state;
 };
 
+// A derived value: it announces a change only when the new value differs
+// from the one it holds, so its watchers are not woken for nothing.
+template <typename T>
+class DistinctValueHolder : public StateHolder<T> {
+public:
+    explicit DistinctValueHolder(T initial = T{}, QObject* parent = nullptr)
+        : StateHolder<T>(std::move(initial), parent) {}
+
+    const T& value() const { return this->state(); }
+    void update(T next)
+    {
+        if (!(next == this->state()))
+            this->setState(std::move(next));
+    }
+};
+
 } // namespace qd

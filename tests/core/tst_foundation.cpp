@@ -102,6 +102,18 @@ private Q_SLOTS:
         QCOMPARE(seen, (QStringList{"6:a", "7:b"}));
     }
 
+    void distinctValueWakesOnlyOnChange()
+    {
+        DistinctValueHolder<QString> id(QString(""));
+        QSignalSpy spy(&id, &StateHolderBase::changed);
+        id.update(QStringLiteral("p1"));
+        id.update(QString::fromUtf8("p1")); // equal by content
+        id.update(QStringLiteral("p2"));
+        id.update(QString(""));
+        QCOMPARE(spy.count(), 3);
+        QCOMPARE(id.value(), QString(""));
+    }
+
     void errorTextForms_data()
     {
         QTest::addColumn<QString>("text");

@@ -1,0 +1,155 @@
+#include "store/rows/row_order.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <compare>
+#include <vector>
+
+namespace qd {
+
+namespace {
+
+int categoryPosition(CategoryType c)
+{
+    return static_cast<int>(c);
+}
+
+// Sorts by a key computed once per row (10 000-row projects sort on every
+// click), keeping equal rows in their order.
+template <typename KeyOf, typename Less>
+QList<ComputationRow> sortedBy(QList<ComputationRow> rows, KeyOf keyOf, Less less)
+{
+    using Key = decltype(keyOf(rows.front()));
+    std::vector<std::pair<Key, qsizetype>> keyed;
+    keyed.reserve(std::size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        keyed.emplace_back(keyOf(rows.at(i)), i);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [&](const auto& a, const auto& b) { return less(a.first, b.first); });
+    QList<ComputationRow> out;
+    out.reserve(rows.size());
+    for (const auto& k : keyed)
+        out.append(std::move(rows[k.second]));
+    return out;
+}
+
+struct SectionKey {
+    bool noSection;
+    int categoryIndex;
+    QString section;
+    int workType;
+    int orderNumber;
+};
+
+std::weak_ordering compareTexts(const QString& a, const QString& b)
+{
+    const int c = QString::compare(a, b, Qt::CaseSensitive);
+    return c < 0 ? std::weak_ordering::less
+                 : c > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent;
+}
+
+bool sectionLess(const SectionKey& a, const SectionKey& b)
+{
+    if (a.noSection != b.noSection)
+        return !a.noSection;
+    if (a.categoryIndex != b.categoryIndex)
+        return a.categoryIndex < b.categoryIndex;
+    if (const auto c = compareTexts(a.section, b.section); c != 0)
+        return c < 0;
+    if (a.workType != b.workType)
+        return a.workType < b.workType;
+    return a.orderNumber < b.orderNumber;
+}
+
+SectionKey sectionKeyOf(const ComputationRow& row)
+{
+    const QString key = row.sectionSortKey();
+    return {key.isEmpty(), itemCategoryIndexOfSection(key), key, categoryPosition(row.category),
+            row.orderNumber};
+}
+
+} // namespace
+
+int itemCategoryIndexOfSection(const QString& sectionKey)
+{
+    // findItemCategory trims and lower-cases again, which leaves a sort key
+    // unchanged.
+    if (const auto c = findItemCategory(sectionKey))
+        return itemCategoryPosition(*c);
+    return int(kItemCategoryCount);
+}
+
+QList<ComputationRow> sortComputationRows(QList<ComputationRow> rows)
+{
+    return sortedBy(std::move(rows), sectionKeyOf, sectionLess);
+}
+
+QList<ComputationRow> renumberRows(QList<ComputationRow> rows)
+{
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rows[i].orderNumber = int(i + 1);
+    return rows;
+}
+
+QList<ComputationRow> groupRowsBySection(const QList<ComputationRow>& rows)
+{
+    return renumberRows(sortComputationRows(rows));
+}
+
+QList<ComputationRow> sortRowsByTotal(const QList<ComputationRow>& rows)
+{
+    return renumberRows(sortedBy(
+        rows,
+        [](const ComputationRow& r) {
+            // A NaN total would break the ordering; it goes last.
+            const double total = computeRowQuantity(r) * r.unitPrice;
+            return std::isnan(total) ? -std::numeric_limits<double>::infinity() : total;
+        },
+        [](double a, double b) { return a > b; }));
+}
+
+QList<ComputationRow> sortRowsByDescription(const QList<ComputationRow>& rows)
+{
+    return renumberRows(sortedBy(
+        rows, [](const ComputationRow& r) { return r.description.toLower(); },
+        [](const QString& a, const QString& b) { return compareTexts(a, b) < 0; }));
+}
+
+QList<ComputationRow> sortRowsByCategory(const QList<ComputationRow>& rows)
+{
+    return renumberRows(sortedBy(
+        rows,
+        [](const ComputationRow& r) { return std::pair(categoryPosition(r.category), r.orderNumber); },
+        std::less<>()));
+}
+
+QList<ComputationRow> sortRowsByZone(const QList<ComputationRow>& rows)
+{
+    struct ZoneKey {
+        bool noZone;
+        QString zone;
+        QString section;
+        int workType;
+        int orderNumber;
+    };
+    return renumberRows(sortedBy(
+        rows,
+        [](const ComputationRow& r) {
+            return ZoneKey{r.rowZoneName.isEmpty(), r.rowZoneName.toLower(), r.sectionSortKey(),
+                           categoryPosition(r.category), r.orderNumber};
+        },
+        [](const ZoneKey& a, const ZoneKey& b) {
+            if (a.noZone != b.noZone)
+                return !a.noZone;
+            if (const auto c = compareTexts(a.zone, b.zone); c != 0)
+                return c < 0;
+            if (const auto c = compareTexts(a.section, b.section); c != 0)
+                return c < 0;
+            if (a.workType != b.workType)
+                return a.workType < b.workType;
+            return a.orderNumber < b.orderNumber;
+        }));
+}
+
+} // namespace qd

@@ -1,0 +1,43 @@
+#pragma once
+
+// Orders of a row list. Every function answers a new list and leaves its
+// argument alone; the ones that reorder also renumber, so orderNumber is
+// 1..n in the new order. Sorts are stable: rows equal in every key keep
+// their relative order.
+
+#include "store/rows/computation_row.h"
+
+#include <QList>
+#include <QString>
+
+namespace qd {
+
+// The declaration position (0..43) of the work category whose key equals the
+// section key, 44 when none does. The key is compared as given; callers pass
+// ComputationRow::sectionSortKey().
+int itemCategoryIndexOfSection(const QString& sectionKey);
+
+// The display order after loading: rows with a section first, sections in
+// work-category order, then free-text sections alphabetically (code-unit
+// order), then rows without a section; within a section by work type
+// (demolition, renovation, newConstruction), then by orderNumber.
+// Does not renumber.
+QList<ComputationRow> sortComputationRows(QList<ComputationRow> rows);
+
+// Copies whose orderNumber is their position plus 1.
+QList<ComputationRow> renumberRows(QList<ComputationRow> rows);
+
+// sortComputationRows, renumbered.
+QList<ComputationRow> groupRowsBySection(const QList<ComputationRow>& rows);
+
+// By line total (quantity x unit price), largest first.
+QList<ComputationRow> sortRowsByTotal(const QList<ComputationRow>& rows);
+// By the lower-cased description, in code-unit order.
+QList<ComputationRow> sortRowsByDescription(const QList<ComputationRow>& rows);
+// By work type, then orderNumber.
+QList<ComputationRow> sortRowsByCategory(const QList<ComputationRow>& rows);
+// Rows with a zone name first; then by the lower-cased zone name, the section
+// key, the work type and orderNumber.
+QList<ComputationRow> sortRowsByZone(const QList<ComputationRow>& rows);
+
+} // namespace qd

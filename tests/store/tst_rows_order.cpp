@@ -1,0 +1,248 @@
+// Sorting, grouping and renumbering of row lists.
+
+#include "store/rows/row_order.h"
+
+#include <QtTest>
+
+using namespace qd;
+
+namespace {
+
+constexpr auto demolition = CategoryType::demolition;
+constexpr auto renovation = CategoryType::renovation;
+constexpr auto newConstruction = CategoryType::newConstruction;
+
+struct Spec {
+    const char* id;
+    const char* section = "";
+    CategoryType category = renovation;
+    int order = 0;
+    const char* description = "";
+    const char* zone = "";
+    double price = 0;
+    double multiplier = 1;
+};
+
+QList<ComputationRow> rowsOf(std::initializer_list<Spec> specs)
+{
+    QList<ComputationRow> rows;
+    for (const Spec& s : specs) {
+        ComputationRow r;
+        r.id = QString::fromUtf8(s.id);
+        r.projectId = QStringLiteral("p1");
+        r.sectionName = QString::fromUtf8(s.section);
+        r.category = s.category;
+        r.orderNumber = s.order;
+        r.description = QString::fromUtf8(s.description);
+        r.rowZoneName = QString::fromUtf8(s.zone);
+        r.unitPrice = s.price;
+        r.multiplier = s.multiplier;
+        rows.append(r);
+    }
+    return rows;
+}
+
+QStringList idsOf(const QList<ComputationRow>& rows)
+{
+    QStringList ids;
+    for (const ComputationRow& r : rows)
+        ids.append(r.id);
+    return ids;
+}
+
+QList<int> numbersOf(const QList<ComputationRow>& rows)
+{
+    QList<int> numbers;
+    for (const ComputationRow& r : rows)
+        numbers.append(r.orderNumber);
+    return numbers;
+}
+
+QList<int> oneTo(int n)
+{
+    QList<int> numbers;
+    for (int i = 1; i <= n; ++i)
+        numbers.append(i);
+    return numbers;
+}
+
+} // namespace
+
+class TestRowsOrder : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void itemCategoryIndexOfSection_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("index");
+        QTest::newRow("first") << "site_installation" << 0;
+        QTest::newRow("masonry") << "masonry" << 10;
+        QTest::newRow("last") << "finishing" << 43;
+        QTest::newRow("elenco prezzi") << "elenco_prezzi" << 41;
+        QTest::newRow("other names none") << "other" << 44;
+        QTest::newRow("free text") << "zone b" << 44;
+        QTest::newRow("empty") << "" << 44;
+    }
+    void itemCategoryIndexOfSection()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, index);
+        QCOMPARE(qd::itemCategoryIndexOfSection(key), index);
+    }
+
+    void sortComputationRowsGroupsBySection()
+    {
+        const auto rows = rowsOf({
+            {"none-1", "", demolition, 1}, // no section: by work type, so before "blank"
+            {"zoneB-new", "Zone B", newConstruction, 2},
+            {"masonry-ren", "masonry", renovation, 3},
+            {"demo-new", "demolition", newConstruction, 4},
+            {"masonry-demo", " Masonry ", demolition, 9},
+            {"zoneA", "zone a", renovation, 6},
+            {"demo-ren", "demolition", renovation, 7},
+            {"masonry-new", "masonry", newConstruction, 8},
+            {"demo-demo-late", "demolition", demolition, 12},
+            {"demo-demo-early", "DEMOLITION", demolition, 10},
+            {"blank", "   ", renovation, 0},
+            {"zoneB-demo", "Zone B", demolition, 11},
+        });
+        const auto sorted = sortComputationRows(rows);
+        QCOMPARE(idsOf(sorted), (QStringList{
+                                    "demo-demo-early", "demo-demo-late", "demo-ren", "demo-new",
+                                    "masonry-demo", "masonry-ren", "masonry-new",
+                                    "zoneA", "zoneB-demo", "zoneB-new",
+                                    "none-1", "blank"}));
+        // Only the order changes, not the numbers.
+        QCOMPARE(sorted.first().orderNumber, 10);
+    }
+
+    void freeTextSectionsInCodeUnitOrder()
+    {
+        // Keys are lower-cased first; "é" (U+00E9) sorts after every ASCII letter.
+        const auto rows = rowsOf({{"e-acute", "École"}, {"zz", "zz"}, {"b", "B"}, {"a1", "a1"}});
+        QCOMPARE(idsOf(sortComputationRows(rows)), (QStringList{"a1", "b", "zz", "e-acute"}));
+    }
+
+    void groupRowsBySectionRenumbers()
+    {
+        const auto rows = rowsOf({{"x", "", renovation, 5}, {"y", "masonry", renovation, 9}, {"z", "demolition", renovation, 2}});
+        const auto grouped = groupRowsBySection(rows);
+        QCOMPARE(idsOf(grouped), (QStringList{"z", "y", "x"}));
+        QCOMPARE(numbersOf(grouped), oneTo(3));
+        QCOMPARE(numbersOf(rows), (QList<int>{5, 9, 2})); // the argument is untouched
+    }
+
+    void renumberKeepsOrderAndFields()
+    {
+        auto rows = rowsOf({{"a", "masonry", demolition, 40, "A"}, {"b", "", renovation, 3, "B"}});
+        const auto renumbered = renumberRows(rows);
+        QCOMPARE(idsOf(renumbered), (QStringList{"a", "b"}));
+        QCOMPARE(numbersOf(renumbered), oneTo(2));
+        rows[0].orderNumber = 1;
+        rows[1].orderNumber = 2;
+        QVERIFY(renumbered == rows);
+        QVERIFY(renumberRows({}).isEmpty());
+    }
+
+    void sortRowsByTotalLargestFirst()
+    {
+        // Totals: a 10, b 30 (multiplier 3 x 10), c 10, d -5, e 0, f 30.
+        const auto rows = rowsOf({
+            {"a", "", renovation, 1, "", "", 10},
+            {"b", "", renovation, 2, "", "", 10, 3},
+            {"c", "", renovation, 3, "", "", 10},
+            {"d", "", renovation, 4, "", "", -5},
+            {"e", "", renovation, 5, "", "", 0},
+            {"f", "", renovation, 6, "", "", 30},
+        });
+        const auto sorted = sortRowsByTotal(rows);
+        QCOMPARE(idsOf(sorted), (QStringList{"b", "f", "a", "c", "e", "d"}));
+        QCOMPARE(numbersOf(sorted), oneTo(6));
+    }
+
+    void sortRowsByTotalUsesTheRowQuantity()
+    {
+        auto rows = rowsOf({{"manual", "", renovation, 1, "", "", 2}, {"lines", "", renovation, 2, "", "", 2}});
+        rows[0].manualQuantity = 3;                         // 6
+        rows[1].manualQuantity = 100;                       // ignored: the row has lines
+        rows[1].measureLines = {MeasureLine{.count = 4}};   // 8
+        QCOMPARE(idsOf(sortRowsByTotal(rows)), (QStringList{"lines", "manual"}));
+    }
+
+    void sortRowsByDescription()
+    {
+        const auto rows = rowsOf({
+            {"b", "", renovation, 1, "beton"},
+            {"A-upper", "", renovation, 2, "Acier"},
+            {"e-acute", "", renovation, 3, "Élagage"},
+            {"a-lower", "", renovation, 4, "acier"},
+            {"z", "", renovation, 5, "zinc"},
+            {"empty", "", renovation, 6, ""},
+        });
+        const auto sorted = qd::sortRowsByDescription(rows);
+        QCOMPARE(idsOf(sorted), (QStringList{"empty", "A-upper", "a-lower", "b", "z", "e-acute"}));
+        QCOMPARE(numbersOf(sorted), oneTo(6));
+    }
+
+    void sortRowsByCategory()
+    {
+        const auto rows = rowsOf({
+            {"new-1", "", newConstruction, 1},
+            {"ren-5", "", renovation, 5},
+            {"demo-9", "", demolition, 9},
+            {"ren-2", "", renovation, 2},
+            {"demo-3", "", demolition, 3},
+        });
+        const auto sorted = qd::sortRowsByCategory(rows);
+        QCOMPARE(idsOf(sorted), (QStringList{"demo-3", "demo-9", "ren-2", "ren-5", "new-1"}));
+        QCOMPARE(numbersOf(sorted), oneTo(5));
+    }
+
+    void sortRowsByZone()
+    {
+        const auto rows = rowsOf({
+            {"nozone", "", renovation, 1, "", ""},
+            {"b-masonry", "masonry", renovation, 2, "", "Zone B"},
+            {"a-upper", "", renovation, 3, "", "ZONE A"},
+            {"a-demo-new", "demolition", newConstruction, 4, "", "zone a"},
+            {"a-demo-demo", "demolition", demolition, 8, "", "zone a"},
+            {"a-demo-demo-early", "Demolition", demolition, 5, "", "Zone A"},
+            {"blankzone", "", renovation, 6, "", " "},
+        });
+        const auto sorted = qd::sortRowsByZone(rows);
+        // A zone name of one blank is not empty; it sorts by its text.
+        QCOMPARE(idsOf(sorted), (QStringList{"blankzone", "a-upper", "a-demo-demo-early", "a-demo-demo",
+                                             "a-demo-new", "b-masonry", "nozone"}));
+        QCOMPARE(numbersOf(sorted), oneTo(7));
+    }
+
+    // Rows equal in every key keep the order they came in, in every sort.
+    void sortsAreStable()
+    {
+        QList<ComputationRow> rows;
+        for (int i = 0; i < 50; ++i) {
+            ComputationRow r;
+            r.id = QString::number(i);
+            r.sectionName = QStringLiteral("masonry");
+            r.description = QStringLiteral("Same");
+            r.rowZoneName = QStringLiteral("Z");
+            r.orderNumber = 1;
+            r.unitPrice = 2;
+            rows.append(r);
+        }
+        QStringList expected;
+        for (int i = 0; i < 50; ++i)
+            expected.append(QString::number(i));
+
+        QCOMPARE(idsOf(sortComputationRows(rows)), expected);
+        QCOMPARE(idsOf(groupRowsBySection(rows)), expected);
+        QCOMPARE(idsOf(sortRowsByTotal(rows)), expected);
+        QCOMPARE(idsOf(qd::sortRowsByDescription(rows)), expected);
+        QCOMPARE(idsOf(qd::sortRowsByCategory(rows)), expected);
+        QCOMPARE(idsOf(qd::sortRowsByZone(rows)), expected);
+        QCOMPARE(numbersOf(sortRowsByTotal(rows)), oneTo(50));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRowsOrder)
+#include "tst_rows_order.moc"
