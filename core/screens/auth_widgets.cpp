@@ -5,6 +5,7 @@
 #include "core/ui/icons.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,7 +75,10 @@ QString authStyleSheet()
     const QColor green = QColor::fromRgba(ui::kSuccessGreen);
     const QColor bannerFill = ui::tintedSurfaceColor(ui::kRedSwatch);
     QString s;
-    s += QStringLiteral("QScrollArea#authScroll, QWidget#authScrollContent { background: transparent; border: none; }");
+    // The containers stay see-through whatever the application's sheet
+    // says about plain widgets, so the gradient shows.
+    s += QStringLiteral("QScrollArea#authScroll, QWidget#qt_scrollarea_viewport, QWidget#authScrollContent,"
+                        " QWidget#authColumn, QWidget#linkRow, QWidget#bannerBox { background: transparent; border: none; }");
     s += QStringLiteral("QFrame[authCard=\"true\"] { background: %1; border: 1px solid %2; border-radius: 16px; }")
              .arg(rgba(ui::cardColor()), rgba(ui::borderColor()));
     s += QStringLiteral("QLabel[role=\"fieldLabel\"] { color: %1; font-size: 13px; font-weight: 500; background: transparent; }")
@@ -94,6 +98,7 @@ QString authStyleSheet()
                         " border-radius: 12px; padding: 13px 12px; font-size: 14px;"
                         " selection-background-color: %4; selection-color: white; }")
              .arg(rgba(inputFillColor()), rgba(ui::primaryTextColor()), rgba(ui::borderColor()), rgba(blue));
+    s += QStringLiteral("QLineEdit[role=\"authField\"] QToolButton { background: transparent; border: none; padding: 0; }");
     // Two pixels for the focused border, the padding one less so the text
     // does not move.
     s += QStringLiteral("QLineEdit[role=\"authField\"]:focus { border: 2px solid %1; padding: 12px 11px; }").arg(rgba(blue));
@@ -372,6 +377,66 @@ QFrame* makeCard(QWidget* parent, const char* objectName)
     return card;
 }
 
+// ---------------------------------------------------------------- link row
+
+LinkRow::LinkRow(QWidget* parent, QLabel* label, QPushButton* button)
+    : QWidget(parent), m_label(label), m_button(button)
+{
+    setObjectName(QStringLiteral("linkRow"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    // The row decides its own minimum (below), so that a narrow column can
+    // make the text wrap instead of being pushed wider.
+    row->setSizeConstraint(QLayout::SetNoConstraint);
+    row->addStretch(1);
+    label->setParent(this);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(label);
+    button->setParent(this);
+    row->addWidget(button);
+    row->addStretch(1);
+}
+
+QSize LinkRow::minimumSizeHint() const
+{
+    return {m_button->sizeHint().width() + 80, QWidget::minimumSizeHint().height()};
+}
+
+void LinkRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitText();
+}
+
+// A new text (another language) asks for a new layout.
+bool LinkRow::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        fitText();
+    return handled;
+}
+
+void LinkRow::fitText()
+{
+    const int natural = m_label->fontMetrics().horizontalAdvance(m_label->text()) + 2 * m_label->margin() + 4;
+    const bool wrap = natural + m_button->sizeHint().width() > width();
+    // A wrapped label takes all the width beside the button; left to
+    // itself it would wrap at a width of its own choosing.
+    const int wrapWidth = wrap ? std::max(0, width() - m_button->sizeHint().width()) : -1;
+    if (m_label->wordWrap() != wrap || (wrap && m_label->width() != wrapWidth)) {
+        m_label->setWordWrap(wrap);
+        if (wrap) {
+            m_label->setFixedWidth(wrapWidth);
+        } else {
+            m_label->setMinimumWidth(0);
+            m_label->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
+        updateGeometry();
+    }
+}
+
 // ---------------------------------------------------------------- page
 
 AuthPage::AuthPage(QWidget* parent) : ui::Page(parent)
@@ -412,6 +477,7 @@ AuthPage::AuthPage(QWidget* parent) : ui::Page(parent)
     outer->addLayout(row);
     outer->addStretch(1);
     m_scroll->setWidget(content);
+    qApp->installEventFilter(this);
 }
 
 void AuthPage::applyTheme()
@@ -439,16 +505,29 @@ void AuthPage::paintEvent(QPaintEvent*)
     p.fillRect(rect(), g);
 }
 
-void AuthPage::changeEvent(QEvent* event)
+void AuthPage::restyleIfBrightnessChanged()
 {
-    ui::Page::changeEvent(event);
-    // The root view flips the brightness and then changes the palette; only
-    // a real change of brightness restyles (restyling itself sends these
-    // events again).
-    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange
-         || event->type() == QEvent::StyleChange)
-        && m_themedDark && *m_themedDark != ui::isDarkTheme())
+    if (m_themedDark && *m_themedDark != ui::isDarkTheme())
         applyTheme();
+}
+
+// The root view flips the brightness, then changes the application's
+// palette or style sheet. Widgets styled by their own sheet hear of neither
+// directly: the palette change reaches the application object, the sheet
+// change arrives as a style change.
+bool AuthPage::event(QEvent* event)
+{
+    const bool handled = ui::Page::event(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange)
+        restyleIfBrightnessChanged();
+    return handled;
+}
+
+bool AuthPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+        restyleIfBrightnessChanged();
+    return ui::Page::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- navigation

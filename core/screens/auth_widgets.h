@@ -156,14 +156,35 @@ protected:
     virtual void applyTheme();
 
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void restyleIfBrightnessChanged();
+
     QVBoxLayout* m_pageLayout;
     QScrollArea* m_scroll;
     QWidget* m_columnWidget;
     QVBoxLayout* m_column;
     std::optional<bool> m_themedDark;
+};
+
+// A line of text followed by a link button, centred as one. The text
+// wraps only when the pair does not fit on one line.
+class LinkRow : public QWidget {
+    Q_OBJECT
+public:
+    LinkRow(QWidget* parent, QLabel* label, QPushButton* button);
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void fitText();
+    QLabel* m_label;
+    QPushButton* m_button;
 };
 
 // The form card in the card colour.

@@ -68,7 +68,7 @@ LoginScreen::LoginScreen(AuthNotifier& auth, TranslationsProvider& translations,
     form->setSpacing(0);
 
     auto* bannerBox = new QWidget(card);
-    bannerBox->setObjectName(QStringLiteral("loginBannerBox"));
+    bannerBox->setObjectName(QStringLiteral("bannerBox"));
     auto* bannerLayout = new QVBoxLayout(bannerBox);
     bannerLayout->setContentsMargins(0, 0, 0, 16);
     bannerLayout->setSpacing(4);
@@ -111,19 +111,11 @@ LoginScreen::LoginScreen(AuthNotifier& auth, TranslationsProvider& translations,
     col->addWidget(card);
     col->addSpacing(20);
 
-    auto* signUpRow = new QHBoxLayout;
-    signUpRow->setSpacing(0);
-    signUpRow->addStretch(1);
-    m_noAccount = new QLabel(columnWidget());
+    m_noAccount = new QLabel;
     m_noAccount->setObjectName(QStringLiteral("noAccountLabel"));
     m_noAccount->setProperty("role", QStringLiteral("gradientText"));
-    m_noAccount->setWordWrap(true);
-    m_noAccount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    signUpRow->addWidget(m_noAccount);
-    m_signUpButton = authui::makeButton(columnWidget(), "signUpButton", "onGradient");
-    signUpRow->addWidget(m_signUpButton);
-    signUpRow->addStretch(1);
-    col->addLayout(signUpRow);
+    m_signUpButton = authui::makeButton(nullptr, "signUpButton", "onGradient");
+    col->addWidget(new authui::LinkRow(columnWidget(), m_noAccount, m_signUpButton));
     col->addSpacing(4);
 
     m_continueButton = authui::makeButton(columnWidget(), "continueWithoutAccountButton", "onGradient");

@@ -36,6 +36,7 @@ QLabel* makeCardLabel(QWidget* parent, const char* objectName, const char* role)
 authui::AuthErrorBanner* addBanner(QVBoxLayout* layout, QWidget* card, const char* objectName)
 {
     auto* box = new QWidget(card);
+    box->setObjectName(QStringLiteral("bannerBox"));
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(0, 0, 0, 16);
     auto* banner = authui::buildAuthErrorBanner(box, QString());
@@ -184,20 +185,12 @@ SignUpScreen::SignUpScreen(AuthNotifier& auth, TranslationsProvider& translation
     col->addWidget(m_checkCard);
     col->addSpacing(20);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->setSpacing(0);
-    bottom->addStretch(1);
-    m_haveAccount = new QLabel(columnWidget());
+    m_haveAccount = new QLabel;
     m_haveAccount->setObjectName(QStringLiteral("alreadyHaveAccountLabel"));
     m_haveAccount->setProperty("role", QStringLiteral("gradientText"));
-    m_haveAccount->setWordWrap(true);
-    m_haveAccount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    bottom->addWidget(m_haveAccount);
-    m_signInLink = authui::makeButton(columnWidget(), "signInLink", "onGradient");
+    m_signInLink = authui::makeButton(nullptr, "signInLink", "onGradient");
     m_signInLink->setStyleSheet(QStringLiteral("padding: 8px 4px;"));
-    bottom->addWidget(m_signInLink);
-    bottom->addStretch(1);
-    col->addLayout(bottom);
+    col->addWidget(new authui::LinkRow(columnWidget(), m_haveAccount, m_signInLink));
 
     authui::onReturn(m_name, this, [this] { m_email->setFocus(); });
     authui::onReturn(m_email, this, [this] { m_password->setFocus(); });

@@ -6,6 +6,9 @@
 #include "core/screens/login_screen.h"
 #include "core/screens/signup_screen.h"
 
+#include "core/ui/colors.h"
+
+#include <QApplication>
 #include <QPushButton>
 
 using namespace qd;
@@ -415,6 +418,37 @@ private Q_SLOTS:
         QCOMPARE(shown(rig.screen, "loginTitle"), it.tr(QStringLiteral("appTitle")));
         QCOMPARE(shown(rig.screen, "authErrorText"), it.tr(QStringLiteral("authErrNetwork")));
         QCOMPARE(child<QLineEdit>(rig.screen, "emailField")->placeholderText(), it.tr(QStringLiteral("emailHint")));
+    }
+
+    // The root view flips the brightness, then changes the application's
+    // palette or style sheet; the screen redraws in the new colours.
+    void followsTheThemeBrightness_data()
+    {
+        QTest::addColumn<bool>("bySheet");
+        QTest::newRow("palette") << false;
+        QTest::newRow("style sheet") << true;
+    }
+    void followsTheThemeBrightness()
+    {
+        QFETCH(bool, bySheet);
+        LoginRig rig;
+        auto* card = child<QWidget>(rig.screen, "loginCard");
+        const auto cardPixel = [card] { return card->grab().toImage().pixelColor(12, card->height() / 2); };
+        QCOMPARE(cardPixel(), QColor(0xFFFFFFFF));
+        const QPalette before = QApplication::palette();
+        const auto announce = [&](bool dark) {
+            ui::setDarkTheme(dark);
+            if (bySheet)
+                qApp->setStyleSheet(dark ? QStringLiteral("QToolTip { color: white; }") : QString());
+            else
+                QApplication::setPalette(dark ? QPalette(QColor(0xFF121218)) : before);
+            ScreenRig::settle();
+        };
+        announce(true);
+        const QColor dark = cardPixel();
+        announce(false);
+        QCOMPARE(dark, QColor(0xFF1E1E2A));
+        QCOMPARE(cardPixel(), QColor(0xFFFFFFFF));
     }
 };
 
