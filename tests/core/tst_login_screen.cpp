@@ -344,6 +344,21 @@ private Q_SLOTS:
         QCOMPARE(shown(rig.screen, "resendConfirmationButton"), std::nullopt);
     }
 
+    // A failure the notifier does not turn into state goes to the handler
+    // of unexpected failures; the button comes back either way.
+    void unexpectedResendFailureReleasesTheButton()
+    {
+        LoginRig rig;
+        rig.failSignIn(QStringLiteral("email_not_confirmed"));
+        rig.service.otherError = true;
+        QTest::ignoreMessage(QtDebugMsg, "[save] socket closed");
+        click(rig.screen, "resendConfirmationButton");
+        QCOMPARE(rig.service.count(QStringLiteral("resendConfirmation")), 1);
+        QVERIFY(!rig.screen->isResending());
+        QVERIFY(child<QPushButton>(rig.screen, "resendConfirmationButton")->isEnabled());
+        QVERIFY(rig.snackText().isEmpty());
+    }
+
     void emailStartsWithTheLastAttempt()
     {
         LoginRig rig;

@@ -307,6 +307,20 @@ private Q_SLOTS:
         ScreenRig::settle();
     }
 
+    void unexpectedResendFailureReleasesTheButton()
+    {
+        SignUpRig rig;
+        rig.signUpPending();
+        rig.clock.advanceSecs(60);
+        rig.secondPasses();
+        rig.service.otherError = true;
+        QTest::ignoreMessage(QtDebugMsg, "[save] socket closed");
+        click(rig.screen, "resendButton");
+        QVERIFY(!rig.screen->isResending());
+        QVERIFY(rig.resendButton()->isEnabled());
+        QVERIFY(!rig.countdown()->isActive());
+    }
+
     void useAnotherAddressKeepsWhatWasTyped()
     {
         SignUpRig rig;
