@@ -1,6 +1,6 @@
 #pragma once
 
-// Pieces shared by the login and sign-up screens: the error text of an
+// Widgets shared by the login and sign-up screens: the error text of an
 // authentication code, the red banner, the busy button, the password field
 // and the page over the blue gradient that both screens sit on.
 
