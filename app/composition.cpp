@@ -9,6 +9,7 @@
 #include "core/translations.h"
 #include "store/app_database.h"
 #include "store/data_folder.h"
+#include "store/project/project_wiring.h"
 
 namespace qd {
 
@@ -41,6 +42,7 @@ void composeContainer(AppContainer& container)
     // Sign-up sends the interface language the user is working in.
     AppContainer* c = &container;
     registerAuth(container, [c] { return languageCode(c->get<LanguageNotifier>().state()); });
+    registerProjectStore(container);
 }
 
 } // namespace qd
