@@ -1,6 +1,9 @@
 #include "app/pages.h"
 
 #include "core/app_container.h"
+#include "core/auth/auth_notifier.h"
+#include "core/clock.h"
+#include "core/screens/login_screen.h"
 #include "core/translations.h"
 
 #include <QLabel>
@@ -29,8 +32,11 @@ ui::PageBuilder homePageBuilder(AppContainer& container)
 
 ui::PageBuilder loginPageBuilder(AppContainer& container)
 {
-    Q_UNUSED(container);
-    return [] { return new QWidget; };
+    AppContainer* c = &container;
+    return [c] {
+        return new LoginScreen(c->get<AuthNotifier>(), c->get<TranslationsProvider>(), c->get<Clock>(),
+                               homePageBuilder(*c));
+    };
 }
 
 } // namespace qd

@@ -57,7 +57,13 @@ void AuthGate::rebuild(AuthStatus status)
 
     if (status == AuthStatus::loading) {
         m_stack->setCurrentWidget(m_loading);
-        delete m_navigator.data();
+        if (m_navigator) {
+            // The sign-in button that led here may still be on the call stack.
+            m_stack->removeWidget(m_navigator);
+            m_navigator->hide();
+            m_navigator->deleteLater();
+            m_navigator = nullptr;
+        }
         return;
     }
     if (m_navigator)

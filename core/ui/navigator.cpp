@@ -78,6 +78,16 @@ Navigator::~Navigator()
 }
 
 namespace {
+// A page may be leaving because of a click inside it: it goes once the
+// current event is over, never while its own code is still running.
+void dispose(QWidget* page)
+{
+    if (!page)
+        return;
+    page->hide();
+    page->deleteLater();
+}
+
 Navigator::FailureViewBuilder& failureView()
 {
     static Navigator::FailureViewBuilder builder;
@@ -155,7 +165,7 @@ void Navigator::finishAnimation()
     delete m_overlay;
     m_overlay = nullptr;
     for (auto& page : m_retired)
-        delete page.data();
+        dispose(page);
     m_retired.clear();
 }
 
@@ -168,7 +178,7 @@ void Navigator::retire(QWidget* page)
     if (m_animation)
         m_retired.append(page);
     else
-        delete page;
+        dispose(page);
 }
 
 void Navigator::animateIn(const Entry& entry, QWidget* below)
@@ -206,12 +216,12 @@ void Navigator::animateOut(QWidget* leaving, const AppPageRoute& route, QWidget*
     finishAnimation();
     const int duration = scaledDuration(route.reverseMs());
     if (duration <= 0 || !leaving || !revealed || !isVisible()) {
-        delete leaving;
+        dispose(leaving);
         showTop();
         return;
     }
     const QPixmap picture = leaving->grab();
-    delete leaving;
+    dispose(leaving);
     showTop();
     m_overlay = new TransitionOverlay(this, picture, route.transition);
     m_overlay->setValue(1.0);
@@ -232,8 +242,8 @@ void Navigator::removeEntry(Entry& entry, const QVariant& result, bool deletePag
 {
     if (entry.completion)
         entry.completion->complete(result);
-    if (deletePage && entry.page)
-        delete entry.page.data();
+    if (deletePage)
+        dispose(entry.page);
 }
 
 PageCompletion* Navigator::push(const AppPageRoute& route)
