@@ -9,6 +9,7 @@
 #include "store/current_project.h"
 #include "store/rows/computation_row_record.h"
 #include "store/rows/computation_rows_repository.h"
+#include "store/rows/row_order.h"
 #include "store/rows/rows_wiring.h"
 
 #include <QStringList>
@@ -16,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <memory>
 
 namespace qd::test {
@@ -71,6 +73,41 @@ private:
 
     sqlite3* m_db;
     QStringList m_statements;
+};
+
+// The real repository with hooks that run before a load or an update, to
+// act in the middle of a holder operation.
+class HookedRepository final : public ComputationRowsRepository {
+public:
+    HookedRepository(AppDatabase& database, const Clock& clock) : m_inner(database, clock) {}
+
+    std::function<void(const QString& projectId)> beforeLoad;
+    std::function<void(const ComputationRow& row)> beforeUpdate;
+
+    QList<ComputationRow> loadByProject(const QString& projectId) override
+    {
+        if (beforeLoad)
+            beforeLoad(projectId);
+        return m_inner.loadByProject(projectId);
+    }
+    int nextOrderNumber(const QString& projectId) override { return m_inner.nextOrderNumber(projectId); }
+    void insert(const ComputationRow& row) override { m_inner.insert(row); }
+    void update(const ComputationRow& row) override
+    {
+        if (beforeUpdate)
+            beforeUpdate(row);
+        m_inner.update(row);
+    }
+    void softDelete(const QString& rowId) override { m_inner.softDelete(rowId); }
+    void batchUpdate(const QList<ComputationRow>& rows) override { m_inner.batchUpdate(rows); }
+    void syncRows(const QList<ComputationRow>& rows, const QString& projectId) override
+    {
+        m_inner.syncRows(rows, projectId);
+    }
+    void batchSoftDelete(const QStringList& rowIds) override { m_inner.batchSoftDelete(rowIds); }
+
+private:
+    SqliteComputationRowsRepository m_inner;
 };
 
 struct RowsFixture {
@@ -131,7 +168,17 @@ struct RowsFixture {
     {
         db().exec(QStringLiteral("ALTER TABLE computation_rows RENAME TO computation_rows_away"));
     }
+    void repairTable()
+    {
+        db().exec(QStringLiteral("ALTER TABLE computation_rows_away RENAME TO computation_rows"));
+    }
 };
+
+// The text form of a store failure on the broken table.
+inline QString noTableError(const QString& message)
+{
+    return QStringLiteral("AppException: %1 (no such table: computation_rows (code 1))").arg(message);
+}
 
 inline ComputationRow makeRow(const QString& id, const QString& projectId, int order,
                               const QString& section = {},
@@ -144,6 +191,42 @@ inline ComputationRow makeRow(const QString& id, const QString& projectId, int o
     row.description = QStringLiteral("Row ") + id;
     row.sectionName = section;
     row.category = category;
+    return row;
+}
+
+// A row with every field set, so that a round trip shows any column lost.
+inline ComputationRow richRow(const QString& id, const QString& projectId, int order)
+{
+    ComputationRow row = makeRow(id, projectId, order, QStringLiteral("masonry"),
+                                 CategoryType::renovation);
+    row.customNote = QStringLiteral("note");
+    row.multiplier = 2;
+    row.length = 1.5;
+    row.width = 0.2;
+    row.height = 3;
+    row.unitPrice = 12.5;
+    row.categoryLocked = true;
+    row.manualQuantity = 7;
+    row.rowUnitType = UnitType::m3;
+    row.rowZoneId = QStringLiteral("z1");
+    row.rowZoneName = QStringLiteral("Zone A");
+    row.calcMode = CalcMode::wallArea;
+    row.notes = QStringLiteral("notes");
+    row.isAccounting = true;
+    row.measurementDate = QDateTime(QDate(2026, 2, 10), QTime(8, 30));
+    row.salId = 4;
+    row.isExtra = true;
+    row.laborPercent = 30;
+    row.materialPercent = 50;
+    row.equipmentPercent = 10;
+    row.overheadPercent = 10;
+    row.rentalType = RentalType::hot;
+    row.isSafety = true;
+    row.priceListItemId = QStringLiteral("art-1");
+    row.measureLines = {MeasureLine{.count = 2, .length = 1.25, .label = QStringLiteral("wall")}};
+    row.lineNote = QStringLiteral("own");
+    row.calcDensity = 2.4;
+    row.fromListing = true;
     return row;
 }
 

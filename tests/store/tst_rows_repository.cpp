@@ -18,44 +18,6 @@ using namespace qd::test;
 
 namespace {
 
-const QString kNoTable = QStringLiteral("no such table: computation_rows (code 1)");
-
-// A row with every field set, so that a round trip shows any column lost.
-ComputationRow richRow(const QString& id, const QString& projectId, int order)
-{
-    ComputationRow row = makeRow(id, projectId, order, QStringLiteral("masonry"),
-                                 CategoryType::renovation);
-    row.customNote = QStringLiteral("note");
-    row.multiplier = 2;
-    row.length = 1.5;
-    row.width = 0.2;
-    row.height = 3;
-    row.unitPrice = 12.5;
-    row.categoryLocked = true;
-    row.manualQuantity = 7;
-    row.rowUnitType = UnitType::m3;
-    row.rowZoneId = QStringLiteral("z1");
-    row.rowZoneName = QStringLiteral("Zone A");
-    row.calcMode = CalcMode::wallArea;
-    row.notes = QStringLiteral("notes");
-    row.isAccounting = true;
-    row.measurementDate = QDateTime(QDate(2026, 2, 10), QTime(8, 30));
-    row.salId = 4;
-    row.isExtra = true;
-    row.laborPercent = 30;
-    row.materialPercent = 50;
-    row.equipmentPercent = 10;
-    row.overheadPercent = 10;
-    row.rentalType = RentalType::hot;
-    row.isSafety = true;
-    row.priceListItemId = QStringLiteral("art-1");
-    row.measureLines = {MeasureLine{.count = 2, .length = 1.25, .label = QStringLiteral("wall")}};
-    row.lineNote = QStringLiteral("own");
-    row.calcDensity = 2.4;
-    row.fromListing = true;
-    return row;
-}
-
 // Makes any UPDATE or INSERT of the given row id fail, to show what a
 // failure half-way through a multi-row write leaves behind.
 void failWritesOf(sql::Database& db, const QString& rowId)
@@ -358,7 +320,7 @@ private slots:
                 r.batchSoftDelete({"a"});
             QFAIL("no failure");
         } catch (const StorageException& e) {
-            QCOMPARE(e.toString(), QStringLiteral("AppException: %1 (%2)").arg(message, kNoTable));
+            QCOMPARE(e.toString(), noTableError(message));
         }
         QVERIFY(!f.db().inTransaction());
     }
