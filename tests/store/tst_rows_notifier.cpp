@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "store/rows/computation_rows_notifier.h"
+#include "store/rows/rows_history.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -355,6 +356,40 @@ private slots:
         QVERIFY(n.state().rows.isEmpty());
         QCOMPARE(errorOf(n), noTableError("Failed to get next order number"));
         QVERIFY(n.state().canUndo);
+    }
+
+    // The history shares rows between snapshots; whatever it was given must
+    // come back unchanged, field for field and in order.
+    void historyGivesBackWhatItWasGiven()
+    {
+        RowsFixture f;
+        const RowsSnapshot first{richRow("a", "p1", 1), makeRow("b", "p1", 2), makeRow("c", "p1", 3)};
+        RowsSnapshot edited = first;
+        edited[1].description = "b edited";
+        RowsSnapshot moved{edited.at(2), edited.at(0), edited.at(1)};
+        RowsSnapshot renumbered = renumberRows(moved);
+        RowsSnapshot sameIdOtherContent = renumbered;
+        sameIdOtherContent[0].measureLines.append(MeasureLine{.count = 3});
+        RowsSnapshot duplicateIds{first.at(0), first.at(0).copyWith({.notes = "twin"})};
+        const QList<RowsSnapshot> pushed{first, edited, moved, renumbered, sameIdOtherContent,
+                                         RowsSnapshot{}, duplicateIds};
+
+        RowsHistory history(f.container);
+        for (const RowsSnapshot& rows : pushed)
+            history.push(rows);
+        RowsSnapshot current{makeRow("now", "p1", 1)};
+        for (qsizetype i = pushed.size() - 1; i >= 0; --i) {
+            const std::optional<RowsSnapshot> back = history.popUndo(current);
+            QVERIFY(back);
+            QCOMPARE(*back, pushed.at(i));
+            current = *back;
+        }
+        QVERIFY(!history.popUndo(current));
+        // Redo walks forward through the same lists.
+        for (qsizetype i = 1; i < pushed.size(); ++i)
+            QCOMPARE(*history.popRedo(current = pushed.at(i - 1)), pushed.at(i));
+        QCOMPARE(*history.popRedo(pushed.last()), (RowsSnapshot{makeRow("now", "p1", 1)}));
+        QVERIFY(!history.popRedo(current));
     }
 
     void stateCopyClearsTheErrorUnlessGiven()
