@@ -170,7 +170,9 @@ void ComputationRowsNotifier::addRow(const NewRowFields& fields)
 {
     pushUndoSnapshot();
     try {
-        const ComputationRow added = useCases()->addRow(fields);
+        NewRowFields unlocked = fields;
+        unlocked.basic.categoryLocked = false;
+        const ComputationRow added = useCases()->addRow(unlocked);
         QList<ComputationRow> rows = state().rows;
         rows.append(added);
         publish({.rows = rows});

@@ -78,7 +78,8 @@ public:
     // Publishes loading, then the open project's rows (the history is kept).
     // A result that arrives after the open project changed is dropped.
     void loadRows();
-    // Snapshot, then the new row appended.
+    // Snapshot, then the new row appended. A row added here is never
+    // category-locked (fields.basic.categoryLocked is ignored).
     void addRow(const NewRowFields& fields);
     // Snapshot unless this continues an edit burst of the same row (less
     // than 2 s since its previous edit; the window slides). Publishes before

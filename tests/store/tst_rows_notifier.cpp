@@ -171,6 +171,35 @@ private slots:
         QCOMPARE(n.state(), before);
     }
 
+    void addedRowIsAppendedUnlocked()
+    {
+        RowsFixture f;
+        f.store(makeRow("a", "p1", 1, "masonry"));
+        f.store(makeRow("b", "p1", 2));
+        ComputationRowsNotifier& n = openHolder(f);
+        NewRowFields fields;
+        fields.basic.description = "new";
+        fields.basic.categoryLocked = true;
+        fields.sectionName = "demolition";
+        n.addRow(fields);
+        QCOMPARE(n.state().rows.size(), 3);
+        const ComputationRow added = n.state().rows.last();
+        QCOMPARE(added.orderNumber, 3);
+        QCOMPARE(added.sectionName, QStringLiteral("demolition"));
+        QVERIFY(!added.categoryLocked);
+        QCOMPARE(f.storedRow(added.id), added);
+        QVERIFY(n.state().canUndo);
+    }
+
+    void wiringKeepsAnotherProjectIdProvider()
+    {
+        AppContainer container;
+        container.registerFactory<CurrentProjectIdProvider>(
+            [](AppContainer&) { return std::make_unique<CurrentProjectIdProvider>("fed elsewhere"); });
+        registerRowsStore(container);
+        QCOMPARE(container.get<CurrentProjectIdProvider>().value(), QStringLiteral("fed elsewhere"));
+    }
+
     void undoStackKeepsTheNewest100()
     {
         RowsFixture f;
