@@ -10,6 +10,7 @@
 #include "store/app_database.h"
 #include "store/data_folder.h"
 #include "store/project/project_wiring.h"
+#include "store/rows/rows_wiring.h"
 
 namespace qd {
 
@@ -26,6 +27,7 @@ void composeContainer(AppContainer& container)
     container.registerFactory<AppDatabase>([](AppContainer& c) {
         return std::make_unique<AppDatabase>(c.get<KnownFolders>(), c.get<Clock>());
     });
+    registerRowsStore(container);
     container.registerFactory<PreferencesFile>([](AppContainer& c) {
         KnownFolders* folders = &c.get<KnownFolders>();
         return std::make_unique<PreferencesFile>(
