@@ -9,6 +9,7 @@
 #include "core/translations.h"
 #include "store/app_database.h"
 #include "store/data_folder.h"
+#include "store/drafts/drafts_wiring.h"
 #include "store/project/project_wiring.h"
 #include "store/rows/rows_wiring.h"
 
@@ -45,6 +46,7 @@ void composeContainer(AppContainer& container)
     AppContainer* c = &container;
     registerAuth(container, [c] { return languageCode(c->get<LanguageNotifier>().state()); });
     registerProjectStore(container);
+    registerDraftsStore(container);
 }
 
 } // namespace qd

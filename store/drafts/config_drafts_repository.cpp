@@ -1,0 +1,252 @@
+#include "store/drafts/config_drafts_repository.h"
+
+#include "core/clock.h"
+#include "core/errors.h"
+#include "store/app_database.h"
+#include "store/drafts/owner_scope.h"
+#include "store/records/stored_time.h"
+
+#include <QStringList>
+
+namespace qd {
+
+namespace {
+
+const QString kTable = QStringLiteral("config_drafts");
+
+// Written on insert only: the key, and the owner, which no save changes.
+const QStringList& insertOnlyColumns()
+{
+    static const QStringList columns{QStringLiteral("draft_id"), QStringLiteral("user_id")};
+    return columns;
+}
+
+// What the project data form edits.
+const QStringList& formColumns()
+{
+    static const QStringList columns{
+        QStringLiteral("country"),           QStringLiteral("city"),
+        QStringLiteral("municipality"),      QStringLiteral("project_ref"),
+        QStringLiteral("project_address"),   QStringLiteral("client_address"),
+        QStringLiteral("technician_address"), QStringLiteral("project_date"),
+        QStringLiteral("client_type"),       QStringLiteral("client_name"),
+        QStringLiteral("client_surname"),    QStringLiteral("company_name"),
+        QStringLiteral("rccm_client"),       QStringLiteral("technician_name"),
+        QStringLiteral("technician_surname"), QStringLiteral("technician_title"),
+        QStringLiteral("technician_rccm"),   QStringLiteral("currency"),
+        QStringLiteral("language"),          QStringLiteral("updated_at"),
+    };
+    return columns;
+}
+
+[[noreturn]] void rethrowAs(const QString& message, const std::exception& e)
+{
+    throw StorageException(message, errorText(e));
+}
+
+QList<ConfigDraft> toDrafts(const std::vector<sql::Row>& rows)
+{
+    QList<ConfigDraft> drafts;
+    drafts.reserve(qsizetype(rows.size()));
+    for (const auto& row : rows)
+        drafts.append(ConfigDraftRecord::fromMap(row).toDraft());
+    return drafts;
+}
+
+} // namespace
+
+void SqliteConfigDraftsRepository::saveDraft(const ConfigDraft& draft)
+{
+    try {
+        sql::Database& db = m_database.database();
+        const sql::Row values = ConfigDraftRecord::fromDomain(draft).toMap();
+        // An upsert rather than INSERT OR REPLACE: a replace would write a
+        // fresh row whose is_deleted and deleted_at take their defaults, so
+        // a late save of an old copy would pull a deleted project out of the
+        // recycle bin. Column names are the row form's own constants.
+        QStringList columns;
+        QStringList marks;
+        QStringList updates;
+        sql::Params params;
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            columns << it.key();
+            marks << QStringLiteral("?");
+            params << it.value();
+            if (!insertOnlyColumns().contains(it.key()))
+                updates << it.key() + QStringLiteral(" = excluded.") + it.key();
+        }
+        db.exec(QStringLiteral("INSERT INTO config_drafts (%1) VALUES (%2) "
+                               "ON CONFLICT(draft_id) DO UPDATE SET %3")
+                    .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
+                         updates.join(QStringLiteral(", "))),
+                params);
+    } catch (const std::exception& e) {
+        rethrowAs(QStringLiteral("Failed to save config draft"), e);
+    }
+}
+
+bool SqliteConfigDraftsRepository::saveFormFields(const ConfigDraft& draft)
+{
+    try {
+        sql::Database& db = m_database.database();
+        const sql::Row all = ConfigDraftRecord::fromDomain(draft).toMap();
+        sql::Row values;
+        for (const QString& column : formColumns())
+            values.insert(column, all.value(column));
+        return db.update(kTable, values, QStringLiteral("draft_id = ?"), {draft.draftId}) > 0;
+    } catch (const std::exception& e) {
+        rethrowAs(QStringLiteral("Failed to save config draft"), e);
+    }
+}
+
+QList<ConfigDraft> SqliteConfigDraftsRepository::loadAll(const QString& userId)
+{
+    try {
+        sql::Database& db = m_database.database();
+        return toDrafts(db.query(QStringLiteral("SELECT * FROM config_drafts WHERE ")
+                                     + userScopeWhereClause(userId)
+                                     + QStringLiteral(" AND is_deleted = 0 ORDER BY updated_at DESC"),
+                                 userScopeWhereArgs(userId)));
+    } catch (const std::exception& e) {
+        rethrowAs(QStringLiteral("Failed to load all drafts"), e);
+    }
+}
+
+QList<ConfigDraft> SqliteConfigDraftsRepository::loadHistory(const QString& userId)
+{
+    try {
+        sql::Database& db = m_database.database();
+        return toDrafts(db.query(QStringLiteral("SELECT * FROM config_drafts WHERE ")
+                                     + historyWhereClause(userId)
+                                     + QStringLiteral(" ORDER BY updated_at DESC"),
+                                 historyQueryArgs(storedKey(ConfigStatus::completed),
+                                                  storedKey(ConfigStatus::archived), userId)));
+    } catch (const std::exception& e) {
+        rethrowAs(QStringLiteral("Failed to load history"), e);
+    }
+}
+
+std::optional<ConfigDraft> SqliteConfigDraftsRepository::findById(const QString& draftId)
+{
+    try {
+        sql::Database& db = m_database.database();
+        const auto rows = db.query(
+            QStringLiteral("SELECT * FROM config_drafts WHERE draft_id = ? AND is_deleted = 0 LIMIT 1"),
+            {draftId});
+        if (rows.empty())
+            return std::nullopt;
+        return ConfigDraftRecord::fromMap(rows.front()).toDraft();
+    } catch (const std::exception& e) {
+        rethrowAs(QStringLiteral("Failed to load draft by id"), e);
+    }
+}
+
+bool SqliteConfigDraftsRepository::hasPendingDraft(const QString& userId)
+{
+    try {
+        sql::Database& db = m_database.database();
+        const auto rows = db.query(QStringLiteral("SELECT draft_id FROM config_drafts WHERE ")
+                                       + historyWhereClause(userId) + QStringLiteral(" LIMIT 1"),
+                                   historyQueryArgs(QStringLiteral("pending"), QStringLiteral("draft"),
+                                                    userId));
+        return !rows.empty();
+    } catch (const std::exception& e) {
+        rethrowAs(QStringLiteral("Failed to check for pending draft"), e);
+    }
+}
+
+std::optional<ConfigDraft> SqliteConfigDraftsRepository::findPendingDraft(const QString& userId)
+{
+    try {
+        sql::Database& db = m_database.database();
+        const auto rows = db.query(QStringLiteral("SELECT * FROM config_drafts WHERE ")
+                                       + historyWhereClause(userId)
+                                       + QStringLiteral(" ORDER BY updated_at DESC LIMIT 1"),
+                                   historyQueryArgs(QStringLiteral("pending"), QStringLiteral("draft"),
+                                                    userId));
+        if (rows.empty())
+            return std::nullopt;
+        return ConfigDraftRecord::fromMap(rows.front()).toDraft();
+    } catch (const std::exception& e) {
+        rethrowAs(QStringLiteral("Failed to load pending draft"), e);
+    }
+}
+
+void SqliteConfigDraftsRepository::setLastStep(const QString& draftId, const QString& step)
+{
+    try {
+        sql::Database& db = m_database.database();
+        db.exec(QStringLiteral("UPDATE config_drafts SET last_step = ?, updated_at = ? WHERE draft_id = ?"),
+                {step, storedTimeText(m_clock.now()), draftId});
+    } catch (const std::exception& e) {
+        rethrowAs(QStringLiteral("Failed to update last_step"), e);
+    }
+}
+
+bool SqliteConfigDraftsRepository::softDelete(const QString& draftId)
+{
+    try {
+        sql::Database& db = m_database.database();
+        // One stamp for the project and the rows deleted with it: the
+        // restore brings back exactly the rows that carry it.
+        const QString stamp = storedTimeText(m_clock.now());
+        sql::Transaction transaction(db);
+        // Only a live project: stamping a deleted one again would part it
+        // from the rows that went to the bin with it.
+        const int projects = db.exec(
+            QStringLiteral("UPDATE config_drafts SET is_deleted = 1, deleted_at = ? "
+                           "WHERE draft_id = ? AND is_deleted = 0"),
+            {stamp, draftId});
+        if (projects == 0)
+            return false;
+        db.exec(QStringLiteral("UPDATE computation_rows SET is_deleted = 1, deleted_at = ? "
+                               "WHERE project_id = ? AND is_deleted = 0"),
+                {stamp, draftId});
+        transaction.commit();
+        return true;
+    } catch (const std::exception& e) {
+        rethrowAs(QStringLiteral("Failed to delete draft"), e);
+    }
+}
+
+int SqliteConfigDraftsRepository::countLiveRows(const QString& projectId)
+{
+    try {
+        sql::Database& db = m_database.database();
+        const auto rows = db.query(
+            QStringLiteral("SELECT COUNT(*) as cnt FROM computation_rows "
+                           "WHERE project_id = ? AND is_deleted = 0 AND is_accounting = 0"),
+            {projectId});
+        if (rows.empty())
+            return 0;
+        return int(rows.front().value(QStringLiteral("cnt")).integer().value_or(0));
+    } catch (const std::exception&) {
+        // One unreadable project must not break a whole list.
+        return 0;
+    }
+}
+
+double SqliteConfigDraftsRepository::sumLiveRowTotals(const QString& projectId)
+{
+    try {
+        sql::Database& db = m_database.database();
+        // Estimate rows only, like every other total: executed rows of the
+        // measurement book are not part of the bill.
+        const auto rows = db.query(
+            QStringLiteral("SELECT SUM(total) as total FROM computation_rows "
+                           "WHERE project_id = ? AND is_deleted = 0 AND is_accounting = 0"),
+            {projectId});
+        if (rows.empty())
+            return 0.0;
+        const sql::Value total = rows.front().value(QStringLiteral("total"));
+        if (auto real = total.real())
+            return *real;
+        if (auto integer = total.integer())
+            return double(*integer);
+        return 0.0;
+    } catch (const std::exception&) {
+        return 0.0;
+    }
+}
+
+} // namespace qd
