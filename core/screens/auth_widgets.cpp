@@ -547,5 +547,25 @@ ui::AppPageRoute standardRoute(ui::PageBuilder builder)
     return route;
 }
 
+std::pair<QLabel*, QLabel*> AuthPage::addHeading(const QString& objectPrefix)
+{
+    auto makeLabel = [this](const QString& name, const char* role) {
+        auto* label = new QLabel(columnWidget());
+        label->setObjectName(name);
+        label->setProperty("role", QString::fromLatin1(role));
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        return label;
+    };
+    QLabel* title = makeLabel(objectPrefix + QStringLiteral("Title"), "gradientTitle");
+    column()->addWidget(title);
+    column()->addSpacing(6);
+    QLabel* subtitle = makeLabel(objectPrefix + QStringLiteral("Subtitle"), "gradientText");
+    column()->addWidget(subtitle);
+    column()->addSpacing(32);
+    return {title, subtitle};
+}
+
 } // namespace authui
+
 } // namespace qd

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 // Widgets shared by the login and sign-up screens: the error text of an
 // authentication code, the red banner, the busy button, the password field
 // and the page over the blue gradient that both screens sit on.
@@ -151,6 +153,10 @@ protected:
     QVBoxLayout* column() const { return m_column; }
     QWidget* columnWidget() const { return m_columnWidget; }
     QScrollArea* scrollArea() const { return m_scroll; }
+
+    // The centred title and subtitle on the gradient, named
+    // "<prefix>Title" and "<prefix>Subtitle", then the gap before the form.
+    std::pair<QLabel*, QLabel*> addHeading(const QString& objectPrefix);
 
     // Re-reads the colours; subclasses recolour their icons, then call this.
     virtual void applyTheme();

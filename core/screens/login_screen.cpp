@@ -11,6 +11,8 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
+
+#include <tuple>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -46,20 +48,7 @@ LoginScreen::LoginScreen(AuthNotifier& auth, TranslationsProvider& translations,
     col->addWidget(m_logo, 0, Qt::AlignHCenter);
     col->addSpacing(20);
 
-    m_title = new QLabel(columnWidget());
-    m_title->setObjectName(QStringLiteral("loginTitle"));
-    m_title->setProperty("role", QStringLiteral("gradientTitle"));
-    m_title->setAlignment(Qt::AlignCenter);
-    m_title->setWordWrap(true);
-    col->addWidget(m_title);
-    col->addSpacing(6);
-    m_subtitle = new QLabel(columnWidget());
-    m_subtitle->setObjectName(QStringLiteral("loginSubtitle"));
-    m_subtitle->setProperty("role", QStringLiteral("gradientText"));
-    m_subtitle->setAlignment(Qt::AlignCenter);
-    m_subtitle->setWordWrap(true);
-    col->addWidget(m_subtitle);
-    col->addSpacing(32);
+    std::tie(m_title, m_subtitle) = addHeading(QStringLiteral("login"));
 
     // The form card.
     QFrame* card = authui::makeCard(columnWidget(), "loginCard");

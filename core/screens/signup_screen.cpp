@@ -10,6 +10,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+
+#include <tuple>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -86,20 +88,7 @@ SignUpScreen::SignUpScreen(AuthNotifier& auth, TranslationsProvider& translation
         QStringLiteral("QLabel#signUpBadge { background: rgba(255,255,255,0.15); border-radius: 18px; }"));
     col->addWidget(m_badge, 0, Qt::AlignHCenter);
     col->addSpacing(20);
-    m_title = new QLabel(columnWidget());
-    m_title->setObjectName(QStringLiteral("signUpTitle"));
-    m_title->setProperty("role", QStringLiteral("gradientTitle"));
-    m_title->setAlignment(Qt::AlignCenter);
-    m_title->setWordWrap(true);
-    col->addWidget(m_title);
-    col->addSpacing(6);
-    m_subtitle = new QLabel(columnWidget());
-    m_subtitle->setObjectName(QStringLiteral("signUpSubtitle"));
-    m_subtitle->setProperty("role", QStringLiteral("gradientText"));
-    m_subtitle->setAlignment(Qt::AlignCenter);
-    m_subtitle->setWordWrap(true);
-    col->addWidget(m_subtitle);
-    col->addSpacing(32);
+    std::tie(m_title, m_subtitle) = addHeading(QStringLiteral("signUp"));
 
     // The form card.
     m_formCard = authui::makeCard(columnWidget(), "signUpFormCard");

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "store/app_database.h"
 #include "store/drafts/owner_scope.h"
+#include "store/records/project_fields_p.h"
 #include "store/records/stored_time.h"
 
 #include <QStringList>
@@ -21,21 +22,18 @@ const QStringList& insertOnlyColumns()
     return columns;
 }
 
-// What the project data form edits.
+// What the project data form edits: the project's own columns without the
+// price-analysis values, plus the time of the change.
 const QStringList& formColumns()
 {
-    static const QStringList columns{
-        QStringLiteral("country"),           QStringLiteral("city"),
-        QStringLiteral("municipality"),      QStringLiteral("project_ref"),
-        QStringLiteral("project_address"),   QStringLiteral("client_address"),
-        QStringLiteral("technician_address"), QStringLiteral("project_date"),
-        QStringLiteral("client_type"),       QStringLiteral("client_name"),
-        QStringLiteral("client_surname"),    QStringLiteral("company_name"),
-        QStringLiteral("rccm_client"),       QStringLiteral("technician_name"),
-        QStringLiteral("technician_surname"), QStringLiteral("technician_title"),
-        QStringLiteral("technician_rccm"),   QStringLiteral("currency"),
-        QStringLiteral("language"),          QStringLiteral("updated_at"),
-    };
+    static const QStringList columns = [] {
+        QStringList list = detail::projectColumns();
+        list.removeAll(QStringLiteral("hourly_rate"));
+        list.removeAll(QStringLiteral("k_sg"));
+        list.removeAll(QStringLiteral("k_ui"));
+        list.append(QStringLiteral("updated_at"));
+        return list;
+    }();
     return columns;
 }
 
