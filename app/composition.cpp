@@ -8,6 +8,7 @@
 #include "core/translations.h"
 #include "store/app_database.h"
 #include "store/data_folder.h"
+#include "store/lists_wiring.h"
 
 namespace qd {
 
@@ -27,6 +28,7 @@ void composeContainer(AppContainer& container)
         return std::make_unique<PreferencesFile>(
             [folders] { return resolveDataFilePath(*folders, QString::fromLatin1(kPreferencesFileName)); });
     });
+    registerListsAndBillingStore(container);
     container.registerFactory<DefaultCurrencyNotifier>(
         [](AppContainer& c) { return std::make_unique<DefaultCurrencyNotifier>(c.get<PreferencesFile>()); });
     container.registerFactory<ThemeModeNotifier>(
