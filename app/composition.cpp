@@ -4,11 +4,14 @@
 #include "core/auth/auth_providers.h"
 #include "core/clock.h"
 #include "core/platform/known_folders.h"
+#include "core/platform/process_runner.h"
 #include "core/preferences.h"
 #include "core/translations.h"
 #include "store/app_database.h"
 #include "store/data_folder.h"
 #include "store/lists_wiring.h"
+#include "store/project/project_wiring.h"
+#include "store/rows/rows_wiring.h"
 
 namespace qd {
 
@@ -19,10 +22,13 @@ void composeContainer(AppContainer& container)
     container.registerFactory<TranslationsProvider>([](AppContainer& c) {
         return std::make_unique<TranslationsProvider>(c.get<LanguageNotifier>());
     });
+    container.registerFactory<platform::ProcessRunner>(
+        [](AppContainer&) { return platform::createProcessRunner(); });
     container.registerFactory<KnownFolders>([](AppContainer&) { return createSystemKnownFolders(); });
     container.registerFactory<AppDatabase>([](AppContainer& c) {
         return std::make_unique<AppDatabase>(c.get<KnownFolders>(), c.get<Clock>());
     });
+    registerRowsStore(container);
     container.registerFactory<PreferencesFile>([](AppContainer& c) {
         KnownFolders* folders = &c.get<KnownFolders>();
         return std::make_unique<PreferencesFile>(
@@ -40,6 +46,7 @@ void composeContainer(AppContainer& container)
     // Sign-up sends the interface language the user is working in.
     AppContainer* c = &container;
     registerAuth(container, [c] { return languageCode(c->get<LanguageNotifier>().state()); });
+    registerProjectStore(container);
 }
 
 } // namespace qd

@@ -1,12 +1,17 @@
 #include "app/composition.h"
+#include "app/pages.h"
 #include "core/app/app_entry.h"
+#include "core/app/main_sequence.h"
 #include "core/app_container.h"
+#include "core/auth/auth_providers.h"
 #include "core/guard.h"
 #include "core/platform/plugin_registry.h"
+#include "core/platform/process_runner.h"
 #include "core/translations.h"
 #include "core/ui/save_error.h"
 
-#include <QLabel>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QLayout>
 #include <QPointer>
 #include <QWidget>
@@ -14,9 +19,8 @@
 extern "C" QD_APP_EXPORT int qd_app_entry(const QStringList* args, QWidget* host,
                                           qd::PluginRegistry* plugins)
 {
-    Q_UNUSED(args);
     Q_UNUSED(plugins);
-    if (!host || !host->layout())
+    if (!host || !host->layout() || !args)
         return 1;
 
     // The container lives as long as the host window.
@@ -32,8 +36,14 @@ extern "C" QD_APP_EXPORT int qd_app_entry(const QStringList* args, QWidget* host
     });
     QObject::connect(container, &QObject::destroyed, [] { qd::setUnexpectedErrorHandler({}); });
 
-    auto* page = new QWidget(host);
-    page->setObjectName(QStringLiteral("mainPage"));
-    host->layout()->addWidget(page);
+    qd::StartupSteps steps;
+    steps.initializeBackend = [container] { return qd::initializeBackend(*container); };
+    steps.processRunner = &container->get<qd::platform::ProcessRunner>();
+    steps.executablePath = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    steps.regProgram = qd::platform::systemProgramPath(QStringLiteral("reg.exe"));
+
+    auto start = qd::runMain(*container, *args, host, steps, qd::homePageBuilder(*container),
+                             qd::loginPageBuilder(*container));
+    Q_UNUSED(start);
     return 0;
 }

@@ -53,4 +53,23 @@ bool guarded(const std::function<void()>& fn)
     return guarded(fn, handleUnexpectedError);
 }
 
+namespace {
+QCoro::Task<> guardedBody(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        handleUnexpectedError(std::current_exception());
+    }
+}
+} // namespace
+
+void runGuarded(QCoro::Task<> task)
+{
+    // The returned task is dropped on purpose: the coroutine keeps running
+    // on its own until it ends.
+    auto running = guardedBody(std::move(task));
+    Q_UNUSED(running);
+}
+
 } // namespace qd

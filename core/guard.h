@@ -4,6 +4,8 @@
 #include <exception>
 #include <functional>
 
+#include <qcoro/qcorotask.h>
+
 namespace qd {
 
 // An exception must never leave a slot, a timer callback or a coroutine.
@@ -28,5 +30,9 @@ auto guardedSlot(Fn fn)
         guarded([&] { fn(std::forward<decltype(args)>(args)...); });
     };
 }
+
+// Runs a coroutine that nobody awaits (a screen action started from a
+// click): whatever it throws goes to the handler instead of being lost.
+void runGuarded(QCoro::Task<> task);
 
 } // namespace qd

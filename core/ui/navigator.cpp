@@ -77,6 +77,35 @@ Navigator::~Navigator()
             e.completion->complete({});
 }
 
+namespace {
+// A page may be leaving because of a click inside it: it goes once the
+// current event is over, never while its own code is still running.
+void dispose(QWidget* page)
+{
+    if (!page)
+        return;
+    page->hide();
+    page->deleteLater();
+}
+
+Navigator::FailureViewBuilder& failureView()
+{
+    static Navigator::FailureViewBuilder builder;
+    return builder;
+}
+} // namespace
+
+void Navigator::setBuildFailureView(FailureViewBuilder builder) { failureView() = std::move(builder); }
+
+Navigator* Navigator::root(const QWidget* widget)
+{
+    Navigator* found = nullptr;
+    for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* n = qobject_cast<Navigator*>(w))
+            found = n;
+    return found;
+}
+
 Navigator* Navigator::of(const QWidget* widget)
 {
     for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
@@ -98,7 +127,13 @@ Navigator::Entry Navigator::makeEntry(const AppPageRoute& route)
 {
     Entry e;
     e.route = route;
-    e.page = route.builder ? route.builder() : new QWidget;
+    try {
+        e.page = route.builder ? route.builder() : new QWidget;
+    } catch (...) {
+        if (!failureView())
+            throw;
+        e.page = failureView()();
+    }
     e.page->setParent(this);
     e.page->setGeometry(rect());
     e.page->hide();
@@ -130,7 +165,7 @@ void Navigator::finishAnimation()
     delete m_overlay;
     m_overlay = nullptr;
     for (auto& page : m_retired)
-        delete page.data();
+        dispose(page);
     m_retired.clear();
 }
 
@@ -143,7 +178,7 @@ void Navigator::retire(QWidget* page)
     if (m_animation)
         m_retired.append(page);
     else
-        delete page;
+        dispose(page);
 }
 
 void Navigator::animateIn(const Entry& entry, QWidget* below)
@@ -181,12 +216,12 @@ void Navigator::animateOut(QWidget* leaving, const AppPageRoute& route, QWidget*
     finishAnimation();
     const int duration = scaledDuration(route.reverseMs());
     if (duration <= 0 || !leaving || !revealed || !isVisible()) {
-        delete leaving;
+        dispose(leaving);
         showTop();
         return;
     }
     const QPixmap picture = leaving->grab();
-    delete leaving;
+    dispose(leaving);
     showTop();
     m_overlay = new TransitionOverlay(this, picture, route.transition);
     m_overlay->setValue(1.0);
@@ -207,8 +242,8 @@ void Navigator::removeEntry(Entry& entry, const QVariant& result, bool deletePag
 {
     if (entry.completion)
         entry.completion->complete(result);
-    if (deletePage && entry.page)
-        delete entry.page.data();
+    if (deletePage)
+        dispose(entry.page);
 }
 
 PageCompletion* Navigator::push(const AppPageRoute& route)
@@ -274,6 +309,20 @@ bool Navigator::pop(const QVariant& result)
     animateOut(leaving.page, leaving.route, topPage());
     Q_EMIT stackChanged();
     return true;
+}
+
+void Navigator::popUntilFirst()
+{
+    if (!canPop())
+        return;
+    finishAnimation();
+    while (m_entries.size() > 1) {
+        Entry leaving = m_entries.back();
+        m_entries.pop_back();
+        removeEntry(leaving, {}, true);
+    }
+    showTop();
+    Q_EMIT stackChanged();
 }
 
 void Navigator::resizeEvent(QResizeEvent* event)

@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
+
 #include <qcoro/qcorotask.h>
 
 class QVariantAnimation;
@@ -53,8 +55,15 @@ public:
     explicit Navigator(QWidget* parent = nullptr);
     ~Navigator() override;
 
-    // The navigator that holds a widget, if any.
+    // The nearest navigator that holds a widget, if any.
     static Navigator* of(const QWidget* widget);
+    // The outermost one: the application's own navigator.
+    static Navigator* root(const QWidget* widget);
+
+    // What is shown in place of a page whose builder failed; installed once
+    // at start. Without one, the failure goes to the caller.
+    using FailureViewBuilder = std::function<QWidget*()>;
+    static void setBuildFailureView(FailureViewBuilder builder);
 
     PageCompletion* push(const AppPageRoute& route);
     // Replaces the top page (its completion fires with result).
@@ -66,6 +75,8 @@ public:
     bool maybePop(const QVariant& result = {});
     // Pops without asking the page (the page closing itself).
     bool pop(const QVariant& result = {});
+    // Removes every page above the first one.
+    void popUntilFirst();
     bool canPop() const { return m_entries.size() > 1; }
 
     int depth() const { return int(m_entries.size()); }

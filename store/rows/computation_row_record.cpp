@@ -1,6 +1,7 @@
 #include "store/rows/computation_row_record.h"
 
-#include "core/errors.h"
+#include "store/records/record_format.h"
+#include "store/records/stored_time.h"
 
 #include <cmath>
 #include <limits>
@@ -10,113 +11,40 @@ namespace qd {
 namespace {
 
 using sql::Row;
-using sql::Value;
 
-[[noreturn]] void wrongKind(const QString& column, const Value& v, const char* expected)
+const QString kTable = QStringLiteral("computation_rows");
+
+// The column is there and not NULL.
+bool present(const Row& map, const QString& column)
 {
-    throw AppException(QStringLiteral("Column %1 holds %2, not %3")
-                           .arg(column, v.debugText(), QLatin1String(expected)));
+    const auto it = map.constFind(column);
+    return it != map.constEnd() && !it->isNull();
 }
 
-// The column's value, or nothing when it is missing or NULL.
-std::optional<Value> present(const Row& map, const char* column)
+std::optional<double> optionalReal(const ColumnReader& read, const Row& map, const QString& column)
 {
-    const auto it = map.constFind(QLatin1String(column));
-    if (it == map.constEnd() || it->isNull())
+    if (!present(map, column))
         return std::nullopt;
-    return *it;
+    return read.real(column);
 }
 
-QString requiredText(const Row& map, const char* column)
+std::optional<qint64> optionalInteger(const ColumnReader& read, const Row& map,
+                                      const QString& column)
 {
-    const auto v = present(map, column);
-    if (!v || !v->text())
-        wrongKind(QLatin1String(column), v.value_or(Value()), "a text");
-    return *v->text();
-}
-
-std::optional<QString> optionalText(const Row& map, const char* column)
-{
-    const auto v = present(map, column);
-    if (!v)
+    if (!present(map, column))
         return std::nullopt;
-    if (!v->text())
-        wrongKind(QLatin1String(column), *v, "a text");
-    return v->text();
+    return read.integer(column);
 }
 
-QString text(const Row& map, const char* column, const QString& fallback = QString())
+// Any number, cut to an integer (older files hold reals in order_number).
+int truncatedInteger(const ColumnReader& read, const Row& map, const QString& column, int fallback)
 {
-    return optionalText(map, column).value_or(fallback);
-}
-
-// Any number, integer or real.
-std::optional<double> optionalReal(const Row& map, const char* column)
-{
-    const auto v = present(map, column);
-    if (!v)
-        return std::nullopt;
-    if (const auto i = v->integer())
-        return double(*i);
-    if (const auto d = v->real())
-        return *d;
-    wrongKind(QLatin1String(column), *v, "a number");
-}
-
-double real(const Row& map, const char* column, double fallback)
-{
-    return optionalReal(map, column).value_or(fallback);
-}
-
-// Any number, cut to an integer.
-int truncatedInteger(const Row& map, const char* column, int fallback)
-{
-    const auto v = present(map, column);
-    if (!v)
+    if (!present(map, column))
         return fallback;
-    if (const auto i = v->integer()) {
-        if (*i > std::numeric_limits<int>::max() || *i < std::numeric_limits<int>::min())
-            wrongKind(QLatin1String(column), *v, "a number in range");
-        return int(*i);
-    }
-    if (const auto d = v->real()) {
-        const double cut = std::trunc(*d);
-        if (!(cut <= std::numeric_limits<int>::max() && cut >= std::numeric_limits<int>::min()))
-            wrongKind(QLatin1String(column), *v, "a number in range");
-        return int(cut);
-    }
-    wrongKind(QLatin1String(column), *v, "a number");
-}
-
-std::optional<qint64> optionalInteger(const Row& map, const char* column)
-{
-    const auto v = present(map, column);
-    if (!v)
-        return std::nullopt;
-    if (!v->integer())
-        wrongKind(QLatin1String(column), *v, "an integer");
-    return v->integer();
-}
-
-// True only for the integer 1; a value of another kind fails.
-bool flag(const Row& map, const char* column)
-{
-    return optionalInteger(map, column) == 1;
-}
-
-// Local time without a zone designator. QDateTime keeps milliseconds only,
-// so the microsecond digits are never needed.
-QString isoLocalText(const QDateTime& t)
-{
-    return t.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-}
-
-std::optional<QDateTime> parseIsoDateTime(const QString& text)
-{
-    const QDateTime t = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
-    if (!t.isValid())
-        return std::nullopt;
-    return t;
+    const double cut = std::trunc(read.real(column));
+    if (!(cut <= std::numeric_limits<int>::max() && cut >= std::numeric_limits<int>::min()))
+        read.fail(column, QStringLiteral("number out of range, found %1").arg(map.value(column).debugText()));
+    return int(cut);
 }
 
 } // namespace
@@ -166,43 +94,47 @@ const QStringList& ComputationRowRecord::columnNames()
 
 ComputationRowRecord ComputationRowRecord::fromMap(const Row& map)
 {
+    const ColumnReader read(map, kTable);
+    const auto optReal = [&](const char* column) {
+        return optionalReal(read, map, QLatin1String(column));
+    };
     ComputationRowRecord r;
-    r.rowId = requiredText(map, "row_id");
-    r.projectId = requiredText(map, "project_id");
-    r.orderNumber = truncatedInteger(map, "order_number", 0);
-    r.description = text(map, "description");
-    r.category = text(map, "category", QStringLiteral("custom_note"));
-    r.customNote = optionalText(map, "custom_note");
-    r.multiplier = real(map, "multiplier", 1);
-    r.length = optionalReal(map, "length");
-    r.width = optionalReal(map, "width");
-    r.height = optionalReal(map, "height");
-    r.quantity = real(map, "quantity", 0);
-    r.unitPrice = real(map, "unit_price", 0);
-    r.total = real(map, "total", 0);
-    r.categoryLocked = flag(map, "category_locked");
-    r.sectionName = text(map, "section_name");
-    r.manualQuantity = optionalReal(map, "manual_quantity");
-    r.rowUnitType = text(map, "row_unit_type", QStringLiteral("m2"));
-    r.rowZoneId = text(map, "row_zone_id");
-    r.rowZoneName = text(map, "row_zone_name");
-    r.calcMode = text(map, "calc_mode", QStringLiteral("volume"));
-    r.notes = text(map, "notes");
-    r.isAccounting = flag(map, "is_accounting");
-    r.measurementDate = optionalText(map, "measurement_date");
-    r.salId = optionalInteger(map, "sal_id");
-    r.isExtra = flag(map, "is_extra");
-    r.laborPercent = real(map, "labor_percent", 0);
-    r.materialPercent = real(map, "material_percent", 0);
-    r.equipmentPercent = real(map, "equipment_percent", 0);
-    r.overheadPercent = real(map, "overhead_percent", 0);
-    r.rentalType = text(map, "rental_type", QStringLiteral("none"));
-    r.isSafety = flag(map, "is_safety");
-    r.priceListItemId = optionalText(map, "price_list_item_id");
-    r.measureLines = text(map, "measure_lines");
-    r.lineNote = text(map, "line_note");
-    r.calcDensity = optionalReal(map, "calc_density");
-    r.fromListing = flag(map, "from_listing");
+    r.rowId = read.requiredText(QStringLiteral("row_id"));
+    r.projectId = read.requiredText(QStringLiteral("project_id"));
+    r.orderNumber = truncatedInteger(read, map, QStringLiteral("order_number"), 0);
+    r.description = read.text(QStringLiteral("description"));
+    r.category = read.text(QStringLiteral("category"), QStringLiteral("custom_note"));
+    r.customNote = read.optionalText(QStringLiteral("custom_note"));
+    r.multiplier = read.real(QStringLiteral("multiplier"), 1);
+    r.length = optReal("length");
+    r.width = optReal("width");
+    r.height = optReal("height");
+    r.quantity = read.real(QStringLiteral("quantity"), 0);
+    r.unitPrice = read.real(QStringLiteral("unit_price"), 0);
+    r.total = read.real(QStringLiteral("total"), 0);
+    r.categoryLocked = read.flag(QStringLiteral("category_locked"));
+    r.sectionName = read.text(QStringLiteral("section_name"));
+    r.manualQuantity = optReal("manual_quantity");
+    r.rowUnitType = read.text(QStringLiteral("row_unit_type"), QStringLiteral("m2"));
+    r.rowZoneId = read.text(QStringLiteral("row_zone_id"));
+    r.rowZoneName = read.text(QStringLiteral("row_zone_name"));
+    r.calcMode = read.text(QStringLiteral("calc_mode"), QStringLiteral("volume"));
+    r.notes = read.text(QStringLiteral("notes"));
+    r.isAccounting = read.flag(QStringLiteral("is_accounting"));
+    r.measurementDate = read.optionalText(QStringLiteral("measurement_date"));
+    r.salId = optionalInteger(read, map, QStringLiteral("sal_id"));
+    r.isExtra = read.flag(QStringLiteral("is_extra"));
+    r.laborPercent = read.real(QStringLiteral("labor_percent"), 0);
+    r.materialPercent = read.real(QStringLiteral("material_percent"), 0);
+    r.equipmentPercent = read.real(QStringLiteral("equipment_percent"), 0);
+    r.overheadPercent = read.real(QStringLiteral("overhead_percent"), 0);
+    r.rentalType = read.text(QStringLiteral("rental_type"), QStringLiteral("none"));
+    r.isSafety = read.flag(QStringLiteral("is_safety"));
+    r.priceListItemId = read.optionalText(QStringLiteral("price_list_item_id"));
+    r.measureLines = read.text(QStringLiteral("measure_lines"));
+    r.lineNote = read.text(QStringLiteral("line_note"));
+    r.calcDensity = optReal("calc_density");
+    r.fromListing = read.flag(QStringLiteral("from_listing"));
     return r;
 }
 
@@ -232,7 +164,7 @@ ComputationRowRecord ComputationRowRecord::fromRow(const ComputationRow& row)
     r.notes = row.notes;
     r.isAccounting = row.isAccounting;
     if (row.measurementDate && row.measurementDate->isValid())
-        r.measurementDate = isoLocalText(*row.measurementDate);
+        r.measurementDate = storedTimeText(*row.measurementDate);
     r.salId = row.salId;
     r.isExtra = row.isExtra;
     r.laborPercent = row.laborPercent;
@@ -273,7 +205,7 @@ ComputationRow ComputationRowRecord::toRow() const
     row.notes = notes;
     row.isAccounting = isAccounting;
     if (measurementDate)
-        row.measurementDate = parseIsoDateTime(*measurementDate);
+        row.measurementDate = parseStoredTime(measurementDate->trimmed());
     row.salId = salId;
     row.isExtra = isExtra;
     row.laborPercent = laborPercent;

@@ -56,10 +56,10 @@ struct ComputationRowRecord {
     // The 36 columns of the map, in order.
     static const QStringList& columnNames();
 
-    // Missing or NULL columns take their defaults. Throws AppException when
-    // row_id or project_id holds no text, or a column holds a value of
-    // another kind (text where a number belongs, a real in a flag or in
-    // sal_id). A flag is true only for the integer 1.
+    // Missing or NULL columns take their defaults. Throws RecordFormatError
+    // (a StorageException) when row_id or project_id holds no text, or a
+    // column holds a value of another kind (text where a number belongs, a
+    // real in a flag or in sal_id). A flag is true only for the integer 1.
     static ComputationRowRecord fromMap(const sql::Row& map);
     // Computes quantity and total from the row.
     static ComputationRowRecord fromRow(const ComputationRow& row);

@@ -5,6 +5,7 @@
 #include "core/state_holder.h"
 
 #include <QSignalSpy>
+#include <qcoro/qcorosignal.h>
 #include <QTimer>
 #include <QtTest>
 
@@ -150,6 +151,21 @@ private Q_SLOTS:
         QVERIFY(guarded([] {}));
         QVERIFY(!guarded([] { throw std::runtime_error("boom"); }));
         QCOMPARE(handled.last(), QStringLiteral("boom"));
+        setUnexpectedErrorHandler({});
+    }
+
+    void guardCatchesWhatACoroutineThrowsLater()
+    {
+        QStringList handled;
+        setUnexpectedErrorHandler([&](std::exception_ptr e) { handled << errorText(e); });
+        QObject trigger;
+        runGuarded([](QObject* t) -> QCoro::Task<> {
+            co_await qCoro(t, &QObject::objectNameChanged);
+            throw StorageException(QStringLiteral("Failed to load rows"));
+        }(&trigger));
+        QVERIFY(handled.isEmpty());
+        trigger.setObjectName(QStringLiteral("go"));
+        QTRY_COMPARE(handled, QStringList{QStringLiteral("AppException: Failed to load rows")});
         setUnexpectedErrorHandler({});
     }
 

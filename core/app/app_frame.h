@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QScrollArea>
+
+namespace qd {
+
+// Wraps the application's navigator: below 320 logical pixels of width the
+// content keeps 320 and scrolls sideways; a click on something that takes no
+// focus takes the focus away from the field that has it.
+class AppFrame : public QScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int kMinimumWidth = 320;
+
+    explicit AppFrame(QWidget* content, QWidget* parent = nullptr);
+    QWidget* content() const { return widget(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+} // namespace qd

@@ -1,0 +1,74 @@
+#include "store/rows/computation_rows_gateway.h"
+
+#include "core/app_container.h"
+#include "store/current_project.h"
+#include "store/rows/computation_rows_repository.h"
+
+namespace qd {
+
+QList<ComputationRow> ComputationRowsUseCases::loadRows() const
+{
+    return m_container.get<LoadComputationRows>().call(currentProjectId());
+}
+
+ComputationRow ComputationRowsUseCases::addRow(const NewRowFields& fields) const
+{
+    const ComputationRow added =
+        m_container.get<AddComputationRow>().call(currentProjectId(), fields.basic);
+    if (!fields.hasExtras())
+        return added;
+
+    ComputationRowChanges extras;
+    if (!fields.sectionName.isEmpty())
+        extras.sectionName = fields.sectionName;
+    if (fields.laborPercent > 0)
+        extras.laborPercent = fields.laborPercent;
+    if (fields.materialPercent > 0)
+        extras.materialPercent = fields.materialPercent;
+    if (fields.equipmentPercent > 0)
+        extras.equipmentPercent = fields.equipmentPercent;
+    if (fields.overheadPercent > 0)
+        extras.overheadPercent = fields.overheadPercent;
+    extras.rentalType = fields.rentalType;
+    extras.isSafety = fields.isSafety;
+    extras.priceListItemId = fields.priceListItemId;
+    const ComputationRow complete = added.copyWith(extras);
+    m_container.get<UpdateComputationRow>().call(complete);
+    return complete;
+}
+
+void ComputationRowsUseCases::updateRow(const ComputationRow& row) const
+{
+    m_container.get<UpdateComputationRow>().call(row);
+}
+
+void ComputationRowsUseCases::deleteRow(const QString& rowId) const
+{
+    m_container.get<DeleteComputationRow>().call(rowId);
+}
+
+void ComputationRowsUseCases::deleteRowIds(const QStringList& rowIds) const
+{
+    m_container.get<ComputationRowsRepository>().batchSoftDelete(rowIds);
+}
+
+void ComputationRowsUseCases::deleteRows(const QList<ComputationRow>& rows) const
+{
+    QStringList ids;
+    ids.reserve(rows.size());
+    for (const ComputationRow& row : rows)
+        ids << row.id;
+    m_container.get<ComputationRowsRepository>().batchSoftDelete(ids);
+}
+
+QString ComputationRowsUseCases::currentProjectId() const
+{
+    return m_container.get<CurrentProjectIdProvider>().value();
+}
+
+void RowOrderer::persistOrder(const QList<ComputationRow>& rows) const
+{
+    m_container.get<BatchUpdateComputationRows>().call(rows);
+}
+
+} // namespace qd

@@ -1,0 +1,156 @@
+#pragma once
+
+// The computation rows of the open project, for every screen of the
+// workspace, with their undo history. Every change is published as a whole
+// new state first (or right after its write, as each operation says) and
+// written to the store through the rows gateway.
+
+#include "core/state_holder.h"
+#include "store/rows/computation_row.h"
+#include "store/rows/computation_rows_use_cases.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace qd {
+
+class AppContainer;
+class Clock;
+class ComputationRowsUseCases;
+class CurrentProjectIdProvider;
+class RowOrderer;
+class RowsHistory;
+
+struct ComputationRowsStateChanges {
+    std::optional<QList<ComputationRow>> rows{};
+    std::optional<bool> loading{};
+    std::optional<QString> error{};
+    std::optional<bool> canUndo{};
+    std::optional<bool> canRedo{};
+};
+
+struct ComputationRowsState {
+    QList<ComputationRow> rows; // display order
+    bool loading = false;
+    std::optional<QString> error; // text form of the last failure
+    bool canUndo = false;
+    bool canRedo = false;
+
+    // Keeps rows, loading and the undo flags unless given; the error is
+    // always the given one, so a copy made without one clears it.
+    ComputationRowsState copyWith(const ComputationRowsStateChanges& changes) const;
+
+    friend bool operator==(const ComputationRowsState&, const ComputationRowsState&) = default;
+};
+
+// An edited price-list article, as the linked rows take it over.
+struct ArticleRowChanges {
+    QString articleId;
+    QString displayText; // becomes the rows' description
+    double laborPercent = 0;
+    double materialPercent = 0;
+    double equipmentPercent = 0;
+    double overheadPercent = 0;
+    double unitPrice = 0;
+};
+
+inline constexpr qint64 kEditBurstMicros = 2'000'000;
+
+// Follows CurrentProjectIdProvider: on a new project id it drops its gateway,
+// orderer and undo history, publishes the empty state and schedules the load
+// of the new project's rows. It starts the same way when created.
+//
+// Most operations catch their store failures and publish them as `error`
+// (the published rows stay as they are, so memory may differ from the table
+// until the next load, undo or redo). The sorts, the grouping and
+// applyArticleChanges let store failures reach the caller, which must catch
+// them at its slot.
+class ComputationRowsNotifier : public StateHolder<ComputationRowsState> {
+public:
+    explicit ComputationRowsNotifier(AppContainer& container, QObject* parent = nullptr);
+    ~ComputationRowsNotifier() override;
+
+    // Publishes loading, then the open project's rows (the history is kept).
+    // A result that arrives after the open project changed is dropped.
+    void loadRows();
+    // Snapshot, then the new row appended. A row added here is never
+    // category-locked (fields.basic.categoryLocked is ignored).
+    void addRow(const NewRowFields& fields);
+    // Snapshot unless this continues an edit burst of the same row (less
+    // than 2 s since its previous edit; the window slides). Publishes before
+    // writing.
+    void updateRow(const ComputationRow& row);
+    // Snapshot, soft-delete, then the rows without it (numbers unchanged).
+    void deleteRow(const QString& rowId);
+    // Snapshot, soft-delete in one transaction, the rest renumbered 1..n and
+    // their order stored (when any remain).
+    void deleteRows(const QStringList& rowIds);
+    // Snapshot, then an estimate copy of the source placed right after it.
+    void duplicateRow(const ComputationRow& source);
+    // Snapshot, then a new row taken from the given one (an article dropped
+    // or inserted); appended, or placed at the index clamped to the list.
+    void insertRow(const ComputationRow& row, std::optional<qsizetype> index = std::nullopt);
+    // Snapshot, then the given (already renumbered) order, stored.
+    void setRows(const QList<ComputationRow>& rows);
+
+    // Snapshot, new order published, then stored; store failures throw.
+    void sortByTotal();
+    void sortByDescription();
+    void sortByCategory();
+    void sortByZone();
+    void autoGroupBySection(bool pushUndo = true);
+
+    // Snapshot, then soft-deletes every estimate row (not isAccounting); the
+    // executed rows keep their numbers.
+    void clearEstimateRows();
+
+    // Restore the newest snapshot of one stack and write it back whole
+    // (syncRows); nothing at all when that stack is empty.
+    void undo();
+    void redo();
+
+    // Rewrites the rows linked to an article; no snapshot when none is
+    // linked. Each linked row is stored with its own UPDATE; failures throw.
+    void applyArticleChanges(const ArticleRowChanges& article);
+
+    void pushUndoSnapshot();
+    // Publishes s with the undo flags of the history.
+    void refreshUndoFlags(ComputationRowsState s);
+
+private:
+    void build();
+    void scheduleLoad();
+    void publish(const ComputationRowsStateChanges& changes);
+    void publishError(const std::exception& error);
+    void storeOrder(const QList<ComputationRow>& rows);
+    void reorder(QList<ComputationRow> (*order)(const QList<ComputationRow>&), bool snapshot);
+    void restore(bool fromUndo);
+    QString currentProjectId() const;
+
+    std::shared_ptr<ComputationRowsUseCases> useCases();
+    std::shared_ptr<RowOrderer> orderer();
+    std::shared_ptr<RowsHistory> history();
+
+    AppContainer& m_container;
+    CurrentProjectIdProvider& m_projectId;
+    const Clock& m_clock;
+
+    // Companions, created on first use and dropped for each new project.
+    // Shared so that an operation in progress keeps its own.
+    std::shared_ptr<ComputationRowsUseCases> m_useCases;
+    std::shared_ptr<RowOrderer> m_orderer;
+    std::shared_ptr<RowsHistory> m_history;
+
+    // The edit-burst marker; survives a project change.
+    std::optional<QString> m_lastEditedRowId;
+    std::optional<QDateTime> m_lastEditTime;
+
+    bool m_loadScheduled = false;
+};
+
+} // namespace qd

@@ -1,0 +1,68 @@
+#pragma once
+
+// Everything that reads or writes computation_rows while a project is being
+// edited. Rows are written through ComputationRowRecord (36 columns); the
+// soft-deletion pair (is_deleted, deleted_at) is only ever set here, by the
+// deletions and by syncRows.
+
+#include "store/rows/computation_row.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace qd {
+
+class AppDatabase;
+class Clock;
+
+class ComputationRowsRepository {
+public:
+    virtual ~ComputationRowsRepository() = default;
+
+    // The project's live rows, ordered by order_number.
+    virtual QList<ComputationRow> loadByProject(const QString& projectId) = 0;
+    // The highest order number among the project's live rows plus 1; 1 when
+    // it has none (deleted rows do not count).
+    virtual int nextOrderNumber(const QString& projectId) = 0;
+    // A plain insert: an existing row_id fails.
+    virtual void insert(const ComputationRow& row) = 0;
+    // Rewrites the row's 36 columns; a deleted row stays deleted, an unknown
+    // id changes nothing.
+    virtual void update(const ComputationRow& row) = 0;
+    virtual void softDelete(const QString& rowId) = 0;
+    // update() of each row in one transaction.
+    virtual void batchUpdate(const QList<ComputationRow>& rows) = 0;
+    // Makes the given rows exactly the project's live rows, in one
+    // transaction: live rows missing from the list are soft-deleted with one
+    // shared time stamp, listed rows are written whole and made live, rows
+    // the table lacks are inserted.
+    virtual void syncRows(const QList<ComputationRow>& rows, const QString& projectId) = 0;
+    // Soft-deletes the rows in one transaction, each stamped with its own
+    // current time; an empty list does nothing.
+    virtual void batchSoftDelete(const QStringList& rowIds) = 0;
+};
+
+// Every operation asks the database holder for the open connection first and
+// turns any failure (opening included) into StorageException with its own
+// "Failed to ..." message and the caught error as cause; a failed
+// multi-row write stores nothing.
+class SqliteComputationRowsRepository final : public ComputationRowsRepository {
+public:
+    SqliteComputationRowsRepository(AppDatabase& database, const Clock& clock);
+
+    QList<ComputationRow> loadByProject(const QString& projectId) override;
+    int nextOrderNumber(const QString& projectId) override;
+    void insert(const ComputationRow& row) override;
+    void update(const ComputationRow& row) override;
+    void softDelete(const QString& rowId) override;
+    void batchUpdate(const QList<ComputationRow>& rows) override;
+    void syncRows(const QList<ComputationRow>& rows, const QString& projectId) override;
+    void batchSoftDelete(const QStringList& rowIds) override;
+
+private:
+    AppDatabase& m_database;
+    const Clock& m_clock;
+};
+
+} // namespace qd

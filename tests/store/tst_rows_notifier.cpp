@@ -1,0 +1,438 @@
+// The rows holder: following the open project, loading, and the undo history
+// with its edit bursts, against a real database and a fake clock.
+
+#include "rows_test_fixture.h"
+
+#include "core/errors.h"
+#include "store/rows/computation_rows_notifier.h"
+#include "store/rows/rows_history.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace qd;
+using namespace qd::test;
+
+namespace {
+
+// Records every state the holder publishes.
+struct Published {
+    explicit Published(ComputationRowsNotifier& n)
+    {
+        QObject::connect(&n, &StateHolderBase::changed, &n, [this, &n] { states << n.state(); });
+    }
+    QList<ComputationRowsState> states;
+};
+
+QString errorOf(const ComputationRowsNotifier& n)
+{
+    return n.state().error.value_or(QStringLiteral("<no error>"));
+}
+
+// Lets the holder's scheduled load run.
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+// The holder for project p1, loaded.
+ComputationRowsNotifier& openHolder(RowsFixture& f, const QString& projectId = QStringLiteral("p1"))
+{
+    f.project().update(projectId);
+    ComputationRowsNotifier& n = f.container.get<ComputationRowsNotifier>();
+    settle();
+    return n;
+}
+
+// Undoes until nothing is left; answers how many snapshots there were.
+int undoAll(ComputationRowsNotifier& n)
+{
+    int count = 0;
+    while (n.state().canUndo && count < 1000) {
+        n.undo();
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+class TestRowsNotifier : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsEmptyThenLoadsInDisplayOrder()
+    {
+        RowsFixture f;
+        f.store(makeRow("plain", "p1", 1));
+        f.store(makeRow("wall", "p1", 2, "masonry"));
+        f.store(makeRow("demo", "p1", 3, "demolition"));
+        f.store(makeRow("other", "p2", 1));
+        f.project().update("p1");
+
+        ComputationRowsNotifier& n = f.container.get<ComputationRowsNotifier>();
+        QCOMPARE(n.state(), ComputationRowsState{});
+        Published published(n);
+        settle();
+
+        QCOMPARE(published.states.size(), 2);
+        QVERIFY(published.states.at(0).loading);
+        QVERIFY(published.states.at(0).rows.isEmpty());
+        const ComputationRowsState& loaded = published.states.at(1);
+        QVERIFY(!loaded.loading);
+        QVERIFY(!loaded.error);
+        QVERIFY(!loaded.canUndo && !loaded.canRedo);
+        QCOMPARE(idsOf(loaded.rows), (QStringList{"demo", "wall", "plain"}));
+    }
+
+    void loadFailureKeepsTheRows()
+    {
+        RowsFixture f;
+        f.store(makeRow("a", "p1", 1));
+        ComputationRowsNotifier& n = openHolder(f);
+        n.addRow({}); // something on the undo stack, which a load keeps
+        const QList<ComputationRow> before = n.state().rows;
+
+        f.breakTable();
+        n.loadRows();
+        QCOMPARE(n.state().rows, before);
+        QVERIFY(!n.state().loading);
+        QCOMPARE(errorOf(n), noTableError("Failed to load computation rows"));
+        QVERIFY(n.state().canUndo);
+
+        // The next load starts without the error and keeps the history.
+        f.repairTable();
+        Published published(n);
+        n.loadRows();
+        QVERIFY(!published.states.first().error);
+        QVERIFY(published.states.first().loading);
+        QCOMPARE(n.state().rows, before);
+        QVERIFY(!n.state().error);
+        QVERIFY(n.state().canUndo);
+    }
+
+    void projectSwitchDuringALoadDropsItsRows()
+    {
+        RowsFixture f;
+        f.store(makeRow("a1", "p1", 1));
+        f.store(makeRow("b1", "p2", 1));
+        auto hooked = std::make_unique<HookedRepository>(f.container.get<AppDatabase>(), *f.clock);
+        HookedRepository* repository = hooked.get();
+        f.container.set<ComputationRowsRepository>(std::move(hooked));
+        // The other project is opened while p1's rows are being read.
+        repository->beforeLoad = [&f](const QString& projectId) {
+            if (projectId == "p1")
+                f.project().update("p2");
+        };
+
+        f.project().update("p1");
+        ComputationRowsNotifier& n = f.container.get<ComputationRowsNotifier>();
+        Published published(n);
+        settle();
+
+        for (const ComputationRowsState& s : std::as_const(published.states))
+            QVERIFY(!idsOf(s.rows).contains("a1"));
+        QCOMPARE(idsOf(n.state().rows), QStringList{"b1"});
+        QVERIFY(!n.state().error);
+        QVERIFY(!n.state().loading);
+    }
+
+    void newProjectDropsTheHistory()
+    {
+        RowsFixture f;
+        f.store(makeRow("b1", "p2", 1));
+        ComputationRowsNotifier& n = openHolder(f);
+        n.addRow({});
+        QVERIFY(n.state().canUndo);
+
+        f.project().update("p2");
+        QCOMPARE(n.state(), ComputationRowsState{});
+        QSignalSpy changes(&n, &StateHolderBase::changed);
+        n.undo();
+        QCOMPARE(changes.count(), 0);
+        settle();
+        QCOMPARE(idsOf(n.state().rows), QStringList{"b1"});
+        QVERIFY(!n.state().canUndo);
+        // p1's added row stays where it was.
+        QCOMPARE(f.liveIds("p1").size(), 1);
+    }
+
+    void sameProjectAgainKeepsRowsAndHistory()
+    {
+        RowsFixture f;
+        ComputationRowsNotifier& n = openHolder(f);
+        n.addRow({});
+        const ComputationRowsState before = n.state();
+        QSignalSpy changes(&n, &StateHolderBase::changed);
+        f.project().update("p1");
+        settle();
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(n.state(), before);
+    }
+
+    void addedRowIsAppendedUnlocked()
+    {
+        RowsFixture f;
+        f.store(makeRow("a", "p1", 1, "masonry"));
+        f.store(makeRow("b", "p1", 2));
+        ComputationRowsNotifier& n = openHolder(f);
+        NewRowFields fields;
+        fields.basic.description = "new";
+        fields.basic.categoryLocked = true;
+        fields.sectionName = "demolition";
+        n.addRow(fields);
+        QCOMPARE(n.state().rows.size(), 3);
+        const ComputationRow added = n.state().rows.last();
+        QCOMPARE(added.orderNumber, 3);
+        QCOMPARE(added.sectionName, QStringLiteral("demolition"));
+        QVERIFY(!added.categoryLocked);
+        QCOMPARE(f.storedRow(added.id), added);
+        QVERIFY(n.state().canUndo);
+    }
+
+    void wiringKeepsAnotherProjectIdProvider()
+    {
+        AppContainer container;
+        container.registerFactory<CurrentProjectIdProvider>(
+            [](AppContainer&) { return std::make_unique<CurrentProjectIdProvider>("fed elsewhere"); });
+        registerRowsStore(container);
+        QCOMPARE(container.get<CurrentProjectIdProvider>().value(), QStringLiteral("fed elsewhere"));
+    }
+
+    void undoStackKeepsTheNewest100()
+    {
+        RowsFixture f;
+        ComputationRowsNotifier& n = openHolder(f);
+        for (int i = 0; i < 101; ++i)
+            n.addRow({.basic = {.description = QString::number(i)}});
+        QCOMPARE(n.state().rows.size(), 101);
+        QCOMPARE(n.state().rows.last().orderNumber, 101);
+
+        QCOMPARE(undoAll(n), 100);
+        // The state before the first add is lost: the first row stays.
+        QCOMPARE(n.state().rows.size(), 1);
+        QCOMPARE(n.state().rows.first().description, QStringLiteral("0"));
+        QCOMPARE(f.liveIds("p1"), idsOf(n.state().rows));
+        QVERIFY(n.state().canRedo);
+    }
+
+    void editBursts_data()
+    {
+        QTest::addColumn<QList<int>>("atMs");
+        QTest::addColumn<QStringList>("rowIds");
+        QTest::addColumn<int>("snapshots");
+        QTest::newRow("0, 1.5, 3.2 s: the window slides") << QList<int>{0, 1500, 3200} << QStringList{"a", "a", "a"} << 1;
+        QTest::newRow("exactly 2.0 s apart") << QList<int>{0, 2000} << QStringList{"a", "a"} << 2;
+        QTest::newRow("1.999 s apart") << QList<int>{0, 1999} << QStringList{"a", "a"} << 1;
+        QTest::newRow("two rows 0.1 s apart") << QList<int>{0, 100} << QStringList{"a", "b"} << 2;
+        QTest::newRow("back to the first row") << QList<int>{0, 100, 200} << QStringList{"a", "b", "a"} << 3;
+    }
+    void editBursts()
+    {
+        QFETCH(QList<int>, atMs);
+        QFETCH(QStringList, rowIds);
+        QFETCH(int, snapshots);
+        RowsFixture f;
+        f.store(makeRow("a", "p1", 1));
+        f.store(makeRow("b", "p1", 2));
+        ComputationRowsNotifier& n = openHolder(f);
+        const QList<ComputationRow> original = n.state().rows;
+        const QDateTime start = f.clock->now();
+
+        for (int i = 0; i < atMs.size(); ++i) {
+            f.clock->set(start.addMSecs(atMs.at(i)));
+            ComputationRow row = f.storedRow(rowIds.at(i));
+            row.description = QStringLiteral("edit %1").arg(i);
+            n.updateRow(row);
+            QCOMPARE(f.storedRow(rowIds.at(i)).description, row.description);
+        }
+        QCOMPARE(undoAll(n), snapshots);
+        // The first snapshot is the state before the first edit.
+        QCOMPARE(n.state().rows, original);
+        QCOMPARE(f.storedRow("a").description, QStringLiteral("Row a"));
+        QCOMPARE(f.storedRow("b").description, QStringLiteral("Row b"));
+    }
+
+    void editAfterAnUndoStartsASnapshot()
+    {
+        RowsFixture f;
+        f.store(makeRow("a", "p1", 1));
+        ComputationRowsNotifier& n = openHolder(f);
+        ComputationRow row = n.state().rows.first();
+        row.description = "first";
+        n.updateRow(row);
+        n.undo();
+        QVERIFY(!n.state().canUndo);
+        f.clock->advanceMs(500);
+        row.description = "second";
+        n.updateRow(row);
+        QVERIFY(n.state().canUndo);
+        QVERIFY(!n.state().canRedo);
+    }
+
+    void editPublishesBeforeWriting()
+    {
+        RowsFixture f;
+        f.store(makeRow("a", "p1", 1));
+        auto hooked = std::make_unique<HookedRepository>(f.container.get<AppDatabase>(), *f.clock);
+        HookedRepository* repository = hooked.get();
+        f.container.set<ComputationRowsRepository>(std::move(hooked));
+        ComputationRowsNotifier& n = openHolder(f);
+        QStringList seen;
+        repository->beforeUpdate = [&](const ComputationRow&) {
+            seen << n.state().rows.first().description;
+        };
+        ComputationRow row = n.state().rows.first();
+        row.description = "typed";
+        n.updateRow(row);
+        QCOMPARE(seen, QStringList{"typed"});
+    }
+
+    void failedEditStaysInMemory()
+    {
+        RowsFixture f;
+        f.store(makeRow("a", "p1", 1));
+        f.store(makeRow("b", "p1", 2));
+        ComputationRowsNotifier& n = openHolder(f);
+        f.breakTable();
+        ComputationRow row = n.state().rows.at(1);
+        row.unitPrice = 42;
+        n.updateRow(row);
+        QCOMPARE(n.state().rows.at(1), row);
+        QCOMPARE(errorOf(n), noTableError("Failed to update computation row"));
+        QVERIFY(n.state().canUndo);
+
+        // The next change that succeeds clears the error.
+        f.repairTable();
+        n.deleteRow("a");
+        QVERIFY(!n.state().error);
+    }
+
+    void undoWithNothingToUndoDoesNothing()
+    {
+        RowsFixture f;
+        f.store(makeRow("a", "p1", 1));
+        ComputationRowsNotifier& n = openHolder(f);
+        QSignalSpy changes(&n, &StateHolderBase::changed);
+        StatementLog log(f.db());
+        n.undo();
+        n.redo();
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(log.statements(), QStringList());
+    }
+
+    void addUndoAddClearsRedo()
+    {
+        RowsFixture f;
+        ComputationRowsNotifier& n = openHolder(f);
+        n.addRow({.basic = {.description = "first"}});
+        const QString firstId = n.state().rows.first().id;
+        n.undo();
+        QVERIFY(n.state().rows.isEmpty());
+        QVERIFY(n.state().canRedo);
+        // Undo of an add soft-deletes the row.
+        QCOMPARE(f.stored(firstId).value("is_deleted"), sql::Value(1));
+
+        n.redo();
+        QCOMPARE(idsOf(n.state().rows), QStringList{firstId});
+        QCOMPARE(f.liveIds("p1"), QStringList{firstId});
+        QVERIFY(n.state().canUndo && !n.state().canRedo);
+
+        n.undo();
+        n.addRow({.basic = {.description = "second"}});
+        QVERIFY(!n.state().canRedo);
+        QVERIFY(n.state().canUndo);
+    }
+
+    void undoOfADeleteRevivesEveryColumn()
+    {
+        RowsFixture f;
+        const ComputationRow rich = richRow("r", "p1", 1);
+        f.store(rich);
+        f.store(makeRow("s", "p1", 2));
+        ComputationRowsNotifier& n = openHolder(f);
+        n.deleteRow("r");
+        QCOMPARE(idsOf(n.state().rows), QStringList{"s"});
+        QCOMPARE(f.stored("r").value("is_deleted"), sql::Value(1));
+
+        n.undo();
+        QCOMPARE(n.state().rows.first(), rich);
+        QCOMPARE(f.storedRow("r"), rich);
+        QCOMPARE(f.stored("r").value("is_deleted"), sql::Value(0));
+        QVERIFY(f.stored("r").value("deleted_at").isNull());
+    }
+
+    void failedWriteBackKeepsThePublishedRows()
+    {
+        RowsFixture f;
+        f.store(makeRow("a", "p1", 1));
+        ComputationRowsNotifier& n = openHolder(f);
+        n.deleteRow("a");
+        f.breakTable();
+        n.undo();
+        QCOMPARE(idsOf(n.state().rows), QStringList{"a"});
+        QCOMPARE(errorOf(n), noTableError("Failed to sync computation rows"));
+        QVERIFY(n.state().canRedo);
+    }
+
+    void failedAddKeepsItsSnapshot()
+    {
+        RowsFixture f;
+        ComputationRowsNotifier& n = openHolder(f);
+        f.breakTable();
+        n.addRow({});
+        QVERIFY(n.state().rows.isEmpty());
+        QCOMPARE(errorOf(n), noTableError("Failed to get next order number"));
+        QVERIFY(n.state().canUndo);
+    }
+
+    // The history shares rows between snapshots; whatever it was given must
+    // come back unchanged, field for field and in order.
+    void historyGivesBackWhatItWasGiven()
+    {
+        RowsFixture f;
+        const RowsSnapshot first{richRow("a", "p1", 1), makeRow("b", "p1", 2), makeRow("c", "p1", 3)};
+        RowsSnapshot edited = first;
+        edited[1].description = "b edited";
+        RowsSnapshot moved{edited.at(2), edited.at(0), edited.at(1)};
+        RowsSnapshot renumbered = renumberRows(moved);
+        RowsSnapshot sameIdOtherContent = renumbered;
+        sameIdOtherContent[0].measureLines.append(MeasureLine{.count = 3});
+        RowsSnapshot duplicateIds{first.at(0), first.at(0).copyWith({.notes = "twin"})};
+        const QList<RowsSnapshot> pushed{first, edited, moved, renumbered, sameIdOtherContent,
+                                         RowsSnapshot{}, duplicateIds};
+
+        RowsHistory history(f.container);
+        for (const RowsSnapshot& rows : pushed)
+            history.push(rows);
+        RowsSnapshot current{makeRow("now", "p1", 1)};
+        for (qsizetype i = pushed.size() - 1; i >= 0; --i) {
+            const std::optional<RowsSnapshot> back = history.popUndo(current);
+            QVERIFY(back);
+            QCOMPARE(*back, pushed.at(i));
+            current = *back;
+        }
+        QVERIFY(!history.popUndo(current));
+        // Redo walks forward through the same lists.
+        for (qsizetype i = 1; i < pushed.size(); ++i)
+            QCOMPARE(*history.popRedo(current = pushed.at(i - 1)), pushed.at(i));
+        QCOMPARE(*history.popRedo(pushed.last()), (RowsSnapshot{makeRow("now", "p1", 1)}));
+        QVERIFY(!history.popRedo(current));
+    }
+
+    void stateCopyClearsTheErrorUnlessGiven()
+    {
+        ComputationRowsState s;
+        s.error = "AppException: x";
+        s.loading = true;
+        s.canUndo = true;
+        const ComputationRowsState copy = s.copyWith({.canRedo = true});
+        QVERIFY(!copy.error);
+        QVERIFY(copy.loading && copy.canUndo && copy.canRedo);
+        QCOMPARE(s.copyWith({.error = "e"}).error.value_or("none"), QString("e"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRowsNotifier)
+#include "tst_rows_notifier.moc"

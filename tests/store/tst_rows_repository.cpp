@@ -1,0 +1,498 @@
+// The rows repository, the row use cases, the gateway and the orderer,
+// against a real database file.
+
+#include "rows_test_fixture.h"
+
+#include "core/errors.h"
+#include "store/records/stored_time.h"
+#include "store/rows/computation_rows_gateway.h"
+#include "store/rows/computation_rows_use_cases.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(qd::NewRowFields)
+
+using namespace qd;
+using namespace qd::test;
+
+namespace {
+
+// Makes any UPDATE or INSERT of the given row id fail, to show what a
+// failure half-way through a multi-row write leaves behind.
+void failWritesOf(sql::Database& db, const QString& rowId)
+{
+    // The id is a test constant made of letters and digits only.
+    QVERIFY(sql::isPlainIdentifier(rowId));
+    db.execScript(QStringLiteral(
+        "CREATE TRIGGER fail_update BEFORE UPDATE ON computation_rows WHEN OLD.row_id = '%1' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+        "CREATE TRIGGER fail_insert BEFORE INSERT ON computation_rows WHEN NEW.row_id = '%1' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;").arg(rowId));
+}
+
+} // namespace
+
+class TestRowsRepository : public QObject {
+    Q_OBJECT
+
+private slots:
+    void nextOrderNumberCountsLiveRowsOnly_data()
+    {
+        QTest::addColumn<QList<int>>("live");
+        QTest::addColumn<QList<int>>("deleted");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("no rows") << QList<int>{} << QList<int>{} << 1;
+        QTest::newRow("only deleted rows, higher numbers") << QList<int>{} << QList<int>{9, 12} << 1;
+        QTest::newRow("live and higher deleted") << QList<int>{1, 2} << QList<int>{7} << 3;
+        QTest::newRow("gap in the numbers") << QList<int>{1, 5} << QList<int>{} << 6;
+    }
+    void nextOrderNumberCountsLiveRowsOnly()
+    {
+        QFETCH(QList<int>, live);
+        QFETCH(QList<int>, deleted);
+        QFETCH(int, expected);
+        RowsFixture f;
+        int n = 0;
+        for (int order : live)
+            f.store(makeRow(QStringLiteral("l%1").arg(++n), "p1", order));
+        for (int order : deleted)
+            f.store(makeRow(QStringLiteral("d%1").arg(++n), "p1", order), true, "2026-01-01T00:00:00.000");
+        // Another project's rows never count.
+        f.store(makeRow("other", "p2", 40));
+        QCOMPARE(f.repository().nextOrderNumber("p1"), expected);
+    }
+
+    void nextOrderNumberReadsARealCut()
+    {
+        RowsFixture f;
+        f.db().exec("INSERT INTO computation_rows (row_id, project_id, order_number) VALUES ('a', 'p1', 3.9)");
+        QCOMPARE(f.repository().nextOrderNumber("p1"), 4);
+    }
+
+    // Sections masonry, demolition, a free text and none; demolition rows
+    // before renovation before new construction inside a section.
+    void loadGivesTheDisplayOrder()
+    {
+        RowsFixture f;
+        f.store(makeRow("none1", "p1", 1));
+        f.store(makeRow("zoneB", "p1", 2, "Zone B"));
+        f.store(makeRow("mas-new", "p1", 3, "masonry", CategoryType::newConstruction));
+        f.store(makeRow("mas-demo", "p1", 9, "Masonry ", CategoryType::demolition));
+        f.store(makeRow("mas-reno", "p1", 5, "masonry", CategoryType::renovation));
+        f.store(makeRow("demo2", "p1", 8, "demolition"));
+        f.store(makeRow("demo1", "p1", 7, "demolition"));
+        f.store(makeRow("none0", "p1", 0));
+        f.store(makeRow("gone", "p1", 4, "demolition"), true, "2026-01-01T00:00:00.000");
+        f.store(makeRow("other", "p2", 1, "demolition"));
+
+        const QList<ComputationRow> loaded = f.container.get<LoadComputationRows>().call("p1");
+        QCOMPARE(idsOf(loaded), (QStringList{"demo1", "demo2", "mas-demo", "mas-reno", "mas-new",
+                                             "zoneB", "none0", "none1"}));
+        // The repository itself answers order_number order.
+        QCOMPARE(idsOf(f.repository().loadByProject("p1")),
+                 (QStringList{"none0", "none1", "zoneB", "mas-new", "mas-reno", "demo1", "demo2", "mas-demo"}));
+    }
+
+    void rowsRoundTripThroughTheTable()
+    {
+        RowsFixture f;
+        const ComputationRow row = richRow("r1", "p1", 1);
+        f.repository().insert(row);
+        QCOMPARE(f.repository().loadByProject("p1"), QList<ComputationRow>{row});
+        const sql::Row stored = f.stored("r1");
+        QCOMPARE(stored.value("is_deleted"), sql::Value(0));
+        QVERIFY(stored.value("deleted_at").isNull());
+    }
+
+    void storedTotalIsQuantityTimesPrice()
+    {
+        RowsFixture f;
+        ComputationRow row = makeRow("r1", "p1", 1);
+        row.manualQuantity = 2.5;
+        row.unitPrice = 4;
+        f.repository().insert(row);
+        QCOMPARE(f.stored("r1").value("quantity"), sql::Value(2.5));
+        QCOMPARE(f.stored("r1").value("total"), sql::Value(10.0));
+    }
+
+    void insertOfAnExistingIdFails()
+    {
+        RowsFixture f;
+        f.repository().insert(makeRow("r1", "p1", 1));
+        try {
+            f.repository().insert(makeRow("r1", "p1", 2));
+            QFAIL("no failure");
+        } catch (const StorageException& e) {
+            QCOMPARE(e.message(), QStringLiteral("Failed to insert computation row"));
+            QVERIFY(e.cause()->contains("UNIQUE constraint failed"));
+        }
+        QCOMPARE(f.storedRow("r1").orderNumber, 1);
+    }
+
+    void updateOfADeletedRowKeepsItDeleted()
+    {
+        RowsFixture f;
+        f.store(makeRow("r1", "p1", 1), true, "2026-01-01T10:00:00.000");
+        ComputationRow changed = makeRow("r1", "p1", 3);
+        changed.description = "changed";
+        changed.unitPrice = 8;
+        f.repository().update(changed);
+        const sql::Row stored = f.stored("r1");
+        QCOMPARE(stored.value("description"), sql::Value("changed"));
+        QCOMPARE(stored.value("order_number"), sql::Value(3));
+        QCOMPARE(stored.value("is_deleted"), sql::Value(1));
+        QCOMPARE(stored.value("deleted_at"), sql::Value("2026-01-01T10:00:00.000"));
+        // An unknown id changes nothing and does not fail.
+        f.repository().update(makeRow("nobody", "p1", 1));
+        QCOMPARE(f.db().queryValue("SELECT COUNT(*) FROM computation_rows"), sql::Value(1));
+    }
+
+    void softDeleteStampsTheClockTime()
+    {
+        RowsFixture f;
+        f.store(makeRow("r1", "p1", 1));
+        f.clock->set(QDateTime(QDate(2026, 3, 2), QTime(14, 5, 9, 123)));
+        f.repository().softDelete("r1");
+        QCOMPARE(f.stored("r1").value("is_deleted"), sql::Value(1));
+        QCOMPARE(f.stored("r1").value("deleted_at"), sql::Value("2026-03-02T14:05:09.123"));
+        QVERIFY(f.repository().loadByProject("p1").isEmpty());
+    }
+
+    void syncMakesTheListTheLiveRows()
+    {
+        RowsFixture f;
+        f.store(richRow("a", "p1", 1));
+        f.store(makeRow("b", "p1", 2));
+        f.store(makeRow("c", "p1", 3));
+        f.store(richRow("e", "p1", 4), true, "2026-01-01T10:00:00.000");
+        f.store(makeRow("old", "p1", 5), true, "2026-01-01T10:00:00.000");
+        f.store(makeRow("x", "p2", 1));
+
+        // Every "now" differs, so one shared stamp shows it was taken once.
+        TickingClock ticking(QDateTime(QDate(2026, 3, 5), QTime(11, 0)));
+        SqliteComputationRowsRepository repository(f.container.get<AppDatabase>(), ticking);
+
+        ComputationRow a = richRow("a", "p1", 2);
+        a.description = "a changed";
+        ComputationRow e = makeRow("e", "p1", 1); // revived with exactly these columns
+        ComputationRow fresh = richRow("f", "p1", 3);
+        repository.syncRows({e, a, fresh}, "p1");
+
+        QCOMPARE(f.stored("b").value("is_deleted"), sql::Value(1));
+        QCOMPARE(f.stored("c").value("is_deleted"), sql::Value(1));
+        QCOMPARE(f.stored("b").value("deleted_at"), f.stored("c").value("deleted_at"));
+        QVERIFY(parseStoredTime(*f.stored("b").value("deleted_at").text()).has_value());
+        QCOMPARE(f.stored("e").value("is_deleted"), sql::Value(0));
+        QVERIFY(f.stored("e").value("deleted_at").isNull());
+        QCOMPARE(f.storedRow("e"), e);
+        QCOMPARE(f.storedRow("a"), a);
+        QCOMPARE(f.storedRow("f"), fresh);
+        // A row deleted before stays as it was; other projects are untouched.
+        QCOMPARE(f.stored("old").value("deleted_at"), sql::Value("2026-01-01T10:00:00.000"));
+        QCOMPARE(f.stored("x").value("is_deleted"), sql::Value(0));
+        QCOMPARE(f.liveIds("p1"), (QStringList{"e", "a", "f"}));
+    }
+
+    void failedSyncStoresNothing()
+    {
+        RowsFixture f;
+        f.store(makeRow("a", "p1", 1));
+        f.store(makeRow("b", "p1", 2));
+        failWritesOf(f.db(), "fresh");
+        try {
+            f.repository().syncRows({makeRow("a", "p1", 1, "masonry"), makeRow("fresh", "p1", 2)}, "p1");
+            QFAIL("no failure");
+        } catch (const StorageException& e) {
+            QCOMPARE(e.toString(), QStringLiteral("AppException: Failed to sync computation rows (refused (code 19))"));
+        }
+        QCOMPARE(f.liveIds("p1"), (QStringList{"a", "b"}));
+        QCOMPARE(f.storedRow("a").sectionName, QString());
+        QVERIFY(!f.db().inTransaction());
+    }
+
+    void batchUpdateIsOneTransaction()
+    {
+        RowsFixture f;
+        f.store(makeRow("a", "p1", 1));
+        f.store(makeRow("b", "p1", 2));
+        failWritesOf(f.db(), "b");
+        try {
+            f.repository().batchUpdate({makeRow("a", "p1", 5, "masonry"), makeRow("b", "p1", 6)});
+            QFAIL("no failure");
+        } catch (const StorageException& e) {
+            QCOMPARE(e.message(), QStringLiteral("Failed to batch-update computation rows"));
+        }
+        QCOMPARE(f.storedRow("a").orderNumber, 1);
+        QCOMPARE(f.storedRow("a").sectionName, QString());
+        QVERIFY(!f.db().inTransaction());
+    }
+
+    void emptyBatchUpdateCommitsAnEmptyTransaction()
+    {
+        RowsFixture f;
+        f.store(makeRow("a", "p1", 1));
+        StatementLog log(f.db());
+        f.repository().batchUpdate({});
+        QCOMPARE(log.starting("UPDATE"), QStringList());
+        QCOMPARE(log.statements().size(), 2);
+        QVERIFY(log.statements().first().startsWith("SAVEPOINT"));
+        QVERIFY(log.statements().last().startsWith("RELEASE"));
+        QVERIFY(!f.db().inTransaction());
+    }
+
+    void batchSoftDeleteStampsEachRow()
+    {
+        RowsFixture f;
+        for (const char* id : {"a", "b", "c", "d"})
+            f.store(makeRow(id, "p1", 1));
+        TickingClock ticking(QDateTime(QDate(2026, 3, 5), QTime(11, 0)));
+        SqliteComputationRowsRepository repository(f.container.get<AppDatabase>(), ticking);
+        repository.batchSoftDelete({"c", "a", "b"});
+        QCOMPARE(f.liveIds("p1"), QStringList{"d"});
+        // In list order, each with its own time.
+        QCOMPARE(f.stored("c").value("deleted_at"), sql::Value("2026-03-05T11:00:00.000"));
+        QCOMPARE(f.stored("a").value("deleted_at"), sql::Value("2026-03-05T11:00:00.001"));
+        QCOMPARE(f.stored("b").value("deleted_at"), sql::Value("2026-03-05T11:00:00.002"));
+    }
+
+    void emptyBatchSoftDeleteRunsNothing()
+    {
+        RowsFixture f;
+        f.store(makeRow("a", "p1", 1));
+        StatementLog log(f.db());
+        f.repository().batchSoftDelete({});
+        QCOMPARE(log.statements(), QStringList());
+    }
+
+    void failedBatchSoftDeleteStoresNothing()
+    {
+        RowsFixture f;
+        f.store(makeRow("a", "p1", 1));
+        f.store(makeRow("b", "p1", 2));
+        failWritesOf(f.db(), "b");
+        try {
+            f.repository().batchSoftDelete({"a", "b"});
+            QFAIL("no failure");
+        } catch (const StorageException& e) {
+            QCOMPARE(e.toString(), QStringLiteral("AppException: Failed to batch delete rows (refused (code 19))"));
+        }
+        QCOMPARE(f.liveIds("p1"), (QStringList{"a", "b"}));
+    }
+
+    void failureMessages_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("load") << "loadByProject" << "Failed to load computation rows";
+        QTest::newRow("next") << "nextOrderNumber" << "Failed to get next order number";
+        QTest::newRow("insert") << "insert" << "Failed to insert computation row";
+        QTest::newRow("update") << "update" << "Failed to update computation row";
+        QTest::newRow("delete") << "softDelete" << "Failed to delete computation row";
+        QTest::newRow("batch update") << "batchUpdate" << "Failed to batch-update computation rows";
+        QTest::newRow("sync") << "syncRows" << "Failed to sync computation rows";
+        QTest::newRow("batch delete") << "batchSoftDelete" << "Failed to batch delete rows";
+    }
+    void failureMessages()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, message);
+        RowsFixture f;
+        f.breakTable();
+        ComputationRowsRepository& r = f.repository();
+        const ComputationRow row = makeRow("a", "p1", 1);
+        try {
+            if (operation == "loadByProject")
+                r.loadByProject("p1");
+            else if (operation == "nextOrderNumber")
+                r.nextOrderNumber("p1");
+            else if (operation == "insert")
+                r.insert(row);
+            else if (operation == "update")
+                r.update(row);
+            else if (operation == "softDelete")
+                r.softDelete("a");
+            else if (operation == "batchUpdate")
+                r.batchUpdate({row});
+            else if (operation == "syncRows")
+                r.syncRows({row}, "p1");
+            else if (operation == "batchSoftDelete")
+                r.batchSoftDelete({"a"});
+            QFAIL("no failure");
+        } catch (const StorageException& e) {
+            QCOMPARE(e.toString(), noTableError(message));
+        }
+        QVERIFY(!f.db().inTransaction());
+    }
+
+    void unopenableDatabaseIsAStorageFailure()
+    {
+        QTemporaryDir dir;
+        FakeClock clock;
+        const QString path = dir.filePath("missing/folder/pavanel.db");
+        AppDatabase database([path] { return path; }, clock);
+        SqliteComputationRowsRepository repository(database, clock);
+        try {
+            repository.loadByProject("p1");
+            QFAIL("no failure");
+        } catch (const StorageException& e) {
+            QCOMPARE(e.message(), QStringLiteral("Failed to load computation rows"));
+            QVERIFY(e.cause()->startsWith("AppException: Failed to initialize database ("));
+            QVERIFY(e.cause()->contains("(code 14)"));
+        }
+    }
+
+    void unreadableRowFailsTheLoad()
+    {
+        RowsFixture f;
+        f.store(makeRow("a", "p1", 1));
+        f.db().exec("UPDATE computation_rows SET multiplier = 'two' WHERE row_id = 'a'");
+        try {
+            f.repository().loadByProject("p1");
+            QFAIL("no failure");
+        } catch (const StorageException& e) {
+            QCOMPARE(e.message(), QStringLiteral("Failed to load computation rows"));
+            QVERIFY(e.cause()->contains("multiplier"));
+        }
+    }
+
+    // The gateway -------------------------------------------------------
+
+    void addRowStoresANewRowForTheOpenProject()
+    {
+        RowsFixture f;
+        f.store(makeRow("a", "p1", 4));
+        f.store(makeRow("gone", "p1", 9), true, "2026-01-01T00:00:00.000");
+        f.project().update("p1");
+        ComputationRowsUseCases gateway(f.container);
+        const ComputationRow added = gateway.addRow(
+            {.basic = {.category = CategoryType::demolition,
+                       .description = "Dépose",
+                       .unitPrice = 12,
+                       .customNote = "note",
+                       .length = 2,
+                       .categoryLocked = true,
+                       .unit = UnitType::ml}});
+        QVERIFY(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
+                    .match(added.id).hasMatch());
+        ComputationRow expected;
+        expected.id = added.id;
+        expected.projectId = "p1";
+        expected.orderNumber = 5;
+        expected.description = "Dépose";
+        expected.category = CategoryType::demolition;
+        expected.unitPrice = 12;
+        expected.customNote = "note";
+        expected.length = 2;
+        expected.categoryLocked = true;
+        expected.rowUnitType = UnitType::ml;
+        QCOMPARE(added, expected);
+        QCOMPARE(f.storedRow(added.id), expected);
+
+        // The open project is read at each call.
+        f.project().update("p2");
+        QCOMPARE(gateway.addRow({}).projectId, QStringLiteral("p2"));
+        QCOMPARE(f.liveIds("p2").size(), 1);
+    }
+
+    void addRowWritesExtrasInASecondStatement_data()
+    {
+        QTest::addColumn<NewRowFields>("fields");
+        QTest::addColumn<int>("updates");
+        const BasicRowFields basic{.description = "Enduit", .unitPrice = 9.5};
+        QTest::newRow("description and price") << NewRowFields{.basic = basic} << 0;
+        QTest::newRow("section") << NewRowFields{.basic = basic, .sectionName = "masonry"} << 1;
+        QTest::newRow("labour 10") << NewRowFields{.basic = basic, .laborPercent = 10} << 1;
+        QTest::newRow("negative labour dropped") << NewRowFields{.basic = basic, .laborPercent = -10} << 0;
+        QTest::newRow("overhead") << NewRowFields{.basic = basic, .overheadPercent = 0.5} << 1;
+        QTest::newRow("rental") << NewRowFields{.basic = basic, .rentalType = RentalType::cold} << 1;
+        QTest::newRow("safety") << NewRowFields{.basic = basic, .isSafety = true} << 1;
+        QTest::newRow("article") << NewRowFields{.basic = basic, .priceListItemId = "art"} << 1;
+    }
+    void addRowWritesExtrasInASecondStatement()
+    {
+        QFETCH(NewRowFields, fields);
+        QFETCH(int, updates);
+        RowsFixture f;
+        f.project().update("p1");
+        sql::Database& db = f.db();
+        StatementLog log(db);
+        const ComputationRow added = ComputationRowsUseCases(f.container).addRow(fields);
+
+        QCOMPARE(log.starting("INSERT").size(), 1);
+        QCOMPARE(log.starting("UPDATE").size(), updates);
+        if (updates)
+            QVERIFY(log.statements().indexOf(log.starting("UPDATE").first())
+                    > log.statements().indexOf(log.starting("INSERT").first()));
+        QCOMPARE(log.statements().size(), 2 + updates); // the order-number query first
+
+        const ComputationRow stored = f.storedRow(added.id);
+        QCOMPARE(stored, added);
+        QCOMPARE(stored.sectionName, fields.sectionName);
+        QCOMPARE(stored.laborPercent, std::max(0.0, fields.laborPercent));
+        QCOMPARE(stored.overheadPercent, fields.overheadPercent);
+        QCOMPARE(stored.rentalType, fields.rentalType);
+        QCOMPARE(stored.isSafety, fields.isSafety);
+        QCOMPARE(stored.priceListItemId, fields.priceListItemId);
+        QCOMPARE(db.queryValue("SELECT COUNT(*) FROM computation_rows"), sql::Value(1));
+    }
+
+    void addRowFailsBeforeInsertingWithoutAnOrderNumber()
+    {
+        RowsFixture f;
+        f.project().update("p1");
+        f.breakTable();
+        StatementLog log(f.db());
+        try {
+            ComputationRowsUseCases(f.container).addRow({});
+            QFAIL("no failure");
+        } catch (const StorageException& e) {
+            QCOMPARE(e.message(), QStringLiteral("Failed to get next order number"));
+        }
+        QCOMPARE(log.starting("INSERT"), QStringList());
+    }
+
+    void deleteRowsSoftDeletesInListOrder()
+    {
+        RowsFixture f;
+        for (int i = 1; i <= 4; ++i)
+            f.store(makeRow(QStringLiteral("r%1").arg(i), "p1", i));
+        TickingClock ticking(QDateTime(QDate(2026, 3, 5), QTime(11, 0)));
+        f.container.set<ComputationRowsRepository>(
+            std::make_unique<SqliteComputationRowsRepository>(f.container.get<AppDatabase>(), ticking));
+        ComputationRowsUseCases gateway(f.container);
+        gateway.deleteRows({makeRow("r3", "p1", 3), makeRow("r1", "p1", 1)});
+        QCOMPARE(f.liveIds("p1"), (QStringList{"r2", "r4"}));
+        QVERIFY(*f.stored("r3").value("deleted_at").text() < *f.stored("r1").value("deleted_at").text());
+        gateway.deleteRowIds({"r4"});
+        gateway.deleteRow("r2");
+        QCOMPARE(f.liveIds("p1"), QStringList());
+    }
+
+    void persistOrderRenumbersAndWritesEveryColumn()
+    {
+        RowsFixture f;
+        f.store(makeRow("a", "p1", 1));
+        f.store(makeRow("b", "p1", 2));
+        f.store(makeRow("c", "p1", 3));
+        ComputationRow b = makeRow("b", "p1", 70);
+        b.description = "moved";
+        StatementLog log(f.db());
+        RowOrderer(f.container).persistOrder({makeRow("c", "p1", 3), b, makeRow("a", "p1", 1)});
+        const QStringList statements = log.statements();
+        QCOMPARE(statements.size(), 5);
+        QVERIFY(statements.first().startsWith("SAVEPOINT"));
+        QCOMPARE(log.starting("UPDATE").size(), 3);
+        QVERIFY(statements.last().startsWith("RELEASE"));
+        QCOMPARE(f.liveIds("p1"), (QStringList{"c", "b", "a"}));
+        QCOMPARE(f.storedRow("b").orderNumber, 2);
+        QCOMPARE(f.storedRow("b").description, QStringLiteral("moved"));
+
+        const QList<ComputationRow> copies =
+            f.container.get<BatchUpdateComputationRows>().call({makeRow("a", "p1", 9), makeRow("c", "p1", 9)});
+        QCOMPARE(orderNumbersOf(copies), (QList<int>{1, 2}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRowsRepository)
+#include "tst_rows_repository.moc"
