@@ -13,6 +13,8 @@
 #include "store/current_project.h"
 #include "store/photos/row_photos.h"
 #include "store/photos/signatures.h"
+#include "store/rows/computation_rows_notifier.h"
+#include "store/rows_holder_access.h"
 #include "store/zones/zones_store.h"
 
 namespace qd {
@@ -41,6 +43,14 @@ void registerListsAndBillingStore(AppContainer& container)
         container.registerFactory<CurrentProjectIdProvider>(
             [](AppContainer&) { return std::make_unique<CurrentProjectIdProvider>(); });
     }
+
+    // The open project's rows, as the holders below reach them.
+    container.registerFactory<LinkedRowsUpdater>([](AppContainer& c) {
+        return std::make_unique<RowsHolderAccess>(c.get<ComputationRowsNotifier>());
+    });
+    container.registerFactory<OpenProjectRows>([](AppContainer& c) {
+        return std::make_unique<RowsHolderAccess>(c.get<ComputationRowsNotifier>());
+    });
 
     // Price list.
     registerOverDatabase<CatalogRepository>(container);

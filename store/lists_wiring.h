@@ -5,9 +5,9 @@ namespace qd {
 class AppContainer;
 
 // Registers the price-list, zone, photo, signature, billing and variant
-// stores and holders. The article, billing and variant holders also need the
-// open project's rows: whoever composes the container registers
-// LinkedRowsUpdater and OpenProjectRows over the rows holder.
+// stores and holders. The article, billing and variant holders reach the open
+// project's rows through LinkedRowsUpdater and OpenProjectRows, registered
+// here over the rows holder (registerRowsStore); a test may set its own.
 void registerListsAndBillingStore(AppContainer& container);
 
 } // namespace qd
