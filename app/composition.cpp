@@ -10,6 +10,7 @@
 #include "store/app_database.h"
 #include "store/data_folder.h"
 #include "store/drafts/drafts_wiring.h"
+#include "store/lists_wiring.h"
 #include "store/project/project_wiring.h"
 #include "store/rows/rows_wiring.h"
 
@@ -34,6 +35,7 @@ void composeContainer(AppContainer& container)
         return std::make_unique<PreferencesFile>(
             [folders] { return resolveDataFilePath(*folders, QString::fromLatin1(kPreferencesFileName)); });
     });
+    registerListsAndBillingStore(container);
     container.registerFactory<DefaultCurrencyNotifier>(
         [](AppContainer& c) { return std::make_unique<DefaultCurrencyNotifier>(c.get<PreferencesFile>()); });
     container.registerFactory<ThemeModeNotifier>(

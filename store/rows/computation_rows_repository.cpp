@@ -36,12 +36,18 @@ QString joined(const QStringList& parts, const QString& separator)
 }
 
 // The statements are built once from the row form's constant column names;
-// every value travels as a bound parameter.
+// every value travels as a bound parameter. A billed row stays billed: the
+// billing statement stamps sal_id in the store, and a row list held in
+// memory (an undo snapshot taken before the close) must not clear it.
 QStringList assignments(const QStringList& columns)
 {
     QStringList sets;
-    for (const QString& c : columns)
-        sets << c + QStringLiteral(" = ?");
+    for (const QString& c : columns) {
+        if (c == QLatin1String("sal_id"))
+            sets << QStringLiteral("sal_id = COALESCE(sal_id, ?)");
+        else
+            sets << c + QStringLiteral(" = ?");
+    }
     return sets;
 }
 

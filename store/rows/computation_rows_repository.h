@@ -28,7 +28,8 @@ public:
     // A plain insert: an existing row_id fails.
     virtual void insert(const ComputationRow& row) = 0;
     // Rewrites the row's 36 columns; a deleted row stays deleted, an unknown
-    // id changes nothing.
+    // id changes nothing. A stored sal_id is never cleared or replaced (here,
+    // in batchUpdate and in syncRows): only a billing statement sets it.
     virtual void update(const ComputationRow& row) = 0;
     virtual void softDelete(const QString& rowId) = 0;
     // update() of each row in one transaction.

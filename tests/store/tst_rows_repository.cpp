@@ -185,7 +185,9 @@ private slots:
         QVERIFY(parseStoredTime(*f.stored("b").value("deleted_at").text()).has_value());
         QCOMPARE(f.stored("e").value("is_deleted"), sql::Value(0));
         QVERIFY(f.stored("e").value("deleted_at").isNull());
-        QCOMPARE(f.storedRow("e"), e);
+        // Every column as given, but the billing stamp of e stays: only a
+        // billing statement sets sal_id.
+        QCOMPARE(f.storedRow("e"), e.copyWith({.salId = 4}));
         QCOMPARE(f.storedRow("a"), a);
         QCOMPARE(f.storedRow("f"), fresh);
         // A row deleted before stays as it was; other projects are untouched.
