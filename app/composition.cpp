@@ -29,13 +29,11 @@ void composeContainer(AppContainer& container)
     container.registerFactory<AppDatabase>([](AppContainer& c) {
         return std::make_unique<AppDatabase>(c.get<KnownFolders>(), c.get<Clock>());
     });
-    registerRowsStore(container);
     container.registerFactory<PreferencesFile>([](AppContainer& c) {
         KnownFolders* folders = &c.get<KnownFolders>();
         return std::make_unique<PreferencesFile>(
             [folders] { return resolveDataFilePath(*folders, QString::fromLatin1(kPreferencesFileName)); });
     });
-    registerListsAndBillingStore(container);
     container.registerFactory<DefaultCurrencyNotifier>(
         [](AppContainer& c) { return std::make_unique<DefaultCurrencyNotifier>(c.get<PreferencesFile>()); });
     container.registerFactory<ThemeModeNotifier>(
@@ -47,7 +45,12 @@ void composeContainer(AppContainer& container)
     // Sign-up sends the interface language the user is working in.
     AppContainer* c = &container;
     registerAuth(container, [c] { return languageCode(c->get<LanguageNotifier>().state()); });
+
+    // The project store first: it owns the open project's id, which the
+    // others follow (they only fall back to a bare one when used alone).
     registerProjectStore(container);
+    registerRowsStore(container);
+    registerListsAndBillingStore(container);
     registerDraftsStore(container);
 }
 

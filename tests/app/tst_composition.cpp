@@ -1,0 +1,82 @@
+#include "app/composition.h"
+#include "core/app_container.h"
+#include "core/auth/auth_notifier.h"
+#include "core/clock.h"
+#include "core/platform/known_folders.h"
+#include "core/platform/secret_store.h"
+#include "core/preferences.h"
+#include "store/app_database.h"
+#include "store/current_project.h"
+#include "store/drafts/config_draft_service.h"
+#include "store/project/project_config_notifier.h"
+#include "store/project/user_scope.h"
+#include "store/recycle_bin/recycle_bin_repository.h"
+#include "store/records/project_config.h"
+#include "store/rows/computation_rows_notifier.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qd;
+
+// The container exactly as the application composes it, with the data
+// folder, the clock and the session store replaced.
+class TestComposition : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    std::unique_ptr<AppContainer> compose()
+    {
+        auto c = std::make_unique<AppContainer>();
+        composeContainer(*c);
+        c->set<KnownFolders>(std::make_unique<FixedKnownFolders>(m_dir.filePath("Documents"),
+                                                                 m_dir.filePath("Downloads"), m_dir.filePath("AppData")));
+        c->set<Clock>(std::make_unique<FakeClock>());
+        c->set<SecretStore>(std::make_unique<MemorySecretStore>());
+        return c;
+    }
+
+private Q_SLOTS:
+    void openingAProjectReachesEveryFollower()
+    {
+        auto c = compose();
+        auto& config = c->get<ProjectConfigNotifier>();
+        auto& projectId = c->get<CurrentProjectIdProvider>();
+        auto& rows = c->get<ComputationRowsNotifier>();
+        QSignalSpy idChanges(&projectId, &StateHolderBase::changed);
+
+        ProjectConfig project = ProjectConfig::empty(c->get<Clock>());
+        project.projectId = QStringLiteral("project-a");
+        config.save(project);
+        QCOMPARE(projectId.value(), QStringLiteral("project-a"));
+        QCOMPARE(idChanges.count(), 1);
+
+        // The rows holder follows: a row added now belongs to project A.
+        QTRY_VERIFY(!rows.state().loading);
+        rows.addRow({});
+        QTRY_COMPARE(rows.state().rows.size(), 1);
+        QCOMPARE(rows.state().rows.first().projectId, QStringLiteral("project-a"));
+
+        // Saving the same project again wakes nothing that follows the id.
+        config.save(project);
+        QCOMPARE(idChanges.count(), 1);
+        QCOMPARE(rows.state().rows.size(), 1);
+
+        // The database file lives in the data folder under the roaming folder.
+        QVERIFY(c->get<AppDatabase>().database().path().startsWith(m_dir.filePath("AppData")));
+    }
+
+    void storeServicesFollowTheSignedInUser()
+    {
+        auto c = compose();
+        // No backend in this build: the offline user is signed in.
+        QCOMPARE(c->get<AuthNotifier>().state().status, AuthStatus::authenticated);
+        QCOMPARE(currentUserIdForStore(*c), QStringLiteral("offline-user"));
+        QCOMPARE(userScoped<ConfigDraftService>(*c)->userId(), QStringLiteral("offline-user"));
+        QVERIFY(userScoped<RecycleBinRepository>(*c));
+    }
+};
+
+QTEST_MAIN(TestComposition)
+#include "tst_composition.moc"
