@@ -1,5 +1,7 @@
 #include "store/sqlite/database.h"
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include <QStringList>
@@ -178,9 +180,18 @@ Value Statement::column(int column) const
 
 Row Statement::row() const
 {
+    if (m_sortedColumns.size() != size_t(columnCount())) {
+        // A statement is re-prepared by SQLite when the schema changes.
+        m_sortedColumns.clear();
+        for (int i = 0; i < columnCount(); ++i)
+            m_sortedColumns.emplace_back(columnName(i), i);
+        // Of two columns with one name the last wins, as a plain insert does.
+        std::stable_sort(m_sortedColumns.begin(), m_sortedColumns.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
     Row row;
-    for (int i = 0; i < columnCount(); ++i)
-        row.insert(columnName(i), column(i));
+    for (const auto& [name, index] : m_sortedColumns)
+        row.insert(row.cend(), name, column(index));
     return row;
 }
 

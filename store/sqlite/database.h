@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -80,6 +81,9 @@ private:
 
     Database& m_db;
     sqlite3_stmt* m_stmt = nullptr;
+    // Column names in key order with their index, read once per statement:
+    // rows are built by appending in order instead of searching the map.
+    mutable std::vector<std::pair<QString, int>> m_sortedColumns;
 };
 
 // An open connection. Closes itself when destroyed.
