@@ -222,45 +222,56 @@ ComputationRow ComputationRowRecord::toRow() const
     return row;
 }
 
+QList<sql::Value> ComputationRowRecord::toValues() const
+{
+    // In the order of columnNames().
+    return {
+        rowId,
+        projectId,
+        orderNumber,
+        description,
+        category,
+        customNote,
+        multiplier,
+        length,
+        width,
+        height,
+        quantity,
+        unitPrice,
+        total,
+        categoryLocked,
+        sectionName,
+        manualQuantity,
+        rowUnitType,
+        rowZoneId,
+        rowZoneName,
+        calcMode,
+        notes,
+        isAccounting,
+        measurementDate,
+        salId,
+        isExtra,
+        laborPercent,
+        materialPercent,
+        equipmentPercent,
+        overheadPercent,
+        rentalType,
+        isSafety,
+        priceListItemId,
+        measureLines,
+        lineNote,
+        calcDensity,
+        fromListing,
+    };
+}
+
 Row ComputationRowRecord::toMap() const
 {
     Row m;
-    m.insert(QStringLiteral("row_id"), rowId);
-    m.insert(QStringLiteral("project_id"), projectId);
-    m.insert(QStringLiteral("order_number"), orderNumber);
-    m.insert(QStringLiteral("description"), description);
-    m.insert(QStringLiteral("category"), category);
-    m.insert(QStringLiteral("custom_note"), customNote);
-    m.insert(QStringLiteral("multiplier"), multiplier);
-    m.insert(QStringLiteral("length"), length);
-    m.insert(QStringLiteral("width"), width);
-    m.insert(QStringLiteral("height"), height);
-    m.insert(QStringLiteral("quantity"), quantity);
-    m.insert(QStringLiteral("unit_price"), unitPrice);
-    m.insert(QStringLiteral("total"), total);
-    m.insert(QStringLiteral("category_locked"), categoryLocked);
-    m.insert(QStringLiteral("section_name"), sectionName);
-    m.insert(QStringLiteral("manual_quantity"), manualQuantity);
-    m.insert(QStringLiteral("row_unit_type"), rowUnitType);
-    m.insert(QStringLiteral("row_zone_id"), rowZoneId);
-    m.insert(QStringLiteral("row_zone_name"), rowZoneName);
-    m.insert(QStringLiteral("calc_mode"), calcMode);
-    m.insert(QStringLiteral("notes"), notes);
-    m.insert(QStringLiteral("is_accounting"), isAccounting);
-    m.insert(QStringLiteral("measurement_date"), measurementDate);
-    m.insert(QStringLiteral("sal_id"), salId);
-    m.insert(QStringLiteral("is_extra"), isExtra);
-    m.insert(QStringLiteral("labor_percent"), laborPercent);
-    m.insert(QStringLiteral("material_percent"), materialPercent);
-    m.insert(QStringLiteral("equipment_percent"), equipmentPercent);
-    m.insert(QStringLiteral("overhead_percent"), overheadPercent);
-    m.insert(QStringLiteral("rental_type"), rentalType);
-    m.insert(QStringLiteral("is_safety"), isSafety);
-    m.insert(QStringLiteral("price_list_item_id"), priceListItemId);
-    m.insert(QStringLiteral("measure_lines"), measureLines);
-    m.insert(QStringLiteral("line_note"), lineNote);
-    m.insert(QStringLiteral("calc_density"), calcDensity);
-    m.insert(QStringLiteral("from_listing"), fromListing);
+    const QList<sql::Value> values = toValues();
+    const QStringList& names = columnNames();
+    for (qsizetype i = 0; i < names.size(); ++i)
+        m.insert(names[i], values[i]);
     return m;
 }
 

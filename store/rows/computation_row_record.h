@@ -70,6 +70,8 @@ struct ComputationRowRecord {
     ComputationRow toRow() const;
     // The 36 columns; flags as 1 or 0, absent values as NULL.
     sql::Row toMap() const;
+    // The same values as a list in the order of columnNames(), ready to bind.
+    QList<sql::Value> toValues() const;
 
     friend bool operator==(const ComputationRowRecord&, const ComputationRowRecord&) = default;
 };

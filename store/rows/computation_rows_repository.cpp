@@ -103,11 +103,8 @@ const QString kSoftDeleteSql =
 // The row form's 36 values in column order.
 sql::Params columnValues(const ComputationRow& row)
 {
-    const sql::Row map = ComputationRowRecord::fromRow(row).toMap();
-    sql::Params values;
-    values.reserve(ComputationRowRecord::columnNames().size() + 3);
-    for (const QString& column : ComputationRowRecord::columnNames())
-        values << map.value(column);
+    sql::Params values = ComputationRowRecord::fromRow(row).toValues();
+    values.reserve(values.size() + 3);
     return values;
 }
 
