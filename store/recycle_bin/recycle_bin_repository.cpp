@@ -185,6 +185,10 @@ void RecycleBinRepository::restoreRow(const QString& rowId)
     if (found.empty())
         return;
     const sql::Row& row = found.front();
+    // A row that is live already (a stale list restoring it again) would
+    // collide with its own number and be moved to the end of its project.
+    if (row.value(QStringLiteral("is_deleted")).integer().value_or(0) == 0)
+        return;
     sql::Row change{{QStringLiteral("is_deleted"), 0}, {QStringLiteral("deleted_at"), sql::Value()}};
 
     const sql::Value projectId = row.value(QStringLiteral("project_id"));

@@ -58,7 +58,8 @@ public:
     // it (same stamp); rows deleted one by one before stay in the bin.
     virtual void restoreProject(const QString& projectId);
     // Brings one row back; it takes the next free order number when a live
-    // row of its project holds its own.
+    // row of its project holds its own. A row that is not in the bin is left
+    // as it is.
     virtual void restoreRow(const QString& rowId);
 
     // Removes the entry for good, provided it is still in the bin (a list

@@ -184,6 +184,26 @@ private Q_SLOTS:
         s.bin()->restoreRow("no-such-row");
     }
 
+    // A stale list restores a row a second time: the live row keeps its
+    // place instead of colliding with its own number.
+    void restoringLiveRowAgainKeepsItsNumber()
+    {
+        DraftsStore s;
+        s.putDraft("p", "");
+        s.putRow("a", "p", 1);
+        s.putRow("d", "p", 5, 0, s.daysAgo(1));
+        s.putRow("b", "p", 12);
+        auto bin = s.bin();
+        const auto shown = bin->listItems();
+        QCOMPARE(ids(shown), QStringList{"d"});
+
+        bin->restore(shown.front());
+        bin->restore(shown.front());
+
+        QCOMPARE(s.rowColumn("d", "order_number"), sql::Value(5));
+        QCOMPARE(s.rowColumn("d", "is_deleted"), sql::Value(0));
+    }
+
     void permanentProjectDeletion()
     {
         DraftsStore s;
