@@ -205,7 +205,7 @@ ComputationRow ComputationRowRecord::toRow() const
     row.notes = notes;
     row.isAccounting = isAccounting;
     if (measurementDate)
-        row.measurementDate = parseStoredTime(measurementDate->trimmed());
+        row.measurementDate = parseStoredTime(*measurementDate);
     row.salId = salId;
     row.isExtra = isExtra;
     row.laborPercent = laborPercent;

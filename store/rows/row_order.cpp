@@ -73,9 +73,9 @@ SectionKey sectionKeyOf(const ComputationRow& row)
 
 int itemCategoryIndexOfSection(const QString& sectionKey)
 {
-    // findItemCategory trims and lower-cases again, which leaves a sort key
-    // unchanged.
-    if (const auto c = findItemCategory(sectionKey))
+    // Only a key equal to a category's own key counts: findItemCategory also
+    // accepts blanks and capitals around it, which a sort key never has.
+    if (const auto c = findItemCategory(sectionKey); c && storedKey(*c) == sectionKey)
         return itemCategoryPosition(*c);
     return int(kItemCategoryCount);
 }

@@ -82,6 +82,9 @@ private Q_SLOTS:
         QTest::newRow("other names none") << "other" << 44;
         QTest::newRow("free text") << "zone b" << 44;
         QTest::newRow("empty") << "" << 44;
+        // The key is compared exactly; callers pass the trimmed, lower-cased form.
+        QTest::newRow("capitals name none") << "Masonry" << 44;
+        QTest::newRow("blanks name none") << " masonry " << 44;
     }
     void itemCategoryIndexOfSection()
     {

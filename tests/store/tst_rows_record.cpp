@@ -308,6 +308,7 @@ private Q_SLOTS:
         QTest::newRow("date only") << "measurement_date" << Value("2026-03-01") << "2026-03-01T00:00:00.000";
         QTest::newRow("day-first date") << "measurement_date" << Value("01/03/2026") << "none";
         QTest::newRow("empty date") << "measurement_date" << Value("") << "none";
+        QTest::newRow("date between blanks") << "measurement_date" << Value(" 2026-03-01T14:05:09.123 ") << "none";
         QTest::newRow("bad JSON lines") << "measure_lines" << Value("[1,2]") << "0 lines";
         QTest::newRow("object lines") << "measure_lines" << Value(R"({"n":2})") << "0 lines";
         QTest::newRow("two lines") << "measure_lines" << Value(R"([{"n":2},{"a":1}])") << "2 lines";
