@@ -1,5 +1,7 @@
 #include "core/validators.h"
 
+#include <QLineEdit>
+
 #include <algorithm>
 
 namespace qd {
@@ -72,15 +74,45 @@ QString filterAllowedText(const QString& text)
 }
 
 CharacterFilterValidator::CharacterFilterValidator(Predicate keep, QObject* parent)
-    : QValidator(parent), m_keep(keep) {}
+    : QValidator(parent), m_keep(keep)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(parent))
+        m_previous = edit->text();
+}
 
 QValidator::State CharacterFilterValidator::validate(QString& input, int& pos) const
 {
-    const QString before = input.left(pos);
-    const QString keptBefore = keepOnly(before, m_keep);
-    const QString keptAfter = keepOnly(input.mid(pos), m_keep);
-    input = keptBefore + keptAfter;
-    pos = int(keptBefore.size());
+    const auto* edit = qobject_cast<const QLineEdit*>(parent());
+    // setText() resets the modified state before validating; a typed or
+    // pasted change has already marked the field modified.
+    if (edit && !edit->isModified()) {
+        m_previous = input;
+        return Acceptable;
+    }
+
+    // Only the part that differs from the previous text is new; what was
+    // there before stays, refused or not.
+    qsizetype head = 0;
+    qsizetype tail = 0;
+    if (edit) {
+        const qsizetype common = std::min(input.size(), m_previous.size());
+        while (head < common && input[head] == m_previous[head])
+            ++head;
+        while (tail < common - head
+               && input[input.size() - 1 - tail] == m_previous[m_previous.size() - 1 - tail])
+            ++tail;
+    }
+    const qsizetype end = input.size() - tail;
+    const qsizetype cursor = std::clamp(qsizetype(pos), head, end);
+    const QString keptBefore = keepOnly(input.mid(head, cursor - head), m_keep);
+    const QString keptAfter = keepOnly(input.mid(cursor, end - cursor), m_keep);
+    const qsizetype dropped = (end - head) - (keptBefore.size() + keptAfter.size());
+    if (pos > end)
+        pos -= int(dropped);
+    else if (pos >= head)
+        pos = int(head + keptBefore.size());
+    input = input.left(head) + keptBefore + keptAfter + input.right(tail);
+    m_previous = input;
     return Acceptable;
 }
 

@@ -45,6 +45,11 @@ QString filterAllowedText(const QString& text);
 // An input filter for line edits: rather than rejecting an edit (which
 // would throw away a whole paste), it drops the characters the predicate
 // refuses and keeps the rest, moving the cursor back by what it dropped.
+//
+// Parented to its QLineEdit, it filters only what the user types or pastes:
+// a text the program sets (a stored value) is shown as it is, so the field's
+// validator can flag it, and its refused characters stay until the user
+// removes them. With any other parent every change is filtered whole.
 class CharacterFilterValidator : public QValidator {
     Q_OBJECT
 public:
@@ -56,9 +61,12 @@ public:
 
 private:
     Predicate m_keep;
+    // The line edit's text as last validated, to tell the inserted part.
+    mutable QString m_previous;
 };
 
 // The filter of the free-text fields: keeps only isAllowedTextCharacter.
+// Give it its line edit as parent.
 CharacterFilterValidator* allowedTextInputFilter(QObject* parent = nullptr);
 
 } // namespace qd

@@ -111,6 +111,47 @@ private Q_SLOTS:
         QCOMPARE(edit.text(), QStringLiteral(u"a\u00E9bc"));
     }
 
+    // Text put in by the program (a stored value) is shown as stored, so its
+    // validator can flag it; only what the user types or pastes is filtered.
+    void storedTextIsNotFiltered_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("shown as stored") << "Rue #5" << -1 << "" << false << "Rue #5";
+        QTest::newRow("typing a brace changes nothing") << "Rue #5" << -1 << "{" << false << "Rue #5";
+        QTest::newRow("typing keeps the stored sign") << "Rue #5" << -1 << "a" << false << "Rue #5a";
+        QTest::newRow("typing inside") << "(Lot) 2" << 1 << "x~" << false << "(xLot) 2";
+        QTest::newRow("paste keeps the allowed part") << "a#b" << 1 << "x{y" << true << "axy#b";
+        QTest::newRow("pasted sign next to a stored one") << "a#b" << 2 << "#c" << true << "a#cb";
+    }
+    void storedTextIsNotFiltered()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, cursor);
+        QFETCH(QString, input);
+        QFETCH(bool, paste);
+        QFETCH(QString, expected);
+        QLineEdit edit;
+        edit.setValidator(allowedTextInputFilter(&edit));
+        edit.setText(QStringLiteral("typed"));
+        QTest::keyClicks(&edit, "x");
+        edit.setText(stored);
+        QCOMPARE(edit.text(), stored);
+        if (cursor >= 0)
+            edit.setCursorPosition(cursor);
+        if (paste) {
+            QGuiApplication::clipboard()->setText(input);
+            edit.paste();
+        } else {
+            QTest::keyClicks(&edit, input);
+        }
+        QCOMPARE(edit.text(), expected);
+        QVERIFY(!validateNoSpecialCharacters(edit.text()) == !validateNoSpecialCharacters(stored));
+    }
+
     void pasteKeepsTheAllowedPart()
     {
         QLineEdit edit;
