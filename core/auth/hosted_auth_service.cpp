@@ -120,23 +120,35 @@ HostedAuthService::HostedAuthService(HostedAuthClient& client, QObject* parent)
     : AuthService(parent), m_client(client)
 {
     connect(&m_client, &HostedAuthClient::authStateChanged, this,
-            [this](HostedAuthEvent, const std::optional<HostedSession>& session) {
-                guarded(
-                    [&] {
-                        const auto user = toAppUser(session ? std::optional(session->user)
-                                                            : std::nullopt);
-                        Q_EMIT userChanged(user);
-                    },
-                    [](std::exception_ptr e) {
-                        qCWarning(lcAuthService) << "authentication event dropped:" << errorText(e);
-                    });
+            [this](HostedAuthEvent event, const std::optional<HostedSession>& session) {
+                std::optional<AppUser> user;
+                try {
+                    user = toAppUser(session ? std::optional(session->user) : std::nullopt);
+                } catch (const std::exception& e) {
+                    // A sign-in or sign-up reports and ends its own unusable
+                    // session. After a refresh the account we cannot read is
+                    // nobody signed in, and must not stay stored for the next
+                    // start.
+                    qCWarning(lcAuthService) << "unusable account in the session:" << e.what();
+                    if (event != HostedAuthEvent::tokenRefreshed)
+                        return;
+                    endUnusableSession();
+                }
+                Q_EMIT userChanged(user);
             });
+    // A session restored from an earlier run whose account cannot be read.
+    if (!currentUser())
+        endUnusableSession();
 }
 
 std::optional<AppUser> HostedAuthService::currentUser() const
 {
     const auto& session = m_client.currentSession();
-    return toAppUser(session ? std::optional(session->user) : std::nullopt);
+    try {
+        return toAppUser(session ? std::optional(session->user) : std::nullopt);
+    } catch (const std::exception&) {
+        return std::nullopt; // the session is ended as soon as it is seen
+    }
 }
 
 QCoro::Task<AppUser> HostedAuthService::signIn(QString email, QString password)
