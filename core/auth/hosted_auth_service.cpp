@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QStringList>
 #include <stdexcept>
 
 namespace qd {
@@ -13,14 +14,27 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcAuthService, "qd.auth")
 
+// Texts inside lists and maps stay as written, unquoted and unescaped, so
+// that a line end in them still breaks a match as it does at the top.
 QString valueText(const QJsonValue& value)
 {
     switch (value.type()) {
     case QJsonValue::String: return value.toString();
     case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: return QString::number(value.toDouble(), 'g', 17);
-    case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Array: {
+        QStringList items;
+        for (const QJsonValue& item : value.toArray())
+            items << valueText(item);
+        return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+    case QJsonValue::Object: {
+        QStringList entries;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            entries << it.key() + QStringLiteral(": ") + valueText(it.value());
+        return QLatin1Char('{') + entries.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
     case QJsonValue::Null:
     case QJsonValue::Undefined: break;
     }
@@ -106,23 +120,35 @@ HostedAuthService::HostedAuthService(HostedAuthClient& client, QObject* parent)
     : AuthService(parent), m_client(client)
 {
     connect(&m_client, &HostedAuthClient::authStateChanged, this,
-            [this](HostedAuthEvent, const std::optional<HostedSession>& session) {
-                guarded(
-                    [&] {
-                        const auto user = toAppUser(session ? std::optional(session->user)
-                                                            : std::nullopt);
-                        Q_EMIT userChanged(user);
-                    },
-                    [](std::exception_ptr e) {
-                        qCWarning(lcAuthService) << "authentication event dropped:" << errorText(e);
-                    });
+            [this](HostedAuthEvent event, const std::optional<HostedSession>& session) {
+                std::optional<AppUser> user;
+                try {
+                    user = toAppUser(session ? std::optional(session->user) : std::nullopt);
+                } catch (const std::exception& e) {
+                    // A sign-in or sign-up reports and ends its own unusable
+                    // session. After a refresh the account we cannot read is
+                    // nobody signed in, and must not stay stored for the next
+                    // start.
+                    qCWarning(lcAuthService) << "unusable account in the session:" << e.what();
+                    if (event != HostedAuthEvent::tokenRefreshed)
+                        return;
+                    endUnusableSession();
+                }
+                Q_EMIT userChanged(user);
             });
+    // A session restored from an earlier run whose account cannot be read.
+    if (!currentUser())
+        endUnusableSession();
 }
 
 std::optional<AppUser> HostedAuthService::currentUser() const
 {
     const auto& session = m_client.currentSession();
-    return toAppUser(session ? std::optional(session->user) : std::nullopt);
+    try {
+        return toAppUser(session ? std::optional(session->user) : std::nullopt);
+    } catch (const std::exception&) {
+        return std::nullopt; // the session is ended as soon as it is seen
+    }
 }
 
 QCoro::Task<AppUser> HostedAuthService::signIn(QString email, QString password)

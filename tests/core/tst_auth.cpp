@@ -569,6 +569,12 @@ private Q_SLOTS:
         QTest::newRow("line separator breaks the match")
             << QStringLiteral("error sending \u2028email") << "server_error";
         QTest::newRow("no blank after sending") << "error sendingemail" << "server_error";
+        QTest::newRow("line feed inside a listed msg breaks the match")
+            << R"({"msg":["error sending the\nconfirmation email"]})" << "server_error";
+        QTest::newRow("listed msg matched on its text")
+            << R"({"msg":["error sending confirmation email"]})" << "email_send_failed";
+        QTest::newRow("line feed inside a nested message breaks the match")
+            << R"({"message":{"detail":"Error sending an\r\nemail"}})" << "server_error";
         QTest::newRow("empty") << "" << "server_error";
     }
     void classifyAuthServerError()

@@ -712,6 +712,45 @@ private Q_SLOTS:
                  textForm(keepsSession ? AuthStatus::authenticated : AuthStatus::unauthenticated));
     }
 
+    // An account whose name is no text cannot be used: after a refresh it is
+    // nobody signed in, and a stored one does not stop the start.
+    void unusableAccountEndsTheSession()
+    {
+        const QJsonObject unusable = account(QJsonObject{{"display_name", 42}});
+        {
+            Rig rig;
+            rig.storeSession(kStartSecs + 30);
+            rig.server.on(kRefreshRoute, Reply::json(200, sessionBody("a-2", "r-2", kStartSecs + 3600, unusable)));
+            rig.server.on(kLogoutRoute, Reply::json(204, ""));
+            QVERIFY(await(rig.client->initialize()).ok());
+            AuthNotifier auth(*rig.service, [] { return QStringLiteral("fr"); });
+            QCOMPARE(auth.state().user, std::optional(kAda));
+            QVERIFY(await(rig.client->refreshIfDue()).ok());
+            QCOMPARE(auth.state(), AuthState{});
+            QVERIFY(!rig.client->currentSession());
+            QTRY_COMPARE(rig.server.to(kLogoutRoute).size(), 1);
+            QVERIFY(!rig.store.values.contains(kSessionKey));
+        }
+        {
+            LocalAuthServer server;
+            server.on(kLogoutRoute, Reply::json(204, ""));
+            auto store = std::make_unique<FakeSecretStore>();
+            FakeSecretStore* stored = store.get();
+            store->values.insert(kSessionKey, json(sessionObject("a-0", "r-0", kStartSecs + 3600, unusable)));
+            AppContainer container;
+            container.set<Clock>(std::make_unique<FakeClock>(kStart));
+            container.set<SecretStore>(std::move(store));
+            registerAuth(container, [] { return QStringLiteral("fr"); });
+            BackendSettings settings{server.authUrl().toString(QUrl::RemovePath), kKey, true};
+            QVERIFY(await(initializeBackend(container, settings)).ok());
+            QCOMPARE(container.get<AuthNotifier>().state(), AuthState{});
+            QCOMPARE(container.get<CurrentUserIdProvider>().value(), std::nullopt);
+            QTRY_COMPARE(server.to(kLogoutRoute).size(), 1);
+            QVERIFY(!container.get<HostedAuthClient>().currentSession());
+            QVERIFY(!stored->values.contains(kSessionKey));
+        }
+    }
+
     void refreshAnswerAfterSignOutIsIgnored()
     {
         Rig rig;
