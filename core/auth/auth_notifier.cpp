@@ -162,13 +162,11 @@ void AuthNotifier::clearAll()
 }
 
 CurrentUserIdProvider::CurrentUserIdProvider(const AuthNotifier& auth, QObject* parent)
-    : StateHolder(auth.state().user ? std::optional(auth.state().user->id) : std::nullopt, parent)
+    : DistinctValueHolder(auth.state().user ? std::optional(auth.state().user->id) : std::nullopt, parent)
 {
     connect(&auth, &AuthNotifier::changed, this, guardedSlot([this, source = &auth] {
                 const auto& user = source->state().user;
-                std::optional<QString> id = user ? std::optional(user->id) : std::nullopt;
-                if (id != state())
-                    setState(std::move(id));
+                update(user ? std::optional(user->id) : std::nullopt);
             }));
 }
 

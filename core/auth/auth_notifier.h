@@ -43,12 +43,10 @@ private:
 
 // The signed-in user's id, or none; the stores filter projects by it.
 // Announces a change only when the id itself changes.
-class CurrentUserIdProvider : public StateHolder<std::optional<QString>> {
+class CurrentUserIdProvider : public DistinctValueHolder<std::optional<QString>> {
     Q_OBJECT
 public:
     explicit CurrentUserIdProvider(const AuthNotifier& auth, QObject* parent = nullptr);
-
-    const std::optional<QString>& value() const { return state(); }
 };
 
 } // namespace qd
