@@ -3,6 +3,13 @@
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${QD_BUILD_DIR:-$ROOT/build}"
 
+# The compiler cache lives outside the clone; paths below the clone's parent
+# are rewritten relative, so a fresh clone in another folder reuses it.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$ROOT")}"
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
+export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+
 qd_build() {
   "$ROOT/scripts/install-deps"
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
