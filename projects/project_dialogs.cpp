@@ -18,11 +18,19 @@ namespace {
 constexpr int kDialogWidth = 400;
 constexpr int kWindowMargin = 24;
 
+// Body texts and option labels: 14 px.
+QFont bodyFont(QFont f)
+{
+    f.setPixelSize(14);
+    return f;
+}
+
 QLabel* makeLabel(const QString& objectName, const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(objectName);
     label->setWordWrap(true);
+    label->setFont(bodyFont(label->font()));
     return label;
 }
 
@@ -144,6 +152,7 @@ DialogOptionRow::DialogOptionRow(char16_t icon, const QString& label, QWidget* p
 {
     setText(label);
     setAccessibleName(label);
+    setFont(bodyFont(font()));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);

@@ -39,19 +39,28 @@ bool hasLiveRows(AppContainer& container, const QString& projectId)
 }
 } // namespace
 
-bool isSignedInToAccount(AppContainer& container)
+bool isSignedInToAccount(const AuthState& auth)
 {
-    const AuthState& auth = container.get<AuthNotifier>().state();
     if (auth.status != AuthStatus::authenticated)
         return false;
     return !auth.user || auth.user->id != QStringView(kOfflineUserId);
 }
 
-bool isLoginRequiredFor(AppContainer& container, const ConfigDraft& draft)
+bool isSignedInToAccount(AppContainer& container)
 {
-    if (isSignedInToAccount(container))
+    return isSignedInToAccount(container.get<AuthNotifier>().state());
+}
+
+bool isLoginRequiredFor(const AuthState& auth, const ConfigDraft& draft)
+{
+    if (isSignedInToAccount(auth))
         return false;
     return !isOfflineOwner(draft.userId);
+}
+
+bool isLoginRequiredFor(AppContainer& container, const ConfigDraft& draft)
+{
+    return isLoginRequiredFor(container.get<AuthNotifier>().state(), draft);
 }
 
 QCoro::Task<> showLoginRequiredDialog(QWidget* screen, AppContainer& container)

@@ -12,12 +12,15 @@
 namespace qd {
 
 class AppContainer;
+struct AuthState;
 
 // True when an account, not the built-in offline user, is signed in (an
 // authenticated state without a user counts as signed in).
+bool isSignedInToAccount(const AuthState& auth);
 bool isSignedInToAccount(AppContainer& container);
 
 // True when the project belongs to an account and no account is signed in.
+bool isLoginRequiredFor(const AuthState& auth, const ConfigDraft& draft);
 bool isLoginRequiredFor(AppContainer& container, const ConfigDraft& draft);
 
 // Asks to sign in; on yes, while the screen exists, pushes the login screen
