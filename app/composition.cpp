@@ -1,5 +1,7 @@
 #include "app/composition.h"
 
+#include "app/pages.h"
+
 #include "core/app_container.h"
 #include "core/auth/auth_providers.h"
 #include "core/clock.h"
@@ -7,6 +9,7 @@
 #include "core/platform/process_runner.h"
 #include "core/preferences.h"
 #include "core/translations.h"
+#include "projects/project_pages.h"
 #include "store/app_database.h"
 #include "store/data_folder.h"
 #include "store/drafts/drafts_wiring.h"
@@ -52,6 +55,10 @@ void composeContainer(AppContainer& container)
     registerRowsStore(container);
     registerListsAndBillingStore(container);
     registerDraftsStore(container);
+
+    // The pages that opening a project leads to. The data form and the
+    // workspace take the place of their stand-ins in registerProjectPages.
+    registerProjectPages(container, [c] { return loginPageBuilder(*c)(); });
 }
 
 } // namespace qd

@@ -5,6 +5,8 @@
 #include "core/platform/known_folders.h"
 #include "core/platform/secret_store.h"
 #include "core/preferences.h"
+#include "core/screens/login_screen.h"
+#include "projects/project_pages.h"
 #include "store/app_database.h"
 #include "store/current_project.h"
 #include "store/drafts/config_draft_service.h"
@@ -75,6 +77,20 @@ private Q_SLOTS:
         QCOMPARE(currentUserIdForStore(*c), QStringLiteral("offline-user"));
         QCOMPARE(userScoped<ConfigDraftService>(*c)->userId(), QStringLiteral("offline-user"));
         QVERIFY(userScoped<RecycleBinRepository>(*c));
+    }
+
+    void openingAProjectCanBuildItsPages()
+    {
+        auto c = compose();
+        const ProjectPages& pages = c->get<ProjectPages>();
+        std::unique_ptr<QWidget> login(pages.login());
+        QVERIFY(qobject_cast<LoginScreen*>(login.get()));
+        std::unique_ptr<QWidget> workspace(pages.workspace({true, ProjectTab::workspace, false}));
+        QVERIFY(workspace);
+        ConfigDraft draft;
+        draft.draftId = QStringLiteral("p1");
+        std::unique_ptr<QWidget> form(pages.dataForm(draft));
+        QVERIFY(form);
     }
 };
 
