@@ -17,6 +17,20 @@
 namespace qd {
 
 namespace {
+// Runs one store call of an action; a failure is reported on the screen
+// (while it exists) and answers none.
+template <typename Call>
+auto reportingFailure(const QPointer<QWidget>& screen, const Translations& t, Call call)
+    -> std::optional<decltype(call())>
+{
+    try {
+        return call();
+    } catch (...) {
+        ui::reportSaveError(screen, t, std::current_exception());
+        return std::nullopt;
+    }
+}
+
 // A message with an "undo" whose failure is dropped; after a successful
 // undo the list's own follow-up runs.
 void showUndoMessage(const QPointer<QWidget>& screen, const Translations& t, const QString& text,
@@ -57,16 +71,13 @@ QCoro::Task<bool> confirmDeleteProject(QWidget* screen, AppContainer& container,
     if (answer != true)
         co_return false;
     const std::shared_ptr<ConfigDraftService> service = userScoped<ConfigDraftService>(container);
-    bool deleted = false;
-    try {
-        deleted = service->deleteDraft(draft.draftId);
-    } catch (...) {
-        ui::reportSaveError(self, t, std::current_exception());
+    const std::optional<bool> deleted =
+        reportingFailure(self, t, [&] { return service->deleteDraft(draft.draftId); });
+    if (!deleted)
         co_return false;
-    }
     // A project that was no longer there: the list is stale, but nothing
     // went to the bin, so there is nothing to announce or undo.
-    if (!self || !deleted)
+    if (!self || !*deleted)
         co_return true;
     const std::shared_ptr<RecycleBinRepository> bin = userScoped<RecycleBinRepository>(container);
     const QString id = draft.draftId;
@@ -81,15 +92,12 @@ QCoro::Task<bool> archiveProjectWithUndo(QWidget* screen, AppContainer& containe
     QPointer<QWidget> self = screen;
     const Translations t = container.get<TranslationsProvider>().state();
     const std::shared_ptr<ConfigDraftService> service = userScoped<ConfigDraftService>(container);
-    bool archived = false;
-    try {
-        archived = service->archiveDraft(draft.draftId);
-    } catch (...) {
-        ui::reportSaveError(self, t, std::current_exception());
+    const std::optional<bool> archived =
+        reportingFailure(self, t, [&] { return service->archiveDraft(draft.draftId); });
+    if (!archived)
         co_return false;
-    }
     // Not found: nothing was archived, so no success message.
-    if (!self || !archived)
+    if (!self || !*archived)
         co_return true;
     const QString id = draft.draftId;
     const ConfigStatus previous = draft.status;
@@ -108,21 +116,18 @@ QCoro::Task<bool> duplicateProject(QWidget* screen, AppContainer& container, Con
     if (!everything || !self)
         co_return false;
     const std::shared_ptr<ConfigDraftService> service = userScoped<ConfigDraftService>(container);
-    ConfigDraft copy;
-    try {
-        copy = service->duplicateDraft(draft.draftId);
-    } catch (...) {
-        ui::reportSaveError(self, t, std::current_exception());
+    const std::optional<ConfigDraft> copy =
+        reportingFailure(self, t, [&] { return service->duplicateDraft(draft.draftId); });
+    if (!copy)
         co_return false;
-    }
     if (*everything) {
         try {
-            userScoped<ProjectFileRepository>(container)->copyProjectContent(draft.draftId, copy.draftId);
+            userScoped<ProjectFileRepository>(container)->copyProjectContent(draft.draftId, copy->draftId);
         } catch (...) {
             // No copy without its content: it goes again, and the list
             // reloads so that it shows what is stored.
             const std::exception_ptr failure = std::current_exception();
-            discardCopy(container, *service, copy.draftId);
+            discardCopy(container, *service, copy->draftId);
             ui::reportSaveError(self, t, failure);
             co_return true;
         }

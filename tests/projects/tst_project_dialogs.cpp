@@ -3,6 +3,9 @@
 #include "core/ui/icons.h"
 #include "projects/project_icons.h"
 #include "projects/project_dialogs.h"
+#include "projects/project_widgets.h"
+
+#include <QHBoxLayout>
 #include "tests/projects/projects_test_rig.h"
 
 #include <QLabel>
@@ -215,6 +218,22 @@ private Q_SLOTS:
                     QStringLiteral("%1/dialog_%2%3.png").arg(folder, QString::fromLatin1(d), dark ? "_dark" : "")));
                 rig.closeDialog(Close::escape);
             }
+            // The list marks: every status chip and both action buttons.
+            QWidget marks;
+            marks.setAutoFillBackground(true);
+            auto* row = new QHBoxLayout(&marks);
+            const Translations t(LanguageType::en);
+            for (auto [status, step] : {std::pair{ConfigStatus::pending, "config"}, {ConfigStatus::pending, "metrics"},
+                                        {ConfigStatus::completed, "metrics"}, {ConfigStatus::archived, "config"}}) {
+                ConfigDraft d;
+                d.status = status;
+                d.lastStep = QString::fromLatin1(step);
+                row->addWidget(new ProjectStatusChip(d, t));
+            }
+            row->addWidget(new ProjectActionButton(0xE157, QStringLiteral("Open"), {}));
+            row->addWidget(new ProjectActionButton(0xE872, QStringLiteral("Delete"), {}, true));
+            marks.resize(520, 60);
+            QVERIFY(marks.grab().save(QStringLiteral("%1/marks%2.png").arg(folder, dark ? "_dark" : "")));
         }
         applyAppTheme(false);
     }

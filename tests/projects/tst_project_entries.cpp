@@ -101,7 +101,8 @@ private Q_SLOTS:
         QTest::newRow("tabs and line ends split too") << "ana\t\nbel" << "AB";
         QTest::newRow("accented") << "élodie" << "ÉL";
         // A character outside the basic plane is two UTF-16 units: never cut.
-        QTest::newRow("surrogate pair kept whole") << QString::fromUtf8("\U0001D49Cbc") << QString::fromUtf8("\U0001D49CB");
+        QTest::newRow("surrogate pair kept whole")
+            << QString::fromUtf8("\U0001D49Cbc") << QString::fromUtf8("\U0001D49CB");
     }
     void initials()
     {
