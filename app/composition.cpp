@@ -7,6 +7,7 @@
 #include "core/platform/process_runner.h"
 #include "core/preferences.h"
 #include "core/translations.h"
+#include "pricing/pricing_wiring.h"
 #include "store/app_database.h"
 #include "store/data_folder.h"
 #include "store/drafts/drafts_wiring.h"
@@ -52,6 +53,7 @@ void composeContainer(AppContainer& container)
     registerRowsStore(container);
     registerListsAndBillingStore(container);
     registerDraftsStore(container);
+    registerPricing(container);
 }
 
 } // namespace qd
