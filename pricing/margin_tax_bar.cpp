@@ -36,12 +36,11 @@ QColor onBlue(int alpha = 255)
     return c;
 }
 
-void setTextColour(QWidget* w, const QColor& colour)
+// A button takes "&" as the mark of its shortcut letter: "Margin & Tax"
+// must show its "&".
+QString buttonLabel(QString text)
 {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, colour);
-    p.setColor(QPalette::ButtonText, colour);
-    w->setPalette(p);
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 } // namespace
@@ -51,6 +50,12 @@ void setTextColour(QWidget* w, const QColor& colour)
 ShrinkToFitLabel::ShrinkToFitLabel(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void ShrinkToFitLabel::setColor(const QColor& color)
+{
+    m_color = color;
+    update();
 }
 
 void ShrinkToFitLabel::setText(const QString& text)
@@ -95,8 +100,58 @@ void ShrinkToFitLabel::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(fontAt(fittedPixelSize()));
-    p.setPen(palette().color(QPalette::WindowText));
+    p.setPen(m_color);
     p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, m_text);
+}
+
+// ---- ElidedLabel ------------------------------------------------------------------
+
+ElidedLabel::ElidedLabel(QWidget* parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+QString ElidedLabel::shownText() const
+{
+    return fontMetrics().elidedText(m_text, Qt::ElideRight, width());
+}
+
+void ElidedLabel::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    update();
+}
+
+void ElidedLabel::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+void ElidedLabel::setColor(const QColor& color)
+{
+    m_color = color;
+    update();
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    return {0, fontMetrics().height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(m_color);
+    p.drawText(rect(), int(m_alignment), shownText());
 }
 
 // ---- MarginTaxBar ---------------------------------------------------------------
@@ -122,11 +177,8 @@ MarginTaxBar::MarginTaxBar(const MarginTaxBarSources& sources, QWidget* parent)
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("grandTotalLabel"));
-    QFont titleFont = m_title->font();
-    titleFont.setPixelSize(13);
-    titleFont.setWeight(QFont::DemiBold);
-    m_title->setFont(titleFont);
-    setTextColour(m_title, onBlue(230));
+    // White on the blue bar; the application's sheet would make it dark.
+    m_title->setStyleSheet(QStringLiteral("color: rgba(255,255,255,230); font-size: 13px; font-weight: 600;"));
 
     m_button = new QPushButton(this);
     m_button->setObjectName(QStringLiteral("marginTaxButton"));
@@ -140,13 +192,12 @@ MarginTaxBar::MarginTaxBar(const MarginTaxBarSources& sources, QWidget* parent)
         "QPushButton:hover { background: rgba(255,255,255,64); }"));
     connect(m_button, &QPushButton::clicked, this, [this] { runGuarded(editMarginTax()); });
 
-    m_breakdown = new QLabel(this);
+    m_breakdown = new ElidedLabel(this);
     m_breakdown->setObjectName(QStringLiteral("pricingBreakdown"));
-    m_breakdown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont smallFont = m_breakdown->font();
     smallFont.setPixelSize(12);
     m_breakdown->setFont(smallFont);
-    setTextColour(m_breakdown, onBlue(220));
+    m_breakdown->setColor(onBlue(225));
 
     m_chips = new ui::CurrencySelector(
         m_sources.projectCurrency.value(), [this](CurrencyType c) { selectDisplayCurrency(c); }, this);
@@ -154,7 +205,6 @@ MarginTaxBar::MarginTaxBar(const MarginTaxBarSources& sources, QWidget* parent)
 
     m_total = new ShrinkToFitLabel(this);
     m_total->setObjectName(QStringLiteral("grandTotalAmount"));
-    setTextColour(m_total, onBlue());
 
     for (const StateHolderBase* source : std::initializer_list<const StateHolderBase*>{
              &m_sources.translations, &m_sources.projectCurrency, &m_sources.displayCurrency,
@@ -191,29 +241,20 @@ void MarginTaxBar::rebuild()
 
     if (m_sources.editor.loadFailed()) {
         // The stored percents could not be read: no figure built on a guess.
-        m_button->setText(t.tr(QStringLiteral("marginTax")));
-        m_breakdownText = t.tr(QStringLiteral("errorOccurred"));
-        m_breakdownIsError = true;
+        m_button->setText(buttonLabel(t.tr(QStringLiteral("marginTax"))));
+        m_breakdown->setText(t.tr(QStringLiteral("errorOccurred")));
         m_total->setText(QStringLiteral("\u2014"));
         setAccessibleName(t.tr(QStringLiteral("grandTotal")) + QStringLiteral(": \u2014"));
     } else {
-        m_button->setText(marginTaxButtonText(m, tax, t));
-        m_breakdownText = f.hasAdjustments() ? pricingAdjustmentsText(f, t) : QString();
-        m_breakdownIsError = false;
+        m_button->setText(buttonLabel(marginTaxButtonText(m, tax, t)));
+        m_breakdown->setText(f.hasAdjustments() ? pricingAdjustmentsText(f, t) : QString());
         m_total->setText(grandTotalText(f));
         setAccessibleName(grandTotalAccessibleName(f, t));
     }
-    m_breakdown->setToolTip(m_breakdownText);
     QFont bf = m_breakdown->font();
-    bf.setBold(m_breakdownIsError);
+    bf.setBold(m_sources.editor.loadFailed());
     m_breakdown->setFont(bf);
-    updateBreakdownElision();
-}
-
-void MarginTaxBar::updateBreakdownElision()
-{
-    const int room = std::max(0, m_breakdown->width());
-    m_breakdown->setText(m_breakdown->fontMetrics().elidedText(m_breakdownText, Qt::ElideRight, room));
+    m_breakdown->setToolTip(m_breakdown->fullText());
 }
 
 void MarginTaxBar::arrange(bool oneLine)
@@ -254,8 +295,6 @@ void MarginTaxBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     arrange(event->size().width() >= kOneLineWidth);
-    // The breakdown takes its width from the layout, applied after this.
-    QTimer::singleShot(0, this, guardedSlot([this] { updateBreakdownElision(); }));
 }
 
 void MarginTaxBar::paintEvent(QPaintEvent*)
@@ -346,10 +385,10 @@ QCoro::Task<std::optional<MarginTaxAnswer>> showMarginTaxDialog(QWidget* context
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* clear = new QPushButton(t.tr(QStringLiteral("clearAll")), card);
+    auto* clear = new QPushButton(buttonLabel(t.tr(QStringLiteral("clearAll"))), card);
     clear->setObjectName(QStringLiteral("clearAllButton"));
     clear->setProperty("kind", QStringLiteral("text"));
-    auto* confirm = new QPushButton(t.tr(QStringLiteral("confirm")), card);
+    auto* confirm = new QPushButton(buttonLabel(t.tr(QStringLiteral("confirm"))), card);
     confirm->setObjectName(QStringLiteral("confirmButton"));
     confirm->setProperty("kind", QStringLiteral("filled"));
     buttons->addWidget(clear);

@@ -45,6 +45,7 @@ public:
     int fittedPixelSize() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    void setColor(const QColor& color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,6 +53,30 @@ protected:
 private:
     QFont fontAt(int pixelSize) const;
     QString m_text;
+    QColor m_color = Qt::white;
+};
+
+// A one-line text cut with an ellipsis to the width it is given.
+class ElidedLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(QWidget* parent = nullptr);
+    QString fullText() const { return m_text; }
+    // What fits in the current width.
+    QString shownText() const;
+    void setText(const QString& text);
+    void setAlignment(Qt::Alignment alignment);
+    void setColor(const QColor& color);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    QColor m_color = Qt::white;
 };
 
 struct MarginTaxBarSources {
@@ -90,16 +115,13 @@ private:
     void arrange(bool oneLine);
     void onSaveStateChanged();
     QCoro::Task<> editMarginTax();
-    void updateBreakdownElision();
 
     MarginTaxBarSources m_sources;
     QLabel* m_title;
     QPushButton* m_button;
-    QLabel* m_breakdown;
+    ElidedLabel* m_breakdown;
     ui::CurrencySelector* m_chips;
     ShrinkToFitLabel* m_total;
-    QString m_breakdownText;
-    bool m_breakdownIsError = false;
     bool m_oneLine = true;
     bool m_arranged = false;
     bool m_hadSaveError = false;

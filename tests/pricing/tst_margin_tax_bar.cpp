@@ -124,8 +124,9 @@ struct BarRig {
         return window.findChild<T*>(QString::fromLatin1(name));
     }
     QString total() const { return find<ShrinkToFitLabel>("grandTotalAmount")->text(); }
-    QString buttonText() const { return find<QPushButton>("marginTaxButton")->text(); }
-    QString breakdownFull() const { return find<QLabel>("pricingBreakdown")->toolTip(); }
+    // As the button shows it ("&&" is a literal "&").
+    QString buttonText() const { return find<QPushButton>("marginTaxButton")->text().replace("&&", "&"); }
+    QString breakdownFull() const { return find<ElidedLabel>("pricingBreakdown")->fullText(); }
     QString snack() const
     {
         ui::SnackBar* s = ui::currentSnackBar(&window);
@@ -184,14 +185,16 @@ private Q_SLOTS:
         BarRig rig;
         QCOMPARE(rig.find<QLabel>("grandTotalLabel")->text(), rig.tr("grandTotal"));
         QCOMPARE(rig.buttonText(), rig.tr("marginTax"));
+        QVERIFY(rig.tr("marginTax").contains('&'));
+        QCOMPARE(rig.find<QPushButton>("marginTaxButton")->text(), QString(rig.tr("marginTax")).replace("&", "&&"));
         QCOMPARE(rig.find<QPushButton>("marginTaxButton")->toolTip(), rig.tr("setMarginTax"));
         QCOMPARE(rig.total(), eur("0,00"));
-        QVERIFY(rig.find<QLabel>("pricingBreakdown")->text().isEmpty());
+        QVERIFY(rig.breakdownFull().isEmpty());
 
         // Executed rows do not count.
         rig.rows.setRows({pricedRow("a", 4, 125), pricedRow("b", 1, 500), pricedRow("done", 10, 99, true)});
         QCOMPARE(rig.total(), eur("1.000,00"));
-        QVERIFY(rig.find<QLabel>("pricingBreakdown")->text().isEmpty());
+        QVERIFY(rig.breakdownFull().isEmpty());
         QCOMPARE(rig.bar->accessibleName(), rig.tr("grandTotal") + ": " + eur("1.000,00"));
 
         rig.store.get<MarginPercentNotifier>().setMarginPercent(10);
@@ -203,7 +206,9 @@ private Q_SLOTS:
                                   + rig.tr("marginShort") + " +10 % + " + eur("100,00") + "   \u00B7   "
                                   + rig.tr("tax2") + " 20 % + " + eur("220,00");
         QCOMPARE(rig.breakdownFull(), breakdown);
-        QTRY_COMPARE(rig.find<QLabel>("pricingBreakdown")->text(), breakdown); // room enough at 1280
+        rig.window.resize(1900, 720);
+        settle();
+        QCOMPARE(rig.find<ElidedLabel>("pricingBreakdown")->shownText(), breakdown); // room enough
 
         // A new language rebuilds the texts.
         rig.language.setLanguage(LanguageType::fr);
@@ -254,7 +259,7 @@ private Q_SLOTS:
         rig.store.get<SecondTaxPercentNotifier>().setSecondTaxPercent(18);
         settle();
         QVERIFY(rig.bar->isOneLine());
-        auto* breakdown = rig.find<QLabel>("pricingBreakdown");
+        auto* breakdown = rig.find<ElidedLabel>("pricingBreakdown");
         auto* total = rig.find<ShrinkToFitLabel>("grandTotalAmount");
         QVERIFY(qAbs(breakdown->geometry().center().y() - total->geometry().center().y()) < 8); // side by side
 
@@ -262,8 +267,8 @@ private Q_SLOTS:
         settle();
         QVERIFY(!rig.bar->isOneLine());
         QVERIFY(breakdown->geometry().top() > rig.find<QPushButton>("marginTaxButton")->geometry().bottom());
-        QTRY_VERIFY(breakdown->text().endsWith(QChar(0x2026))); // cut with an ellipsis
-        QCOMPARE(rig.breakdownFull().left(20), breakdown->text().left(20));
+        QVERIFY(breakdown->shownText().endsWith(QChar(0x2026))); // cut with an ellipsis
+        QCOMPARE(rig.breakdownFull().left(20), breakdown->shownText().left(20));
 
     }
 
@@ -402,6 +407,10 @@ private Q_SLOTS:
         QVERIFY(rig.editor->loadFailed());
         QCOMPARE(rig.total(), QStringLiteral("\u2014"));
         QCOMPARE(rig.breakdownFull(), rig.tr("errorOccurred"));
+        QCOMPARE(rig.bar->accessibleName(), rig.tr("grandTotal") + QStringLiteral(": \u2014"));
+        const QString dir = qEnvironmentVariable("QD_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            QVERIFY(rig.window.grab().save(dir + QStringLiteral("/totals_bar_unreadable.png")));
 
         // Still unreadable: the button reports it and opens nothing.
         QVERIFY(!rig.openDialog());
