@@ -34,6 +34,9 @@ ExportDocument buildExportDocument(const QList<ComputationRow>& rows, double mar
         base += total;
     }
 
+    // At most a header per row and a subtotal per section; growing a list of
+    // these items one by one copies every row again.
+    doc.items.reserve(2 * n + lastIndex.size());
     std::optional<CategoryType> previousCategory;
     std::optional<QString> previousKey;
     for (qsizetype i = 0; i < n; ++i) {

@@ -47,6 +47,7 @@ void MarginTaxEditor::follow()
     const QString id = m_pricing.state().pricing.projectId;
     if (id == state().projectId)
         return;
+    m_editedSinceOpen = false;
     setState({id, std::nullopt});
     if (!id.isEmpty())
         QTimer::singleShot(0, this, guardedSlot([this, id] { check(id); }));
@@ -57,9 +58,17 @@ void MarginTaxEditor::check(const QString& projectId)
     if (state().projectId != projectId)
         return; // another project was opened meanwhile
     try {
-        m_load.call(projectId);
+        const ProjectPricing stored = m_load.call(projectId);
         if (state().error)
             setState({projectId, std::nullopt});
+        // The holder's own read may have failed where this one did not: let
+        // it read again rather than show 0 / 0 for stored values.
+        // (It runs after this check: look once it has.)
+        QTimer::singleShot(0, this, guardedSlot([this, projectId, stored] {
+            const ProjectPricing& shown = m_pricing.state().pricing;
+            if (!m_editedSinceOpen && shown.projectId == projectId && !(shown == stored))
+                m_pricing.load(projectId);
+        }));
     } catch (const std::exception& e) {
         setState({projectId, errorText(e)});
     }
@@ -91,6 +100,7 @@ std::optional<QString> MarginTaxEditor::apply(std::optional<double> marginPercen
         tax2Percent.reset();
     if (!marginPercent && !tax2Percent)
         return std::nullopt;
+    m_editedSinceOpen = true;
 
     if (loadFailed()) {
         const QString id = state().projectId;

@@ -79,6 +79,7 @@ private:
 
     ProjectPricingNotifier& m_pricing;
     const LoadProjectPricing& m_load;
+    bool m_editedSinceOpen = false;
 };
 
 } // namespace qd

@@ -26,6 +26,15 @@
 #include <QtTest>
 
 using namespace qd;
+
+namespace qd {
+// Readable failures of comparisons of stored percents.
+char* toString(const ProjectPricing& p)
+{
+    return QTest::toString(QStringLiteral("{%1, %2, %3}").arg(p.projectId).arg(p.marginPercent).arg(p.tax2Percent));
+}
+} // namespace qd
+
 using qd::test::project;
 using qd::test::StoreContainer;
 
@@ -444,6 +453,26 @@ private Q_SLOTS:
         rig.type(rig.field(dialog, "tax2Field"), QStringLiteral("5"));
         rig.press(dialog, "confirmButton");
         QCOMPARE(rig.stored(), (ProjectPricing{"p1", 10, 5}));
+    }
+
+    void holderThatMissedTheStoredValuesReadsAgain()
+    {
+        // The pricing holder's own read failed; the editor, built later,
+        // finds the values readable and has the holder read them again
+        // instead of leaving 0 / 0 on screen.
+        StoreContainer store;
+        auto& pricing = store.get<ProjectPricingNotifier>();
+        store.get<ProjectPricingRepository>().save({"p1", 10, 20});
+        store.db().execScript(QStringLiteral("ALTER TABLE project_pricing RENAME TO pricing_aside"));
+        store.get<ProjectConfigNotifier>().save(project(QStringLiteral("p1")));
+        settle();
+        QCOMPARE(pricing.state().pricing, (ProjectPricing{"p1", 0, 0}));
+        store.db().execScript(QStringLiteral("ALTER TABLE pricing_aside RENAME TO project_pricing"));
+
+        MarginTaxEditor editor(pricing, store.get<LoadProjectPricing>());
+        settle();
+        QVERIFY(!editor.loadFailed());
+        QCOMPARE(pricing.state().pricing, (ProjectPricing{"p1", 10, 20}));
     }
 
     void screenshotOfTheGridWithItsTotalsInUsd()
