@@ -10,6 +10,7 @@
 #include "core/preferences.h"
 #include "core/translations.h"
 #include "projects/project_pages.h"
+#include "pricing/pricing_wiring.h"
 #include "store/app_database.h"
 #include "store/data_folder.h"
 #include "store/drafts/drafts_wiring.h"
@@ -59,6 +60,7 @@ void composeContainer(AppContainer& container)
     // The pages that opening a project leads to. The data form and the
     // workspace take the place of their stand-ins in registerProjectPages.
     registerProjectPages(container, [c] { return loginPageBuilder(*c)(); });
+    registerPricing(container);
 }
 
 } // namespace qd

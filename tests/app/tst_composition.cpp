@@ -7,6 +7,9 @@
 #include "core/preferences.h"
 #include "core/screens/login_screen.h"
 #include "projects/project_pages.h"
+#include "pricing/margin_tax_bar.h"
+#include "pricing/pricing_holders.h"
+#include "store/pricing/project_pricing_notifier.h"
 #include "store/app_database.h"
 #include "store/current_project.h"
 #include "store/drafts/config_draft_service.h"
@@ -67,6 +70,35 @@ private Q_SLOTS:
 
         // The database file lives in the data folder under the roaming folder.
         QVERIFY(c->get<AppDatabase>().database().path().startsWith(m_dir.filePath("AppData")));
+    }
+
+    void totalsBarFollowsTheOpenProjectsRows()
+    {
+        auto c = compose();
+        ProjectConfig project = ProjectConfig::empty(c->get<Clock>());
+        project.projectId = QStringLiteral("project-t");
+        project.currency = CurrencyType::usd;
+        c->get<ProjectConfigNotifier>().save(project);
+        auto& rows = c->get<ComputationRowsNotifier>();
+        QTRY_VERIFY(!rows.state().loading);
+
+        MarginTaxBar bar(*c);
+        auto* total = bar.findChild<ShrinkToFitLabel*>(QStringLiteral("grandTotalAmount"));
+        QCOMPARE(total->text(), QStringLiteral("0.00 USD"));
+
+        // A row without measurements counts 1 under volume.
+        rows.addRow({});
+        QTRY_COMPARE(rows.state().rows.size(), 1);
+        rows.updateRow(rows.state().rows.first().copyWith({.unitPrice = 12.5}));
+        c->get<MarginPercentNotifier>().setMarginPercent(10);
+        QCOMPARE(total->text(), QStringLiteral("13.75 USD"));
+
+        // The display currency starts again with the next project.
+        bar.selectDisplayCurrency(CurrencyType::eur);
+        QVERIFY(c->get<DisplayCurrencyNotifier>().state().has_value());
+        project.projectId = QStringLiteral("project-u");
+        c->get<ProjectConfigNotifier>().save(project);
+        QVERIFY(!c->get<DisplayCurrencyNotifier>().state().has_value());
     }
 
     void storeServicesFollowTheSignedInUser()

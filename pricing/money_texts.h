@@ -1,0 +1,27 @@
+#pragma once
+
+// Small texts of signed money and percents shared by the totals bar, the
+// preview and the documents.
+
+#include "core/enums.h"
+
+#include <QString>
+
+namespace qd {
+
+// "+" for zero, a positive amount or NaN, "−" (U+2212) for a negative one,
+// then a blank and the money text of the absolute amount:
+// signedMoneyText(eur, -12.5) gives "− 12,50\u00A0 EUR".
+QString signedMoneyText(CurrencyType currency, double amount);
+
+// The digits of a percent: none after the point for a whole number, else
+// exactly one, rounded half away from zero ("7", "7.5", "12.3", "13.0").
+QString percentDigits(double value);
+
+// percentDigits followed by "%" without a blank: "7%", "-5%", "12.3%".
+QString percentText(double value);
+
+// "+" before a value above 0, then percentDigits: "+10", "+2.5", "-5", "0".
+QString formatSignedPercent(double value);
+
+} // namespace qd

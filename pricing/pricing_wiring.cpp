@@ -1,0 +1,25 @@
+#include "pricing/pricing_wiring.h"
+
+#include "core/app_container.h"
+#include "pricing/pricing_holders.h"
+#include "store/current_project.h"
+#include "store/pricing/project_pricing_notifier.h"
+#include "store/pricing/project_pricing_repository.h"
+#include "store/rows/computation_rows_notifier.h"
+
+namespace qd {
+
+void registerPricing(AppContainer& container)
+{
+    container.registerFactory<DisplayCurrencyNotifier>([](AppContainer& c) {
+        return std::make_unique<DisplayCurrencyNotifier>(c.get<CurrentProjectIdProvider>());
+    });
+    container.registerFactory<RowsSubtotalProvider>([](AppContainer& c) {
+        return std::make_unique<RowsSubtotalProvider>(c.get<ComputationRowsNotifier>());
+    });
+    container.registerFactory<MarginTaxEditor>([](AppContainer& c) {
+        return std::make_unique<MarginTaxEditor>(c.get<ProjectPricingNotifier>(), c.get<LoadProjectPricing>());
+    });
+}
+
+} // namespace qd
