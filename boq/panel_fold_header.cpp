@@ -18,8 +18,7 @@ PanelFoldHeader::PanelFoldHeader(PanelFoldNotifier& fold, QWidget* title, QWidge
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 2, 0, 2);
     row->setSpacing(8);
-    row->addWidget(title);
-    row->addStretch(1);
+    row->addWidget(title, 0);
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("foldSummary"));
     m_summary->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -29,7 +28,7 @@ PanelFoldHeader::PanelFoldHeader(PanelFoldNotifier& fold, QWidget* title, QWidge
     bold.setStyleHint(QFont::Monospace, QFont::PreferDefault);
     m_summary->setFont(bold);
     m_summary->setMaximumHeight(2 * QFontMetrics(bold).lineSpacing() + 2);
-    row->addWidget(m_summary, 0);
+    row->addWidget(m_summary, 1);
     m_arrow = new QLabel(this);
     m_arrow->setFixedSize(20, 20);
     row->addWidget(m_arrow);

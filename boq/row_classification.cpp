@@ -15,12 +15,14 @@ namespace qd {
 
 namespace {
 
+// The pill opens its menu below itself; the arrow is part of its text, so
+// the button draws no menu indicator of its own.
 QMenu* attachMenu(QToolButton* button, const QString& name)
 {
     auto* menu = new QMenu(button);
     menu->setObjectName(name);
-    button->setMenu(menu);
-    button->setPopupMode(QToolButton::InstantPopup);
+    QObject::connect(button, &QToolButton::clicked, menu,
+                     [button, menu] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
     return menu;
 }
 
@@ -60,7 +62,8 @@ CategoryChip::CategoryChip(QWidget* parent) : QToolButton(parent)
 {
     setObjectName(QStringLiteral("categoryChip"));
     preparePill(this, 0x25CF);
-    QMenu* menu = attachMenu(this, QStringLiteral("categoryMenu"));
+    m_menu = attachMenu(this, QStringLiteral("categoryMenu"));
+    QMenu* menu = m_menu;
     connect(menu, &QMenu::aboutToShow, this, &CategoryChip::fillMenu);
     connect(menu, &QMenu::triggered, this, [this](QAction* a) {
         Q_EMIT picked(kCategoryTypes[size_t(a->data().toInt())]);
@@ -80,9 +83,9 @@ void CategoryChip::setValue(CategoryType value, const Translations& translations
 
 void CategoryChip::fillMenu()
 {
-    menu()->clear();
+    m_menu->clear();
     for (CategoryType c : kCategoryTypes) {
-        QAction* a = menu()->addAction(m_tr.tr(categoryTypeLabelKey(c)));
+        QAction* a = m_menu->addAction(m_tr.tr(categoryTypeLabelKey(c)));
         a->setData(int(c));
         a->setCheckable(true);
         a->setChecked(c == m_value);
@@ -105,7 +108,7 @@ RowClassification::RowClassification(RowEditorState& state, std::function<void()
     m_phase = new QToolButton(this);
     m_phase->setObjectName(QStringLiteral("phasePicker"));
     preparePill(m_phase, boq_icon::layers);
-    QMenu* phaseMenu = attachMenu(m_phase, QStringLiteral("phaseMenu"));
+    QMenu* phaseMenu = m_phaseMenu = attachMenu(m_phase, QStringLiteral("phaseMenu"));
     connect(phaseMenu, &QMenu::aboutToShow, this, &RowClassification::fillPhaseMenu);
     connect(phaseMenu, &QMenu::triggered, this, [this](QAction* a) {
         const bool changed = m_state.selectPhase(a->data().toString());
@@ -118,7 +121,7 @@ RowClassification::RowClassification(RowEditorState& state, std::function<void()
     m_section = new QToolButton(this);
     m_section->setObjectName(QStringLiteral("sectionPicker"));
     preparePill(m_section, boq_icon::build);
-    QMenu* sectionMenu = attachMenu(m_section, QStringLiteral("sectionMenu"));
+    QMenu* sectionMenu = m_sectionMenu = attachMenu(m_section, QStringLiteral("sectionMenu"));
     sectionMenu->setMaximumHeight(520);
     sectionMenu->setStyleSheet(QStringLiteral("QMenu { menu-scrollable: 1; }"));
     connect(sectionMenu, &QMenu::aboutToShow, this, &RowClassification::fillSectionMenu);
@@ -168,7 +171,7 @@ void RowClassification::refresh()
 
 void RowClassification::fillPhaseMenu()
 {
-    QMenu* menu = m_phase->menu();
+    QMenu* menu = m_phaseMenu;
     menu->clear();
     const std::optional<WorkPhase> current = m_state.currentPhase();
     addChoice(menu, QStringLiteral("— ") + m_tr.tr(QStringLiteral("phase")), QString(), !current);
@@ -178,7 +181,7 @@ void RowClassification::fillPhaseMenu()
 
 void RowClassification::fillSectionMenu()
 {
-    QMenu* menu = m_section->menu();
+    QMenu* menu = m_sectionMenu;
     menu->clear();
     const QString key = m_state.sectionName;
     addChoice(menu, QStringLiteral("— ") + m_tr.tr(QStringLiteral("travaux")), QString(), key.isEmpty());

@@ -24,12 +24,14 @@ public:
     explicit CategoryChip(QWidget* parent = nullptr);
     void setValue(CategoryType value, const Translations& translations);
     CategoryType value() const { return m_value; }
+    QMenu* typeMenu() const { return m_menu; }
 
 Q_SIGNALS:
     void picked(CategoryType value);
 
 private:
     void fillMenu();
+    QMenu* m_menu = nullptr;
     CategoryType m_value = CategoryType::newConstruction;
     Translations m_tr;
 };
@@ -58,6 +60,8 @@ private:
     CategoryChip* m_chip;
     QToolButton* m_phase;
     QToolButton* m_section;
+    QMenu* m_phaseMenu = nullptr;
+    QMenu* m_sectionMenu = nullptr;
 };
 
 } // namespace qd

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -41,6 +42,26 @@ QLabel* iconLabel(char16_t glyph, const QColor& color, int size, QWidget* parent
     auto* l = new QLabel(parent);
     l->setPixmap(ui::materialIcon(glyph, color, size).pixmap(size, size));
     l->setFixedSize(size, size);
+    return l;
+}
+
+// A small round mark of a colour (the style sheet's text colour would win
+// over a palette, so it is drawn).
+QLabel* dotLabel(const QColor& color, QWidget* parent)
+{
+    const qreal dpr = parent->devicePixelRatioF();
+    QPixmap pixmap(QSize(8, 8) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(QRectF(0, 0, 8, 8));
+    p.end();
+    auto* l = new QLabel(parent);
+    l->setPixmap(pixmap);
+    l->setFixedSize(8, 8);
     return l;
 }
 
@@ -165,6 +186,7 @@ void RowEditor::build()
     buttons->addStretch(1);
     buttons->addWidget(m_delete);
     column->addLayout(buttons);
+    column->addStretch(1);
 }
 
 QWidget* RowEditor::buildHeader()
@@ -176,7 +198,8 @@ QWidget* RowEditor::buildHeader()
     m_badge = new QLabel(header);
     m_badge->setObjectName(QStringLiteral("rowNumberBadge"));
     m_badge->setAlignment(Qt::AlignCenter);
-    m_badge->setMinimumSize(28, 22);
+    m_badge->setMinimumWidth(28);
+    m_badge->setFixedHeight(22);
     // The badge is this card's own mark, white bold on the primary blue.
     m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; font-weight: 700;"
                                           " border-radius: 6px; padding: 2px 7px; }")
@@ -226,7 +249,8 @@ QWidget* RowEditor::buildMeasures()
     m_table->setStyleSheet(QStringLiteral("QLineEdit { padding: 0 5px; border-radius: 6px; }"
                                           " QTableView { background: transparent; }"
                                           " QHeaderView::section { background: transparent; border: none;"
-                                          " padding: 0; }"));
+                                          " padding: 0; color: %1; }")
+                           .arg(ui::mutedTextColor().name()));
     QPalette headerPal = m_table->horizontalHeader()->palette();
     headerPal.setColor(QPalette::ButtonText, ui::mutedTextColor());
     headerPal.setColor(QPalette::WindowText, ui::mutedTextColor());
@@ -266,11 +290,11 @@ QWidget* RowEditor::buildMeasures()
     m_addLine = new QToolButton(m_tableContent);
     m_addLine->setObjectName(QStringLiteral("addLineButton"));
     m_addLine->setProperty("kind", QStringLiteral("outlined"));
-    m_addLine->setText(QStringLiteral("+"));
+    m_addLine->setText(QStringLiteral("▾"));
     m_addLine->setIcon(ui::materialIcon(ui::icon::add, QColor::fromRgba(ui::kPrimaryBlue), 18));
-    m_addLine->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    m_addLine->setPopupMode(QToolButton::InstantPopup);
-    auto* addMenu = new QMenu(m_addLine);
+    m_addLine->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_addLine->setAutoRaise(true);
+    auto* addMenu = m_addMenu = new QMenu(m_addLine);
     addMenu->setObjectName(QStringLiteral("addLineMenu"));
     for (CalcMode mode : kCalcModes) {
         QAction* a = addMenu->addAction(QString());
@@ -278,9 +302,12 @@ QWidget* RowEditor::buildMeasures()
     }
     connect(addMenu, &QMenu::triggered, this,
             [this](QAction* a) { addLine(kCalcModes[size_t(a->data().toInt())]); });
-    m_addLine->setMenu(addMenu);
+    connect(m_addLine, &QToolButton::clicked, addMenu,
+            [this, addMenu] { addMenu->popup(m_addLine->mapToGlobal(QPoint(0, m_addLine->height()))); });
     content->addWidget(m_addLine, 0, Qt::AlignLeft);
     m_tableScroll->setWidget(m_tableContent);
+    m_tableScroll->viewport()->setAutoFillBackground(false);
+    m_tableContent->setAutoFillBackground(false);
     m_tableScroll->installEventFilter(this);
     body->addWidget(m_tableScroll);
 
@@ -310,6 +337,7 @@ QWidget* RowEditor::buildMeasures()
     m_quantitySum->setFont(bold);
     sumRow->addWidget(m_quantitySum);
     quantityColumn->addWidget(m_quantitySumBox);
+    quantityColumn->addStretch(1);
     fields->addLayout(quantityColumn, 1);
 
     auto* unitColumn = new QVBoxLayout;
@@ -329,6 +357,7 @@ QWidget* RowEditor::buildMeasures()
         commit();
     });
     unitColumn->addWidget(m_unit);
+    unitColumn->addStretch(1);
     fields->addLayout(unitColumn, 0);
 
     auto* priceColumn = new QVBoxLayout;
@@ -349,6 +378,7 @@ QWidget* RowEditor::buildMeasures()
     m_tracked.insert(m_price, {EditorField::price, FormatType::price});
     m_price->installEventFilter(this);
     priceColumn->addWidget(m_price);
+    priceColumn->addStretch(1);
     fields->addLayout(priceColumn, 1);
     body->addLayout(fields);
 
@@ -395,11 +425,7 @@ QWidget* RowEditor::buildCostBreakdown()
         auto* row = new QHBoxLayout(chip.frame);
         row->setContentsMargins(8, 4, 10, 4);
         row->setSpacing(6);
-        auto* dot = new QLabel(QStringLiteral("●"), chip.frame);
-        QPalette dotPal = dot->palette();
-        dotPal.setColor(QPalette::WindowText, QColor::fromRgba(dots[i]));
-        dot->setPalette(dotPal);
-        row->addWidget(dot);
+        row->addWidget(dotLabel(QColor::fromRgba(dots[i]), chip.frame));
         chip.text = new QLabel(chip.frame);
         chip.text->setObjectName(QStringLiteral("chipText"));
         row->addWidget(chip.text);
@@ -512,7 +538,7 @@ void RowEditor::retranslate()
     m_duplicate->setText(t.tr(QStringLiteral("duplicate")));
     m_delete->setText(t.tr(QStringLiteral("delete")));
     m_addLine->setToolTip(t.tr(QStringLiteral("addMeasureLine")));
-    const QList<QAction*> actions = m_addLine->menu()->actions();
+    const QList<QAction*> actions = m_addMenu->actions();
     for (QAction* a : actions) {
         const CalcMode mode = kCalcModes[size_t(a->data().toInt())];
         a->setText(t.tr(calcKey(storedKey(mode))));
@@ -842,6 +868,7 @@ void RowEditor::refreshMeasures(const ComputationRow& edited, double quantity)
     m_totalDivider->setFixedWidth(quantityWidth - MeasureLineModel::kGap);
     m_dividerSpacer->setFixedWidth(totalRight - (quantityWidth - MeasureLineModel::kGap));
     m_tableContent->setFixedWidth(tableWidth);
+    m_tableContent->layout()->activate();
     m_tableContent->adjustSize();
     fitTableScroll();
 
@@ -863,7 +890,7 @@ void RowEditor::fitTableScroll()
     const bool scrolls = m_tableScroll->viewport()->width() < m_tableContent->width()
                          && m_tableScroll->width() < m_tableContent->width();
     const int bar = scrolls ? m_tableScroll->horizontalScrollBar()->sizeHint().height() : 0;
-    m_tableScroll->setFixedHeight(m_tableContent->sizeHint().height() + bar);
+    m_tableScroll->setFixedHeight(m_tableContent->layout()->sizeHint().height() + bar);
 }
 
 void RowEditor::refreshCostBreakdown(const ComputationRow& edited, double quantity)

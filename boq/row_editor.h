@@ -143,6 +143,7 @@ private:
     QFrame* m_totalDivider = nullptr;
     QLabel* m_measureTotal = nullptr;
     QToolButton* m_addLine = nullptr;
+    QMenu* m_addMenu = nullptr;
     QLabel* m_quantityCaption = nullptr;
     QLineEdit* m_quantityField = nullptr;
     QFrame* m_quantitySumBox = nullptr;

@@ -255,6 +255,85 @@ private slots:
         QCOMPARE(formatCellNumber(std::nullopt), QString());
     }
 
+    void stateBuildsTheEditedRow()
+    {
+        ComputationRow row = baseRow();
+        row.unitPrice = 1234.6;
+        row.measureLines = {MeasureLine{.count = 2, .length = 1.5, .label = QStringLiteral("a")}};
+        row.calcMode = CalcMode::area;
+        RowEditorState state(row, CurrencyType::fcfa);
+        // fcfa shows no decimals: an untouched price keeps the stored one.
+        QCOMPARE(state.price, QStringLiteral("1.235"));
+        QCOMPARE(state.buildEditedRow().unitPrice, 1234.6);
+        state.setPriceText(state.price);
+        QCOMPARE(state.buildEditedRow().unitPrice, 1235.0);
+
+        state.count = QString();
+        state.manualQuantity = QStringLiteral("9");
+        state.lines[0].label = QStringLiteral("  b ");
+        state.lines[0].density = QStringLiteral(" ");
+        const ComputationRow edited = state.buildEditedRow();
+        QCOMPARE(edited.multiplier, 1.0);
+        // Lines exist: the manual quantity is not kept.
+        QCOMPARE(edited.manualQuantity, std::nullopt);
+        QCOMPARE(edited.measureLines[0].label, QStringLiteral("b"));
+        QCOMPARE(edited.measureLines[0].density, std::nullopt);
+        QCOMPARE(edited.measureLines[0].calcMode, std::optional(CalcMode::area));
+        // The neutral own line shows 0 beside lines; a count of 2 counts.
+        QCOMPARE(state.editorQuantity(), 0.0);
+        state.count = QStringLiteral("2");
+        QCOMPARE(state.editorQuantity(), 2.0);
+        state.removeLine(0);
+        QCOMPARE(state.buildEditedRow().manualQuantity, std::optional<double>(9));
+        QVERIFY(state.ownLineDimmed());
+    }
+
+    void stateSyncsWhatChangedAndIsNotEdited()
+    {
+        ComputationRow row = baseRow();
+        row.calcDensity = 7850;
+        row.description = QStringLiteral("Slab");
+        row.measureLines = {MeasureLine{.count = 1, .length = 2, .calcMode = CalcMode::area}};
+        RowEditorState state(row, CurrencyType::eur);
+        state.density = QStringLiteral("7850,0");
+        state.description = QStringLiteral("Slab ");
+        state.lines[0].length = QStringLiteral("2,0");
+
+        ComputationRow next = row;
+        next.calcDensity = 7850.0000001;
+        next.description = QStringLiteral("Slab");
+        next.length = 3;
+        next.width = 4;
+        next.notes = QStringLiteral("n");
+        next.measureLines = {MeasureLine{.count = 1, .length = 2, .calcMode = CalcMode::area}};
+        const bool rebuilt = state.syncFrom(next, [](EditorField f) { return f == EditorField::width; });
+        QCOMPARE(state.density, QStringLiteral("7850"));
+        // Same description once trimmed: the typed text stays.
+        QCOMPARE(state.description, QStringLiteral("Slab "));
+        QCOMPARE(state.length, QStringLiteral("3"));
+        QCOMPARE(state.width, QString()); // being edited
+        QCOMPARE(state.notes, QStringLiteral("n"));
+        QVERIFY(!rebuilt);
+        QCOMPARE(state.lines[0].length, QStringLiteral("2,0"));
+
+        // Density equal in value: the text stays as typed.
+        state.density = QStringLiteral("7850,00");
+        ComputationRow again = next;
+        again.calcDensity = 7850;
+        state.syncFrom(again, {});
+        QCOMPARE(state.density, QStringLiteral("7850,00"));
+
+        // Other lines: rebuilt from the row, inherited formula made explicit.
+        ComputationRow other = again;
+        other.calcMode = CalcMode::weight;
+        other.measureLines = {MeasureLine{.count = -2}, MeasureLine{.label = QStringLiteral("x")}};
+        QVERIFY(state.syncFrom(other, {}));
+        QCOMPARE(state.lines.size(), 2);
+        QCOMPARE(state.lines[0].count, QStringLiteral("-2"));
+        QCOMPARE(state.lines[1].mode, CalcMode::weight);
+        QVERIFY(state.densityColumnShown());
+    }
+
     void initialTexts()
     {
         ComputationRow row = baseRow();
@@ -809,7 +888,7 @@ private slots:
 
         // The work type chip.
         auto* chip = rig.find<CategoryChip>("categoryChip");
-        QMenu* types = chip->menu();
+        QMenu* types = chip->typeMenu();
         Q_EMIT types->aboutToShow();
         QCOMPARE(types->actions().size(), 3);
         QVERIFY(types->actions()[int(CategoryType::newConstruction)]->isChecked());
@@ -883,7 +962,7 @@ private slots:
         for (bool dark : {false, true}) {
             applyAppTheme(dark);
             Rig rig(row, 25);
-            rig.editor->adjustSize();
+            rig.editor->resize(720, rig.editor->height());
             for (bool folded : {false, true}) {
                 if (folded) {
                     rig.folds->of(PanelFold::measures).toggle();
