@@ -80,27 +80,22 @@ bool MeasureLineModel::reads(int row, int column) const
 
 QString* MeasureLineModel::textOf(int row, int column)
 {
-    if (row == 0) {
+    auto pick = [column](QString& n, QString& l, QString& w, QString& h, QString& d) -> QString* {
         switch (column) {
-        case count: return &m_state.count;
-        case length: return &m_state.length;
-        case width: return &m_state.width;
-        case height: return &m_state.height;
-        case density: return &m_state.density;
+        case count: return &n;
+        case length: return &l;
+        case width: return &w;
+        case height: return &h;
+        case density: return &d;
         default: return nullptr;
         }
-    }
+    };
+    if (row == 0)
+        return pick(m_state.count, m_state.length, m_state.width, m_state.height, m_state.density);
     if (row - 1 >= m_state.lines.size())
         return nullptr;
-    LineTexts& l = m_state.lines[row - 1];
-    switch (column) {
-    case count: return &l.count;
-    case length: return &l.length;
-    case width: return &l.width;
-    case height: return &l.height;
-    case density: return &l.density;
-    default: return nullptr;
-    }
+    LineTexts& t = m_state.lines[row - 1];
+    return pick(t.count, t.length, t.width, t.height, t.density);
 }
 
 QString MeasureLineModel::cellText(int row, int column) const

@@ -4,9 +4,7 @@
 #include "core/format.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
-#include <cmath>
 #include <stdexcept>
 
 namespace qd {
@@ -38,29 +36,13 @@ QString plainNumberText(double value)
 
 std::optional<double> parseUserNumber(const QString& text)
 {
-    QString s = text.trimmed();
-    if (s.isEmpty())
+    // parseDecimal takes a "," before a "." as a grouping mark; a field
+    // being entered does not.
+    const qsizetype comma = text.indexOf(QLatin1Char(','));
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (comma >= 0 && point >= 0 && comma < point)
         return std::nullopt;
-    s.remove(QLatin1Char(' '));
-    s.remove(kNoBreakSpace);
-    const qsizetype comma = s.indexOf(QLatin1Char(','));
-    const qsizetype point = s.indexOf(QLatin1Char('.'));
-    if (comma >= 0 && point >= 0) {
-        if (point < comma) {
-            s.remove(QLatin1Char('.'));
-            s.replace(QLatin1Char(','), QLatin1Char('.'));
-        }
-    } else if (comma >= 0) {
-        s.replace(QLatin1Char(','), QLatin1Char('.'));
-    }
-    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
-    if (!plain.match(s).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double v = s.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    return parseDecimal(text);
 }
 
 const QList<DensityPreset>& densityPresets()
