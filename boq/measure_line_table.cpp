@@ -159,7 +159,7 @@ QVariant MeasureLineModel::data(const QModelIndex& index, int role) const
                                                                             : QStringLiteral("L");
         case width: return QStringLiteral("l/e");
         case height: return QStringLiteral("H/P");
-        case density: return QStringLiteral("ρ 7850");
+        case density: return QStringLiteral("7850");
         default: return {};
         }
     }

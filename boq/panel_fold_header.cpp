@@ -66,6 +66,13 @@ void PanelFoldHeader::refresh()
     setToolTip(folded ? m_unfoldText : m_foldText);
 }
 
+void PanelFoldHeader::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange)
+        refresh(); // the arrow's colour follows the theme
+}
+
 void PanelFoldHeader::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))

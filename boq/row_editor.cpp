@@ -45,6 +45,14 @@ QLabel* iconLabel(char16_t glyph, const QColor& color, int size, QWidget* parent
     return l;
 }
 
+// An icon in the secondary text colour, drawn again when the theme changes.
+QLabel* themedIcon(char16_t glyph, int size, QWidget* parent)
+{
+    QLabel* l = iconLabel(glyph, ui::secondaryTextColor(), size, parent);
+    l->setProperty("themedGlyph", int(glyph));
+    return l;
+}
+
 // A small round mark of a colour (the style sheet's text colour would win
 // over a palette, so it is drawn).
 QLabel* dotLabel(const QColor& color, QWidget* parent)
@@ -84,7 +92,7 @@ QWidget* titled(char16_t glyph, QLabel*& title, QWidget* parent)
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(iconLabel(glyph, ui::secondaryTextColor(), 16, w));
+    row->addWidget(themedIcon(glyph, 16, w));
     title = caption(w);
     row->addWidget(title);
     return w;
@@ -245,16 +253,7 @@ QWidget* RowEditor::buildMeasures()
     content->setSpacing(2);
     m_lineModel = new MeasureLineModel(m_state, this);
     m_table = new MeasureLineTable(m_lineModel, m_tableContent);
-    // Cell editors are dense; the shared field padding is for forms.
-    m_table->setStyleSheet(QStringLiteral("QLineEdit { padding: 0 5px; border-radius: 6px; }"
-                                          " QTableView { background: transparent; }"
-                                          " QHeaderView::section { background: transparent; border: none;"
-                                          " padding: 0; color: %1; }")
-                           .arg(ui::mutedTextColor().name()));
-    QPalette headerPal = m_table->horizontalHeader()->palette();
-    headerPal.setColor(QPalette::ButtonText, ui::mutedTextColor());
-    headerPal.setColor(QPalette::WindowText, ui::mutedTextColor());
-    m_table->horizontalHeader()->setPalette(headerPal);
+    styleTable();
     content->addWidget(m_table);
     connect(m_lineModel, &MeasureLineModel::cellEdited, this, [this](int row) {
         if (row == 0)
@@ -444,12 +443,12 @@ QWidget* RowEditor::buildCostBreakdown()
     auto* labour = new QHBoxLayout(m_labourLine);
     labour->setContentsMargins(0, 2, 0, 0);
     labour->setSpacing(6);
-    labour->addWidget(iconLabel(boq_icon::schedule, ui::secondaryTextColor(), 16, m_labourLine));
+    labour->addWidget(themedIcon(boq_icon::schedule, 16, m_labourLine));
     m_labourHours = new QLabel(m_labourLine);
     m_labourHours->setObjectName(QStringLiteral("labourHours"));
     labour->addWidget(m_labourHours);
     labour->addSpacing(10);
-    labour->addWidget(iconLabel(boq_icon::calendar, ui::secondaryTextColor(), 16, m_labourLine));
+    labour->addWidget(themedIcon(boq_icon::calendar, 16, m_labourLine));
     m_labourDays = new QLabel(m_labourLine);
     m_labourDays->setObjectName(QStringLiteral("labourDays"));
     labour->addWidget(m_labourDays);
@@ -505,6 +504,35 @@ QWidget* RowEditor::buildPhotos()
     m_photosBody = m_photosPlaceholder;
     column->addWidget(m_photosBody);
     return box;
+}
+
+void RowEditor::styleTable()
+{
+    // Cell editors are dense; the shared field padding is for forms.
+    m_table->setStyleSheet(QStringLiteral("QLineEdit { padding: 0 5px; border-radius: 6px; }"
+                                          " QTableView { background: transparent; }"
+                                          " QHeaderView::section { background: transparent; border: none;"
+                                          " padding: 0; color: %1; }")
+                               .arg(ui::mutedTextColor().name()));
+}
+
+void RowEditor::changeEvent(QEvent* event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() != QEvent::StyleChange || m_restyling)
+        return;
+    // The theme changed: colours drawn into icons and local sheets follow.
+    m_restyling = true;
+    const QList<QLabel*> labels = findChildren<QLabel*>();
+    for (QLabel* l : labels) {
+        const QVariant glyph = l->property("themedGlyph");
+        if (glyph.isValid())
+            l->setPixmap(ui::materialIcon(char16_t(glyph.toInt()), ui::secondaryTextColor(), l->width())
+                             .pixmap(l->size()));
+    }
+    styleTable();
+    m_classification->refresh();
+    m_restyling = false;
 }
 
 void RowEditor::setPhotosBody(QWidget* body)

@@ -90,6 +90,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct TrackedField {
@@ -112,6 +113,7 @@ private:
     void refreshCostBreakdown(const ComputationRow& edited, double quantity);
     void refreshLocks();
     void fitTableScroll();
+    void styleTable();
     bool isEditing(EditorField field) const;
     QString* textOf(EditorField field);
     void editLabel(int row);
@@ -122,6 +124,7 @@ private:
     int m_number;
     RowEditorServices m_services;
     bool m_syncing = false;
+    bool m_restyling = false;
 
     QLabel* m_badge = nullptr;
     QLabel* m_descriptionTitle = nullptr;

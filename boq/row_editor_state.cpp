@@ -124,21 +124,29 @@ void RowEditorState::setPriceText(const QString& text)
     m_priceTouched = true;
 }
 
+namespace {
+
+MeasureLine collectLine(const LineTexts& l)
+{
+    MeasureLine m;
+    m.count = readCell(l.count);
+    m.length = readCell(l.length);
+    m.width = readCell(l.width);
+    m.height = readCell(l.height);
+    m.label = l.label.trimmed();
+    m.calcMode = l.mode;
+    m.density = l.density.trimmed().isEmpty() ? std::nullopt : readCell(l.density);
+    return m;
+}
+
+} // namespace
+
 QList<MeasureLine> RowEditorState::collectMeasureLines() const
 {
     QList<MeasureLine> out;
     out.reserve(lines.size());
-    for (const LineTexts& l : lines) {
-        MeasureLine m;
-        m.count = readCell(l.count);
-        m.length = readCell(l.length);
-        m.width = readCell(l.width);
-        m.height = readCell(l.height);
-        m.label = l.label.trimmed();
-        m.calcMode = l.mode;
-        m.density = l.density.trimmed().isEmpty() ? std::nullopt : readCell(l.density);
-        out << m;
-    }
+    for (const LineTexts& l : lines)
+        out << collectLine(l);
     return out;
 }
 
@@ -201,7 +209,7 @@ double RowEditorState::lineQuantity(int index) const
 {
     if (index < 0 || index >= lines.size())
         return 0;
-    return collectMeasureLines().at(index).quantity(calcMode, parseNumber(density));
+    return collectLine(lines.at(index)).quantity(calcMode, parseNumber(density));
 }
 
 bool RowEditorState::densityColumnShown() const

@@ -937,6 +937,32 @@ private slots:
         QVERIFY(rig.find<QPlainTextEdit>("descriptionField")->hasFocus());
     }
 
+    void themeChangeRecoloursIcons()
+    {
+        applyAppTheme(false);
+        Rig rig(baseRow());
+        auto iconColour = [&rig]() -> QRgb {
+            for (QLabel* l : rig.editor->findChildren<QLabel*>()) {
+                if (!l->property("themedGlyph").isValid())
+                    continue;
+                const QImage image = l->pixmap().toImage();
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        if (qAlpha(image.pixel(x, y)) == 255)
+                            return image.pixel(x, y) & 0xFFFFFF;
+            }
+            return 0;
+        };
+        const QRgb light = ui::secondaryTextColor().rgb() & 0xFFFFFF;
+        QCOMPARE(iconColour(), light);
+        applyAppTheme(true);
+        settle();
+        const QRgb dark = ui::secondaryTextColor().rgb() & 0xFFFFFF;
+        QVERIFY(dark != light);
+        QCOMPARE(iconColour(), dark);
+        applyAppTheme(false);
+    }
+
     // Renders the card with lines, unfolded and folded, in both themes, and
     // checks a few colours that the themes must get right. Set
     // QD_SCREENSHOT_DIR to keep the pictures.
