@@ -915,8 +915,9 @@ void RowEditor::fitTableScroll()
 {
     // Room for the sideways scroll bar only when the table is wider than
     // the card.
-    const bool scrolls = m_tableScroll->viewport()->width() < m_tableContent->width()
-                         && m_tableScroll->width() < m_tableContent->width();
+    // (The viewport is resized after this area's own resize, so its width
+    // may be stale here.)
+    const bool scrolls = m_tableScroll->contentsRect().width() < m_tableContent->width();
     const int bar = scrolls ? m_tableScroll->horizontalScrollBar()->sizeHint().height() : 0;
     m_tableScroll->setFixedHeight(m_tableContent->layout()->sizeHint().height() + bar);
 }

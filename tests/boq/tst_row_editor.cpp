@@ -31,6 +31,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -1006,6 +1008,19 @@ private slots:
                     image.save(QDir(dir).filePath(QStringLiteral("row_card_%1_%2.png")
                                                       .arg(dark ? "dark" : "light", folded ? "folded" : "open")));
             }
+            // Narrower than its table: the table scrolls sideways and its
+            // add button stays above the scroll bar.
+            rig.folds->of(PanelFold::measures).toggle();
+            rig.editor->resize(480, rig.editor->sizeHint().height());
+            settle();
+            auto* scroll = rig.find<QScrollArea>("measureScroll");
+            QVERIFY(scroll->horizontalScrollBar()->isVisible());
+            const QWidget* add = rig.find("addLineButton");
+            const QRect addRect(add->mapTo(scroll->viewport(), QPoint(0, 0)), add->size());
+            QVERIFY2(scroll->viewport()->rect().contains(addRect.bottomLeft()), "add button cut off");
+            if (!dir.isEmpty())
+                rig.editor->grab().save(QDir(dir).filePath(QStringLiteral("row_card_%1_narrow.png")
+                                                               .arg(dark ? "dark" : "light")));
         }
         applyAppTheme(false);
     }
