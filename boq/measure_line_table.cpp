@@ -1,5 +1,6 @@
 #include "boq/measure_line_table.h"
 
+#include "boq/card_icons.h"
 #include "boq/decimal_field.h"
 #include "core/format.h"
 #include "core/ui/colors.h"

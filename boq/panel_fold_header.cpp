@@ -1,6 +1,6 @@
 #include "boq/panel_fold_header.h"
 
-#include "boq/decimal_field.h"
+#include "boq/card_icons.h"
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
 

@@ -1,6 +1,6 @@
 #include "boq/row_classification.h"
 
-#include "boq/decimal_field.h"
+#include "boq/card_icons.h"
 #include "boq/flow_layout.h"
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"

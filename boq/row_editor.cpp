@@ -1,5 +1,6 @@
 #include "boq/row_editor.h"
 
+#include "boq/card_icons.h"
 #include "boq/decimal_field.h"
 #include "boq/flow_layout.h"
 #include "boq/measure_line_table.h"
