@@ -1,0 +1,488 @@
+#include "boq/measure_line_table.h"
+
+#include "boq/card_icons.h"
+#include "boq/decimal_field.h"
+#include "core/format.h"
+#include "core/ui/colors.h"
+#include "core/ui/icons.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+
+namespace qd {
+
+namespace {
+
+enum Role { highlightRole = Qt::UserRole + 1, mutedRole, hintRole };
+
+constexpr int kPresetArrowWidth = 22;
+
+bool isNumberColumn(int column)
+{
+    return column == MeasureLineModel::count || column == MeasureLineModel::length
+           || column == MeasureLineModel::width || column == MeasureLineModel::height
+           || column == MeasureLineModel::density;
+}
+
+FormatType formatOf(int column)
+{
+    return column == MeasureLineModel::count ? FormatType::multiplier : FormatType::dimension;
+}
+
+} // namespace
+
+int MeasureLineModel::columnWidth(int column)
+{
+    static constexpr int widths[] = {26, 72, 44, 54, 54, 54, 84, 84, 30};
+    return widths[column] + kGap;
+}
+
+MeasureLineModel::MeasureLineModel(RowEditorState& state, QObject* parent)
+    : QAbstractTableModel(parent), m_state(state) {}
+
+void MeasureLineModel::setTranslations(const Translations& translations)
+{
+    m_tr = translations;
+    refreshFigures();
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount_ - 1);
+}
+
+int MeasureLineModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_state.lines.size()) + 1;
+}
+
+int MeasureLineModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : columnCount_;
+}
+
+CalcMode MeasureLineModel::modeOf(int row) const
+{
+    return row == 0 ? m_state.calcMode : m_state.lines.at(row - 1).mode;
+}
+
+bool MeasureLineModel::reads(int row, int column) const
+{
+    const DimensionMarks marks = calcModeDimensions(modeOf(row));
+    switch (column) {
+    case length: return marks.length;
+    case width: return marks.width;
+    case height: return marks.height;
+    case density: return modeOf(row) == CalcMode::weight;
+    case count: return true;
+    default: return false;
+    }
+}
+
+QString* MeasureLineModel::textOf(int row, int column)
+{
+    auto pick = [column](QString& n, QString& l, QString& w, QString& h, QString& d) -> QString* {
+        switch (column) {
+        case count: return &n;
+        case length: return &l;
+        case width: return &w;
+        case height: return &h;
+        case density: return &d;
+        default: return nullptr;
+        }
+    };
+    if (row == 0)
+        return pick(m_state.count, m_state.length, m_state.width, m_state.height, m_state.density);
+    if (row - 1 >= m_state.lines.size())
+        return nullptr;
+    LineTexts& t = m_state.lines[row - 1];
+    return pick(t.count, t.length, t.width, t.height, t.density);
+}
+
+QString MeasureLineModel::cellText(int row, int column) const
+{
+    const QString* t = const_cast<MeasureLineModel*>(this)->textOf(row, column);
+    return t ? *t : QString();
+}
+
+QVariant MeasureLineModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int row = index.row();
+    const int column = index.column();
+    const CalcMode mode = modeOf(row);
+    const QString label = row == 0 ? m_state.lineNote : m_state.lines.at(row - 1).label;
+
+    switch (column) {
+    case MeasureLineModel::label:
+        if (role == Qt::ToolTipRole)
+            return label.isEmpty() ? m_tr.tr(QStringLiteral("lineTextTitle")) : label;
+        if (role == highlightRole)
+            return !label.isEmpty();
+        return {};
+    case formula:
+        if (role == Qt::DisplayRole)
+            return m_tr.tr(calcAbbrKey(storedKey(mode)));
+        if (role == Qt::ToolTipRole)
+            return m_tr.tr(QStringLiteral("formula")) + QStringLiteral(" : ") + m_tr.tr(calcKey(storedKey(mode)));
+        if (role == highlightRole)
+            return mode != CalcMode::volume;
+        return {};
+    case quantity:
+        if (role == Qt::DisplayRole) {
+            const double q = row == 0 ? m_state.editorQuantity() : m_state.lineQuantity(row - 1);
+            return QStringLiteral("= ") + formatAmount(q);
+        }
+        return {};
+    case remove:
+        if (role == Qt::ToolTipRole && row > 0)
+            return m_tr.tr(QStringLiteral("delete"));
+        return {};
+    default:
+        break;
+    }
+    // Number cells.
+    if (!reads(row, column)) {
+        if (role == Qt::DisplayRole && column != density)
+            return QStringLiteral("—");
+        if (role == mutedRole)
+            return true;
+        return {};
+    }
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return cellText(row, column);
+    if (role == hintRole) {
+        switch (column) {
+        case count: return QStringLiteral("1");
+        case length:
+            return mode == CalcMode::circular || mode == CalcMode::cylinder ? QStringLiteral("R")
+                                                                            : QStringLiteral("L");
+        case width: return QStringLiteral("l/e");
+        case height: return QStringLiteral("H/P");
+        case density: return QStringLiteral("7850");
+        default: return {};
+        }
+    }
+    if (role == Qt::ToolTipRole && column == density)
+        return m_tr.tr(QStringLiteral("density"));
+    return {};
+}
+
+QVariant MeasureLineModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return section == quantity ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case formula: return m_tr.tr(QStringLiteral("formula")).toUpper();
+    case count: return QStringLiteral("n");
+    case length: return QStringLiteral("L / R");
+    case width: return QStringLiteral("l/e");
+    case height: return QStringLiteral("H/P");
+    case density: return QStringLiteral("ρ");
+    case quantity: return m_tr.tr(QStringLiteral("qty")).toUpper();
+    default: return QString();
+    }
+}
+
+Qt::ItemFlags MeasureLineModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled;
+    if (isNumberColumn(index.column()) && reads(index.row(), index.column()))
+        f |= Qt::ItemIsEditable | Qt::ItemIsSelectable;
+    return f;
+}
+
+bool MeasureLineModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    QString* text = textOf(index.row(), index.column());
+    if (!text)
+        return false;
+    *text = value.toString();
+    Q_EMIT cellEdited(index.row());
+    return true;
+}
+
+void MeasureLineModel::reformat(const QModelIndex& index, bool entering)
+{
+    if (index.row() != 0 || index.column() == density)
+        return;
+    QString* text = textOf(0, index.column());
+    if (!text)
+        return;
+    const FormatType kind = formatOf(index.column());
+    *text = entering ? m_state.textOnFocusIn(kind, *text) : m_state.textOnFocusOut(kind, *text);
+}
+
+void MeasureLineModel::refreshFigures()
+{
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
+}
+
+void MeasureLineModel::reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+// ---- delegate -----------------------------------------------------------------
+
+QWidget* MeasureLineDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                           const QModelIndex& index) const
+{
+    auto* field = new DecimalField(index.column() == MeasureLineModel::count, parent);
+    field->setObjectName(QStringLiteral("measureCellEditor"));
+    field->setFrame(false);
+    field->setPlaceholderText(index.data(hintRole).toString());
+    auto* model = const_cast<QAbstractItemModel*>(index.model());
+    const QPersistentModelIndex where(index);
+    // Every keystroke is a change of the row.
+    connect(field, &QLineEdit::textEdited, field, [model, where](const QString& text) {
+        if (where.isValid())
+            model->setData(where, text, Qt::EditRole);
+    });
+    if (auto* m = qobject_cast<MeasureLineModel*>(model))
+        m->reformat(index, true);
+    return field;
+}
+
+void MeasureLineDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    auto* field = static_cast<QLineEdit*>(editor);
+    // A field being typed in is never overwritten.
+    if (field->hasFocus() && field->isModified())
+        return;
+    const QString text = index.data(Qt::EditRole).toString();
+    if (field->text() != text) {
+        field->setText(text);
+        field->setCursorPosition(int(text.size()));
+    }
+}
+
+void MeasureLineDelegate::setModelData(QWidget*, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    // Leaving a cell reformats it without committing: the text is already
+    // in the model, keystroke by keystroke.
+    if (auto* m = qobject_cast<MeasureLineModel*>(model))
+        m->reformat(index, false);
+}
+
+void MeasureLineDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                               const QModelIndex& index) const
+{
+    QRect r = option.rect.adjusted(0, 4, -MeasureLineModel::kGap, -4);
+    if (index.column() == MeasureLineModel::density)
+        r.setRight(r.right() - kPresetArrowWidth);
+    editor->setGeometry(r);
+}
+
+QSize MeasureLineDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    return {MeasureLineModel::columnWidth(index.column()), MeasureLineModel::kRowHeight};
+}
+
+void MeasureLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* table = qobject_cast<const MeasureLineTable*>(parent());
+    p->save();
+    if (index.row() == 0 && table && table->property("ownLineDimmed").toBool())
+        p->setOpacity(0.35);
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect cell = option.rect.adjusted(0, 4, -MeasureLineModel::kGap, -4);
+    const QColor blue = QColor::fromRgba(ui::kPrimaryBlue);
+    const QColor text = ui::primaryTextColor();
+    const QColor muted = ui::mutedTextColor();
+    QFont font = option.font;
+    font.setPointSize(10);
+    p->setFont(font);
+
+    auto pill = [&](const QRect& r, bool highlighted) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        p->fillPath(path, highlighted ? ui::tintedSurfaceColor(ui::kBlueSwatch) : QColor(Qt::transparent));
+        p->setPen(highlighted ? blue : ui::borderColor());
+        p->drawPath(path);
+    };
+    auto glyph = [&](const QRect& r, char16_t g, const QColor& c, int size) {
+        QFont iconFont(ui::iconFontFamily());
+        iconFont.setPixelSize(size);
+        p->setFont(iconFont);
+        p->setPen(c);
+        p->drawText(r, Qt::AlignCenter, QString(QChar(g)));
+        p->setFont(font);
+    };
+
+    switch (index.column()) {
+    case MeasureLineModel::label: {
+        const bool on = index.data(highlightRole).toBool();
+        const QRect square(cell.left(), cell.center().y() - 11, 22, 22);
+        pill(square, on);
+        glyph(square, boq_icon::label, on ? blue : muted, 14);
+        break;
+    }
+    case MeasureLineModel::formula: {
+        const bool on = index.data(highlightRole).toBool();
+        pill(cell, on);
+        const QRect textRect = cell.adjusted(5, 1, -16, -1);
+        QFont small = font;
+        small.setPointSize(8);
+        p->setFont(small);
+        p->setPen(on ? blue : text);
+        const QFontMetrics fm(small);
+        // At most two lines, the second cut with an ellipsis.
+        const QString full = index.data(Qt::DisplayRole).toString();
+        QString shown = full;
+        if (fm.horizontalAdvance(full) > textRect.width()) {
+            const qsizetype space = full.indexOf(QLatin1Char(' '));
+            if (space > 0)
+                shown = fm.elidedText(full.left(space), Qt::ElideRight, textRect.width()) + QLatin1Char('\n')
+                        + fm.elidedText(full.mid(space + 1), Qt::ElideRight, textRect.width());
+            else
+                shown = fm.elidedText(full, Qt::ElideRight, textRect.width());
+        }
+        p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, shown);
+        p->setFont(font);
+        glyph(QRect(cell.right() - 16, cell.top(), 16, cell.height()), boq_icon::dropDown, on ? blue : muted, 16);
+        break;
+    }
+    case MeasureLineModel::quantity: {
+        QFont bold = font;
+        bold.setBold(true);
+        p->setFont(bold);
+        p->setPen(text);
+        p->drawText(cell, Qt::AlignRight | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
+        break;
+    }
+    case MeasureLineModel::remove:
+        if (index.row() > 0)
+            glyph(cell, ui::icon::deleteIcon, QColor::fromRgba(ui::kErrorRed), 18);
+        break;
+    default: {
+        if (index.data(mutedRole).toBool()) {
+            p->setPen(muted);
+            p->drawText(cell, Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
+            break;
+        }
+        const bool editing = table && table->indexWidget(index) != nullptr;
+        QRect box = cell;
+        if (index.column() == MeasureLineModel::density)
+            box.setRight(box.right() - kPresetArrowWidth);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        p->fillPath(path, ui::surfaceColor());
+        p->setPen(ui::borderColor());
+        p->drawPath(path);
+        if (!editing) {
+            const QString value = index.data(Qt::DisplayRole).toString();
+            p->setPen(value.isEmpty() ? muted : text);
+            p->drawText(box.adjusted(6, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                        value.isEmpty() ? index.data(hintRole).toString() : value);
+        }
+        if (index.column() == MeasureLineModel::density)
+            glyph(QRect(cell.right() - kPresetArrowWidth, cell.top(), kPresetArrowWidth, cell.height()),
+                  boq_icon::dropDown, muted, 18);
+        break;
+    }
+    }
+    p->restore();
+}
+
+// ---- view ---------------------------------------------------------------------
+
+MeasureLineTable::MeasureLineTable(MeasureLineModel* model, QWidget* parent)
+    : QTableView(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("measureTable"));
+    setModel(model);
+    setItemDelegate(new MeasureLineDelegate(this));
+    setShowGrid(false);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked
+                    | QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
+    setFocusPolicy(Qt::StrongFocus);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setMouseTracking(true);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(MeasureLineModel::kRowHeight);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setMinimumSectionSize(10);
+    horizontalHeader()->setFixedHeight(22);
+    QFont headerFont = horizontalHeader()->font();
+    headerFont.setPointSize(8);
+    headerFont.setBold(true);
+    horizontalHeader()->setFont(headerFont);
+    for (int c = 0; c < MeasureLineModel::columnCount_; ++c)
+        setColumnWidth(c, MeasureLineModel::columnWidth(c));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+int MeasureLineTable::contentWidth() const
+{
+    int w = 0;
+    for (int c = 0; c < MeasureLineModel::columnCount_; ++c) {
+        if (!isColumnHidden(c))
+            w += columnWidth(c);
+    }
+    return w;
+}
+
+void MeasureLineTable::updateLayout(bool densityShown, bool ownLineDimmed)
+{
+    setColumnHidden(MeasureLineModel::density, !densityShown);
+    m_ownLineDimmed = ownLineDimmed;
+    setProperty("ownLineDimmed", ownLineDimmed);
+    setFixedSize(contentWidth(), horizontalHeader()->height() + m_model->rowCount() * MeasureLineModel::kRowHeight);
+    viewport()->update();
+}
+
+void MeasureLineTable::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid()) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    // A dimmed own line ignores the pointer.
+    if (index.row() == 0 && m_ownLineDimmed) {
+        event->accept();
+        return;
+    }
+    const QRect rect = visualRect(index);
+    switch (index.column()) {
+    case MeasureLineModel::label:
+        Q_EMIT labelClicked(index.row());
+        return;
+    case MeasureLineModel::formula:
+        Q_EMIT formulaClicked(index.row(), viewport()->mapToGlobal(rect.bottomLeft()));
+        return;
+    case MeasureLineModel::remove:
+        if (index.row() > 0)
+            Q_EMIT removeClicked(index.row());
+        return;
+    case MeasureLineModel::density:
+        if (m_model->reads(index.row(), index.column())
+            && event->position().x() >= rect.right() - MeasureLineModel::kGap - kPresetArrowWidth) {
+            Q_EMIT densityPresetClicked(index.row(), viewport()->mapToGlobal(rect.bottomLeft()));
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+} // namespace qd

@@ -1,0 +1,976 @@
+#include "boq/row_editor.h"
+
+#include "boq/card_icons.h"
+#include "boq/decimal_field.h"
+#include "boq/flow_layout.h"
+#include "boq/measure_line_table.h"
+#include "boq/panel_fold_header.h"
+#include "boq/row_classification.h"
+#include "boq/row_text.h"
+#include "core/format.h"
+#include "core/preferences.h"
+#include "core/translations.h"
+#include "core/ui/colors.h"
+#include "core/ui/icons.h"
+#include "core/ui/overlay_dialog.h"
+#include "store/project/project_config_notifier.h"
+#include "store/rows/computation_rows_notifier.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHeaderView>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+namespace qd {
+
+namespace {
+
+QLabel* iconLabel(char16_t glyph, const QColor& color, int size, QWidget* parent)
+{
+    auto* l = new QLabel(parent);
+    l->setPixmap(ui::materialIcon(glyph, color, size).pixmap(size, size));
+    l->setFixedSize(size, size);
+    return l;
+}
+
+// An icon in the secondary text colour, drawn again when the theme changes.
+QLabel* themedIcon(char16_t glyph, int size, QWidget* parent)
+{
+    QLabel* l = iconLabel(glyph, ui::secondaryTextColor(), size, parent);
+    l->setProperty("themedGlyph", int(glyph));
+    return l;
+}
+
+// A small round mark of a colour (the style sheet's text colour would win
+// over a palette, so it is drawn).
+QLabel* dotLabel(const QColor& color, QWidget* parent)
+{
+    const qreal dpr = parent->devicePixelRatioF();
+    QPixmap pixmap(QSize(8, 8) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(QRectF(0, 0, 8, 8));
+    p.end();
+    auto* l = new QLabel(parent);
+    l->setPixmap(pixmap);
+    l->setFixedSize(8, 8);
+    return l;
+}
+
+QLabel* caption(QWidget* parent)
+{
+    auto* l = new QLabel(parent);
+    QFont f = l->font();
+    f.setPointSize(8);
+    f.setBold(true);
+    l->setFont(f);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, ui::secondaryTextColor());
+    l->setPalette(pal);
+    return l;
+}
+
+QWidget* titled(char16_t glyph, QLabel*& title, QWidget* parent)
+{
+    auto* w = new QWidget(parent);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(themedIcon(glyph, 16, w));
+    title = caption(w);
+    row->addWidget(title);
+    return w;
+}
+
+QFrame* card(const char* name, QWidget* parent)
+{
+    auto* f = new QFrame(parent);
+    f->setObjectName(QString::fromLatin1(name));
+    f->setProperty("kind", QStringLiteral("card"));
+    f->setProperty("card", true);
+    return f;
+}
+
+void setPlainTextKeepingCursor(QPlainTextEdit* edit, const QString& text)
+{
+    if (edit->toPlainText() != text)
+        edit->setPlainText(text);
+}
+
+// hours with one decimal, a point, no grouping.
+QString oneDecimal(double v) { return QString::number(v, 'f', 1); }
+
+} // namespace
+
+RowEditor::RowEditor(const ComputationRow& row, int number, CurrencyType currency, RowEditorServices services,
+                     QWidget* parent)
+    : QFrame(parent), m_state(row, currency), m_number(number), m_services(services)
+{
+    setObjectName(identityKey(row.id));
+    setProperty("kind", QStringLiteral("card"));
+    setProperty("card", true);
+    build();
+    connect(&m_services.translations, &StateHolderBase::changed, this, &RowEditor::retranslate);
+    if (m_services.projectConfig)
+        connect(m_services.projectConfig, &StateHolderBase::changed, this, &RowEditor::refresh);
+    retranslate();
+}
+
+RowEditor::~RowEditor() = default;
+
+void RowEditor::build()
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(10);
+
+    column->addWidget(buildHeader());
+
+    m_description = new QPlainTextEdit(this);
+    m_description->setObjectName(QStringLiteral("descriptionField"));
+    const int line = m_description->fontMetrics().lineSpacing();
+    m_description->setMinimumHeight(3 * line + 30);
+    m_description->setMaximumHeight(6 * line + 30);
+    m_description->setTabChangesFocus(true);
+    m_description->setPlainText(m_state.description);
+    connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_syncing || m_description->isReadOnly())
+            return;
+        m_state.description = m_description->toPlainText();
+        commit();
+    });
+    m_tracked.insert(m_description, {EditorField::description, FormatType::dimension});
+    m_description->installEventFilter(this);
+    column->addWidget(m_description);
+
+    m_customNote = new QLabel(this);
+    m_customNote->setObjectName(QStringLiteral("customNote"));
+    m_customNote->setWordWrap(true);
+    QPalette notePal = m_customNote->palette();
+    notePal.setColor(QPalette::WindowText, ui::secondaryTextColor());
+    m_customNote->setPalette(notePal);
+    column->addWidget(m_customNote);
+
+    m_classification = new RowClassification(m_state, [this] { commit(); }, this);
+    column->addWidget(m_classification);
+
+    column->addWidget(buildMeasures());
+    column->addWidget(buildCostBreakdown());
+    column->addWidget(buildNotes());
+    column->addWidget(buildPhotos());
+
+    auto* buttons = new QHBoxLayout;
+    m_duplicate = new QPushButton(this);
+    m_duplicate->setObjectName(QStringLiteral("duplicateButton"));
+    m_duplicate->setProperty("kind", QStringLiteral("text"));
+    m_duplicate->setIcon(ui::materialIcon(boq_icon::copy, QColor::fromRgba(ui::kPrimaryBlue), 18));
+    connect(m_duplicate, &QPushButton::clicked, this, &RowEditor::duplicateRequested);
+    m_delete = new QPushButton(this);
+    m_delete->setObjectName(QStringLiteral("deleteButton"));
+    m_delete->setProperty("kind", QStringLiteral("outlined"));
+    m_delete->setProperty("tone", QStringLiteral("danger"));
+    m_delete->setIcon(ui::materialIcon(ui::icon::deleteIcon, QColor::fromRgba(ui::kErrorRed), 18));
+    // The red of a destructive action; the shape stays the shared outlined one.
+    m_delete->setStyleSheet(QStringLiteral("QPushButton { color: %1; border-color: %1; padding: 8px 14px; }")
+                                .arg(QColor::fromRgba(ui::kErrorRed).name()));
+    connect(m_delete, &QPushButton::clicked, this, &RowEditor::deleteRequested);
+    buttons->addWidget(m_duplicate);
+    buttons->addStretch(1);
+    buttons->addWidget(m_delete);
+    column->addLayout(buttons);
+    column->addStretch(1);
+}
+
+QWidget* RowEditor::buildHeader()
+{
+    auto* header = new QWidget(this);
+    m_headerLine = new QHBoxLayout(header);
+    m_headerLine->setContentsMargins(0, 0, 0, 0);
+    m_headerLine->setSpacing(8);
+    m_badge = new QLabel(header);
+    m_badge->setObjectName(QStringLiteral("rowNumberBadge"));
+    m_badge->setAlignment(Qt::AlignCenter);
+    m_badge->setMinimumWidth(28);
+    m_badge->setFixedHeight(22);
+    // The badge is this card's own mark, white bold on the primary blue.
+    m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; font-weight: 700;"
+                                          " border-radius: 6px; padding: 2px 7px; }")
+                               .arg(QColor::fromRgba(ui::kPrimaryBlue).name()));
+    m_headerLine->addWidget(m_badge);
+    m_descriptionTitle = caption(header);
+    m_headerLine->addWidget(m_descriptionTitle);
+    m_lock = iconLabel(boq_icon::lock, QColor::fromRgba(ui::kDeepOrange), 16, header);
+    m_lock->setObjectName(QStringLiteral("lockIcon"));
+    m_headerLine->addWidget(m_lock);
+    m_headerLine->addStretch(1);
+    return header;
+}
+
+QWidget* RowEditor::buildMeasures()
+{
+    QFrame* box = card("measuresBox", this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(12, 8, 12, 10);
+    column->setSpacing(8);
+
+    m_measuresHeader = new PanelFoldHeader(m_services.folds.of(PanelFold::measures),
+                                           titled(boq_icon::straighten, m_measuresTitle, box), box);
+    connect(m_measuresHeader, &PanelFoldHeader::foldChanged, this, &RowEditor::refresh);
+    column->addWidget(m_measuresHeader);
+
+    m_measuresBody = new QWidget(box);
+    auto* body = new QVBoxLayout(m_measuresBody);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(8);
+
+    // The table, its total and its add button scroll sideways together
+    // when the card is narrower than the table.
+    m_tableScroll = new QScrollArea(m_measuresBody);
+    m_tableScroll->setObjectName(QStringLiteral("measureScroll"));
+    m_tableScroll->setFrameShape(QFrame::NoFrame);
+    m_tableScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_tableScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_tableScroll->setWidgetResizable(false);
+    m_tableContent = new QWidget;
+    auto* content = new QVBoxLayout(m_tableContent);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(2);
+    m_lineModel = new MeasureLineModel(m_state, this);
+    m_table = new MeasureLineTable(m_lineModel, m_tableContent);
+    styleTable();
+    content->addWidget(m_table);
+    connect(m_lineModel, &MeasureLineModel::cellEdited, this, [this](int row) {
+        if (row == 0)
+            m_state.onOwnCellChanged();
+        commit();
+    });
+    connect(m_table, &MeasureLineTable::labelClicked, this, &RowEditor::editLabel);
+    connect(m_table, &MeasureLineTable::formulaClicked, this, &RowEditor::openFormulaMenu);
+    connect(m_table, &MeasureLineTable::densityPresetClicked, this, &RowEditor::openDensityMenu);
+    connect(m_table, &MeasureLineTable::removeClicked, this, [this](int row) { removeLine(row - 1); });
+
+    // The divider and the total sit under the quantity column.
+    auto* dividerLine = new QHBoxLayout;
+    dividerLine->setContentsMargins(0, 0, 0, 0);
+    dividerLine->setSpacing(0);
+    m_dividerSpacer = new QWidget(m_tableContent);
+    dividerLine->addWidget(m_dividerSpacer);
+    m_totalDivider = new QFrame(m_tableContent);
+    m_totalDivider->setProperty("kind", QStringLiteral("divider"));
+    m_totalDivider->setFrameShape(QFrame::HLine);
+    m_totalDivider->setFixedHeight(1);
+    dividerLine->addWidget(m_totalDivider);
+    dividerLine->addStretch(1);
+    content->addLayout(dividerLine);
+    m_measureTotal = new QLabel(m_tableContent);
+    m_measureTotal->setObjectName(QStringLiteral("measureTotal"));
+    m_measureTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont bold = m_measureTotal->font();
+    bold.setBold(true);
+    m_measureTotal->setFont(bold);
+    content->addWidget(m_measureTotal);
+
+    m_addLine = new QToolButton(m_tableContent);
+    m_addLine->setObjectName(QStringLiteral("addLineButton"));
+    m_addLine->setProperty("kind", QStringLiteral("outlined"));
+    m_addLine->setText(QStringLiteral("▾"));
+    m_addLine->setIcon(ui::materialIcon(ui::icon::add, QColor::fromRgba(ui::kPrimaryBlue), 18));
+    m_addLine->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_addLine->setAutoRaise(true);
+    auto* addMenu = m_addMenu = new QMenu(m_addLine);
+    addMenu->setObjectName(QStringLiteral("addLineMenu"));
+    for (CalcMode mode : kCalcModes) {
+        QAction* a = addMenu->addAction(QString());
+        a->setData(int(mode));
+    }
+    connect(addMenu, &QMenu::triggered, this,
+            [this](QAction* a) { addLine(kCalcModes[size_t(a->data().toInt())]); });
+    connect(m_addLine, &QToolButton::clicked, addMenu,
+            [this, addMenu] { addMenu->popup(m_addLine->mapToGlobal(QPoint(0, m_addLine->height()))); });
+    content->addWidget(m_addLine, 0, Qt::AlignLeft);
+    m_tableScroll->setWidget(m_tableContent);
+    m_tableScroll->viewport()->setAutoFillBackground(false);
+    m_tableContent->setAutoFillBackground(false);
+    m_tableScroll->installEventFilter(this);
+    body->addWidget(m_tableScroll);
+
+    // Quantity, unit and unit price.
+    auto* fields = new QHBoxLayout;
+    fields->setSpacing(10);
+    auto* quantityColumn = new QVBoxLayout;
+    quantityColumn->setSpacing(3);
+    m_quantityCaption = caption(m_measuresBody);
+    quantityColumn->addWidget(m_quantityCaption);
+    m_quantityField = new DecimalField(false, m_measuresBody);
+    m_quantityField->setObjectName(QStringLiteral("quantityField"));
+    connect(m_quantityField, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_state.manualQuantity = text;
+        commit();
+    });
+    m_tracked.insert(m_quantityField, {EditorField::manualQuantity, FormatType::quantity});
+    m_quantityField->installEventFilter(this);
+    quantityColumn->addWidget(m_quantityField);
+    m_quantitySumBox = new QFrame(m_measuresBody);
+    m_quantitySumBox->setObjectName(QStringLiteral("quantitySumBox"));
+    m_quantitySumBox->setProperty("kind", QStringLiteral("chip"));
+    auto* sumRow = new QHBoxLayout(m_quantitySumBox);
+    sumRow->setContentsMargins(12, 10, 12, 10);
+    m_quantitySum = new QLabel(m_quantitySumBox);
+    m_quantitySum->setObjectName(QStringLiteral("quantitySum"));
+    m_quantitySum->setFont(bold);
+    sumRow->addWidget(m_quantitySum);
+    quantityColumn->addWidget(m_quantitySumBox);
+    quantityColumn->addStretch(1);
+    fields->addLayout(quantityColumn, 1);
+
+    auto* unitColumn = new QVBoxLayout;
+    unitColumn->setSpacing(3);
+    m_unitCaption = caption(m_measuresBody);
+    unitColumn->addWidget(m_unitCaption);
+    m_unit = new QComboBox(m_measuresBody);
+    m_unit->setObjectName(QStringLiteral("unitPicker"));
+    for (UnitType u : kUnitTypes)
+        m_unit->addItem(unitLabel(u), int(u));
+    m_unit->setFixedWidth(110);
+    connect(m_unit, &QComboBox::activated, this, [this](int index) {
+        const UnitType picked = kUnitTypes[size_t(index)];
+        if (picked == m_state.unit)
+            return;
+        m_state.unit = picked;
+        commit();
+    });
+    unitColumn->addWidget(m_unit);
+    unitColumn->addStretch(1);
+    fields->addLayout(unitColumn, 0);
+
+    auto* priceColumn = new QVBoxLayout;
+    priceColumn->setSpacing(3);
+    m_priceCaption = caption(m_measuresBody);
+    priceColumn->addWidget(m_priceCaption);
+    m_price = new DecimalField(false, m_measuresBody);
+    m_price->setObjectName(QStringLiteral("priceField"));
+    m_priceSuffix = new QLabel(m_price);
+    m_priceSuffix->setObjectName(QStringLiteral("priceSuffix"));
+    QPalette suffixPal = m_priceSuffix->palette();
+    suffixPal.setColor(QPalette::WindowText, ui::secondaryTextColor());
+    m_priceSuffix->setPalette(suffixPal);
+    connect(m_price, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_state.setPriceText(text);
+        commit();
+    });
+    m_tracked.insert(m_price, {EditorField::price, FormatType::price});
+    m_price->installEventFilter(this);
+    priceColumn->addWidget(m_price);
+    priceColumn->addStretch(1);
+    fields->addLayout(priceColumn, 1);
+    body->addLayout(fields);
+
+    auto* divider = new QFrame(m_measuresBody);
+    divider->setProperty("kind", QStringLiteral("divider"));
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    body->addWidget(divider);
+
+    auto* totalRow = new QHBoxLayout;
+    m_lineTotalLabel = new QLabel(m_measuresBody);
+    totalRow->addWidget(m_lineTotalLabel);
+    totalRow->addStretch(1);
+    m_lineTotal = new QLabel(m_measuresBody);
+    m_lineTotal->setObjectName(QStringLiteral("lineTotal"));
+    QFont large = m_lineTotal->font();
+    large.setPointSize(15);
+    large.setBold(true);
+    large.setStyleHint(QFont::Monospace, QFont::PreferDefault);
+    m_lineTotal->setFont(large);
+    totalRow->addWidget(m_lineTotal);
+    body->addLayout(totalRow);
+
+    column->addWidget(m_measuresBody);
+    return box;
+}
+
+QWidget* RowEditor::buildCostBreakdown()
+{
+    m_breakdown = card("costBreakdown", this);
+    auto* column = new QVBoxLayout(m_breakdown);
+    column->setContentsMargins(12, 8, 12, 10);
+    column->setSpacing(6);
+    column->addWidget(titled(boq_icon::pieChart, m_breakdownTitle, m_breakdown));
+    auto* chipsHost = new QWidget(m_breakdown);
+    auto* flow = new FlowLayout(chipsHost, 6);
+    static const char* names[] = {"costChip_labor", "costChip_material", "costChip_equipment", "costChip_overhead"};
+    static const QRgb dots[] = {ui::kPrimaryBlue, ui::kTealAccent, ui::kOrange, 0xFF9E9E9E};
+    for (int i = 0; i < 4; ++i) {
+        Chip& chip = m_chips[i];
+        chip.frame = new QFrame(chipsHost);
+        chip.frame->setObjectName(QString::fromLatin1(names[i]));
+        chip.frame->setProperty("kind", QStringLiteral("chip"));
+        auto* row = new QHBoxLayout(chip.frame);
+        row->setContentsMargins(8, 4, 10, 4);
+        row->setSpacing(6);
+        row->addWidget(dotLabel(QColor::fromRgba(dots[i]), chip.frame));
+        chip.text = new QLabel(chip.frame);
+        chip.text->setObjectName(QStringLiteral("chipText"));
+        row->addWidget(chip.text);
+        chip.amount = new QLabel(chip.frame);
+        chip.amount->setObjectName(QStringLiteral("chipAmount"));
+        QFont b = chip.amount->font();
+        b.setBold(true);
+        chip.amount->setFont(b);
+        row->addWidget(chip.amount);
+        flow->addWidget(chip.frame);
+    }
+    column->addWidget(chipsHost);
+
+    m_labourLine = new QWidget(m_breakdown);
+    m_labourLine->setObjectName(QStringLiteral("labourTime"));
+    auto* labour = new QHBoxLayout(m_labourLine);
+    labour->setContentsMargins(0, 2, 0, 0);
+    labour->setSpacing(6);
+    labour->addWidget(themedIcon(boq_icon::schedule, 16, m_labourLine));
+    m_labourHours = new QLabel(m_labourLine);
+    m_labourHours->setObjectName(QStringLiteral("labourHours"));
+    labour->addWidget(m_labourHours);
+    labour->addSpacing(10);
+    labour->addWidget(themedIcon(boq_icon::calendar, 16, m_labourLine));
+    m_labourDays = new QLabel(m_labourLine);
+    m_labourDays->setObjectName(QStringLiteral("labourDays"));
+    labour->addWidget(m_labourDays);
+    labour->addStretch(1);
+    column->addWidget(m_labourLine);
+    return m_breakdown;
+}
+
+QWidget* RowEditor::buildNotes()
+{
+    QFrame* box = card("notesBox", this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(12, 8, 12, 10);
+    column->setSpacing(6);
+    m_notesHeader = new PanelFoldHeader(m_services.folds.of(PanelFold::notes),
+                                        titled(boq_icon::notes, m_notesTitle, box), box);
+    connect(m_notesHeader, &PanelFoldHeader::foldChanged, this, &RowEditor::refresh);
+    column->addWidget(m_notesHeader);
+    m_notes = new QPlainTextEdit(box);
+    m_notes->setObjectName(QStringLiteral("notesField"));
+    const int line = m_notes->fontMetrics().lineSpacing();
+    m_notes->setMinimumHeight(line + 30);
+    m_notes->setMaximumHeight(2 * line + 30);
+    m_notes->setTabChangesFocus(true);
+    m_notes->setPlainText(m_state.notes);
+    connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_syncing || m_notes->isReadOnly())
+            return;
+        m_state.notes = m_notes->toPlainText();
+        commit();
+    });
+    m_tracked.insert(m_notes, {EditorField::notes, FormatType::dimension});
+    m_notes->installEventFilter(this);
+    column->addWidget(m_notes);
+    return box;
+}
+
+QWidget* RowEditor::buildPhotos()
+{
+    QFrame* box = card("photosBox", this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(12, 8, 12, 10);
+    column->setSpacing(6);
+    m_photosHeader = new PanelFoldHeader(m_services.folds.of(PanelFold::photos),
+                                         titled(boq_icon::photo, m_photosTitle, box), box);
+    connect(m_photosHeader, &PanelFoldHeader::foldChanged, this, &RowEditor::refresh);
+    column->addWidget(m_photosHeader);
+    m_photosPlaceholder = new QLabel(box);
+    m_photosPlaceholder->setObjectName(QStringLiteral("photosPlaceholder"));
+    QPalette pal = m_photosPlaceholder->palette();
+    pal.setColor(QPalette::WindowText, ui::mutedTextColor());
+    m_photosPlaceholder->setPalette(pal);
+    m_photosBody = m_photosPlaceholder;
+    column->addWidget(m_photosBody);
+    return box;
+}
+
+void RowEditor::styleTable()
+{
+    // Cell editors are dense; the shared field padding is for forms.
+    m_table->setStyleSheet(QStringLiteral("QLineEdit { padding: 0 5px; border-radius: 6px; }"
+                                          " QTableView { background: transparent; }"
+                                          " QHeaderView::section { background: transparent; border: none;"
+                                          " padding: 0; color: %1; }")
+                               .arg(ui::mutedTextColor().name()));
+}
+
+void RowEditor::changeEvent(QEvent* event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() != QEvent::StyleChange || m_restyling)
+        return;
+    // The theme changed: colours drawn into icons and local sheets follow.
+    m_restyling = true;
+    const QList<QLabel*> labels = findChildren<QLabel*>();
+    for (QLabel* l : labels) {
+        const QVariant glyph = l->property("themedGlyph");
+        if (glyph.isValid())
+            l->setPixmap(ui::materialIcon(char16_t(glyph.toInt()), ui::secondaryTextColor(), l->width())
+                             .pixmap(l->size()));
+    }
+    styleTable();
+    m_classification->refresh();
+    m_restyling = false;
+}
+
+void RowEditor::setPhotosBody(QWidget* body)
+{
+    auto* column = static_cast<QVBoxLayout*>(m_photosHeader->parentWidget()->layout());
+    column->replaceWidget(m_photosBody, body);
+    if (m_photosBody == m_photosPlaceholder)
+        m_photosPlaceholder = nullptr;
+    delete m_photosBody;
+    m_photosBody = body;
+    refresh();
+}
+
+void RowEditor::retranslate()
+{
+    const Translations& t = m_services.translations.state();
+    m_descriptionTitle->setText(t.tr(QStringLiteral("description")));
+    m_lock->setToolTip(t.tr(QStringLiteral("lockedFromListing")));
+    m_measuresTitle->setText(t.tr(QStringLiteral("measures")).toUpper());
+    m_notesTitle->setText(t.tr(QStringLiteral("rowNotes")).toUpper());
+    m_photosTitle->setText(t.tr(QStringLiteral("photos")).toUpper());
+    if (m_photosPlaceholder)
+        m_photosPlaceholder->setText(t.tr(QStringLiteral("noPhotos")));
+    for (PanelFoldHeader* h : {m_measuresHeader, m_notesHeader, m_photosHeader})
+        h->setTexts(t.tr(QStringLiteral("unfold")), t.tr(QStringLiteral("fold")));
+    m_notes->setPlaceholderText(t.tr(QStringLiteral("rowNotesHint")));
+    m_unitCaption->setText(t.tr(QStringLiteral("unitType")));
+    m_priceCaption->setText(t.tr(QStringLiteral("unitPrice")));
+    m_lineTotalLabel->setText(t.tr(QStringLiteral("lineTotal")));
+    m_breakdownTitle->setText(t.tr(QStringLiteral("costBreakdown")));
+    m_duplicate->setText(t.tr(QStringLiteral("duplicate")));
+    m_delete->setText(t.tr(QStringLiteral("delete")));
+    m_addLine->setToolTip(t.tr(QStringLiteral("addMeasureLine")));
+    const QList<QAction*> actions = m_addMenu->actions();
+    for (QAction* a : actions) {
+        const CalcMode mode = kCalcModes[size_t(a->data().toInt())];
+        a->setText(t.tr(calcKey(storedKey(mode))));
+    }
+    m_lineModel->setTranslations(t);
+    m_classification->setTranslations(t);
+    refresh();
+}
+
+bool RowEditor::isEditing(EditorField field) const
+{
+    auto ownCell = [this](int column) {
+        QWidget* editor = m_table->indexWidget(m_lineModel->index(0, column));
+        return editor && editor->hasFocus();
+    };
+    switch (field) {
+    case EditorField::description: return m_description->hasFocus();
+    case EditorField::notes: return m_notes->hasFocus();
+    case EditorField::price: return m_price->hasFocus();
+    case EditorField::manualQuantity: return m_quantityField->hasFocus();
+    case EditorField::count: return ownCell(MeasureLineModel::count);
+    case EditorField::length: return ownCell(MeasureLineModel::length);
+    case EditorField::width: return ownCell(MeasureLineModel::width);
+    case EditorField::height: return ownCell(MeasureLineModel::height);
+    }
+    return false;
+}
+
+void RowEditor::setRow(const ComputationRow& row)
+{
+    if (row == m_state.row())
+        return;
+    const bool rebuilt = m_state.syncFrom(row, [this](EditorField f) { return isEditing(f); });
+    if (rebuilt)
+        m_lineModel->reset();
+    refresh();
+}
+
+void RowEditor::setNumber(int number)
+{
+    m_number = number;
+    refresh();
+}
+
+void RowEditor::setCurrency(CurrencyType currency)
+{
+    m_state.setCurrency(currency);
+    refresh();
+}
+
+void RowEditor::setHeaderTrailing(QWidget* control)
+{
+    if (m_trailing)
+        delete m_trailing;
+    m_trailing = control;
+    if (control)
+        m_headerLine->addWidget(control);
+}
+
+void RowEditor::focusDescription()
+{
+    QTimer::singleShot(0, this, [this] {
+        m_description->setFocus(Qt::OtherFocusReason);
+        m_description->moveCursor(QTextCursor::End);
+    });
+}
+
+void RowEditor::commit()
+{
+    refresh();
+    Q_EMIT changed(m_state.buildEditedRow());
+}
+
+void RowEditor::addLine(CalcMode mode)
+{
+    m_state.addLine(mode);
+    m_lineModel->reset();
+    commit();
+}
+
+void RowEditor::removeLine(int index)
+{
+    if (index < 0 || index >= m_state.lines.size())
+        return;
+    m_state.removeLine(index);
+    m_lineModel->reset();
+    commit();
+}
+
+void RowEditor::setLineMode(int row, CalcMode mode)
+{
+    if (row == 0)
+        m_state.calcMode = mode;
+    else if (row - 1 < m_state.lines.size())
+        m_state.lines[row - 1].mode = mode;
+    else
+        return;
+    commit();
+}
+
+void RowEditor::setLineLabel(int row, const QString& label)
+{
+    if (row == 0)
+        m_state.lineNote = label;
+    else if (row - 1 < m_state.lines.size())
+        m_state.lines[row - 1].label = label;
+    else
+        return;
+    commit();
+}
+
+void RowEditor::setLineDensity(int row, double density)
+{
+    const QString text = formatCellNumber(density);
+    if (row == 0) {
+        m_state.density = text;
+        m_state.onOwnCellChanged();
+    } else if (row - 1 < m_state.lines.size()) {
+        m_state.lines[row - 1].density = text;
+    } else {
+        return;
+    }
+    commit();
+}
+
+void RowEditor::editLabel(int row)
+{
+    const QString current = row == 0 ? m_state.lineNote : m_state.lines.value(row - 1).label;
+    const Translations& t = m_services.translations.state();
+
+    auto* content = new QFrame;
+    content->setObjectName(QStringLiteral("lineLabelDialog"));
+    content->setProperty("kind", QStringLiteral("card"));
+    content->setProperty("card", true);
+    content->setFixedWidth(480);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 18, 20, 14);
+    auto* title = new QLabel(t.tr(QStringLiteral("lineTextTitle")), content);
+    title->setProperty("kind", QStringLiteral("dialogTitle"));
+    column->addWidget(title);
+    auto* field = new QPlainTextEdit(content);
+    field->setObjectName(QStringLiteral("lineLabelField"));
+    field->setPlaceholderText(t.tr(QStringLiteral("lineTextHint")));
+    field->setPlainText(current);
+    const int line = field->fontMetrics().lineSpacing();
+    field->setMinimumHeight(2 * line + 30);
+    field->setMaximumHeight(4 * line + 30);
+    column->addWidget(field);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(t.tr(QStringLiteral("cancel")), content);
+    cancel->setObjectName(QStringLiteral("lineLabelCancel"));
+    cancel->setProperty("kind", QStringLiteral("text"));
+    auto* confirm = new QPushButton(t.tr(QStringLiteral("confirm")), content);
+    confirm->setObjectName(QStringLiteral("lineLabelConfirm"));
+    confirm->setProperty("kind", QStringLiteral("filled"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    column->addLayout(buttons);
+
+    auto finishWith = [content](const QVariant& answer) {
+        if (auto* dialog = qobject_cast<ui::OverlayDialog*>(content->parentWidget()))
+            dialog->finish(answer);
+    };
+    connect(cancel, &QPushButton::clicked, content, [finishWith] { finishWith({}); });
+    connect(confirm, &QPushButton::clicked, content,
+            [finishWith, field] { finishWith(field->toPlainText().trimmed()); });
+
+    QPointer<RowEditor> self(this);
+    const QString rowId = m_state.row().id;
+    ui::showOverlayDialog(this, content).then([self, row, rowId](std::optional<QVariant> answer) {
+        // Only while this card still edits the same row.
+        if (!self || !answer || self->rowId() != rowId)
+            return;
+        self->setLineLabel(row, answer->toString());
+    });
+    field->setFocus();
+}
+
+void RowEditor::openFormulaMenu(int row, QPoint globalPos)
+{
+    const Translations& t = m_services.translations.state();
+    const CalcMode current = m_lineModel->modeOf(row);
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("formulaMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (CalcMode mode : kCalcModes) {
+        QAction* a = menu->addAction(t.tr(calcKey(storedKey(mode))));
+        a->setCheckable(true);
+        a->setChecked(mode == current);
+        connect(a, &QAction::triggered, this, [this, row, mode] { setLineMode(row, mode); });
+    }
+    menu->popup(globalPos);
+}
+
+void RowEditor::openDensityMenu(int row, QPoint globalPos)
+{
+    const Translations& t = m_services.translations.state();
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("densityMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setToolTip(t.tr(QStringLiteral("density")));
+    for (const DensityPreset& preset : densityPresets()) {
+        QAction* a = menu->addAction(preset.name + QStringLiteral(" — ") + formatCellNumber(preset.value)
+                                     + QStringLiteral(" kg/m³"));
+        const double value = preset.value;
+        connect(a, &QAction::triggered, this, [this, row, value] { setLineDensity(row, value); });
+    }
+    menu->popup(globalPos);
+}
+
+QString* RowEditor::textOf(EditorField field)
+{
+    switch (field) {
+    case EditorField::price: return &m_state.price;
+    case EditorField::manualQuantity: return &m_state.manualQuantity;
+    default: return nullptr;
+    }
+}
+
+bool RowEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        const auto it = m_tracked.constFind(watched);
+        if (it != m_tracked.constEnd()) {
+            // Reformatting on entering and leaving never commits.
+            if (QString* text = textOf(it->field)) {
+                const bool entering = event->type() == QEvent::FocusIn;
+                const QString next = entering ? m_state.textOnFocusIn(it->kind, *text)
+                                              : m_state.textOnFocusOut(it->kind, *text);
+                if (next != *text) {
+                    *text = next;
+                    auto* edit = static_cast<QLineEdit*>(watched);
+                    edit->setText(next);
+                    if (entering)
+                        edit->setCursorPosition(int(next.size()));
+                }
+            }
+            if (event->type() == QEvent::FocusOut)
+                QTimer::singleShot(0, this, [this] { refreshFieldTexts(); });
+        }
+    }
+    if (watched == m_tableScroll && event->type() == QEvent::Resize)
+        fitTableScroll();
+    if (watched == m_price && event->type() == QEvent::Resize) {
+        const QSize hint = m_priceSuffix->sizeHint();
+        m_priceSuffix->setGeometry(m_price->width() - hint.width() - 12, (m_price->height() - hint.height()) / 2,
+                                   hint.width(), hint.height());
+        m_price->setTextMargins(0, 0, hint.width() + 6, 0);
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void RowEditor::refreshFieldTexts()
+{
+    m_syncing = true;
+    if (!m_description->hasFocus())
+        setPlainTextKeepingCursor(m_description, m_state.description);
+    if (!m_notes->hasFocus())
+        setPlainTextKeepingCursor(m_notes, m_state.notes);
+    if (!m_price->hasFocus() && m_price->text() != m_state.price)
+        m_price->setText(m_state.price);
+    if (!m_quantityField->hasFocus() && m_quantityField->text() != m_state.manualQuantity)
+        m_quantityField->setText(m_state.manualQuantity);
+    const int unitIndex = int(m_state.unit);
+    if (m_unit->currentIndex() != unitIndex)
+        m_unit->setCurrentIndex(unitIndex);
+    m_syncing = false;
+}
+
+void RowEditor::refreshLocks()
+{
+    const ComputationRow& row = m_state.row();
+    m_lock->setVisible(row.fromListing);
+    m_description->setReadOnly(row.categoryLocked || row.fromListing);
+    m_price->setReadOnly(row.fromListing);
+    m_unit->setEnabled(!row.fromListing);
+    m_notes->setReadOnly(row.fromListing);
+    const QString note = row.customNote.value_or(QString());
+    m_customNote->setText(note);
+    m_customNote->setVisible(!note.isEmpty());
+}
+
+void RowEditor::refresh()
+{
+    const ComputationRow edited = m_state.buildEditedRow();
+    const double quantity = computeRowQuantity(edited);
+    m_badge->setText(QString::number(m_number));
+    refreshLocks();
+    refreshFieldTexts();
+    m_classification->refresh();
+    refreshMeasures(edited, quantity);
+    refreshCostBreakdown(edited, quantity);
+
+    const bool notesFolded = m_notesHeader->isFolded();
+    m_notes->setVisible(!notesFolded);
+    const QString trimmedNotes = m_state.notes.trimmed();
+    m_notesHeader->setSummary(trimmedNotes.section(QLatin1Char('\n'), 0, 0));
+    m_photosBody->setVisible(!m_photosHeader->isFolded());
+}
+
+void RowEditor::refreshMeasures(const ComputationRow& edited, double quantity)
+{
+    const Translations& t = m_services.translations.state();
+    const CurrencyType currency = m_state.currency();
+    const double total = quantity * edited.unitPrice;
+    const QString money = formatMoney(total, currency);
+
+    const bool folded = m_measuresHeader->isFolded();
+    m_measuresHeader->setSummary(formatQuantityInput(quantity) + QLatin1Char(' ') + unitLabel(edited.rowUnitType)
+                                 + QStringLiteral("  ·  ") + money);
+    m_measuresBody->setVisible(!folded);
+
+    const bool hasLines = !m_state.lines.isEmpty();
+    m_table->updateLayout(m_state.densityColumnShown(), m_state.ownLineDimmed());
+    m_lineModel->refreshFigures();
+    const int tableWidth = m_table->contentWidth();
+    const int deleteWidth = MeasureLineModel::columnWidth(MeasureLineModel::remove);
+    const int quantityWidth = MeasureLineModel::columnWidth(MeasureLineModel::quantity);
+    m_measureTotal->setVisible(hasLines);
+    m_totalDivider->setVisible(hasLines);
+    m_dividerSpacer->setVisible(hasLines);
+    m_measureTotal->setText(QStringLiteral("Σ  ") + formatAmount(quantity) + QLatin1Char(' ')
+                            + unitLabel(edited.rowUnitType));
+    const int totalRight = tableWidth - deleteWidth - MeasureLineModel::kGap;
+    m_measureTotal->setFixedWidth(totalRight);
+    m_totalDivider->setFixedWidth(quantityWidth - MeasureLineModel::kGap);
+    m_dividerSpacer->setFixedWidth(totalRight - (quantityWidth - MeasureLineModel::kGap));
+    m_tableContent->setFixedWidth(tableWidth);
+    m_tableContent->layout()->activate();
+    m_tableContent->adjustSize();
+    fitTableScroll();
+
+    // Quantity: the typed manual quantity, or the read-only sum of the lines.
+    m_quantityField->setVisible(!hasLines);
+    m_quantitySumBox->setVisible(hasLines);
+    m_quantityCaption->setText(hasLines ? t.tr(QStringLiteral("qty")) + QStringLiteral(" (Σ)")
+                                        : t.tr(QStringLiteral("qty")));
+    m_quantitySum->setText(formatAmount(quantity));
+    m_quantityField->setPlaceholderText(formatAmount(m_state.ownMeasureQuantity()));
+    m_priceSuffix->setText(currencyLabel(currency));
+    m_lineTotal->setText(money);
+}
+
+void RowEditor::fitTableScroll()
+{
+    // Room for the sideways scroll bar only when the table is wider than
+    // the card.
+    // (The viewport is resized after this area's own resize, so its width
+    // may be stale here.)
+    const bool scrolls = m_tableScroll->contentsRect().width() < m_tableContent->width();
+    const int bar = scrolls ? m_tableScroll->horizontalScrollBar()->sizeHint().height() : 0;
+    m_tableScroll->setFixedHeight(m_tableContent->layout()->sizeHint().height() + bar);
+}
+
+void RowEditor::refreshCostBreakdown(const ComputationRow& edited, double quantity)
+{
+    const Translations& t = m_services.translations.state();
+    const double base = quantity * edited.unitPrice;
+    const bool shown = edited.laborPercent > 0 || edited.materialPercent > 0 || edited.equipmentPercent > 0;
+    m_breakdown->setVisible(shown);
+    if (!shown)
+        return;
+    const double percents[] = {edited.laborPercent, edited.materialPercent, edited.equipmentPercent,
+                               edited.overheadPercent};
+    static const char* labels[] = {"laborShort", "materialShort", "equipmentShort", "overheadShort"};
+    for (int i = 0; i < 4; ++i) {
+        Chip& chip = m_chips[i];
+        chip.frame->setVisible(percents[i] > 0);
+        if (percents[i] <= 0)
+            continue;
+        chip.text->setText(t.tr(QString::fromLatin1(labels[i])) + QLatin1Char(' ')
+                           + QString::number(roundHalfAwayFromZero(percents[i]), 'f', 0) + QLatin1Char('%'));
+        chip.amount->setText(formatCurrencyAmount(m_state.currency(), base * percents[i] / 100));
+    }
+    const double rate = m_services.projectConfig ? m_services.projectConfig->state().config.hourlyRate : 0;
+    const bool labour = edited.laborPercent > 0 && rate > 0;
+    m_labourLine->setVisible(labour);
+    if (labour) {
+        const double hours = base * edited.laborPercent / 100 / rate;
+        m_labourHours->setText(t.tr(QStringLiteral("laborHours")) + QStringLiteral(": ") + oneDecimal(hours)
+                               + QLatin1Char('h'));
+        m_labourDays->setText(oneDecimal(hours / 8) + QLatin1Char('d'));
+    }
+}
+
+void bindRowEditor(RowEditor& editor, ComputationRowsNotifier& rows)
+{
+    QObject::connect(&editor, &RowEditor::changed, &rows,
+                     [&rows](const ComputationRow& edited) { rows.updateRow(edited); });
+    QObject::connect(&rows, &StateHolderBase::changed, &editor, [&editor, &rows] {
+        for (const ComputationRow& r : rows.state().rows) {
+            if (r.id == editor.rowId()) {
+                editor.setRow(r);
+                return;
+            }
+        }
+    });
+    QObject::connect(&editor, &RowEditor::duplicateRequested, &rows, [&editor, &rows] {
+        rows.duplicateRow(editor.state().row());
+    });
+    QObject::connect(&editor, &RowEditor::deleteRequested, &rows,
+                     [&editor, &rows] { rows.deleteRow(editor.rowId()); });
+}
+
+} // namespace qd

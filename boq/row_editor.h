@@ -1,0 +1,194 @@
+#pragma once
+
+// The row card: the editor of one computation row. Every keystroke, pick or
+// line operation hands the whole edited row on at once (`changed`); there is
+// no save and no cancel, the rows holder's edit burst is the undo step. The
+// card keeps its widgets for its whole life and only refreshes texts,
+// figures and visibility, so typing never loses the focus or the cursor.
+
+#include "boq/row_editor_state.h"
+#include "core/enums.h"
+#include "store/rows/computation_row.h"
+
+#include <QFrame>
+#include <QHash>
+#include <QPointer>
+
+#include <optional>
+
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+
+namespace qd {
+
+class ComputationRowsNotifier;
+class MeasureLineModel;
+class MeasureLineTable;
+class PanelFoldHeader;
+class PanelFoldNotifiers;
+class ProjectConfigNotifier;
+class RowClassification;
+class TranslationsProvider;
+
+// What the card reads besides its row.
+struct RowEditorServices {
+    TranslationsProvider& translations;
+    PanelFoldNotifiers& folds;
+    // The open project's configuration, for the labour time; none shows no
+    // labour time.
+    ProjectConfigNotifier* projectConfig = nullptr;
+};
+
+class RowEditor : public QFrame {
+    Q_OBJECT
+public:
+    // number: the row's 1-based position among the estimate rows.
+    RowEditor(const ComputationRow& row, int number, CurrencyType currency, RowEditorServices services,
+              QWidget* parent = nullptr);
+    ~RowEditor() override;
+
+    // "panel-" + the row id: one editor per row id; a host keeps the editor
+    // while the row is shown and makes a new one for another row.
+    static QString identityKey(const QString& rowId) { return QStringLiteral("panel-") + rowId; }
+    QString rowId() const { return m_state.row().id; }
+
+    // A new stored copy of the row: takes over what changed and is not
+    // being edited.
+    void setRow(const ComputationRow& row);
+    void setNumber(int number);
+    void setCurrency(CurrencyType currency);
+    // A control at the end of the header line (the side panel's fold button).
+    void setHeaderTrailing(QWidget* control);
+    // The description takes the keyboard focus after the first frame, if
+    // the card still exists then (a row the host has just created).
+    void focusDescription();
+    // Replaces the photos panel's body.
+    void setPhotosBody(QWidget* body);
+
+    const RowEditorState& state() const { return m_state; }
+    ComputationRow editedRow() const { return m_state.buildEditedRow(); }
+
+    // The line operations of the measure table, also reached by its menus.
+    void addLine(CalcMode mode);
+    void removeLine(int index);
+    // row 0 is the own line.
+    void setLineMode(int row, CalcMode mode);
+    void setLineLabel(int row, const QString& label);
+    void setLineDensity(int row, double density);
+
+Q_SIGNALS:
+    void changed(const qd::ComputationRow& edited);
+    void duplicateRequested();
+    void deleteRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct TrackedField {
+        EditorField field;
+        FormatType kind;
+    };
+
+    void build();
+    QWidget* buildHeader();
+    QWidget* buildMeasures();
+    QWidget* buildCostBreakdown();
+    QWidget* buildNotes();
+    QWidget* buildPhotos();
+    void commit();
+    void retranslate();
+    // Texts, figures and visibility, from the state.
+    void refresh();
+    void refreshFieldTexts();
+    void refreshMeasures(const ComputationRow& edited, double quantity);
+    void refreshCostBreakdown(const ComputationRow& edited, double quantity);
+    void refreshLocks();
+    void fitTableScroll();
+    void styleTable();
+    bool isEditing(EditorField field) const;
+    QString* textOf(EditorField field);
+    void editLabel(int row);
+    void openFormulaMenu(int row, QPoint globalPos);
+    void openDensityMenu(int row, QPoint globalPos);
+
+    RowEditorState m_state;
+    int m_number;
+    RowEditorServices m_services;
+    bool m_syncing = false;
+    bool m_restyling = false;
+
+    QLabel* m_badge = nullptr;
+    QLabel* m_descriptionTitle = nullptr;
+    QLabel* m_lock = nullptr;
+    QHBoxLayout* m_headerLine = nullptr;
+    QPointer<QWidget> m_trailing;
+    QPlainTextEdit* m_description = nullptr;
+    QLabel* m_customNote = nullptr;
+    RowClassification* m_classification = nullptr;
+
+    PanelFoldHeader* m_measuresHeader = nullptr;
+    QLabel* m_measuresTitle = nullptr;
+    QWidget* m_measuresBody = nullptr;
+    MeasureLineModel* m_lineModel = nullptr;
+    MeasureLineTable* m_table = nullptr;
+    QScrollArea* m_tableScroll = nullptr;
+    QWidget* m_tableContent = nullptr;
+    QWidget* m_dividerSpacer = nullptr;
+    QFrame* m_totalDivider = nullptr;
+    QLabel* m_measureTotal = nullptr;
+    QToolButton* m_addLine = nullptr;
+    QMenu* m_addMenu = nullptr;
+    QLabel* m_quantityCaption = nullptr;
+    QLineEdit* m_quantityField = nullptr;
+    QFrame* m_quantitySumBox = nullptr;
+    QLabel* m_quantitySum = nullptr;
+    QLabel* m_unitCaption = nullptr;
+    QComboBox* m_unit = nullptr;
+    QLabel* m_priceCaption = nullptr;
+    QLineEdit* m_price = nullptr;
+    QLabel* m_priceSuffix = nullptr;
+    QLabel* m_lineTotalLabel = nullptr;
+    QLabel* m_lineTotal = nullptr;
+
+    QFrame* m_breakdown = nullptr;
+    QLabel* m_breakdownTitle = nullptr;
+    struct Chip {
+        QFrame* frame = nullptr;
+        QLabel* text = nullptr;
+        QLabel* amount = nullptr;
+    };
+    Chip m_chips[4];
+    QWidget* m_labourLine = nullptr;
+    QLabel* m_labourHours = nullptr;
+    QLabel* m_labourDays = nullptr;
+
+    PanelFoldHeader* m_notesHeader = nullptr;
+    QLabel* m_notesTitle = nullptr;
+    QPlainTextEdit* m_notes = nullptr;
+
+    PanelFoldHeader* m_photosHeader = nullptr;
+    QLabel* m_photosTitle = nullptr;
+    QWidget* m_photosBody = nullptr;
+    QLabel* m_photosPlaceholder = nullptr;
+
+    QPushButton* m_duplicate = nullptr;
+    QPushButton* m_delete = nullptr;
+
+    QHash<QObject*, TrackedField> m_tracked;
+};
+
+// Wires a card to the rows holder: every edit is stored with updateRow, a
+// stored row that changed comes back into the card, and the duplicate and
+// delete buttons act on the row without asking.
+void bindRowEditor(RowEditor& editor, ComputationRowsNotifier& rows);
+
+} // namespace qd
