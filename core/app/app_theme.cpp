@@ -4,9 +4,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 namespace qd {
 
@@ -39,13 +42,25 @@ QMenu { background: %CARD%; color: %TEXT%; border: 1px solid %BORDER%; border-ra
 QMenu::item { padding: 8px 16px; background: transparent; }
 QMenu::item:selected { background: %HIGHLIGHT%; }
 QScrollArea { background: transparent; border: none; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 4px 2px; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px 4px; }
+QScrollBar::handle { background: %SCROLL%; border-radius: 3px; }
+QScrollBar::handle:hover { background: %SCROLLHOVER%; }
+QScrollBar::handle:vertical { min-height: 32px; }
+QScrollBar::handle:horizontal { min-width: 32px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+QScrollArea[tone="onColor"] QScrollBar::handle { background: %WHITE35%; }
+QScrollArea[tone="onColor"] QScrollBar::handle:hover { background: %WHITE55%; }
 
-QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox {
+QLineEdit { color: %TEXT%; padding: 12px 11px; font-size: 14px;
+  selection-background-color: %BLUE%; selection-color: white; }
+QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox {
   background: %FILL%; color: %TEXT%; border: 1px solid %BORDER%; border-radius: 12px;
   padding: 13px 12px; font-size: 14px; selection-background-color: %BLUE%; selection-color: white; }
-QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QComboBox:focus {
+QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QComboBox:focus {
   border: 1px solid %BLUE%; }
-QLineEdit[invalid="true"], QTextEdit[invalid="true"], QPlainTextEdit[invalid="true"] { border: 1px solid %RED%; }
+QTextEdit[invalid="true"], QPlainTextEdit[invalid="true"] { border: 1px solid %RED%; }
 QLineEdit QToolButton { background: transparent; border: none; padding: 0; }
 
 QPushButton, QToolButton[kind="filled"] {
@@ -75,6 +90,7 @@ QPushButton[kind="text"], QToolButton[kind="text"], QPushButton[flat="true"] {
 QPushButton[kind="text"]:hover, QToolButton[kind="text"]:hover, QPushButton[flat="true"]:hover { background: %BLUE08%; }
 QPushButton[kind="text"]:pressed, QToolButton[kind="text"]:pressed { background: %BLUE12%; }
 QPushButton[kind="text"]:disabled, QToolButton[kind="text"]:disabled { background: transparent; color: %HINT%; }
+QPushButton[kind="text"][dense="true"], QToolButton[kind="text"][dense="true"] { padding: 2px 4px; }
 QPushButton[kind="text"][tone="danger"], QToolButton[kind="text"][tone="danger"] { color: %RED%; }
 QPushButton[kind="text"][tone="onColor"], QToolButton[kind="text"][tone="onColor"] {
   color: white; font-size: 14px; font-weight: 600; }
@@ -189,6 +205,10 @@ QString buildAppStyleSheet(bool dark)
         {"WHITE85", alpha(white, 0.85)},
         {"WHITE12", alpha(white, 0.12)},
         {"WHITE15", alpha(white, 0.15)},
+        {"WHITE35", alpha(white, 0.35)},
+        {"WHITE55", alpha(white, 0.55)},
+        {"SCROLL", alpha(c.primaryText, 0.25)},
+        {"SCROLLHOVER", alpha(c.primaryText, 0.4)},
     };
     QString s = QString::fromLatin1(kSheet);
     for (const auto& [name, colour] : values)
@@ -215,6 +235,40 @@ void AppStyle::polish(QWidget* widget)
     // that lands on nothing focusable (a button, empty space).
     if (qobject_cast<QScrollArea*>(widget) && widget->focusPolicy() == Qt::StrongFocus)
         widget->setFocusPolicy(Qt::NoFocus);
+}
+
+int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
+{
+    // The outline is drawn inside this frame width; the sheet's padding
+    // adds the rest of the field's inner space.
+    if (metric == PM_DefaultFrameWidth && qobject_cast<const QLineEdit*>(widget))
+        return 2;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const
+{
+    if (element != PE_PanelLineEdit || !qobject_cast<const QLineEdit*>(widget)) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    const ui::ThemeColours c = ui::themeColours(ui::isDarkTheme());
+    const bool focused = option->state & State_HasFocus;
+    const bool invalid = widget->property("invalid").toBool();
+    QColor border = c.border;
+    if (invalid)
+        border = QColor::fromRgba(ui::kErrorRed);
+    else if (focused)
+        border = QColor::fromRgba(ui::kPrimaryBlue);
+    const qreal width = focused ? kFocusedInputBorder : 1.0;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(border, width));
+    painter->setBrush(option->state & State_Enabled ? c.inputFill : c.surface);
+    const QRectF r = QRectF(option->rect).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    painter->drawRoundedRect(r, kInputRadius - width / 2, kInputRadius - width / 2);
+    painter->restore();
 }
 
 void applyAppTheme(bool dark)

@@ -204,6 +204,7 @@ AuthPage::AuthPage(QWidget* parent) : ui::Page(parent)
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("authScroll"));
+    ui::setTone(m_scroll, ui::tone::onColor);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -212,7 +213,6 @@ AuthPage::AuthPage(QWidget* parent) : ui::Page(parent)
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("authScrollContent"));
-    content->setAutoFillBackground(false);
     auto* outer = new QVBoxLayout(content);
     outer->setContentsMargins(24, 24, 24, 24);
     outer->setSpacing(0);
@@ -234,6 +234,8 @@ AuthPage::AuthPage(QWidget* parent) : ui::Page(parent)
     outer->addLayout(row);
     outer->addStretch(1);
     m_scroll->setWidget(content);
+    // setWidget turns the fill on; the gradient shows through.
+    content->setAutoFillBackground(false);
     qApp->installEventFilter(this);
 }
 

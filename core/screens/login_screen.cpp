@@ -65,6 +65,7 @@ LoginScreen::LoginScreen(AuthNotifier& auth, TranslationsProvider& translations,
     m_banner = authui::buildAuthErrorBanner(bannerBox, QString());
     bannerLayout->addWidget(m_banner);
     m_resendButton = authui::makeButton(bannerBox, "resendConfirmationButton", ui::kind::text);
+    m_resendButton->setProperty("dense", true);
     bannerLayout->addWidget(m_resendButton, 0, Qt::AlignRight);
     form->addWidget(bannerBox);
 
@@ -85,6 +86,7 @@ LoginScreen::LoginScreen(AuthNotifier& auth, TranslationsProvider& translations,
     passwordRow->addWidget(m_passwordLabel);
     passwordRow->addStretch(1);
     m_forgotButton = authui::makeButton(card, "forgotPasswordButton", ui::kind::text);
+    m_forgotButton->setProperty("dense", true);
     passwordRow->addWidget(m_forgotButton);
     form->addLayout(passwordRow);
     form->addSpacing(4);

@@ -15,7 +15,11 @@
 //     "onColor" (white text and translucent white fills on a coloured
 //                background: text buttons, labels, badges)
 //
-// Text inputs, tooltips and menus need no property. A property set before
+// A plain QPushButton is a filled one. A "text" button with the boolean
+// property "dense" set drops most of its padding (a link beside a label);
+// a text field with "invalid" set shows the error border (setStyleFlag).
+// A QScrollArea with tone "onColor" gets white scroll bars.
+// Text inputs, tooltips, menus and scroll bars need no property. A property set before
 // the widget is first shown needs nothing more; setKind/setTone also
 // restyle a widget that is already shown.
 

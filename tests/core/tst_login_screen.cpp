@@ -454,12 +454,19 @@ private Q_SLOTS:
                         return eye.pixelColor(x, y).rgb();
             return darkest.rgb();
         };
+        // The page is the blue gradient in both themes, not the window's colour.
+        const auto cornerIsBlue = [&rig] {
+            const QColor corner = rig.screen->grab().toImage().pixelColor(2, 2);
+            return corner.blue() > 150 && corner.red() < 40;
+        };
+        QVERIFY(cornerIsBlue());
         QCOMPARE(cardPixel(), QColor(0xFFFFFFFF));
         const QRgb lightEye = eyeColour();
         applyAppTheme(true);
         ScreenRig::settle();
         const QColor dark = cardPixel();
         const QRgb darkEye = eyeColour();
+        QVERIFY(cornerIsBlue());
         applyAppTheme(false);
         ScreenRig::settle();
         QCOMPARE(dark, QColor(0xFF1E1E2A));
