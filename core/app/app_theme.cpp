@@ -125,8 +125,11 @@ QLabel[kind="secondary"] { color: %SECONDARY%; font-size: 13px; background: tran
 QLabel[kind="hint"] { color: %HINT%; font-size: 13px; background: transparent; }
 QLabel[kind="fieldLabel"] { font-size: 13px; font-weight: 500; background: transparent; }
 QLabel[kind="fieldError"] { color: %RED%; font-size: 12px; background: transparent; padding: 4px 0 0 12px; }
-QLabel[kind="chip"] { background: %SURFACE%; border: 1px solid %BORDER%; border-radius: 10px; padding: 2px 8px;
-  font-size: 12px; }
+QLabel[kind="chip"], QFrame[kind="chip"], QPushButton[kind="chip"], QToolButton[kind="chip"] {
+  background: %SURFACE%; color: %TEXT%; border: 1px solid %BORDER%; border-radius: 10px; padding: 2px 8px;
+  font-size: 12px; font-weight: 400; }
+QPushButton[kind="chip"]:hover, QToolButton[kind="chip"]:hover { background: %HIGHLIGHT%; }
+QPushButton[kind="chip"]:checked, QToolButton[kind="chip"]:checked { background: %BLUE%; color: white; border-color: %BLUE%; }
 QLabel[tone="onColor"] { color: %WHITE85%; background: transparent; }
 QLabel[kind="headline"][tone="onColor"], QLabel[kind="title"][tone="onColor"] { color: white; }
 
@@ -173,7 +176,7 @@ QString buildAppStyleSheet(bool dark)
         {"HINT", c.mutedText},
         {"FILL", c.inputFill},
         {"BORDER", c.border},
-        {"DIVIDER", alpha(c.border, 0.5 * c.border.alphaF())},
+        {"DIVIDER", c.surface},
         {"SURFACE", c.surface},
         {"CARD", c.card},
         {"HIGHLIGHT", c.highlight},

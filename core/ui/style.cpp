@@ -24,6 +24,9 @@ void setStyleProperty(QWidget* widget, const char* name, const QVariant& value)
 
 void setKind(QWidget* widget, const char* kind)
 {
+    // A plain QWidget draws a sheet's background only when asked to.
+    if (widget && kind)
+        widget->setAttribute(Qt::WA_StyledBackground);
     setStyleProperty(widget, kKindProperty, kind ? QVariant(QString::fromLatin1(kind)) : QVariant());
 }
 

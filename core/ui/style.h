@@ -9,6 +9,7 @@
 //     QFrame / QWidget           "card" | "banner" | "divider" | "messageBar" | "appBar" | "badge"
 //     QLabel                     "headline" | "title" | "dialogTitle" | "body" | "secondary" | "hint"
 //                                | "fieldLabel" | "fieldError" | "chip" | "appBarTitle"
+//     QPushButton / QToolButton  also "chip": a checkable chip, primary blue while checked
 //   "tone"  an optional colour variant of a kind:
 //     "danger"  (error red: destructive filled buttons, error banners)
 //     "success" (green filled buttons)
@@ -21,7 +22,8 @@
 // A QScrollArea with tone "onColor" gets white scroll bars.
 // Text inputs, tooltips, menus and scroll bars need no property. A property set before
 // the widget is first shown needs nothing more; setKind/setTone also
-// restyle a widget that is already shown.
+// restyle a widget that is already shown, and setKind lets a plain QWidget
+// draw the kind's background (with the bare property, use a QFrame).
 
 #include <QString>
 

@@ -1,3 +1,5 @@
+#include "root_app_container.h"
+
 #include "core/app/app_frame.h"
 #include "core/app/auth_gate.h"
 #include "core/app/main_sequence.h"
@@ -86,19 +88,7 @@ class TestRootApp : public QObject {
 
     std::unique_ptr<AppContainer> makeContainer(FakeAuthService* service)
     {
-        auto c = std::make_unique<AppContainer>();
-        c->set<Clock>(std::make_unique<FakeClock>());
-        const QString prefs = m_dir.filePath(QStringLiteral("pavanel_prefs.json"));
-        QFile::remove(prefs);
-        c->registerFactory<PreferencesFile>([prefs](AppContainer&) {
-            return std::make_unique<PreferencesFile>([prefs] { return prefs; });
-        });
-        c->registerFactory<ThemeModeNotifier>(
-            [](AppContainer& c) { return std::make_unique<ThemeModeNotifier>(c.get<PreferencesFile>()); });
-        c->registerFactory<LanguageNotifier>([](AppContainer&) { return std::make_unique<LanguageNotifier>(); });
-        c->registerFactory<TranslationsProvider>(
-            [](AppContainer& c) { return std::make_unique<TranslationsProvider>(c.get<LanguageNotifier>()); });
-        registerAuth(*c, [] { return QStringLiteral("fr"); });
+        auto c = test::makeRootAppContainer(m_dir.path());
         if (service)
             c->set<AuthService>(std::unique_ptr<AuthService>(service));
         return c;

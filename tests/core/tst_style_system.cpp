@@ -149,8 +149,16 @@ private Q_SLOTS:
         auto* divider = new QFrame;
         ui::setKind(divider, ui::kind::divider);
         auto* field = new QLineEdit;
+        auto* filterChip = new QPushButton(QStringLiteral("Maçonnerie"));
+        ui::setKind(filterChip, ui::kind::chip);
+        filterChip->setCheckable(true);
+        filterChip->setChecked(true);
+        // A plain widget draws its kind's background too.
+        auto* bar = new QWidget;
+        ui::setKind(bar, ui::kind::appBar);
+        bar->setFixedHeight(20);
         for (QWidget* w : std::initializer_list<QWidget*>{card, plainCard, filled, danger, outlined, title, chip,
-                                                           divider, field})
+                                                           divider, field, filterChip, bar})
             column->addWidget(w);
         column->addStretch();
         page.show();
@@ -176,13 +184,21 @@ private Q_SLOTS:
         // The divider is one faint line in the middle of its space.
         QCOMPARE(pixel(divider, {20, 4}).alpha(), 0);
         QCOMPARE(pixel(divider, {20, 12}).alpha(), 0);
-        const QColor line = pixel(divider, {20, 11});
-        QVERIFY(qAbs(line.red() - c.border.red()) <= 2 && qAbs(line.blue() - c.border.blue()) <= 2);
-        QVERIFY(pixel(divider, {20, 11}).alpha() < 255);
+        QCOMPARE(pixel(divider, {20, 11}).rgba(), c.surface.rgba());
+        QCOMPARE(pixel(filterChip, {filterChip->width() / 2, 3}).rgb(), QColor::fromRgba(ui::kPrimaryBlue).rgb());
+        QCOMPARE(filterChip->font().pixelSize(), 12);
+        QCOMPARE(pixel(bar, {10, 10}).rgb(), c.appBar.rgb());
         // A focused field gets the blue border.
         field->setFocus();
         QTRY_VERIFY(field->hasFocus());
         QCOMPARE(pixel(field, {field->width() / 2, 0}).rgb(), QColor::fromRgba(ui::kPrimaryBlue).rgb());
+        // 1.5 pixels wide: the second row is half border, half fill.
+        const QColor second = pixel(field, {field->width() / 2, 1});
+        QVERIFY(second.rgb() != QColor::fromRgba(ui::kPrimaryBlue).rgb() && second.rgb() != c.inputFill.rgb());
+        field->clearFocus();
+        QTRY_VERIFY(!field->hasFocus());
+        QCOMPARE(pixel(field, {field->width() / 2, 0}).rgb(), c.border.rgb());
+        QCOMPARE(pixel(field, {field->width() / 2, 1}).rgb(), c.inputFill.rgb());
         // Tooltips come after half a second.
         QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
     }

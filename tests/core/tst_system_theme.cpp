@@ -2,6 +2,8 @@
 // source, the platform-palette reading, and the desktop portal's colour
 // scheme read over a private D-Bus with a fake portal on it.
 
+#include "root_app_container.h"
+
 #include "core/app/app_theme.h"
 #include "core/app/root_app.h"
 #include "core/app_container.h"
@@ -97,19 +99,7 @@ class TestSystemTheme : public QObject {
 
     std::unique_ptr<AppContainer> makeContainer(FakeSystemTheme* desktop)
     {
-        auto c = std::make_unique<AppContainer>();
-        c->set<Clock>(std::make_unique<FakeClock>());
-        const QString prefs = m_dir.filePath(QStringLiteral("pavanel_prefs.json"));
-        QFile::remove(prefs);
-        c->registerFactory<PreferencesFile>([prefs](AppContainer&) {
-            return std::make_unique<PreferencesFile>([prefs] { return prefs; });
-        });
-        c->registerFactory<ThemeModeNotifier>(
-            [](AppContainer& c) { return std::make_unique<ThemeModeNotifier>(c.get<PreferencesFile>()); });
-        c->registerFactory<LanguageNotifier>([](AppContainer&) { return std::make_unique<LanguageNotifier>(); });
-        c->registerFactory<TranslationsProvider>(
-            [](AppContainer& c) { return std::make_unique<TranslationsProvider>(c.get<LanguageNotifier>()); });
-        registerAuth(*c, [] { return QStringLiteral("fr"); });
+        auto c = test::makeRootAppContainer(m_dir.path());
         c->set<platform::SystemThemeSource>(std::unique_ptr<platform::SystemThemeSource>(desktop));
         return c;
     }
