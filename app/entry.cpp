@@ -2,6 +2,7 @@
 #include "app/pages.h"
 #include "core/app/app_entry.h"
 #include "core/app/main_sequence.h"
+#include "core/app/startup.h"
 #include "core/app_container.h"
 #include "core/auth/auth_providers.h"
 #include "core/guard.h"
@@ -10,8 +11,6 @@
 #include "core/translations.h"
 #include "core/ui/save_error.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QLayout>
 #include <QPointer>
 #include <QWidget>
@@ -39,7 +38,7 @@ extern "C" QD_APP_EXPORT int qd_app_entry(const QStringList* args, QWidget* host
     qd::StartupSteps steps;
     steps.initializeBackend = [container] { return qd::initializeBackend(*container); };
     steps.processRunner = &container->get<qd::platform::ProcessRunner>();
-    steps.executablePath = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    steps.executablePath = qd::runningProgramPath();
     steps.regProgram = qd::platform::systemProgramPath(QStringLiteral("reg.exe"));
 
     auto start = qd::runMain(*container, *args, host, steps, qd::homePageBuilder(*container),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app/app_title.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +13,7 @@ class PluginRegistry;
 
 namespace qd::runner {
 
-inline constexpr const char* kWindowTitle = "Quorel Devis";
+inline constexpr const char* kWindowTitle = kAppTitle;
 inline constexpr int kWindowX = 10;
 inline constexpr int kWindowY = 10;
 inline constexpr int kWindowWidth = 1280;

@@ -5,8 +5,10 @@
 namespace qd {
 
 // Wraps the application's navigator: below 320 logical pixels of width the
-// content keeps 320 and scrolls sideways; a click on something that takes no
-// focus takes the focus away from the field that has it.
+// content keeps 320 and scrolls sideways. A click on empty space takes the
+// focus away from the field that has it; a click on a button or another
+// control leaves it (AppStyle keeps buttons from taking the focus on a
+// click), a click on another field moves it.
 class AppFrame : public QScrollArea {
     Q_OBJECT
 public:

@@ -31,7 +31,7 @@ QCoro::Task<QPointer<RootApp>> runMain(AppContainer& container, QStringList argu
         }
     }
 
-    ui::Navigator::setBuildFailureView([] { return ui::buildErrorPlaceholder(); });
+    ui::setBuildFailureView([] { return ui::buildErrorPlaceholder(); });
 
     if (!hostWindow || !hostWindow->layout())
         co_return QPointer<RootApp>();

@@ -2,6 +2,7 @@
 
 #include "core/app/app_frame.h"
 #include "core/app/app_theme.h"
+#include "core/app/app_title.h"
 #include "core/app/auth_gate.h"
 #include "core/app_container.h"
 #include "core/auth/auth_notifier.h"
@@ -44,11 +45,11 @@ void crossFade(QWidget* over, int durationMs)
 }
 } // namespace
 
-bool isDarkMode(ThemeMode mode)
+bool isDarkMode(ThemeMode mode, bool systemPrefersDark)
 {
     switch (mode) {
     case ThemeMode::dark: return true;
-    case ThemeMode::system: return platform::systemPrefersDark();
+    case ThemeMode::system: return systemPrefersDark;
     case ThemeMode::light: break;
     }
     return false;
@@ -58,7 +59,14 @@ RootApp::RootApp(AppContainer& container, ui::PageBuilder home, ui::PageBuilder 
     : QWidget(parent), m_container(container)
 {
     setObjectName(QStringLiteral("rootApp"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorel Devis"));
+    QApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
+    // Before the application's palette goes over the platform's.
+    if (container.canProvide<platform::SystemThemeSource>()) {
+        m_systemTheme = &container.get<platform::SystemThemeSource>();
+    } else {
+        m_ownSystemTheme = platform::createSystemThemeSource();
+        m_systemTheme = m_ownSystemTheme.get();
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -74,6 +82,7 @@ RootApp::RootApp(AppContainer& container, ui::PageBuilder home, ui::PageBuilder 
 
     auto& theme = container.get<ThemeModeNotifier>();
     connect(&theme, &StateHolderBase::changed, this, guardedSlot([this] { applyTheme(true); }));
+    connect(m_systemTheme, &platform::SystemThemeSource::changed, this, guardedSlot([this] { applyTheme(true); }));
     applyTheme(false);
 
     auto& language = container.get<LanguageNotifier>();
@@ -89,7 +98,7 @@ RootApp::~RootApp()
 
 void RootApp::applyTheme(bool animate)
 {
-    const bool dark = isDarkMode(m_container.get<ThemeModeNotifier>().state());
+    const bool dark = isDarkMode(m_container.get<ThemeModeNotifier>().state(), m_systemTheme->prefersDark());
     if (animate && dark == m_dark)
         return;
     if (animate)

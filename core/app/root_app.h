@@ -16,11 +16,17 @@ namespace ui {
 class Navigator;
 }
 
-// Whether a theme mode draws dark; "system" asks the platform.
-bool isDarkMode(ThemeMode mode);
+namespace platform {
+class SystemThemeSource;
+}
+
+// Whether a theme mode draws dark; "system" follows the desktop.
+bool isDarkMode(ThemeMode mode, bool systemPrefersDark);
 
 // The root view: the theme and the interface language, the frame, and the
 // application's navigator whose single page is the authentication gate.
+// The desktop's preference comes from the container's SystemThemeSource
+// when it has one (tests), else from the platform's own.
 class RootApp : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +45,8 @@ private:
     ui::Navigator* m_navigator = nullptr;
     AuthGate* m_gate = nullptr;
     std::unique_ptr<QTranslator> m_qtTranslator;
+    std::unique_ptr<platform::SystemThemeSource> m_ownSystemTheme;
+    platform::SystemThemeSource* m_systemTheme = nullptr;
     bool m_dark = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include "core/platform/process_runner.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace qd {
@@ -36,6 +38,14 @@ std::optional<QString> takePendingProjectFile()
 
 void setPendingProjectFile(std::optional<QString> path) { pending() = std::move(path); }
 
+QString registryProgramPath(const QString& applicationFilePath)
+{
+    const QString resolved = QFileInfo(applicationFilePath).canonicalFilePath();
+    return QDir::toNativeSeparators(resolved.isEmpty() ? applicationFilePath : resolved);
+}
+
+QString runningProgramPath() { return registryProgramPath(QCoreApplication::applicationFilePath()); }
+
 void findStartupProjectFile(const QStringList& arguments)
 {
     for (const QString& argument : arguments) {
@@ -51,6 +61,7 @@ void findStartupProjectFile(const QStringList& arguments)
 QCoro::Task<void> registerFileAssociation(platform::ProcessRunner& runner, QString executablePath,
                                           QString regProgram)
 {
+    executablePath = QDir::toNativeSeparators(executablePath);
     try {
         if (regProgram.isEmpty() || executablePath.isEmpty())
             co_return;

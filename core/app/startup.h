@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app/app_title.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -12,7 +14,6 @@ class ProcessRunner;
 
 namespace qd {
 
-inline constexpr const char* kAppTitle = "Quorel Devis";
 inline constexpr const char* kProjectFileExtension = ".qrdevis";
 inline constexpr const char* kProgId = "QuorelDevis.Project";
 inline constexpr const char* kFileTypeDescription = "Projet Quorel Devis";
@@ -26,6 +27,13 @@ void setPendingProjectFile(std::optional<QString> path);
 // Remembers the first argument that ends with ".qrdevis" (any letter case)
 // and names an existing file, unchanged.
 void findStartupProjectFile(const QStringList& arguments);
+
+// The program path the registration writes and looks for: fully resolved,
+// with the platform's own separators (backslashes on Windows, which the
+// registry's open command needs and reg.exe's query answers).
+QString registryProgramPath(const QString& applicationFilePath);
+// The same for the running program.
+QString runningProgramPath();
 
 // Registers the project-file type for the current user unless the open
 // command already names this program. Never fails towards its caller.

@@ -1,5 +1,6 @@
 #include "core/auth/auth_providers.h"
 
+#include "core/app/app_title.h"
 #include "core/app_container.h"
 #include "core/auth/auth_notifier.h"
 #include "core/auth/hosted_auth_client.h"
@@ -81,7 +82,7 @@ void registerAuth(AppContainer& container, std::function<QString()> interfaceLan
 {
     if (!container.canProvide<SecretStore>())
         container.registerFactory<SecretStore>([](AppContainer&) {
-            return std::make_unique<KeychainSecretStore>(QStringLiteral("Quorel Devis"));
+            return std::make_unique<KeychainSecretStore>(QString::fromUtf8(kAppTitle));
         });
     container.registerFactory<AuthService>(authServiceProvider);
     container.registerFactory<AuthNotifier>([language = std::move(interfaceLanguageCode)](

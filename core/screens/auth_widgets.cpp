@@ -3,6 +3,7 @@
 #include "core/translations.h"
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
+#include "core/ui/style.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,8 +13,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollArea>
-#include <QStyle>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace qd {
@@ -45,112 +44,10 @@ QString authErrorMessage(const Translations& t, const std::optional<QString>& co
 namespace authui {
 
 namespace {
-
-QString rgba(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(c.red())
-        .arg(c.green())
-        .arg(c.blue())
-        .arg(QString::number(c.alphaF(), 'f', 3));
-}
-
-QColor withAlpha(QColor c, qreal alpha)
-{
-    c.setAlphaF(float(alpha));
-    return c;
-}
-
 QPixmap iconPixmap(char16_t glyph, const QColor& color, int size)
 {
     return ui::materialIcon(glyph, color, size).pixmap(size, size);
 }
-
-// One style sheet for a whole auth page, from the current theme. Set on the
-// page, it wins over the application's sheet for these widgets.
-QString authStyleSheet()
-{
-    const QColor red = QColor::fromRgba(ui::kErrorRed);
-    const QColor blue = QColor::fromRgba(ui::kPrimaryBlue);
-    const QColor green = QColor::fromRgba(ui::kSuccessGreen);
-    const QColor bannerFill = ui::tintedSurfaceColor(ui::kRedSwatch);
-    QString s;
-    // The containers stay see-through whatever the application's sheet
-    // says about plain widgets, so the gradient shows.
-    s += QStringLiteral("QScrollArea#authScroll, QWidget#qt_scrollarea_viewport, QWidget#authScrollContent,"
-                        " QWidget#authColumn, QWidget#linkRow, QWidget#bannerBox { background: transparent; border: none; }");
-    s += QStringLiteral("QFrame[authCard=\"true\"] { background: %1; border: 1px solid %2; border-radius: 16px; }")
-             .arg(rgba(ui::cardColor()), rgba(ui::borderColor()));
-    s += QStringLiteral("QLabel[role=\"fieldLabel\"] { color: %1; font-size: 13px; font-weight: 500; background: transparent; }")
-             .arg(rgba(ui::primaryTextColor()));
-    s += QStringLiteral("QLabel[role=\"fieldError\"] { color: %1; font-size: 12px; background: transparent; padding: 4px 0 0 12px; }")
-             .arg(rgba(red));
-    s += QStringLiteral("QLabel[role=\"cardText\"] { color: %1; font-size: 14px; background: transparent; }")
-             .arg(rgba(ui::primaryTextColor()));
-    s += QStringLiteral("QLabel[role=\"cardTitle\"] { color: %1; font-size: 20px; font-weight: 600; background: transparent; }")
-             .arg(rgba(ui::primaryTextColor()));
-    s += QStringLiteral("QLabel[role=\"cardHint\"] { color: %1; font-size: 13px; background: transparent; }")
-             .arg(rgba(ui::mutedTextColor()));
-    s += QStringLiteral("QLabel[role=\"gradientTitle\"] { color: white; font-size: 28px; font-weight: 700; background: transparent; }");
-    s += QStringLiteral("QLabel[role=\"gradientText\"] { color: %1; font-size: 14px; background: transparent; }")
-             .arg(rgba(withAlpha(Qt::white, 0.85)));
-    s += QStringLiteral("QLineEdit[role=\"authField\"] { background: %1; color: %2; border: 1px solid %3;"
-                        " border-radius: 12px; padding: 13px 12px; font-size: 14px;"
-                        " selection-background-color: %4; selection-color: white; }")
-             .arg(rgba(inputFillColor()), rgba(ui::primaryTextColor()), rgba(ui::borderColor()), rgba(blue));
-    s += QStringLiteral("QLineEdit[role=\"authField\"] QToolButton { background: transparent; border: none; padding: 0; }");
-    // Two pixels for the focused border, the padding one less so the text
-    // does not move.
-    s += QStringLiteral("QLineEdit[role=\"authField\"]:focus { border: 2px solid %1; padding: 12px 11px; }").arg(rgba(blue));
-    s += QStringLiteral("QLineEdit[role=\"authField\"][invalid=\"true\"] { border: 1px solid %1; padding: 13px 12px; }")
-             .arg(rgba(red));
-    s += QStringLiteral("QLineEdit[role=\"authField\"][invalid=\"true\"]:focus { border: 2px solid %1; padding: 12px 11px; }")
-             .arg(rgba(red));
-    const auto filled = [&](const char* role, const QColor& base) {
-        s += QStringLiteral("QPushButton[role=\"%1\"] { background: %2; color: white; border: none; border-radius: 12px;"
-                            " font-size: 15px; font-weight: 600; padding: 0 24px; min-height: 48px; max-height: 48px; }")
-                 .arg(QLatin1String(role), rgba(base));
-        s += QStringLiteral("QPushButton[role=\"%1\"]:hover { background: %2; }")
-                 .arg(QLatin1String(role), rgba(base.lighter(110)));
-        s += QStringLiteral("QPushButton[role=\"%1\"]:pressed { background: %2; }")
-                 .arg(QLatin1String(role), rgba(base.darker(110)));
-        // Still the button's colour, only lighter, so that the white spinner
-        // shows while it is busy.
-        s += QStringLiteral("QPushButton[role=\"%1\"]:disabled { background: %2; color: %3; }")
-                 .arg(QLatin1String(role), rgba(withAlpha(base, 0.6)), rgba(withAlpha(Qt::white, 0.8)));
-    };
-    filled("filled", blue);
-    filled("filledGreen", green);
-    s += QStringLiteral("QPushButton[role=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2;"
-                        " border-radius: 12px; font-size: 15px; font-weight: 600; padding: 0 16px; min-height: 48px; max-height: 48px; }")
-             .arg(rgba(linkColor()), rgba(ui::borderColor()));
-    s += QStringLiteral("QPushButton[role=\"outlined\"]:hover { background: %1; }").arg(rgba(withAlpha(blue, 0.06)));
-    s += QStringLiteral("QPushButton[role=\"outlined\"]:disabled { color: %1; }").arg(rgba(ui::mutedTextColor()));
-    s += QStringLiteral("QPushButton[role=\"text\"] { background: transparent; color: %1; border: none; border-radius: 8px;"
-                        " font-size: 13px; font-weight: 500; padding: 8px 12px; }")
-             .arg(rgba(linkColor()));
-    s += QStringLiteral("QPushButton[role=\"text\"]:hover { background: %1; }").arg(rgba(withAlpha(blue, 0.08)));
-    s += QStringLiteral("QPushButton[role=\"text\"]:disabled { color: %1; }").arg(rgba(ui::mutedTextColor()));
-    s += QStringLiteral("QPushButton[role=\"onGradient\"] { background: transparent; color: white; border: none; border-radius: 8px;"
-                        " font-size: 14px; font-weight: 600; padding: 8px 12px; }");
-    s += QStringLiteral("QPushButton[role=\"onGradient\"]:hover { background: rgba(255,255,255,0.12); }");
-    s += QStringLiteral("QFrame#authErrorBanner, QFrame#checkEmailErrorBanner { background: %1; border: 1px solid %2; border-radius: 12px; }")
-             .arg(rgba(bannerFill), rgba(withAlpha(red, 0.35)));
-    s += QStringLiteral("QLabel#authErrorText { color: %1; font-size: 13px; background: transparent; border: none; }")
-             .arg(rgba(ui::isDarkTheme() ? QColor(0xFFEF9A9A) : red));
-    s += QStringLiteral("QLabel#authErrorIcon { background: transparent; border: none; }");
-    // A thin translucent scroll bar that sits well on the gradient.
-    s += QStringLiteral("QScrollArea#authScroll QScrollBar:vertical { background: transparent; width: 10px; margin: 4px 2px; }"
-                        "QScrollArea#authScroll QScrollBar::handle:vertical { background: rgba(255,255,255,0.35);"
-                        " border-radius: 3px; min-height: 32px; }"
-                        "QScrollArea#authScroll QScrollBar::handle:vertical:hover { background: rgba(255,255,255,0.55); }"
-                        "QScrollArea#authScroll QScrollBar::add-line:vertical, QScrollArea#authScroll QScrollBar::sub-line:vertical"
-                        " { height: 0; }"
-                        "QScrollArea#authScroll QScrollBar::add-page:vertical, QScrollArea#authScroll QScrollBar::sub-page:vertical"
-                        " { background: none; }");
-    return s;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- banner
@@ -158,7 +55,8 @@ QString authStyleSheet()
 AuthErrorBanner::AuthErrorBanner(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("authErrorBanner"));
-    setAttribute(Qt::WA_StyledBackground);
+    ui::setKind(this, ui::kind::banner);
+    ui::setTone(this, ui::tone::danger);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
@@ -189,92 +87,10 @@ AuthErrorBanner* buildAuthErrorBanner(QWidget* parent, const QString& text)
     return banner;
 }
 
-// ---------------------------------------------------------------- spinner
-
-BusyIndicator::BusyIndicator(QColor color, int diameter, QWidget* parent)
-    : QWidget(parent), m_color(std::move(color)), m_diameter(diameter), m_spin(new QVariantAnimation(this))
-{
-    setFixedSize(diameter, diameter);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_spin->setStartValue(0.0);
-    m_spin->setEndValue(360.0);
-    m_spin->setDuration(900);
-    m_spin->setLoopCount(-1);
-    connect(m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        m_angle = v.toDouble();
-        update();
-    });
-}
-
-void BusyIndicator::setColor(const QColor& color)
-{
-    m_color = color;
-    update();
-}
-
-QSize BusyIndicator::sizeHint() const { return {m_diameter, m_diameter}; }
-
-void BusyIndicator::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal pen = std::max(2.0, m_diameter / 9.0);
-    p.setPen(QPen(m_color, pen, Qt::SolidLine, Qt::RoundCap));
-    const QRectF r = QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
-    // Angles in sixteenths of a degree, counter-clockwise from three o'clock.
-    p.drawArc(r, int(-m_angle * 16), 270 * 16);
-}
-
-void BusyIndicator::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    m_spin->start();
-}
-
-void BusyIndicator::hideEvent(QHideEvent* event)
-{
-    m_spin->stop();
-    QWidget::hideEvent(event);
-}
-
-// ---------------------------------------------------------------- busy button
-
-BusyButton::BusyButton(QWidget* parent)
-    : QPushButton(parent), m_indicator(new BusyIndicator(Qt::white, 20, this))
-{
-    m_indicator->setObjectName(QStringLiteral("busyIndicator"));
-    m_indicator->hide();
-}
-
-void BusyButton::setLabel(const QString& label)
-{
-    m_label = label;
-    if (!m_busy)
-        setText(label);
-}
-
-void BusyButton::setBusy(bool busy)
-{
-    m_busy = busy;
-    setText(busy ? QString() : m_label);
-    m_indicator->setVisible(busy);
-    if (busy)
-        m_indicator->move((width() - m_indicator->width()) / 2, (height() - m_indicator->height()) / 2);
-}
-
-void BusyButton::setIndicatorColor(const QColor& color) { m_indicator->setColor(color); }
-
-void BusyButton::resizeEvent(QResizeEvent* event)
-{
-    QPushButton::resizeEvent(event);
-    m_indicator->move((width() - m_indicator->width()) / 2, (height() - m_indicator->height()) / 2);
-}
-
 // ---------------------------------------------------------------- password field
 
 PasswordField::PasswordField(QWidget* parent) : QLineEdit(parent)
 {
-    setProperty("role", QStringLiteral("authField"));
     setPlaceholderText(QStringLiteral("••••••••"));
     m_toggle = addAction(QIcon(), QLineEdit::TrailingPosition);
     m_toggle->setObjectName(QStringLiteral("visibilityToggle"));
@@ -294,37 +110,34 @@ void PasswordField::applyTheme()
     // A struck-out eye while hidden, an open eye while shown.
     m_toggle->setIcon(ui::materialIcon(m_obscured ? ui::icon::visibilityOff : ui::icon::visibility,
                                        ui::secondaryTextColor(), 20));
-    QPalette pal = palette();
-    pal.setColor(QPalette::PlaceholderText, ui::mutedTextColor());
-    setPalette(pal);
 }
 
 // ---------------------------------------------------------------- field helpers
 
+namespace {
+template <typename W>
+W* named(W* widget, const char* objectName, const char* kind)
+{
+    widget->setObjectName(QString::fromLatin1(objectName));
+    if (kind)
+        ui::setKind(widget, kind);
+    return widget;
+}
+} // namespace
+
 QLabel* makeFieldLabel(QWidget* parent, const char* objectName)
 {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(objectName));
-    label->setProperty("role", QStringLiteral("fieldLabel"));
-    return label;
+    return named(new QLabel(parent), objectName, ui::kind::fieldLabel);
 }
 
 QLineEdit* makeLineEdit(QWidget* parent, const char* objectName)
 {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(objectName));
-    edit->setProperty("role", QStringLiteral("authField"));
-    QPalette pal = edit->palette();
-    pal.setColor(QPalette::PlaceholderText, ui::mutedTextColor());
-    edit->setPalette(pal);
-    return edit;
+    return named(new QLineEdit(parent), objectName, nullptr);
 }
 
 QLabel* makeFieldError(QWidget* parent, const char* objectName)
 {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(objectName));
-    label->setProperty("role", QStringLiteral("fieldError"));
+    auto* label = named(new QLabel(parent), objectName, ui::kind::fieldError);
     label->setWordWrap(true);
     label->hide();
     return label;
@@ -334,107 +147,51 @@ void setFieldError(QLineEdit* field, QLabel* errorLine, const std::optional<QStr
 {
     errorLine->setText(message.value_or(QString()));
     errorLine->setVisible(message.has_value());
-    if (field->property("invalid").toBool() != message.has_value()) {
-        field->setProperty("invalid", message.has_value());
-        field->style()->unpolish(field);
-        field->style()->polish(field);
-        field->update();
-    }
+    ui::setStyleFlag(field, "invalid", message.has_value());
 }
 
-QPushButton* makeButton(QWidget* parent, const char* objectName, const char* role)
+QPushButton* makeButton(QWidget* parent, const char* objectName, const char* kind, const char* tone)
 {
-    auto* b = new QPushButton(parent);
-    b->setObjectName(QString::fromLatin1(objectName));
-    b->setProperty("role", QString::fromLatin1(role));
+    auto* b = named(new QPushButton(parent), objectName, kind);
+    if (tone)
+        ui::setTone(b, tone);
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoDefault(false);
     return b;
 }
 
-BusyButton* makeBusyButton(QWidget* parent, const char* objectName, const char* role)
+ui::BusyButton* makeBusyButton(QWidget* parent, const char* objectName, const char* kind, const char* tone)
 {
-    auto* b = new BusyButton(parent);
-    b->setObjectName(QString::fromLatin1(objectName));
-    b->setProperty("role", QString::fromLatin1(role));
+    auto* b = named(new ui::BusyButton(parent), objectName, kind);
+    if (tone)
+        ui::setTone(b, tone);
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoDefault(false);
     b->setFixedHeight(48);
     return b;
 }
 
-QColor inputFillColor() { return QColor::fromRgba(ui::isDarkTheme() ? 0xFF252535 : 0xFFF9FAFB); }
-
-// The primary blue is too dark to read on the dark card.
-QColor linkColor() { return ui::isDarkTheme() ? ui::accentColor() : QColor::fromRgba(ui::kPrimaryBlue); }
-
 QFrame* makeCard(QWidget* parent, const char* objectName)
 {
-    auto* card = new QFrame(parent);
-    card->setObjectName(QString::fromLatin1(objectName));
-    card->setProperty("authCard", true);
-    card->setAttribute(Qt::WA_StyledBackground);
-    return card;
+    return named(new QFrame(parent), objectName, ui::kind::card);
 }
 
-// ---------------------------------------------------------------- link row
-
-LinkRow::LinkRow(QWidget* parent, QLabel* label, QPushButton* button)
-    : QWidget(parent), m_label(label), m_button(button)
+QLabel* makeLinkLine(QWidget* parent, const char* objectName, QObject* context, std::function<void()> onLink)
 {
-    setObjectName(QStringLiteral("linkRow"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    // The row decides its own minimum (below), so that a narrow column can
-    // make the text wrap instead of being pushed wider.
-    row->setSizeConstraint(QLayout::SetNoConstraint);
-    row->addStretch(1);
-    label->setParent(this);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    row->addWidget(label);
-    button->setParent(this);
-    row->addWidget(button);
-    row->addStretch(1);
+    auto* line = named(new QLabel(parent), objectName, ui::kind::body);
+    ui::setTone(line, ui::tone::onColor);
+    line->setTextFormat(Qt::RichText);
+    line->setAlignment(Qt::AlignCenter);
+    line->setWordWrap(true);
+    line->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    QObject::connect(line, &QLabel::linkActivated, context, [onLink](const QString&) { onLink(); },
+                     Qt::QueuedConnection);
+    return line;
 }
 
-QSize LinkRow::minimumSizeHint() const
+void setLinkLine(QLabel* line, const QString& text, const QString& linkText)
 {
-    return {m_button->sizeHint().width() + 80, QWidget::minimumSizeHint().height()};
-}
-
-void LinkRow::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    fitText();
-}
-
-// A new text (another language) asks for a new layout.
-bool LinkRow::event(QEvent* event)
-{
-    const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::LayoutRequest)
-        fitText();
-    return handled;
-}
-
-void LinkRow::fitText()
-{
-    const int natural = m_label->fontMetrics().horizontalAdvance(m_label->text()) + 2 * m_label->margin() + 4;
-    const bool wrap = natural + m_button->sizeHint().width() > width();
-    // A wrapped label takes all the width beside the button; left to
-    // itself it would wrap at a width of its own choosing.
-    const int wrapWidth = wrap ? std::max(0, width() - m_button->sizeHint().width()) : -1;
-    if (m_label->wordWrap() != wrap || (wrap && m_label->width() != wrapWidth)) {
-        m_label->setWordWrap(wrap);
-        if (wrap) {
-            m_label->setFixedWidth(wrapWidth);
-        } else {
-            m_label->setMinimumWidth(0);
-            m_label->setMaximumWidth(QWIDGETSIZE_MAX);
-        }
-        updateGeometry();
-    }
+    line->setText(ui::textWithLink(text, linkText, QStringLiteral("#"), true));
 }
 
 // ---------------------------------------------------------------- page
@@ -447,6 +204,7 @@ AuthPage::AuthPage(QWidget* parent) : ui::Page(parent)
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("authScroll"));
+    ui::setTone(m_scroll, ui::tone::onColor);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -455,7 +213,6 @@ AuthPage::AuthPage(QWidget* parent) : ui::Page(parent)
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("authScrollContent"));
-    content->setAutoFillBackground(false);
     auto* outer = new QVBoxLayout(content);
     outer->setContentsMargins(24, 24, 24, 24);
     outer->setSpacing(0);
@@ -477,22 +234,18 @@ AuthPage::AuthPage(QWidget* parent) : ui::Page(parent)
     outer->addLayout(row);
     outer->addStretch(1);
     m_scroll->setWidget(content);
+    // setWidget turns the fill on; the gradient shows through.
+    content->setAutoFillBackground(false);
     qApp->installEventFilter(this);
 }
 
 void AuthPage::applyTheme()
 {
     m_themedDark = ui::isDarkTheme();
-    setStyleSheet(authStyleSheet());
     for (auto* banner : findChildren<AuthErrorBanner*>())
         banner->applyTheme();
     for (auto* field : findChildren<PasswordField*>())
         field->applyTheme();
-    for (auto* edit : findChildren<QLineEdit*>()) {
-        QPalette pal = edit->palette();
-        pal.setColor(QPalette::PlaceholderText, ui::mutedTextColor());
-        edit->setPalette(pal);
-    }
 }
 
 void AuthPage::paintEvent(QPaintEvent*)
@@ -505,40 +258,17 @@ void AuthPage::paintEvent(QPaintEvent*)
     p.fillRect(rect(), g);
 }
 
-void AuthPage::restyleIfBrightnessChanged()
-{
-    if (m_themedDark && *m_themedDark != ui::isDarkTheme())
-        applyTheme();
-}
-
-// The root view flips the brightness, then changes the application's
-// palette or style sheet. Widgets styled by their own sheet hear of neither
-// directly: the palette change reaches the application object, the sheet
-// change arrives as a style change.
-bool AuthPage::event(QEvent* event)
-{
-    const bool handled = ui::Page::event(event);
-    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange)
-        restyleIfBrightnessChanged();
-    return handled;
-}
-
+// The root view sets the brightness, then the application's palette and
+// sheet; the sheet recolours the widgets, the icons are redrawn here.
 bool AuthPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
-        restyleIfBrightnessChanged();
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && m_themedDark
+        && *m_themedDark != ui::isDarkTheme())
+        applyTheme();
     return ui::Page::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- navigation
-
-ui::Navigator* rootNavigatorOf(const QWidget* widget)
-{
-    ui::Navigator* root = nullptr;
-    for (ui::Navigator* n = ui::Navigator::of(widget); n; n = ui::Navigator::of(n))
-        root = n;
-    return root;
-}
 
 ui::AppPageRoute standardRoute(ui::PageBuilder builder)
 {
@@ -549,18 +279,19 @@ ui::AppPageRoute standardRoute(ui::PageBuilder builder)
 
 std::pair<QLabel*, QLabel*> AuthPage::addHeading(const QString& objectPrefix)
 {
-    auto makeLabel = [this](const QString& name, const char* role) {
+    auto makeLabel = [this](const QString& name, const char* kind) {
         auto* label = new QLabel(columnWidget());
         label->setObjectName(name);
-        label->setProperty("role", QString::fromLatin1(role));
+        ui::setKind(label, kind);
+        ui::setTone(label, ui::tone::onColor);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
         return label;
     };
-    QLabel* title = makeLabel(objectPrefix + QStringLiteral("Title"), "gradientTitle");
+    QLabel* title = makeLabel(objectPrefix + QStringLiteral("Title"), ui::kind::headline);
     column()->addWidget(title);
     column()->addSpacing(6);
-    QLabel* subtitle = makeLabel(objectPrefix + QStringLiteral("Subtitle"), "gradientText");
+    QLabel* subtitle = makeLabel(objectPrefix + QStringLiteral("Subtitle"), ui::kind::body);
     column()->addWidget(subtitle);
     column()->addSpacing(32);
     return {title, subtitle};

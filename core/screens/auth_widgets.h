@@ -3,9 +3,11 @@
 #include <utility>
 
 // Widgets shared by the login and sign-up screens: the error text of an
-// authentication code, the red banner, the busy button, the password field
-// and the page over the blue gradient that both screens sit on.
+// authentication code, the red banner, the password field and the page
+// over the blue gradient that both screens sit on. Their look comes from
+// the application's style sheet (core/ui/style.h).
 
+#include "core/ui/busy_button.h"
 #include "core/ui/navigator.h"
 
 #include <QFrame>
@@ -18,7 +20,6 @@
 class QAction;
 class QLabel;
 class QScrollArea;
-class QVariantAnimation;
 class QVBoxLayout;
 
 namespace qd {
@@ -47,49 +48,6 @@ private:
 
 AuthErrorBanner* buildAuthErrorBanner(QWidget* parent, const QString& text);
 
-// A small spinning circle.
-class BusyIndicator : public QWidget {
-    Q_OBJECT
-public:
-    explicit BusyIndicator(QColor color, int diameter, QWidget* parent = nullptr);
-    void setColor(const QColor& color);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    QColor m_color;
-    int m_diameter;
-    qreal m_angle = 0;
-    QVariantAnimation* m_spin;
-};
-
-// A push button that can show a spinner in place of its label.
-class BusyButton : public QPushButton {
-    Q_OBJECT
-public:
-    explicit BusyButton(QWidget* parent = nullptr);
-
-    // The label shown while not busy.
-    void setLabel(const QString& label);
-    QString label() const { return m_label; }
-    void setBusy(bool busy);
-    bool isBusy() const { return m_busy; }
-    BusyIndicator* indicator() const { return m_indicator; }
-    void setIndicatorColor(const QColor& color);
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QString m_label;
-    bool m_busy = false;
-    BusyIndicator* m_indicator;
-};
-
 // A password line edit with an eye button at its end that shows or hides
 // the text. The eye is open while the text is visible.
 class PasswordField : public QLineEdit {
@@ -113,11 +71,17 @@ QLabel* makeFieldError(QWidget* parent, const char* objectName);
 // Shows (or clears, with none) a field's error and marks its border.
 void setFieldError(QLineEdit* field, QLabel* errorLine, const std::optional<QString>& message);
 
-// Buttons of the auth screens, told apart in the style sheet by "role":
-// "filled" (blue), "filledGreen", "outlined", "text" (inside a card) and
-// "onGradient" (white text on the gradient).
-QPushButton* makeButton(QWidget* parent, const char* objectName, const char* role);
-BusyButton* makeBusyButton(QWidget* parent, const char* objectName, const char* role);
+// Buttons of the auth screens by style kind and optional tone
+// (core/ui/style.h).
+QPushButton* makeButton(QWidget* parent, const char* objectName, const char* kind, const char* tone = nullptr);
+ui::BusyButton* makeBusyButton(QWidget* parent, const char* objectName, const char* kind,
+                               const char* tone = nullptr);
+
+// A centred line of white text on the gradient that ends with a link; it
+// wraps as one paragraph when the column is narrow. setLinkLine fills it;
+// activating the link calls `onLink` from the event loop.
+QLabel* makeLinkLine(QWidget* parent, const char* objectName, QObject* context, std::function<void()> onLink);
+void setLinkLine(QLabel* line, const QString& text, const QString& linkText);
 
 // A handler run from the event loop rather than inside the signal: an
 // action may take the whole page down (the gate replaces its navigator,
@@ -133,13 +97,9 @@ void onReturn(QLineEdit* field, QObject* context, Fn fn)
     QObject::connect(field, &QLineEdit::returnPressed, context, fn, Qt::QueuedConnection);
 }
 
-// Colours of the auth forms that the colour roles lack.
-QColor inputFillColor();
-QColor linkColor();
-
 // The page both screens are built on: the blue diagonal gradient, and a
 // vertically scrolling area with a centred column at most 440 pixels wide.
-// It restyles itself when the theme's brightness changes.
+// Its icons follow the theme's brightness.
 class AuthPage : public ui::Page {
     Q_OBJECT
 public:
@@ -158,16 +118,14 @@ protected:
     // "<prefix>Title" and "<prefix>Subtitle", then the gap before the form.
     std::pair<QLabel*, QLabel*> addHeading(const QString& objectPrefix);
 
-    // Re-reads the colours; subclasses recolour their icons, then call this.
+    // Redraws the icons in the current brightness; subclasses recolour
+    // their own, then call this.
     virtual void applyTheme();
 
     void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void restyleIfBrightnessChanged();
-
     QVBoxLayout* m_pageLayout;
     QScrollArea* m_scroll;
     QWidget* m_columnWidget;
@@ -175,29 +133,8 @@ private:
     std::optional<bool> m_themedDark;
 };
 
-// A line of text followed by a link button, centred as one. The text
-// wraps only when the pair does not fit on one line.
-class LinkRow : public QWidget {
-    Q_OBJECT
-public:
-    LinkRow(QWidget* parent, QLabel* label, QPushButton* button);
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    bool event(QEvent* event) override;
-
-private:
-    void fitText();
-    QLabel* m_label;
-    QPushButton* m_button;
-};
-
-// The form card in the card colour.
+// The form card.
 QFrame* makeCard(QWidget* parent, const char* objectName);
-
-// The application's root navigator: the outermost one that holds the widget.
-ui::Navigator* rootNavigatorOf(const QWidget* widget);
 
 // The route the auth screens open pages with (the default transition).
 ui::AppPageRoute standardRoute(ui::PageBuilder builder);

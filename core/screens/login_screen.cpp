@@ -7,6 +7,7 @@
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
 #include "core/ui/snack.h"
+#include "core/ui/style.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -37,7 +38,7 @@ LoginScreen::LoginScreen(AuthNotifier& auth, TranslationsProvider& translations,
     m_logo->setObjectName(QStringLiteral("loginLogo"));
     m_logo->setFixedSize(72, 72);
     m_logo->setAlignment(Qt::AlignCenter);
-    m_logo->setStyleSheet(QStringLiteral("QLabel#loginLogo { background: white; border-radius: 18px; }"));
+    ui::setKind(m_logo, ui::kind::badge);
     const QPixmap logo(QStringLiteral(":/assets/images/logo_blue.png"));
     if (!logo.isNull()) {
         QPixmap scaled = logo.scaled(QSize(52, 52) * devicePixelRatioF(), Qt::KeepAspectRatio,
@@ -63,7 +64,8 @@ LoginScreen::LoginScreen(AuthNotifier& auth, TranslationsProvider& translations,
     bannerLayout->setSpacing(4);
     m_banner = authui::buildAuthErrorBanner(bannerBox, QString());
     bannerLayout->addWidget(m_banner);
-    m_resendButton = authui::makeButton(bannerBox, "resendConfirmationButton", "text");
+    m_resendButton = authui::makeButton(bannerBox, "resendConfirmationButton", ui::kind::text);
+    m_resendButton->setProperty("dense", true);
     bannerLayout->addWidget(m_resendButton, 0, Qt::AlignRight);
     form->addWidget(bannerBox);
 
@@ -83,8 +85,8 @@ LoginScreen::LoginScreen(AuthNotifier& auth, TranslationsProvider& translations,
     m_passwordLabel = authui::makeFieldLabel(card, "passwordLabel");
     passwordRow->addWidget(m_passwordLabel);
     passwordRow->addStretch(1);
-    m_forgotButton = authui::makeButton(card, "forgotPasswordButton", "text");
-    m_forgotButton->setStyleSheet(QStringLiteral("padding: 2px 4px;"));
+    m_forgotButton = authui::makeButton(card, "forgotPasswordButton", ui::kind::text);
+    m_forgotButton->setProperty("dense", true);
     passwordRow->addWidget(m_forgotButton);
     form->addLayout(passwordRow);
     form->addSpacing(4);
@@ -95,19 +97,17 @@ LoginScreen::LoginScreen(AuthNotifier& auth, TranslationsProvider& translations,
     form->addWidget(m_passwordErrorLine);
     form->addSpacing(24);
 
-    m_signInButton = authui::makeBusyButton(card, "signInButton", "filled");
+    m_signInButton = authui::makeBusyButton(card, "signInButton", ui::kind::filled);
     form->addWidget(m_signInButton);
     col->addWidget(card);
     col->addSpacing(20);
 
-    m_noAccount = new QLabel;
-    m_noAccount->setObjectName(QStringLiteral("noAccountLabel"));
-    m_noAccount->setProperty("role", QStringLiteral("gradientText"));
-    m_signUpButton = authui::makeButton(nullptr, "signUpButton", "onGradient");
-    col->addWidget(new authui::LinkRow(columnWidget(), m_noAccount, m_signUpButton));
+    m_signUpLine = authui::makeLinkLine(columnWidget(), "signUpLink", this, [this] { guarded([this] { openSignUp(); }); });
+    col->addWidget(m_signUpLine);
     col->addSpacing(4);
 
-    m_continueButton = authui::makeButton(columnWidget(), "continueWithoutAccountButton", "onGradient");
+    m_continueButton = authui::makeButton(columnWidget(), "continueWithoutAccountButton", ui::kind::text,
+                                          ui::tone::onColor);
     // The arrow after the label.
     m_continueButton->setLayoutDirection(Qt::RightToLeft);
     m_continueButton->setIconSize(QSize(18, 18));
@@ -122,7 +122,6 @@ LoginScreen::LoginScreen(AuthNotifier& auth, TranslationsProvider& translations,
     authui::onActivated(m_signInButton, this, [this] { signIn(); });
     authui::onActivated(m_forgotButton, this, [this] { forgotPassword(); });
     authui::onActivated(m_resendButton, this, [this] { resendConfirmation(); });
-    authui::onActivated(m_signUpButton, this, [this] { guarded([this] { openSignUp(); }); });
     authui::onActivated(m_continueButton, this, [this] { guarded([this] { continueWithoutAccount(); }); });
 
     connect(&m_auth, &StateHolderBase::changed, this, guardedSlot([this] { refreshFromState(); }));
@@ -138,7 +137,7 @@ const Translations& LoginScreen::texts() const { return m_translations.state(); 
 
 void LoginScreen::applyTheme()
 {
-    m_resendButton->setIcon(ui::materialIcon(ui::icon::inbox, authui::linkColor(), 18));
+    m_resendButton->setIcon(ui::materialIcon(ui::icon::inbox, ui::linkColor(), 18));
     m_continueButton->setIcon(ui::materialIcon(ui::icon::arrowForward, Qt::white, 18));
     AuthPage::applyTheme();
 }
@@ -154,8 +153,7 @@ void LoginScreen::retranslate()
     m_passwordLabel->setText(t.tr(QStringLiteral("password")));
     m_forgotButton->setText(t.tr(QStringLiteral("forgotPassword")));
     m_signInButton->setLabel(t.tr(QStringLiteral("signIn")));
-    m_noAccount->setText(t.tr(QStringLiteral("noAccount")));
-    m_signUpButton->setText(t.tr(QStringLiteral("signUp")));
+    authui::setLinkLine(m_signUpLine, t.tr(QStringLiteral("noAccount")), t.tr(QStringLiteral("signUp")));
     m_continueButton->setText(t.tr(QStringLiteral("continueWithoutAccount")));
 
     std::optional<QString> emailMessage;
@@ -279,7 +277,7 @@ QCoro::Task<> LoginScreen::resendConfirmation()
 void LoginScreen::openSignUp()
 {
     m_auth.clearAll();
-    ui::Navigator* root = authui::rootNavigatorOf(this);
+    ui::Navigator* root = ui::Navigator::root(this);
     if (!root)
         return;
     AuthNotifier* auth = &m_auth;

@@ -70,9 +70,8 @@ private:
     QPushButton* m_forgotButton;
     authui::PasswordField* m_password;
     QLabel* m_passwordErrorLine;
-    authui::BusyButton* m_signInButton;
-    QLabel* m_noAccount;
-    QPushButton* m_signUpButton;
+    ui::BusyButton* m_signInButton;
+    QLabel* m_signUpLine;
     QPushButton* m_continueButton;
 };
 

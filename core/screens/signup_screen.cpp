@@ -7,6 +7,7 @@
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
 #include "core/ui/snack.h"
+#include "core/ui/style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,11 +23,11 @@ namespace qd {
 
 namespace {
 
-QLabel* makeCardLabel(QWidget* parent, const char* objectName, const char* role)
+QLabel* makeCardLabel(QWidget* parent, const char* objectName, const char* kind)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(objectName));
-    label->setProperty("role", QString::fromLatin1(role));
+    ui::setKind(label, kind);
     label->setAlignment(Qt::AlignHCenter);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
@@ -72,7 +73,7 @@ SignUpScreen::SignUpScreen(AuthNotifier& auth, TranslationsProvider& translation
     // Back arrow at the top start, outside the scrolling column.
     auto* header = new QHBoxLayout;
     header->setContentsMargins(12, 12, 12, 0);
-    m_backButton = authui::makeButton(this, "backButton", "onGradient");
+    m_backButton = authui::makeButton(this, "backButton", ui::kind::text, ui::tone::onColor);
     m_backButton->setFixedSize(40, 40);
     m_backButton->setIconSize(QSize(24, 24));
     header->addWidget(m_backButton);
@@ -84,8 +85,8 @@ SignUpScreen::SignUpScreen(AuthNotifier& auth, TranslationsProvider& translation
     m_badge->setObjectName(QStringLiteral("signUpBadge"));
     m_badge->setFixedSize(72, 72);
     m_badge->setAlignment(Qt::AlignCenter);
-    m_badge->setStyleSheet(
-        QStringLiteral("QLabel#signUpBadge { background: rgba(255,255,255,0.15); border-radius: 18px; }"));
+    ui::setKind(m_badge, ui::kind::badge);
+    ui::setTone(m_badge, ui::tone::onColor);
     col->addWidget(m_badge, 0, Qt::AlignHCenter);
     col->addSpacing(20);
     std::tie(m_title, m_subtitle) = addHeading(QStringLiteral("signUp"));
@@ -136,7 +137,7 @@ SignUpScreen::SignUpScreen(AuthNotifier& auth, TranslationsProvider& translation
     form->addWidget(m_confirmErrorLine);
     form->addSpacing(24);
 
-    m_createButton = authui::makeBusyButton(m_formCard, "createAccountButton", "filledGreen");
+    m_createButton = authui::makeBusyButton(m_formCard, "createAccountButton", ui::kind::filled, ui::tone::success);
     form->addWidget(m_createButton);
     col->addWidget(m_formCard);
 
@@ -149,37 +150,32 @@ SignUpScreen::SignUpScreen(AuthNotifier& auth, TranslationsProvider& translation
     m_envelope = new QLabel(m_checkCard);
     m_envelope->setObjectName(QStringLiteral("checkEmailIcon"));
     m_envelope->setAlignment(Qt::AlignCenter);
-    m_envelope->setStyleSheet(QStringLiteral("background: transparent;"));
     check->addWidget(m_envelope, 0, Qt::AlignHCenter);
     check->addSpacing(12);
-    m_checkTitle = makeCardLabel(m_checkCard, "checkEmailTitle", "cardTitle");
+    m_checkTitle = makeCardLabel(m_checkCard, "checkEmailTitle", ui::kind::title);
     check->addWidget(m_checkTitle);
     check->addSpacing(12);
-    m_checkBody = makeCardLabel(m_checkCard, "checkEmailBody", "cardText");
+    m_checkBody = makeCardLabel(m_checkCard, "checkEmailBody", ui::kind::body);
     check->addWidget(m_checkBody);
     check->addSpacing(10);
-    m_checkHint = makeCardLabel(m_checkCard, "checkEmailHint", "cardHint");
+    m_checkHint = makeCardLabel(m_checkCard, "checkEmailHint", ui::kind::hint);
     check->addWidget(m_checkHint);
     check->addSpacing(20);
     m_checkBanner = addBanner(check, m_checkCard, "checkEmailErrorBanner");
-    m_checkSignInButton = authui::makeButton(m_checkCard, "checkEmailSignInButton", "filled");
+    m_checkSignInButton = authui::makeButton(m_checkCard, "checkEmailSignInButton", ui::kind::filled);
     m_checkSignInButton->setFixedHeight(48);
     check->addWidget(m_checkSignInButton);
     check->addSpacing(12);
-    m_resendButton = authui::makeBusyButton(m_checkCard, "resendButton", "outlined");
+    m_resendButton = authui::makeBusyButton(m_checkCard, "resendButton", ui::kind::outlined);
     check->addWidget(m_resendButton);
     check->addSpacing(8);
-    m_anotherEmailButton = authui::makeButton(m_checkCard, "useAnotherEmailButton", "text");
+    m_anotherEmailButton = authui::makeButton(m_checkCard, "useAnotherEmailButton", ui::kind::text);
     check->addWidget(m_anotherEmailButton, 0, Qt::AlignHCenter);
     col->addWidget(m_checkCard);
     col->addSpacing(20);
 
-    m_haveAccount = new QLabel;
-    m_haveAccount->setObjectName(QStringLiteral("alreadyHaveAccountLabel"));
-    m_haveAccount->setProperty("role", QStringLiteral("gradientText"));
-    m_signInLink = authui::makeButton(nullptr, "signInLink", "onGradient");
-    m_signInLink->setStyleSheet(QStringLiteral("padding: 8px 4px;"));
-    col->addWidget(new authui::LinkRow(columnWidget(), m_haveAccount, m_signInLink));
+    m_signInLine = authui::makeLinkLine(columnWidget(), "signInLink", this, [this] { guarded([this] { close(); }); });
+    col->addWidget(m_signInLine);
 
     authui::onReturn(m_name, this, [this] { m_email->setFocus(); });
     authui::onReturn(m_email, this, [this] { m_password->setFocus(); });
@@ -196,7 +192,6 @@ SignUpScreen::SignUpScreen(AuthNotifier& auth, TranslationsProvider& translation
     authui::onActivated(m_anotherEmailButton, this, [this] { guarded([this] { m_auth.clearAll(); }); });
     authui::onActivated(m_backButton, this, [this] { guarded([this] { close(); }); });
     authui::onActivated(m_checkSignInButton, this, [this] { guarded([this] { close(); }); });
-    authui::onActivated(m_signInLink, this, [this] { guarded([this] { close(); }); });
 
     connect(&m_auth, &StateHolderBase::changed, this, guardedSlot([this] { onAuthChanged(); }));
     connect(&m_translations, &StateHolderBase::changed, this, guardedSlot([this] { retranslate(); }));
@@ -215,7 +210,7 @@ void SignUpScreen::applyTheme()
     m_badge->setPixmap(ui::materialIcon(ui::icon::personAdd, Qt::white, 36).pixmap(36, 36));
     m_envelope->setPixmap(
         ui::materialIcon(ui::icon::drafts, QColor::fromRgba(ui::kSuccessGreen), 56).pixmap(56, 56));
-    m_resendButton->setIndicatorColor(authui::linkColor());
+    m_resendButton->setIndicatorColor(ui::linkColor());
     AuthPage::applyTheme();
 }
 
@@ -237,8 +232,7 @@ void SignUpScreen::retranslate()
     m_checkHint->setText(t.tr(QStringLiteral("checkEmailHint")));
     m_checkSignInButton->setText(t.tr(QStringLiteral("signIn")));
     m_anotherEmailButton->setText(t.tr(QStringLiteral("useAnotherEmail")));
-    m_haveAccount->setText(t.tr(QStringLiteral("alreadyHaveAccount")) + QLatin1Char(' '));
-    m_signInLink->setText(t.tr(QStringLiteral("signIn")));
+    authui::setLinkLine(m_signInLine, t.tr(QStringLiteral("alreadyHaveAccount")), t.tr(QStringLiteral("signIn")));
     showFieldErrors();
     refreshFromState();
 }

@@ -89,7 +89,7 @@ private:
     QLabel* m_confirmLabel;
     authui::PasswordField* m_confirm;
     QLabel* m_confirmErrorLine;
-    authui::BusyButton* m_createButton;
+    ui::BusyButton* m_createButton;
 
     QFrame* m_checkCard;
     QLabel* m_envelope;
@@ -98,11 +98,10 @@ private:
     QLabel* m_checkHint;
     authui::AuthErrorBanner* m_checkBanner;
     QPushButton* m_checkSignInButton;
-    authui::BusyButton* m_resendButton;
+    ui::BusyButton* m_resendButton;
     QPushButton* m_anotherEmailButton;
 
-    QLabel* m_haveAccount;
-    QPushButton* m_signInLink;
+    QLabel* m_signInLine;
 };
 
 } // namespace qd

@@ -12,6 +12,20 @@ namespace qd::ui {
 bool isDarkTheme();
 void setDarkTheme(bool dark);
 
+// Every themed colour of one brightness. A pure function: the screens'
+// helpers below pick from it with the current brightness, the theme builder
+// with the brightness it builds.
+struct ThemeColours {
+    QColor border, secondaryText, surface, card, primaryText, accent, background, mutedText, highlight;
+    QColor appBar, appBarText;
+    QColor inputFill;
+    QColor tooltip, tooltipText;
+    // Links and text buttons: the primary blue, too dark to read on the dark
+    // theme's cards, where the accent stands in.
+    QColor link;
+};
+ThemeColours themeColours(bool dark);
+
 // Colour roles: one dark and one light value each.
 QColor borderColor();
 QColor secondaryTextColor();
@@ -22,6 +36,8 @@ QColor accentColor();
 QColor backgroundColor();
 QColor mutedTextColor();
 QColor highlightColor();
+QColor inputFillColor();
+QColor linkColor();
 
 // Fixed colours, the same in both themes.
 inline constexpr QRgb kPrimaryBlue = 0xFF1565C0;

@@ -1,5 +1,8 @@
 #include "core/ui/navigator.h"
 
+#include "core/ui/error_placeholder.h"
+
+#include <QApplication>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QVariantAnimation>
@@ -88,14 +91,8 @@ void dispose(QWidget* page)
     page->deleteLater();
 }
 
-Navigator::FailureViewBuilder& failureView()
-{
-    static Navigator::FailureViewBuilder builder;
-    return builder;
-}
 } // namespace
 
-void Navigator::setBuildFailureView(FailureViewBuilder builder) { failureView() = std::move(builder); }
 
 Navigator* Navigator::root(const QWidget* widget)
 {
@@ -127,13 +124,12 @@ Navigator::Entry Navigator::makeEntry(const AppPageRoute& route)
 {
     Entry e;
     e.route = route;
-    try {
-        e.page = route.builder ? route.builder() : new QWidget;
-    } catch (...) {
-        if (!failureView())
-            throw;
-        e.page = failureView()();
-    }
+    if (!route.builder)
+        e.page = new QWidget;
+    else if (hasBuildFailureView())
+        e.page = buildOrPlaceholder(route.builder);
+    else
+        e.page = route.builder(); // before start-up installs the view, the caller hears of it
     e.page->setParent(this);
     e.page->setGeometry(rect());
     e.page->hide();
@@ -155,8 +151,40 @@ void Navigator::showTop()
     }
 }
 
+bool Navigator::eventFilter(QObject* watched, QEvent* event)
+{
+    // While a transition runs, the page being left (and anything else
+    // inside this navigator) takes no input: a second click on the button
+    // that started it must not start another.
+    if (m_animation && watched->isWidgetType()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::ShortcutOverride:
+            if (isAncestorOf(static_cast<QWidget*>(watched))) {
+                event->accept();
+                return true;
+            }
+            break;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Navigator::startAnimation()
+{
+    qApp->installEventFilter(this);
+    m_animation->start();
+}
+
 void Navigator::finishAnimation()
 {
+    qApp->removeEventFilter(this);
     if (m_animation) {
         m_animation->stop();
         m_animation->deleteLater();
@@ -208,7 +236,7 @@ void Navigator::animateIn(const Entry& entry, QWidget* below)
         finishAnimation();
         showTop();
     });
-    m_animation->start();
+    startAnimation();
 }
 
 void Navigator::animateOut(QWidget* leaving, const AppPageRoute& route, QWidget* revealed)
@@ -235,7 +263,7 @@ void Navigator::animateOut(QWidget* leaving, const AppPageRoute& route, QWidget*
     connect(m_animation, &QVariantAnimation::valueChanged, overlay,
             [overlay](const QVariant& v) { overlay->setValue(v.toDouble()); });
     connect(m_animation, &QVariantAnimation::finished, this, [this] { finishAnimation(); });
-    m_animation->start();
+    startAnimation();
 }
 
 void Navigator::removeEntry(Entry& entry, const QVariant& result, bool deletePage)

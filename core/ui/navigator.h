@@ -60,11 +60,6 @@ public:
     // The outermost one: the application's own navigator.
     static Navigator* root(const QWidget* widget);
 
-    // What is shown in place of a page whose builder failed; installed once
-    // at start. Without one, the failure goes to the caller.
-    using FailureViewBuilder = std::function<QWidget*()>;
-    static void setBuildFailureView(FailureViewBuilder builder);
-
     PageCompletion* push(const AppPageRoute& route);
     // Replaces the top page (its completion fires with result).
     PageCompletion* pushReplacement(const AppPageRoute& route, const QVariant& result = {});
@@ -84,6 +79,9 @@ public:
     QWidget* pageAt(int index) const;
     bool isAnimating() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 Q_SIGNALS:
     void stackChanged();
 
@@ -99,6 +97,7 @@ private:
 
     Entry makeEntry(const AppPageRoute& route);
     void showTop();
+    void startAnimation();
     void finishAnimation();
     void animateIn(const Entry& entry, QWidget* below);
     void animateOut(QWidget* leaving, const AppPageRoute& route, QWidget* revealed);

@@ -1,5 +1,7 @@
 #include "core/ui/responsive_layout.h"
 
+#include "core/ui/error_placeholder.h"
+
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -33,7 +35,8 @@ void ResponsiveLayout::rebuild(Band band)
 {
     m_band = band;
     delete m_current;
-    m_current = m_builders[int(band)]();
+    // Built during a resize: a failure must not escape the event handler.
+    m_current = buildOrPlaceholder(m_builders[int(band)]);
     if (m_current)
         layout()->addWidget(m_current);
 }

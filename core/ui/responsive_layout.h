@@ -6,7 +6,8 @@
 namespace qd::ui {
 
 // Picks one of three page parts by the width it is given; only the chosen
-// builder runs, and again only when the band changes.
+// builder runs, and again only when the band changes. A builder that throws
+// leaves the failure view in its place.
 class ResponsiveLayout : public QWidget {
     Q_OBJECT
 public:

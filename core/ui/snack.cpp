@@ -1,11 +1,13 @@
 #include "core/ui/snack.h"
 
 #include "core/ui/colors.h"
+#include "core/ui/style.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 
@@ -15,6 +17,7 @@ namespace {
 constexpr int kMargin = 16;
 constexpr int kMaxWidth = 640;
 const char* const kObjectName = "snackBar";
+constexpr qreal kRadius = 8;
 } // namespace
 
 SnackBar::SnackBar(QWidget* window, const QString& text, const SnackOptions& options)
@@ -22,12 +25,9 @@ SnackBar::SnackBar(QWidget* window, const QString& text, const SnackOptions& opt
       m_background(options.background.value_or(QColor(0xFF323232)))
 {
     setObjectName(QString::fromLatin1(kObjectName));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#snackBar { background: %1; border-radius: 6px; }"
-                                 "#snackBar QLabel { color: white; }"
-                                 "#snackBar QPushButton { color: #90CAF9; background: transparent;"
-                                 " border: none; font-weight: 600; padding: 4px 8px; }")
-                      .arg(m_background.name(QColor::HexArgb)));
+    // The sheet styles the text and the action; the background is each
+    // message's own colour, painted here.
+    setKind(this, kind::messageBar);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 10, 8, 10);
     m_label = new QLabel(text, this);
@@ -54,6 +54,16 @@ SnackBar::SnackBar(QWidget* window, const QString& text, const SnackOptions& opt
     place();
     show();
     raise();
+}
+
+void SnackBar::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_background);
+    p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+    QFrame::paintEvent(event);
 }
 
 QString SnackBar::text() const { return m_label->text(); }

@@ -4,7 +4,10 @@
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
 #include "core/ui/navigator.h"
+#include "core/ui/style.h"
 
+#include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -29,12 +32,15 @@ QToolButton* compactIconButton(QWidget* parent, char16_t glyph, const QString& t
 QWidget* buildTopNavigationBar(QWidget* parent, const Translations& translations, std::function<void()> onHome,
                                const QString& title, const QList<QWidget*>& actions, bool showBack)
 {
-    auto* bar = new QWidget(parent);
+    auto* bar = new QFrame(parent);
     bar->setObjectName(QStringLiteral("topNavigationBar"));
-    bar->setFixedHeight(56);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    setKind(bar, kind::appBar);
+    bar->setFixedHeight(kAppBarHeight);
+    // Three columns: the leading buttons, the title centred on the whole
+    // bar (its side columns are as wide as the wider of the two), the actions.
+    auto* grid = new QGridLayout(bar);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
 
     auto* leading = new QWidget(bar);
     leading->setObjectName(QStringLiteral("topBarLeading"));
@@ -58,22 +64,32 @@ QWidget* buildTopNavigationBar(QWidget* parent, const Translations& translations
         lead->addWidget(back);
     }
     lead->addStretch();
-    row->addWidget(leading);
+    grid->addWidget(leading, 0, 0, Qt::AlignLeft);
+
+    auto* trailing = new QWidget(bar);
+    trailing->setObjectName(QStringLiteral("topBarActions"));
+    auto* trail = new QHBoxLayout(trailing);
+    trail->setContentsMargins(0, 0, actions.isEmpty() ? 0 : 4, 0);
+    trail->setSpacing(0);
+    for (QWidget* action : actions) {
+        action->setParent(trailing);
+        trail->addWidget(action);
+    }
+    grid->addWidget(trailing, 0, 2, Qt::AlignRight);
 
     auto* label = new QLabel(title, bar);
     label->setObjectName(QStringLiteral("topBarTitle"));
+    setKind(label, kind::appBarTitle);
+    label->setAlignment(Qt::AlignCenter);
     QFont f = label->font();
-    f.setPointSizeF(f.pointSizeF() * 1.25);
-    f.setWeight(QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, kAppBarTitleLetterSpacing);
     label->setFont(f);
-    row->addWidget(label, 1);
+    grid->addWidget(label, 0, 1);
 
-    for (QWidget* action : actions) {
-        action->setParent(bar);
-        row->addWidget(action);
-    }
-    if (!actions.isEmpty())
-        row->addSpacing(4);
+    const int side = std::max(leading->width(), trailing->sizeHint().width());
+    grid->setColumnMinimumWidth(0, side);
+    grid->setColumnMinimumWidth(2, side);
+    grid->setColumnStretch(1, 1);
     return bar;
 }
 

@@ -12,9 +12,13 @@ class Translations;
 
 namespace qd::ui {
 
+inline constexpr int kAppBarHeight = 52;
+inline constexpr double kAppBarTitleLetterSpacing = -0.2;
+
 // The top bar of the list screens: a house button (and, with showBack, a
 // back chevron that closes the current page when the navigator can), the
-// title, and extra actions at the right.
+// title centred on the bar, and extra actions at the right. 52 pixels high,
+// styled as the "appBar" kind.
 QWidget* buildTopNavigationBar(QWidget* parent, const Translations& translations,
                                std::function<void()> onHome, const QString& title,
                                const QList<QWidget*>& actions = {}, bool showBack = false);

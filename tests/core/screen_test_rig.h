@@ -12,12 +12,14 @@
 #include "core/ui/navigator.h"
 #include "core/ui/page_route.h"
 #include "core/ui/snack.h"
+#include "core/app/app_theme.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTextDocument>
 #include <QtTest>
 
 // Readable failures of comparisons with a text that may be absent.
@@ -42,6 +44,8 @@ struct ScreenRig {
     ScreenRig()
     {
         ui::setAnimationSpeedFactor(0.0);
+        // The screens' look is the application's sheet, as in the app.
+        applyAppTheme(false);
         language.setLanguage(LanguageType::en);
         window.resize(480, 860);
         root = new ui::Navigator(&window);
@@ -82,14 +86,36 @@ T* child(QWidget* screen, const char* name)
     return w;
 }
 
+// Where the link at the end of a centred one-line rich-text label is drawn:
+// the middle of its text (the link is set semi-bold).
+inline QPoint linkCentre(const QLabel* label)
+{
+    QTextDocument doc;
+    doc.setHtml(label->text());
+    const QString plain = doc.toPlainText();
+    const QString linkText = plain.mid(plain.lastIndexOf(QLatin1Char(' ')) + 1);
+    const QString before = plain.left(plain.size() - linkText.size());
+    QFont bold = label->font();
+    bold.setWeight(QFont::DemiBold);
+    const int beforeWidth = label->fontMetrics().horizontalAdvance(before);
+    const int linkWidth = QFontMetrics(bold).horizontalAdvance(linkText);
+    const QRect area = label->contentsRect();
+    const int start = area.left() + (area.width() - beforeWidth - linkWidth) / 2;
+    return {start + beforeWidth + linkWidth / 2, area.center().y()};
+}
+
 // A click as the user makes it: nothing happens on a hidden or disabled
-// button.
+// button; on a label, the click goes to its link.
 inline void click(QWidget* screen, const char* name)
 {
-    auto* b = child<QAbstractButton>(screen, name);
-    QVERIFY(b);
-    if (b->isVisibleTo(screen->window()))
-        QTest::mouseClick(b, Qt::LeftButton);
+    auto* w = child<QWidget>(screen, name);
+    QVERIFY(w);
+    if (w->isVisibleTo(screen->window())) {
+        if (auto* label = qobject_cast<QLabel*>(w))
+            QTest::mouseClick(label, Qt::LeftButton, {}, linkCentre(label));
+        else
+            QTest::mouseClick(w, Qt::LeftButton);
+    }
     ScreenRig::settle();
 }
 

@@ -6,6 +6,7 @@
 #include "core/screens/login_screen.h"
 #include "core/screens/signup_screen.h"
 
+#include "core/app/app_theme.h"
 #include "core/ui/colors.h"
 
 #include <QApplication>
@@ -212,7 +213,7 @@ private Q_SLOTS:
     void signInButtonIsBusyWhileAnyAttemptRuns()
     {
         LoginRig rig;
-        auto* button = child<authui::BusyButton>(rig.screen, "signInButton");
+        auto* button = child<ui::BusyButton>(rig.screen, "signInButton");
         QCOMPARE(button->text(), rig.tr("signIn"));
         rig.service.hold = true;
         // A sign-up started elsewhere counts too.
@@ -415,7 +416,7 @@ private Q_SLOTS:
         rig.auth.signUp(std::nullopt, QStringLiteral("new@example.com"), QStringLiteral("0123456789"));
         ScreenRig::settle();
         QCOMPARE(rig.auth.state().pendingEmail, QStringLiteral("new@example.com"));
-        click(rig.screen, "signUpButton");
+        click(rig.screen, "signUpLink");
         QCOMPARE(rig.auth.state().pendingEmail, std::nullopt);
         QCOMPARE(rig.root->depth(), 2);
         QVERIFY(qobject_cast<SignUpScreen*>(rig.root->topPage()));
@@ -429,40 +430,48 @@ private Q_SLOTS:
         rig.failSignIn(QStringLiteral("network"));
         rig.language.setLanguage(LanguageType::it);
         const Translations it(LanguageType::it);
-        QCOMPARE(child<authui::BusyButton>(rig.screen, "signInButton")->text(), it.tr(QStringLiteral("signIn")));
+        QCOMPARE(child<ui::BusyButton>(rig.screen, "signInButton")->text(), it.tr(QStringLiteral("signIn")));
         QCOMPARE(shown(rig.screen, "loginTitle"), it.tr(QStringLiteral("appTitle")));
         QCOMPARE(shown(rig.screen, "authErrorText"), it.tr(QStringLiteral("authErrNetwork")));
         QCOMPARE(child<QLineEdit>(rig.screen, "emailField")->placeholderText(), it.tr(QStringLiteral("emailHint")));
     }
 
-    // The root view flips the brightness, then changes the application's
-    // palette or style sheet; the screen redraws in the new colours.
-    void followsTheThemeBrightness_data()
-    {
-        QTest::addColumn<bool>("bySheet");
-        QTest::newRow("palette") << false;
-        QTest::newRow("style sheet") << true;
-    }
+    // The root view switches the application's theme; the screen redraws
+    // in the new colours, its icons too.
     void followsTheThemeBrightness()
     {
-        QFETCH(bool, bySheet);
         LoginRig rig;
         auto* card = child<QWidget>(rig.screen, "loginCard");
-        const auto cardPixel = [card] { return card->grab().toImage().pixelColor(12, card->height() / 2); };
-        QCOMPARE(cardPixel(), QColor(0xFFFFFFFF));
-        const QPalette before = QApplication::palette();
-        const auto announce = [&](bool dark) {
-            ui::setDarkTheme(dark);
-            if (bySheet)
-                qApp->setStyleSheet(dark ? QStringLiteral("QToolTip { color: white; }") : QString());
-            else
-                QApplication::setPalette(dark ? QPalette(QColor(0xFF121218)) : before);
-            ScreenRig::settle();
+        auto* password = child<authui::PasswordField>(rig.screen, "passwordField");
+        // Inside the card's margin and border, left of the fields.
+        const auto cardPixel = [card] { return card->grab().toImage().pixelColor(14, card->height() / 2); };
+        const auto eyeColour = [password] {
+            const QImage eye = password->visibilityToggle()->icon().pixmap(20, 20).toImage();
+            QColor darkest = Qt::white;
+            for (int y = 0; y < eye.height(); ++y)
+                for (int x = 0; x < eye.width(); ++x)
+                    if (eye.pixelColor(x, y).alpha() == 255)
+                        return eye.pixelColor(x, y).rgb();
+            return darkest.rgb();
         };
-        announce(true);
+        // The page is the blue gradient in both themes, not the window's colour.
+        const auto cornerIsBlue = [&rig] {
+            const QColor corner = rig.screen->grab().toImage().pixelColor(2, 2);
+            return corner.blue() > 150 && corner.red() < 40;
+        };
+        QVERIFY(cornerIsBlue());
+        QCOMPARE(cardPixel(), QColor(0xFFFFFFFF));
+        const QRgb lightEye = eyeColour();
+        applyAppTheme(true);
+        ScreenRig::settle();
         const QColor dark = cardPixel();
-        announce(false);
+        const QRgb darkEye = eyeColour();
+        QVERIFY(cornerIsBlue());
+        applyAppTheme(false);
+        ScreenRig::settle();
         QCOMPARE(dark, QColor(0xFF1E1E2A));
+        QCOMPARE(darkEye, QColor(0xFFA0A0B0).rgb());
+        QCOMPARE(lightEye, QColor(0xFF6B7280).rgb());
         QCOMPARE(cardPixel(), QColor(0xFFFFFFFF));
     }
 };

@@ -1,3 +1,5 @@
+#include "root_app_container.h"
+
 #include "core/app/app_frame.h"
 #include "core/app/auth_gate.h"
 #include "core/app/main_sequence.h"
@@ -11,7 +13,10 @@
 #include "core/preferences.h"
 #include "core/translations.h"
 #include "core/ui/colors.h"
+#include "core/ui/currency_selector.h"
 #include "core/ui/navigator.h"
+#include "core/ui/style.h"
+#include "core/app/app_theme.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -83,19 +88,7 @@ class TestRootApp : public QObject {
 
     std::unique_ptr<AppContainer> makeContainer(FakeAuthService* service)
     {
-        auto c = std::make_unique<AppContainer>();
-        c->set<Clock>(std::make_unique<FakeClock>());
-        const QString prefs = m_dir.filePath(QStringLiteral("pavanel_prefs.json"));
-        QFile::remove(prefs);
-        c->registerFactory<PreferencesFile>([prefs](AppContainer&) {
-            return std::make_unique<PreferencesFile>([prefs] { return prefs; });
-        });
-        c->registerFactory<ThemeModeNotifier>(
-            [](AppContainer& c) { return std::make_unique<ThemeModeNotifier>(c.get<PreferencesFile>()); });
-        c->registerFactory<LanguageNotifier>([](AppContainer&) { return std::make_unique<LanguageNotifier>(); });
-        c->registerFactory<TranslationsProvider>(
-            [](AppContainer& c) { return std::make_unique<TranslationsProvider>(c.get<LanguageNotifier>()); });
-        registerAuth(*c, [] { return QStringLiteral("fr"); });
+        auto c = test::makeRootAppContainer(m_dir.path());
         if (service)
             c->set<AuthService>(std::unique_ptr<AuthService>(service));
         return c;
@@ -184,29 +177,68 @@ private Q_SLOTS:
         QCOMPARE(frame.horizontalScrollBar()->isVisible(), scrolls);
     }
 
-    void frameTapOnEmptySpaceDropsFocus()
+    // A click on a button or on a control that takes no focus leaves the
+    // focus in the field being edited; empty space clears it; another
+    // field takes it.
+    void frameFocusTable_data()
     {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("focusAfter"); // object name, empty: nothing has the focus
+        QTest::newRow("button") << "button" << "field";
+        QTest::newRow("text button") << "textButton" << "field";
+        QTest::newRow("currency selector") << "currencySelector" << "field";
+        QTest::newRow("empty space") << "empty" << "";
+        QTest::newRow("a label") << "label" << "";
+        QTest::newRow("another field") << "other" << "other";
+    }
+    void frameFocusTable()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, focusAfter);
+        applyAppTheme(false);
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
         auto* field = new QLineEdit(content);
+        field->setObjectName("field");
         auto* other = new QLineEdit(content);
+        other->setObjectName("other");
+        auto* button = new QPushButton(QStringLiteral("Save"), content);
+        button->setObjectName("button");
+        auto* textButton = new QPushButton(QStringLiteral("Cancel"), content);
+        textButton->setObjectName("textButton");
+        ui::setKind(textButton, ui::kind::text);
+        int pressed = 0;
+        connect(button, &QPushButton::clicked, [&pressed] { ++pressed; });
+        CurrencyType chosen = CurrencyType::eur;
+        auto* selector = new ui::CurrencySelector(CurrencyType::eur, [&chosen](CurrencyType c) { chosen = c; }, content);
+        auto* label = new QLabel(QStringLiteral("Total"), content);
+        label->setObjectName("label");
         auto* empty = new QWidget(content);
-        empty->setMinimumHeight(100);
-        column->addWidget(field);
-        column->addWidget(other);
-        column->addWidget(empty);
+        empty->setObjectName("empty");
+        empty->setMinimumHeight(60);
+        for (QWidget* w : std::initializer_list<QWidget*>{field, other, button, textButton, selector, label, empty})
+            column->addWidget(w);
         AppFrame frame(content);
-        frame.resize(600, 400);
+        frame.resize(600, 500);
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         QApplication::setActiveWindow(&frame);
         field->setFocus();
         QTRY_VERIFY(field->hasFocus());
-        QTest::mouseClick(other, Qt::LeftButton);
-        QTRY_VERIFY(other->hasFocus());
-        QTest::mouseClick(empty, Qt::LeftButton);
-        QVERIFY(!other->hasFocus());
-        QCOMPARE(QApplication::focusWidget(), nullptr);
+
+        auto* clicked = content->findChild<QWidget*>(target);
+        QVERIFY(clicked);
+        const QPoint at = clicked == selector ? selector->chipRect(CurrencyType::usd).center() : clicked->rect().center();
+        QTest::mouseClick(clicked, Qt::LeftButton, {}, at);
+        QWidget* focus = QApplication::focusWidget();
+        QCOMPARE(focus ? focus->objectName() : QString(), focusAfter);
+        // The controls still did their work.
+        if (target == QLatin1String("button"))
+            QCOMPARE(pressed, 1);
+        if (target == QLatin1String("currencySelector"))
+            QCOMPARE(chosen, CurrencyType::usd);
+        // Buttons remain reachable from the keyboard.
+        QVERIFY(button->focusPolicy() & Qt::TabFocus);
     }
 
     void rootFollowsThemeAndLanguage()

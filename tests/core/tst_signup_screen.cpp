@@ -64,7 +64,7 @@ struct SignUpRig : ScreenRig {
         settle();
     }
 
-    authui::BusyButton* resendButton() const { return child<authui::BusyButton>(screen, "resendButton"); }
+    ui::BusyButton* resendButton() const { return child<ui::BusyButton>(screen, "resendButton"); }
     QString resendIn(int seconds) const
     {
         return t().tr(QStringLiteral("resendEmailIn")).replace(QStringLiteral("{s}"), QString::number(seconds));
@@ -171,7 +171,7 @@ private Q_SLOTS:
         rig.service.hold = true;
         rig.fill(QString(), kEmail, kPassword, kPassword);
         click(rig.screen, "createAccountButton");
-        auto* button = child<authui::BusyButton>(rig.screen, "createAccountButton");
+        auto* button = child<ui::BusyButton>(rig.screen, "createAccountButton");
         QCOMPARE(rig.auth.state().status, AuthStatus::loading);
         QVERIFY(!button->isEnabled());
         QVERIFY(button->indicator()->isVisible());

@@ -138,6 +138,33 @@ private Q_SLOTS:
         }
     }
 
+    // The path is built as the application builds it: resolved, with the
+    // platform's separators, and found again by the next start's query.
+    void registrationWritesTheResolvedNativePath()
+    {
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("Quorel Devis/bin")));
+        touch(m_dir.filePath(QStringLiteral("Quorel Devis/bin/pavanel_app.exe")));
+        const QString started = m_dir.path() + QStringLiteral("/Quorel Devis/bin/../bin/pavanel_app.exe");
+        const QString path = registryProgramPath(started);
+        QCOMPARE(path, QDir::toNativeSeparators(QDir(m_dir.path()).canonicalPath()
+                                                + QStringLiteral("/Quorel Devis/bin/pavanel_app.exe")));
+        QVERIFY(!path.contains(QStringLiteral("..")));
+#ifdef Q_OS_WIN
+        QVERIFY(!path.contains(QLatin1Char('/')));
+#endif
+        FakeRunner first;
+        first.queryExitCode = 1;
+        QCoro::waitFor(registerFileAssociation(first, path, kReg));
+        QCOMPARE(first.calls.size(), 5);
+        const QString command = QLatin1Char('"') + path + QStringLiteral("\" \"%1\"");
+        QCOMPARE(first.calls[4].arguments.value(4), command);
+
+        FakeRunner next;
+        next.queryOutput = QByteArray("    (Default)    REG_SZ    ") + command.toLocal8Bit();
+        QCoro::waitFor(registerFileAssociation(next, registryProgramPath(started), kReg));
+        QCOMPARE(next.calls.size(), 1);
+    }
+
     void registrationEndsSilentlyWithoutReg()
     {
         FakeRunner runner;

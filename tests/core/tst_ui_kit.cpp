@@ -1,4 +1,6 @@
+#include "core/errors.h"
 #include "core/ui/colors.h"
+#include "core/ui/error_placeholder.h"
 #include "core/ui/navigator.h"
 #include "core/ui/overlay_dialog.h"
 #include "core/ui/page_route.h"
@@ -6,6 +8,7 @@
 #include "core/ui/snack.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -319,6 +322,75 @@ private Q_SLOTS:
         layout.show();
         QTRY_COMPARE(built, QStringList{expected});
         QCOMPARE(layout.current()->objectName(), expected);
+    }
+
+    // The page being left takes no input while the transition runs: a
+    // double click on the button that pushes a page pushes it once.
+    void doubleClickDuringTransitionPushesOnce()
+    {
+        setAnimationSpeedFactor(1.0);
+        Navigator nav;
+        nav.resize(400, 300);
+        nav.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&nav));
+        int built = 0;
+        nav.push(fadeSlideRoute([&nav, &built] {
+            auto* page = new QWidget;
+            page->setObjectName("home");
+            auto* open = new QPushButton(QStringLiteral("Open"), page);
+            open->setObjectName("open");
+            open->setGeometry(10, 10, 120, 40);
+            QObject::connect(open, &QPushButton::clicked, &nav, [&nav, &built] {
+                nav.push(slideRightRoute([&built] {
+                    ++built;
+                    return labelPage(QStringLiteral("next"));
+                }));
+            });
+            return page;
+        }));
+        QTRY_VERIFY(!nav.isAnimating());
+        auto* open = nav.topPage()->findChild<QPushButton*>("open");
+        QTest::mouseDClick(open, Qt::LeftButton);
+        QTest::mouseClick(open, Qt::LeftButton);
+        QTest::keyClick(open, Qt::Key_Space);
+        QCOMPARE(built, 1);
+        QCOMPARE(nav.depth(), 2);
+        QTRY_VERIFY(!nav.isAnimating());
+        QCOMPARE(nav.topPage()->objectName(), QStringLiteral("next"));
+        // Once it is over, input reaches the pages again.
+        nav.pop();
+        QTRY_VERIFY(!nav.isAnimating());
+        QTest::mouseClick(open, Qt::LeftButton);
+        QCOMPARE(built, 2);
+    }
+
+    // A builder that throws, of a whole page or of a responsive part, leaves
+    // the failure view in its place; nothing escapes the event handler.
+    void throwingBuildersShowThePlaceholder()
+    {
+        ResponsiveLayout layout([]() -> QWidget* { throw std::runtime_error("mobile part broke"); },
+                                [] { return labelPage(QStringLiteral("tablet")); },
+                                []() -> QWidget* { throw qd::AppException(QStringLiteral("desktop part broke")); });
+        layout.resize(1000, 300);
+        layout.show();
+        QTRY_VERIFY(layout.current());
+        QCOMPARE(layout.current()->objectName(), QStringLiteral("errorPlaceholder"));
+        QVERIFY(layout.current()->isVisible());
+        auto* text = layout.current()->findChild<QLabel*>("errorPlaceholderText");
+        QVERIFY(text);
+        QCOMPARE(text->text(), QStringLiteral("Something went wrong"));
+        layout.resize(700, 300);
+        QTRY_COMPARE(layout.current()->objectName(), QStringLiteral("tablet"));
+        layout.resize(400, 300);
+        QTRY_COMPARE(layout.current()->objectName(), QStringLiteral("errorPlaceholder"));
+
+        // With start-up's view installed, a page behaves the same.
+        setBuildFailureView([] { return buildErrorPlaceholder(); });
+        Navigator nav;
+        nav.push(fadeSlideRoute([]() -> QWidget* { throw std::runtime_error("page broke"); }));
+        QCOMPARE(nav.depth(), 1);
+        QCOMPARE(nav.topPage()->objectName(), QStringLiteral("errorPlaceholder"));
+        setBuildFailureView({});
     }
 };
 
