@@ -112,13 +112,19 @@ void setErrorLook(QWidget* editor, bool error)
     editor->update();
 }
 
-QLabel* makeCaption(QWidget* parent, const QString& objectName)
+// Labels name their colour role; applyTextColours() paints them from the
+// current theme.
+QLabel* makeLabel(QWidget* parent, const QString& objectName, const char* role)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(objectName);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, ui::secondaryTextColor());
-    label->setPalette(pal);
+    label->setProperty("textRole", QString::fromLatin1(role));
+    return label;
+}
+
+QLabel* makeCaption(QWidget* parent, const QString& objectName)
+{
+    QLabel* label = makeLabel(parent, objectName, "caption");
     QFont f = label->font();
     f.setWeight(QFont::Medium);
     label->setFont(f);
@@ -127,17 +133,32 @@ QLabel* makeCaption(QWidget* parent, const QString& objectName)
 
 QLabel* makeErrorLine(QWidget* parent, const QString& objectName)
 {
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
+    QLabel* label = makeLabel(parent, objectName, "error");
     label->setWordWrap(true);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, QColor::fromRgba(ui::kErrorRed));
-    label->setPalette(pal);
     QFont f = label->font();
     f.setPointSizeF(f.pointSizeF() * 0.9);
     label->setFont(f);
     label->hide();
     return label;
+}
+
+void applyTextColours(QWidget* root)
+{
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        const QString role = label->property("textRole").toString();
+        QColor colour;
+        if (role == QLatin1String("caption"))
+            colour = ui::secondaryTextColor();
+        else if (role == QLatin1String("hint"))
+            colour = ui::mutedTextColor();
+        else if (role == QLatin1String("error"))
+            colour = QColor::fromRgba(ui::kErrorRed);
+        else
+            continue;
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, colour);
+        label->setPalette(pal);
+    }
 }
 
 QWidget* placeholderPage(const QString& objectName, const QString& text)
@@ -213,11 +234,15 @@ ProjectDataForm::ProjectDataForm(AppContainer& container, ConfigDraft draft, boo
     column->setObjectName(QStringLiteral("dataFormColumn"));
     column->setMaximumWidth(700);
     column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    centre->addWidget(column, 0, Qt::AlignHCenter | Qt::AlignTop);
+    // Centred, at most 700 wide: the side stretches take what is left.
+    centre->addStretch(1);
+    centre->addWidget(column, 1000);
+    centre->addStretch(1);
     scroll->setWidget(inner);
     root->addWidget(scroll, 1);
 
     buildForm(column);
+    applyTextColours(this);
     retranslate();
     connect(&m_translations, &StateHolderBase::changed, this, guardedSlot([this] { retranslate(); }));
 
@@ -232,6 +257,19 @@ ProjectDataForm::ProjectDataForm(AppContainer& container, ConfigDraft draft, boo
     startTimer();
 
     QTimer::singleShot(0, this, guardedSlot([this] { runStartChecks(); }));
+}
+
+void ProjectDataForm::changeEvent(QEvent* event)
+{
+    ui::Page::changeEvent(event);
+    // A theme switch repaints the labels and segment icons in its colours.
+    if (event->type() == QEvent::PaletteChange && !m_recolouring) {
+        m_recolouring = true;
+        applyTextColours(this);
+        m_currencyChoice->refreshLook();
+        m_clientTypeChoice->refreshLook();
+        m_recolouring = false;
+    }
 }
 
 ProjectDataForm::~ProjectDataForm()
@@ -296,7 +334,7 @@ void ProjectDataForm::buildForm(QWidget* column)
     m_currencyChoice = new SegmentedChoice(project);
     m_currencyChoice->setObjectName(QStringLiteral("currencyChoice"));
     for (CurrencyType c : kCurrencyTypes) {
-        m_currencyChoice->addOption(int(c), {}, QStringLiteral("currency_") + currencyLabel(c));
+        m_currencyChoice->addOption(int(c), 0, QStringLiteral("currency_") + currencyLabel(c));
         m_currencyChoice->setOptionText(int(c), currencyLabel(c));
     }
     m_currencyChoice->setCurrent(int(m_currency));
@@ -305,13 +343,8 @@ void ProjectDataForm::buildForm(QWidget* column)
         markUnsaved();
     });
     project->body()->addWidget(m_currencyChoice);
-    m_currencyLockedHint = makeCaption(project, QStringLiteral("currencyLockedHint"));
+    m_currencyLockedHint = makeLabel(project, QStringLiteral("currencyLockedHint"), "hint");
     m_currencyLockedHint->setWordWrap(true);
-    m_currencyLockedHint->setPalette([&] {
-        QPalette pal = m_currencyLockedHint->palette();
-        pal.setColor(QPalette::WindowText, ui::mutedTextColor());
-        return pal;
-    }());
     m_currencyLockedHint->hide();
     project->body()->addWidget(m_currencyLockedHint);
     layout->addWidget(project);
@@ -321,9 +354,9 @@ void ProjectDataForm::buildForm(QWidget* column)
     m_cards.append(client);
     m_clientTypeChoice = new SegmentedChoice(client);
     m_clientTypeChoice->setObjectName(QStringLiteral("clientTypeChoice"));
-    m_clientTypeChoice->addOption(int(ClientType::physical), ui::materialIcon(kPersonGlyph, Qt::white, 18),
+    m_clientTypeChoice->addOption(int(ClientType::physical), kPersonGlyph,
                                   QStringLiteral("physicalPersonButton"));
-    m_clientTypeChoice->addOption(int(ClientType::legal), ui::materialIcon(kBusinessGlyph, Qt::white, 18),
+    m_clientTypeChoice->addOption(int(ClientType::legal), kBusinessGlyph,
                                   QStringLiteral("legalEntityButton"));
     connect(m_clientTypeChoice, &SegmentedChoice::chosen, this, [this](int value) {
         setClientType(ClientType(value));
@@ -779,6 +812,7 @@ void ProjectDataForm::pickDate()
     calendar->setGridVisible(false);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setFirstDayOfWeek(Qt::Monday);
+    calendar->setMinimumSize(340, 260);
     const QDate today = m_container.get<Clock>().now().date();
     calendar->setDateRange(QDate(2020, 1, 1), today.addDays(730));
     // A stored date outside the range opens on the nearest selectable day.

@@ -124,6 +124,9 @@ public:
     std::optional<QString> shownError(Field field) const;
     std::optional<QString> shownCountryError() const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     struct FieldUi {
         QWidget* box = nullptr; // caption, editor and message
@@ -182,6 +185,7 @@ private:
     QPushButton* m_saveAndContinue = nullptr;
     QLabel* m_topBarTitle = nullptr;
     bool m_datePickerOpen = false;
+    bool m_recolouring = false;
 };
 
 // The workspace's coordinates section: loads the open project's draft once

@@ -88,16 +88,14 @@ SegmentedChoice::SegmentedChoice(QWidget* parent)
     });
 }
 
-QAbstractButton* SegmentedChoice::addOption(int value, const QIcon& icon, const QString& objectName)
+QAbstractButton* SegmentedChoice::addOption(int value, char16_t glyph, const QString& objectName)
 {
     auto* b = new QPushButton(this);
     b->setObjectName(objectName);
     b->setCheckable(true);
     b->setCursor(Qt::PointingHandCursor);
-    if (!icon.isNull()) {
-        b->setIcon(icon);
-        b->setIconSize(QSize(18, 18));
-    }
+    b->setProperty("glyph", int(glyph));
+    b->setIconSize(QSize(18, 18));
     m_group->addButton(b, value);
     m_row->insertWidget(m_row->count() - 1, b);
     if (m_group->buttons().size() == 1)
@@ -127,8 +125,13 @@ int SegmentedChoice::current() const
 
 void SegmentedChoice::restyle()
 {
-    for (QAbstractButton* b : m_group->buttons())
+    for (QAbstractButton* b : m_group->buttons()) {
         setKind(b, b->isChecked() ? "filled" : "outlined");
+        // The icon takes the label's colour: white on the filled segment.
+        if (const int glyph = b->property("glyph").toInt())
+            b->setIcon(ui::materialIcon(char16_t(glyph), b->isChecked() ? QColor(Qt::white) : ui::primaryTextColor(),
+                                        18));
+    }
 }
 
 // --------------------------------------------------- CountryAutocompleteField
@@ -306,9 +309,11 @@ void DateInputField::keyPressEvent(QKeyEvent* event)
 AddressField::AddressField(QWidget* parent) : QPlainTextEdit(parent)
 {
     setTabChangesFocus(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // One line of text as high as a one-line field.
+    document()->setDocumentMargin(1);
     connect(document(), &QTextDocument::contentsChanged, this, &AddressField::fitHeight);
     fitHeight();
 }
@@ -323,9 +328,9 @@ void AddressField::fitHeight()
 {
     // The plain-text layout measures its document in lines.
     const int lines = std::clamp(int(document()->size().height()), 1, 2);
-    const QMargins m = contentsMargins();
-    const int height = lines * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + m.top()
-                       + m.bottom() + 2 * frameWidth();
+    // The frame width holds the style's border and padding.
+    const int height =
+        lines * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + 2 * frameWidth();
     if (height != this->height())
         setFixedHeight(height);
 }

@@ -30,10 +30,13 @@ class SegmentedChoice : public QWidget {
 public:
     explicit SegmentedChoice(QWidget* parent = nullptr);
 
-    QAbstractButton* addOption(int value, const QIcon& icon, const QString& objectName);
+    // glyph: an icon-font glyph shown before the label, or 0.
+    QAbstractButton* addOption(int value, char16_t glyph, const QString& objectName);
     void setOptionText(int value, const QString& text);
     void setCurrent(int value);
     int current() const;
+    // Redraws the segments in the current theme's colours.
+    void refreshLook() { restyle(); }
 
 Q_SIGNALS:
     // Only for a choice made by the user.
