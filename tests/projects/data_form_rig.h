@@ -13,6 +13,7 @@
 #include "store/project/project_config_notifier.h"
 #include "store/project/project_config_repository.h"
 #include "store/zones/zones_store.h"
+#include "tests/projects/data_form_typing.h"
 #include "tests/store/tst_drafts_support.h"
 
 #include <QAbstractButton>
@@ -23,22 +24,6 @@
 #include <QtTest>
 
 namespace qd::test {
-
-// Types text key by key; characters beyond ASCII arrive as key events that
-// carry only their text, as a keyboard layout sends them.
-inline void typeText(QWidget* w, const QString& text)
-{
-    for (QChar c : text) {
-        if (c.unicode() < 0x80) {
-            QTest::keyClicks(w, QString(c));
-            continue;
-        }
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(w, &press);
-        QCoreApplication::sendEvent(w, &release);
-    }
-}
 
 // The real service, with switches that make its calls fail as a blocked
 // database file would.

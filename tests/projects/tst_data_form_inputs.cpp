@@ -1,5 +1,6 @@
 #include "projects/data_form_inputs.h"
 #include "projects/data_form_widgets.h"
+#include "tests/projects/data_form_typing.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -8,23 +9,7 @@
 
 using namespace qd;
 
-namespace {
-// Types text key by key; characters beyond ASCII arrive as key events that
-// carry only their text, as a keyboard layout sends them.
-void typeText(QWidget* w, const QString& text)
-{
-    for (QChar c : text) {
-        if (c.unicode() < 0x80) {
-            QTest::keyClicks(w, QString(c));
-            continue;
-        }
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(w, &press);
-        QCoreApplication::sendEvent(w, &release);
-    }
-}
-} // namespace
+using qd::test::typeText;
 
 class TestDataFormInputs : public QObject {
     Q_OBJECT
