@@ -112,8 +112,7 @@ void setErrorLook(QWidget* editor, bool error)
     editor->update();
 }
 
-// Labels name their colour role; applyTextColours() paints them from the
-// current theme.
+// Labels name their colour role; textColourSheet() colours them.
 QLabel* makeLabel(QWidget* parent, const QString& objectName, const char* role)
 {
     auto* label = new QLabel(parent);
@@ -142,23 +141,16 @@ QLabel* makeErrorLine(QWidget* parent, const QString& objectName)
     return label;
 }
 
-void applyTextColours(QWidget* root)
+// The colours of the form's own label roles, in the current theme. The
+// application's sheet sets every widget's text colour, so a palette would
+// not show.
+QString textColourSheet()
 {
-    for (QLabel* label : root->findChildren<QLabel*>()) {
-        const QString role = label->property("textRole").toString();
-        QColor colour;
-        if (role == QLatin1String("caption"))
-            colour = ui::secondaryTextColor();
-        else if (role == QLatin1String("hint"))
-            colour = ui::mutedTextColor();
-        else if (role == QLatin1String("error"))
-            colour = QColor::fromRgba(ui::kErrorRed);
-        else
-            continue;
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, colour);
-        label->setPalette(pal);
-    }
+    return QStringLiteral("QLabel[textRole=\"caption\"] { color: %1; }\n"
+                          "QLabel[textRole=\"hint\"] { color: %2; }\n"
+                          "QLabel[textRole=\"error\"] { color: %3; }")
+        .arg(ui::secondaryTextColor().name(), ui::mutedTextColor().name(),
+             QColor::fromRgba(ui::kErrorRed).name());
 }
 
 QWidget* placeholderPage(const QString& objectName, const QString& text)
@@ -242,7 +234,7 @@ ProjectDataForm::ProjectDataForm(AppContainer& container, ConfigDraft draft, boo
     root->addWidget(scroll, 1);
 
     buildForm(column);
-    applyTextColours(this);
+    setStyleSheet(textColourSheet());
     retranslate();
     connect(&m_translations, &StateHolderBase::changed, this, guardedSlot([this] { retranslate(); }));
 
@@ -254,7 +246,7 @@ ProjectDataForm::ProjectDataForm(AppContainer& container, ConfigDraft draft, boo
     m_autosaveTimer = new QTimer(this);
     m_autosaveTimer->setInterval(autosavePeriodMs);
     connect(m_autosaveTimer, &QTimer::timeout, this, safely([this] { autosave(); }));
-    startTimer();
+    startAutosaveTimer();
 
     QTimer::singleShot(0, this, guardedSlot([this] { runStartChecks(); }));
 }
@@ -265,7 +257,7 @@ void ProjectDataForm::changeEvent(QEvent* event)
     // A theme switch repaints the labels and segment icons in its colours.
     if (event->type() == QEvent::PaletteChange && !m_recolouring) {
         m_recolouring = true;
-        applyTextColours(this);
+        setStyleSheet(textColourSheet());
         m_currencyChoice->refreshLook();
         m_clientTypeChoice->refreshLook();
         m_recolouring = false;
@@ -628,7 +620,7 @@ bool ProjectDataForm::saveAndContinue()
             m_hasUnsavedChanges = true;
         m_failing = true;
         ui::reportSaveError(QPointer<QWidget>(this), m_translations.state(), std::current_exception());
-        startTimer();
+        startAutosaveTimer();
         return false;
     }
     m_failing = false;
@@ -659,7 +651,7 @@ QWidget* ProjectDataForm::reportAnchor() const
     return anchor;
 }
 
-void ProjectDataForm::startTimer()
+void ProjectDataForm::startAutosaveTimer()
 {
     if (!m_timerCancelled && m_autosaveTimer->interval() > 0)
         m_autosaveTimer->start();

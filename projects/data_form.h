@@ -83,6 +83,7 @@ public:
         technicianAddress,
     };
 
+    // A period of 0 runs no timer (the other save triggers stay).
     ProjectDataForm(AppContainer& container, ConfigDraft draft, bool embedded,
                     int autosavePeriodMs = kAutosavePeriodMs, QWidget* parent = nullptr);
     // Writes what is still unsaved.
@@ -146,7 +147,7 @@ private:
     void retranslate();
     void runStartChecks();
     void pickDate();
-    void startTimer();
+    void startAutosaveTimer();
     void saveFields(const ConfigDraft& draft);
     void reportFailure(std::exception_ptr failure);
     QWidget* reportAnchor() const;
