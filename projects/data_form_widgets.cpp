@@ -9,6 +9,7 @@
 #include <QButtonGroup>
 #include <QCompleter>
 #include <QFocusEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -121,6 +122,21 @@ void SegmentedChoice::setCurrent(int value)
 int SegmentedChoice::current() const
 {
     return m_group->checkedId();
+}
+
+void SegmentedChoice::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Disabled, every segment is dimmed alike, the chosen one included.
+    if (event->type() == QEvent::EnabledChange) {
+        if (isEnabled()) {
+            setGraphicsEffect(nullptr);
+        } else {
+            auto* dim = new QGraphicsOpacityEffect(this);
+            dim->setOpacity(0.5);
+            setGraphicsEffect(dim);
+        }
+    }
 }
 
 void SegmentedChoice::restyle()

@@ -42,6 +42,9 @@ Q_SIGNALS:
     // Only for a choice made by the user.
     void chosen(int value);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void restyle();
     QButtonGroup* m_group;
