@@ -57,9 +57,10 @@ void composeContainer(AppContainer& container)
     registerListsAndBillingStore(container);
     registerDraftsStore(container);
 
-    // The pages that opening a project leads to. The data form and the
-    // workspace take the place of their stand-ins in registerProjectPages.
-    registerProjectPages(container, [c] { return loginPageBuilder(*c)(); });
+    // The pages that opening a project leads to; the workspace is still a
+    // stand-in.
+    registerProjectPages(
+        container, [c] { return loginPageBuilder(*c)(); }, [c] { return homePageBuilder(*c)(); });
     registerPricing(container);
 }
 

@@ -14,6 +14,7 @@
 #include "core/validators.h"
 #include "projects/data_form_inputs.h"
 #include "projects/data_form_widgets.h"
+#include "projects/project_pages.h"
 #include "store/current_project.h"
 #include "store/drafts/config_draft_service.h"
 #include "store/project/project_config_notifier.h"
@@ -151,16 +152,6 @@ QString textColourSheet()
                           "QLabel[textRole=\"error\"] { color: %3; }")
         .arg(ui::secondaryTextColor().name(), ui::mutedTextColor().name(),
              QColor::fromRgba(ui::kErrorRed).name());
-}
-
-QWidget* placeholderPage(const QString& objectName, const QString& text)
-{
-    auto* page = new QWidget;
-    page->setObjectName(objectName);
-    auto* column = new QVBoxLayout(page);
-    auto* label = new QLabel(text, page);
-    column->addWidget(label, 0, Qt::AlignCenter);
-    return page;
 }
 
 // A slot that drops the signal's arguments and keeps failures inside.
@@ -625,9 +616,11 @@ bool ProjectDataForm::saveAndContinue()
     }
     m_failing = false;
     m_timerCancelled = true;
+    // The workspace opens on the project just published, editable, on its
+    // measurements.
     if (ui::Navigator* nav = ui::Navigator::of(this)) {
-        auto workspace = routes().workspace;
-        nav->push(ui::slideRightRoute([workspace, next] { return workspace(next); }));
+        auto workspace = m_container.get<ProjectPages>().workspace;
+        nav->push(ui::slideRightRoute([workspace] { return workspace(WorkspaceOpening{}); }));
     }
     return true;
 }
@@ -679,25 +672,10 @@ ProjectConfigNotifier& ProjectDataForm::configHolder()
     return *m_configHolder;
 }
 
-ProjectDataFormRoutes ProjectDataForm::routes() const
-{
-    ProjectDataFormRoutes r;
-    if (m_container.canProvide<ProjectDataFormRoutes>())
-        r = m_container.get<ProjectDataFormRoutes>();
-    if (!r.home)
-        r.home = [] { return placeholderPage(QStringLiteral("homePage"), QString()); };
-    if (!r.workspace) {
-        r.workspace = [](const ConfigDraft& draft) {
-            return placeholderPage(QStringLiteral("projectWorkspacePlaceholder"), draft.clientDisplayName());
-        };
-    }
-    return r;
-}
-
 void ProjectDataForm::goHome()
 {
     if (ui::Navigator* nav = ui::Navigator::of(this))
-        nav->pushAndRemoveAll(ui::fadeThroughRoute(routes().home));
+        nav->pushAndRemoveAll(ui::fadeThroughRoute(m_container.get<ProjectPages>().home));
 }
 
 // ---------------------------------------------------------------- start checks

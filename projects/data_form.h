@@ -43,17 +43,6 @@ class ProjectConfigNotifier;
 class SegmentedChoice;
 class TranslationsProvider;
 
-// Where the form leads. The composition root puts one in the container;
-// without it plain placeholder pages stand in.
-struct ProjectDataFormRoutes {
-    // The home screen (the top bar's home button replaces the whole stack
-    // with it).
-    ui::PageBuilder home;
-    // The workspace of the project, editable, on its workspace section, not
-    // completed (save and continue pushes it above the form).
-    std::function<QWidget*(const ConfigDraft& draft)> workspace;
-};
-
 // The configuration the embedded form publishes for its draft: the draft's
 // fields, with the hourly rate and coefficients the open project's
 // configuration already holds when it is this project, since the price
@@ -152,7 +141,6 @@ private:
     void reportFailure(std::exception_ptr failure);
     QWidget* reportAnchor() const;
     ProjectConfigNotifier& configHolder();
-    ProjectDataFormRoutes routes() const;
     void goHome();
 
     AppContainer& m_container;

@@ -4,7 +4,7 @@
 #include "core/translations.h"
 #include "core/ui/navigator.h"
 #include "core/ui/top_bar.h"
-#include "projects/project_entries.h"
+#include "projects/data_form.h"
 #include "store/project/project_config_notifier.h"
 
 #include <QLabel>
@@ -20,16 +20,18 @@ WorkspaceOpening workspaceRouteFor(const ConfigDraft& draft, bool readOnly)
             draft.status == ConfigStatus::completed};
 }
 
-void registerProjectPages(AppContainer& container, ui::PageBuilder loginPage)
+void registerProjectPages(AppContainer& container, ui::PageBuilder loginPage, ui::PageBuilder homePage)
 {
-    container.registerFactory<ProjectPages>([loginPage = std::move(loginPage)](AppContainer& c) {
-        AppContainer* ctx = &c;
-        auto pages = std::make_unique<ProjectPages>();
-        pages->workspace = [ctx](const WorkspaceOpening& o) { return placeholderWorkspacePage(*ctx, o); };
-        pages->dataForm = [ctx](const ConfigDraft& d) { return placeholderDataFormPage(*ctx, d); };
-        pages->login = loginPage;
-        return pages;
-    });
+    container.registerFactory<ProjectPages>(
+        [loginPage = std::move(loginPage), homePage = std::move(homePage)](AppContainer& c) {
+            AppContainer* ctx = &c;
+            auto pages = std::make_unique<ProjectPages>();
+            pages->workspace = [ctx](const WorkspaceOpening& o) { return placeholderWorkspacePage(*ctx, o); };
+            pages->dataForm = [ctx](const ConfigDraft& d) -> QWidget* { return new ProjectDataForm(*ctx, d, false); };
+            pages->login = loginPage;
+            pages->home = homePage;
+            return pages;
+        });
 }
 
 namespace {
@@ -69,15 +71,6 @@ QWidget* placeholderWorkspacePage(AppContainer& container, const WorkspaceOpenin
     page->setProperty("initialSection", valueName(opening.initialSection));
     page->setProperty("completed", opening.completed);
     page->setProperty("projectId", open.projectId);
-    return page;
-}
-
-QWidget* placeholderDataFormPage(AppContainer& container, const ConfigDraft& draft)
-{
-    const Translations& t = container.get<TranslationsProvider>().state();
-    QWidget* page = placeholderPage(container, QStringLiteral("projectDataFormPage"),
-                                    t.tr(QStringLiteral("projectData")), projectTitle(draft));
-    page->setProperty("projectId", draft.draftId);
     return page;
 }
 

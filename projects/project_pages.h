@@ -38,14 +38,15 @@ struct ProjectPages {
     std::function<QWidget*(const ConfigDraft&)> dataForm;
     // The login screen.
     ui::PageBuilder login;
+    // The home screen (a page's home button replaces the whole stack with it).
+    ui::PageBuilder home;
 };
 
-// Registers ProjectPages with the placeholder workspace and data form, and
-// the given login page.
-void registerProjectPages(AppContainer& container, ui::PageBuilder loginPage);
+// Registers ProjectPages with the project data form, the placeholder
+// workspace, and the given login and home pages.
+void registerProjectPages(AppContainer& container, ui::PageBuilder loginPage, ui::PageBuilder homePage);
 
-// The stand-ins, until the real pages are registered.
+// The stand-in, until the workspace is registered.
 QWidget* placeholderWorkspacePage(AppContainer& container, const WorkspaceOpening& opening);
-QWidget* placeholderDataFormPage(AppContainer& container, const ConfigDraft& draft);
 
 } // namespace qd

@@ -6,6 +6,7 @@
 #include "core/platform/secret_store.h"
 #include "core/preferences.h"
 #include "core/screens/login_screen.h"
+#include "projects/data_form.h"
 #include "projects/project_pages.h"
 #include "pricing/margin_tax_bar.h"
 #include "pricing/pricing_holders.h"
@@ -19,6 +20,7 @@
 #include "store/records/project_config.h"
 #include "store/rows/computation_rows_notifier.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -119,10 +121,15 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<LoginScreen*>(login.get()));
         std::unique_ptr<QWidget> workspace(pages.workspace({true, ProjectTab::workspace, false}));
         QVERIFY(workspace);
+        std::unique_ptr<QWidget> home(pages.home());
+        QCOMPARE(home->objectName(), QStringLiteral("homePage"));
         ConfigDraft draft;
         draft.draftId = QStringLiteral("p1");
+        draft.clientName = QStringLiteral("Awah");
         std::unique_ptr<QWidget> form(pages.dataForm(draft));
-        QVERIFY(form);
+        auto* dataForm = qobject_cast<ProjectDataForm*>(form.get());
+        QVERIFY(dataForm);
+        QCOMPARE(dataForm->findChild<QLineEdit*>(QStringLiteral("clientNameField"))->text(), QStringLiteral("Awah"));
     }
 };
 

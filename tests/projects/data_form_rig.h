@@ -10,6 +10,7 @@
 #include "core/ui/page_route.h"
 #include "core/ui/snack.h"
 #include "projects/data_form.h"
+#include "projects/project_pages.h"
 #include "store/project/project_config_notifier.h"
 #include "store/project/project_config_repository.h"
 #include "store/zones/zones_store.h"
@@ -64,7 +65,8 @@ struct DataFormRig : DraftsStore {
     std::shared_ptr<SwitchableDraftService> service;
     QWidget window;
     ui::Navigator* nav = nullptr;
-    QList<ConfigDraft> workspaceOpenedFor;
+    QList<QString> workspaceOpenedFor;
+    QList<WorkspaceOpening> workspaceOpenings;
 
     DataFormRig()
     {
@@ -80,18 +82,21 @@ struct DataFormRig : DraftsStore {
             QString(), drafts(), get<ProjectConfigRepository>(), [] { return CurrencyType::eur; }, *clock);
         container.set<std::shared_ptr<ConfigDraftService>>(
             std::make_unique<std::shared_ptr<ConfigDraftService>>(service));
-        container.set<ProjectDataFormRoutes>(std::make_unique<ProjectDataFormRoutes>(ProjectDataFormRoutes{
-            [] {
-                auto* home = new QWidget;
-                home->setObjectName(QStringLiteral("homePage"));
-                return home;
-            },
-            [this](const ConfigDraft& draft) {
-                workspaceOpenedFor.append(draft);
-                auto* page = new QWidget;
-                page->setObjectName(QStringLiteral("workspacePage"));
-                return page;
-            }}));
+        auto pages = std::make_unique<ProjectPages>();
+        pages->home = [] {
+            auto* home = new QWidget;
+            home->setObjectName(QStringLiteral("homePage"));
+            return home;
+        };
+        // The workspace shows the open project: record which one it is.
+        pages->workspace = [this](const WorkspaceOpening& opening) {
+            workspaceOpenedFor.append(get<ProjectConfigNotifier>().state().config.projectId);
+            workspaceOpenings.append(opening);
+            auto* page = new QWidget;
+            page->setObjectName(QStringLiteral("workspacePage"));
+            return page;
+        };
+        container.set<ProjectPages>(std::move(pages));
         window.resize(900, 1400);
         nav = new ui::Navigator(&window);
         nav->resize(window.size());

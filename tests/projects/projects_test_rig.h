@@ -63,10 +63,13 @@ struct ProjectsRig : DraftsStore {
         container.set<LanguageNotifier>(std::move(lang));
         container.registerFactory<TranslationsProvider>(
             [](AppContainer& c) { return std::make_unique<TranslationsProvider>(c.get<LanguageNotifier>()); });
-        registerProjectPages(container, [this]() -> QWidget* {
-            ++loginPagesBuilt;
-            return named(new QLabel(QStringLiteral("login")), "loginPage");
-        });
+        registerProjectPages(
+            container,
+            [this]() -> QWidget* {
+                ++loginPagesBuilt;
+                return named(new QLabel(QStringLiteral("login")), "loginPage");
+            },
+            []() -> QWidget* { return named(new QLabel(QStringLiteral("home")), "homePage"); });
         ProjectPages& pages = container.get<ProjectPages>();
         pages.workspace = [this](const WorkspaceOpening& o) -> QWidget* {
             workspacesOpened << o;

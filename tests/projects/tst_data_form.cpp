@@ -599,7 +599,8 @@ private Q_SLOTS:
         QCOMPARE(open.clientName, QStringLiteral("Awah"));
         QCOMPARE(open.hourlyRate, 35.0);
         QCOMPARE(rig.workspaceOpenedFor.size(), 1);
-        QCOMPARE(rig.workspaceOpenedFor.first().draftId, draft.draftId);
+        QCOMPARE(rig.workspaceOpenedFor.first(), draft.draftId);
+        QCOMPARE(rig.workspaceOpenings.first(), (WorkspaceOpening{false, ProjectTab::workspace, false}));
         QCOMPARE(rig.nav->topPage()->objectName(), QStringLiteral("workspacePage"));
         QCOMPARE(rig.nav->depth(), 3); // the form stays below the workspace
         QVERIFY(!form->autosaveRunning());

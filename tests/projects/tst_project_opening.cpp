@@ -305,12 +305,12 @@ private Q_SLOTS:
         QVERIFY(!rig.screen);
     }
 
-    // Until the real pages are registered, stand-ins open with what the
-    // workspace and the form would be given.
-    void placeholderPages()
+    // Until the workspace is registered, a stand-in opens with what the
+    // workspace would be given.
+    void placeholderWorkspace()
     {
         ProjectsRig rig;
-        registerProjectPages(rig.container, [] { return new QWidget; });
+        registerProjectPages(rig.container, [] { return new QWidget; }, [] { return new QWidget; });
         rig.container.remove<ProjectPages>();
         auto out = test::start(
             openProjectInSavedStep(rig.screen, rig.container, project("p9", ConfigStatus::completed, "config")));
@@ -323,18 +323,6 @@ private Q_SLOTS:
         QCOMPARE(page->property("projectId").toString(), QStringLiteral("p9"));
         QTest::mouseClick(page->findChild<QAbstractButton*>("navBackButton"), Qt::LeftButton);
         QTRY_VERIFY(out->finished);
-
-        auto service = installCountingService(rig);
-        service->rows = 0;
-        out = test::start(openProjectInSavedStep(rig.screen, rig.container, project("p8")));
-        rig.settle();
-        page = rig.navigator->topPage();
-        QCOMPARE(page->objectName(), QStringLiteral("projectDataFormPage"));
-        QCOMPARE(page->property("projectId").toString(), QStringLiteral("p8"));
-        QCOMPARE(page->findChild<QLabel*>("placeholderText")->text(), QStringLiteral("Client p8"));
-        QTest::mouseClick(page->findChild<QAbstractButton*>("navHomeButton"), Qt::LeftButton);
-        QTRY_VERIFY(out->finished);
-        QCOMPARE(rig.navigator->depth(), 1);
     }
 };
 
