@@ -207,6 +207,9 @@ std::unique_ptr<Database> Database::open(const QString& path)
         sqlite3_close(db);
         throw SqliteError(message, rc & 0xff);
     }
+    // Another process may hold the file (a project file opened while the
+    // application runs): wait for its lock instead of failing at once.
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     return std::unique_ptr<Database>(new Database(db, path));
 }
 
@@ -296,6 +299,40 @@ qint64 Database::insert(const QString& table, const Row& values, Conflict confli
               .arg(verb, table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     exec(sql, params);
     return lastInsertRowId();
+}
+
+int Database::upsert(const QString& table, const Row& values, const QStringList& keyColumns,
+                     const QStringList& insertOnlyColumns, const QString& updateWhere,
+                     const Params& whereParams)
+{
+    requireIdentifier(table);
+    if (values.isEmpty() || keyColumns.isEmpty())
+        throw SqliteError(QStringLiteral("nothing to upsert"), SQLITE_MISUSE);
+    for (const QString& key : keyColumns)
+        requireIdentifier(key);
+    QStringList columns;
+    QStringList marks;
+    QStringList sets;
+    Params params;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        requireIdentifier(it.key());
+        columns << it.key();
+        marks << QStringLiteral("?");
+        params << it.value();
+        if (!keyColumns.contains(it.key()) && !insertOnlyColumns.contains(it.key()))
+            sets << it.key() + QStringLiteral(" = excluded.") + it.key();
+    }
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(%4) ")
+                      .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
+                           keyColumns.join(QStringLiteral(", ")));
+    if (sets.isEmpty()) {
+        sql += QStringLiteral("DO NOTHING");
+    } else {
+        sql += QStringLiteral("DO UPDATE SET ") + sets.join(QStringLiteral(", "));
+        if (!updateWhere.trimmed().isEmpty())
+            sql += QStringLiteral(" WHERE ") + updateWhere;
+    }
+    return exec(sql, params + whereParams);
 }
 
 int Database::update(const QString& table, const Row& values, const QString& where,
