@@ -111,8 +111,14 @@ private Q_SLOTS:
         QFETCH(QString, operation);
         const bool own = actor == victim;
         DraftsStore s(signedIn(actor));
-        for (const QString& owner : {QStringLiteral("acc-a"), QStringLiteral("acc-b"), QString()})
-            putOwnerRecords(s, owner);
+        // Many small stores: no need to wait for the disk after each write.
+        s.db().exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        {
+            sql::Transaction arrange(s.db());
+            for (const QString& owner : {QStringLiteral("acc-a"), QStringLiteral("acc-b"), QString()})
+                putOwnerRecords(s, owner);
+            arrange.commit();
+        }
         const QString v = victim.isEmpty() ? QStringLiteral("off") : victim;
         auto service = s.service();
         auto bin = s.bin();
