@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -273,15 +274,16 @@ const char* const kTextEmpty = "TEXT NOT NULL DEFAULT ''";
 const char* const kRealZero = "REAL NOT NULL DEFAULT 0.0";
 const char* const kIntegerZero = "INTEGER NOT NULL DEFAULT 0";
 
-void run(Database& db, const char* sql)
+// The schema object a constant "CREATE TABLE|INDEX IF NOT EXISTS" statement
+// makes: its kind and name; empty for any other statement.
+std::pair<QString, QString> createdObject(const QString& sql)
 {
-    db.exec(QString::fromUtf8(sql));
-}
-
-void add(Database& db, const char* table, const char* column, const char* definition)
-{
-    AppDatabase::addColumnIfMissing(db, QString::fromLatin1(table), QString::fromLatin1(column),
-                                    QString::fromLatin1(definition));
+    static const QRegularExpression created(
+        QStringLiteral("^CREATE (TABLE|INDEX) IF NOT EXISTS (\\w+)"));
+    const QRegularExpressionMatch match = created.match(sql);
+    if (!match.hasMatch())
+        return {};
+    return {match.captured(1).toLower(), match.captured(2)};
 }
 
 QString localTimeText(const Clock& clock)
@@ -300,6 +302,37 @@ AppDatabase::AppDatabase(const KnownFolders& folders, const Clock& clock)
       }, clock) {}
 
 AppDatabase::~AppDatabase() = default;
+
+void AppDatabase::run(sql::Database& db, const char* sql)
+{
+    const QString text = QString::fromUtf8(sql);
+    if (m_probe) {
+        const auto [kind, name] = createdObject(text);
+        const bool present = !kind.isEmpty()
+            && !db.queryValue(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?"),
+                              {kind, name})
+                    .isNull();
+        if (!present)
+            m_probe->wouldWrite = true;
+        return;
+    }
+    db.exec(text);
+}
+
+void AppDatabase::add(sql::Database& db, const char* table, const char* column,
+                      const char* definition)
+{
+    if (m_probe) {
+        const QString wanted = QString::fromLatin1(column);
+        for (const sql::ColumnInfo& info : db.tableInfo(QString::fromLatin1(table)))
+            if (info.name == wanted)
+                return;
+        m_probe->wouldWrite = true;
+        return;
+    }
+    addColumnIfMissing(db, QString::fromLatin1(table), QString::fromLatin1(column),
+                       QString::fromLatin1(definition));
+}
 
 sql::Database& AppDatabase::database()
 {
@@ -348,6 +381,10 @@ std::unique_ptr<sql::Database> AppDatabase::open(const QString& path)
 
 void AppDatabase::onCreate(sql::Database& db, int /*version*/)
 {
+    if (m_probe) {
+        m_probe->wouldWrite = true;
+        return;
+    }
     {
         sql::Savepoint batch(db);
         for (const char* sql : {kCreateProjectConfig, kCreateItemCatalogs, kCreatePriceListItems,
@@ -399,7 +436,11 @@ void AppDatabase::onUpgrade(sql::Database& db, int oldVersion, int /*newVersion*
     if (oldVersion < 5) {
         add(db, "config_drafts", "last_step", "TEXT NOT NULL DEFAULT 'config'");
         add(db, "config_drafts", "completed_at", "TEXT");
-        run(db, "UPDATE config_drafts SET status = 'pending' WHERE status = 'draft'");
+        // Looked for first: the repair replays this step on every open, and
+        // an UPDATE takes the write lock even when it changes nothing.
+        if (!db.queryValue(QStringLiteral("SELECT 1 FROM config_drafts WHERE status = 'draft' LIMIT 1"))
+                 .isNull())
+            run(db, "UPDATE config_drafts SET status = 'pending' WHERE status = 'draft'");
     }
     if (oldVersion < 6) {
         add(db, "computation_rows", "category_locked", kIntegerZero);
@@ -470,6 +511,30 @@ void AppDatabase::onUpgrade(sql::Database& db, int oldVersion, int /*newVersion*
 }
 
 void AppDatabase::onOpen(sql::Database& db)
+{
+    if (db.inTransaction()) {
+        repair(db);
+        return;
+    }
+    // Looked at first, without writing: another process using the file
+    // would otherwise be locked out by a repair on every open, and an open
+    // that finds nothing to repair takes no write lock at all.
+    RepairProbe probe;
+    m_probe = &probe;
+    try {
+        repair(db);
+    } catch (...) {
+        probe.wouldWrite = true; // the repair itself will tell
+    }
+    m_probe = nullptr;
+    if (!probe.wouldWrite)
+        return;
+    sql::Transaction transaction(db, sql::Transaction::Mode::Immediate);
+    repair(db);
+    transaction.commit();
+}
+
+void AppDatabase::repair(sql::Database& db)
 {
     QSet<QString> tables;
     for (const sql::Row& row :

@@ -49,7 +49,8 @@ public:
     // by the repair, which replays every step as a no-op check.
     void onUpgrade(sql::Database& db, int oldVersion, int newVersion, bool fromOpen = false);
     // The repair run on every open: missing tables, late columns,
-    // price_folders, and "draft" statuses turned into "pending".
+    // price_folders, and "draft" statuses turned into "pending". It looks
+    // first and opens a write transaction only when something is missing.
     void onOpen(sql::Database& db);
     // Adds the column when the table has none of that name. Table and column
     // must be plain identifiers; the definition is constant SQL.
@@ -60,11 +61,22 @@ public:
     void seedDefaultCatalog(sql::Database& db);
 
 private:
+    // Set while the repair only looks for what it would change.
+    struct RepairProbe {
+        bool wouldWrite = false;
+    };
+
     std::unique_ptr<sql::Database> initDatabase();
+    void repair(sql::Database& db);
+    // Schema steps: run a constant statement, add a column when missing.
+    // While probing, they only note that they would write.
+    void run(sql::Database& db, const char* sql);
+    void add(sql::Database& db, const char* table, const char* column, const char* definition);
 
     PathResolver m_resolvePath;
     const Clock& m_clock;
     std::unique_ptr<sql::Database> m_db;
+    RepairProbe* m_probe = nullptr;
 };
 
 } // namespace qd

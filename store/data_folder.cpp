@@ -1,10 +1,12 @@
 #include "store/data_folder.h"
 
 #include "core/platform/known_folders.h"
+#include "store/sqlite/database.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace qd {
 
@@ -34,6 +36,55 @@ QString normalisedFolder(const QString& path)
     return lowered;
 }
 
+// A database whose writer stopped in the middle of a transaction has a
+// "-journal" (or "-wal") beside it, and the file alone may hold half of that
+// transaction. One connection that reads the file settles it: SQLite rolls
+// the journal back (or checkpoints the log) and removes it on close. False
+// when that did not happen; the file must then not be moved alone.
+bool settleDatabase(const QString& path)
+{
+    const QString journal = path + QLatin1String("-journal");
+    const QString log = path + QLatin1String("-wal");
+    if (!QFileInfo::exists(journal) && !QFileInfo::exists(log))
+        return true;
+    try {
+        std::unique_ptr<sql::Database> db = sql::Database::open(path);
+        db->queryValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+        db->close();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return !QFileInfo::exists(journal) && !QFileInfo::exists(log);
+}
+
+// Copies the file and has the copy on disk (not only in the OS's cache)
+// before answering true, so that a crash after the rename that follows
+// cannot leave a torn copy while the original is already gone.
+bool copyToDisk(const QString& from, const QString& to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile target(to);
+    if (!target.open(QIODevice::WriteOnly))
+        return false;
+    constexpr qint64 kChunk = 1 << 20;
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(kChunk);
+        if (chunk.isEmpty() || target.write(chunk) != chunk.size()) {
+            target.cancelWriting();
+            break;
+        }
+    }
+    if (source.error() != QFileDevice::NoError) {
+        target.cancelWriting();
+        target.commit();
+        return false;
+    }
+    // QSaveFile flushes and syncs the data before it renames it into place.
+    return target.commit() && QFileInfo(to).size() == source.size();
+}
+
 void moveFromDocuments(const QString& oldPath, const QString& newPath)
 {
     if (!fileExists(oldPath))
@@ -41,12 +92,16 @@ void moveFromDocuments(const QString& oldPath, const QString& newPath)
     const QString marker = newPath + kMovedMarkerSuffix;
     bool movedNow = false;
     if (!fileExists(newPath)) {
+        if (!settleDatabase(oldPath))
+            return;
         // A temporary copy left by an interrupted move: start again.
         const QString temporary = newPath + kTemporarySuffix;
         if (QFileInfo::exists(temporary))
             QFile::remove(temporary);
-        if (!QFile::copy(oldPath, temporary))
+        if (!copyToDisk(oldPath, temporary)) {
+            QFile::remove(temporary);
             return;
+        }
         if (!QFile::rename(temporary, newPath))
             return;
         movedNow = true;

@@ -17,10 +17,12 @@ QString resolveDataDirectory(const KnownFolders& folders);
 
 // The full path of a bare file name in the data folder; the file need not
 // exist. Once, it moves a copy left in Documents by older versions into the
-// data folder (copy to "<path>.migrating", then rename). The Documents copy
-// is deleted only after a move that this or an earlier call completed, so a
-// failed move never loses it. Move failures are swallowed; the path is
-// returned regardless.
+// data folder (copy to "<path>.migrating", synced to disk, then rename). A
+// database with a journal left beside it by an interrupted writer is opened
+// and closed once first, so that SQLite rolls the journal back; when that
+// fails, nothing is moved. The Documents copy is deleted only after a move
+// that this or an earlier call completed, so a failed move never loses it.
+// Move failures are swallowed; the path is returned regardless.
 QString resolveDataFilePath(const KnownFolders& folders, const QString& name);
 
 // Compares two folders the way Windows does: relative paths made absolute,

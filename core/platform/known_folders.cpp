@@ -23,7 +23,13 @@ public:
         const QString appData = qEnvironmentVariable("APPDATA");
         if (!appData.isEmpty())
             return appData;
+#ifdef Q_OS_WIN
+        // Without APPDATA the data folder is Documents, as older versions
+        // kept it; Qt would answer the local (not roaming) folder here.
+        return {};
+#else
         return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+#endif
     }
 
 private:

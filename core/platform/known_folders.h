@@ -23,8 +23,9 @@ public:
     virtual QString downloads() const = 0;
 
     // The roaming application-data folder: APPDATA when it is set and not
-    // empty; elsewhere than Windows otherwise the XDG data home. Empty when
-    // there is none.
+    // empty. Otherwise empty on Windows (never the local application-data
+    // folder: the data folder then falls back to Documents), and the XDG
+    // data home elsewhere. Empty when there is none.
     virtual QString roamingAppData() const = 0;
 };
 

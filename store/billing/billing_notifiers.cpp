@@ -107,8 +107,25 @@ VariantsNotifier::VariantsNotifier(VariantsRepository& repository, OpenProjectRo
 {
 }
 
-void VariantsNotifier::load(const QString& projectId)
+bool VariantsNotifier::isOpenProject(const QString& projectId) const
 {
+    return !projectId.isEmpty() && projectId == m_openProject.value();
+}
+
+std::optional<QString> VariantsNotifier::listedOpenProject() const
+{
+    if (m_projectId && isOpenProject(*m_projectId))
+        return m_projectId;
+    return std::nullopt;
+}
+
+bool VariantsNotifier::load(const QString& projectId)
+{
+    if (!isOpenProject(projectId)) {
+        m_projectId.reset();
+        setState({{}, false});
+        return false;
+    }
     m_projectId = projectId;
     setState(state().copyWith({.loading = true}));
     try {
@@ -117,15 +134,19 @@ void VariantsNotifier::load(const QString& projectId)
         // Lines of the previously loaded project must not stay under this id.
         setState({{}, false});
     }
+    return true;
 }
 
-void VariantsNotifier::snapshotBaseline(const QString& projectId)
+bool VariantsNotifier::snapshotBaseline(const QString& projectId)
 {
-    m_projectId = projectId;
+    // The rows holder holds the open project's rows: a baseline for any
+    // other project would be built from them.
+    if (!isOpenProject(projectId))
+        return false;
     QList<VariantItem> lines;
     QHash<QString, qsizetype> lineOfDescription;
     for (const ComputationRow& row : m_rows.rows()) {
-        if (row.isAccounting)
+        if (row.isAccounting || row.projectId != projectId)
             continue;
         auto found = lineOfDescription.constFind(row.description);
         if (found == lineOfDescription.constEnd()) {
@@ -144,10 +165,13 @@ void VariantsNotifier::snapshotBaseline(const QString& projectId)
     }
     m_repository.replaceProjectLines(projectId, lines);
     load(projectId);
+    return true;
 }
 
 void VariantsNotifier::setApprovedQuantity(const QString& variantId, double quantity)
 {
+    if (!listedOpenProject())
+        return;
     QList<VariantItem> items = state().items;
     const auto it = std::find_if(items.begin(), items.end(),
                                  [&](const VariantItem& item) { return item.id == variantId; });
@@ -162,11 +186,12 @@ void VariantsNotifier::setApprovedQuantity(const QString& variantId, double quan
 void VariantsNotifier::addNewPrice(const QString& description, const QString& justificationNote,
                                    const QString& priceReference, double quantity, double unitPrice)
 {
-    if (!m_projectId)
-        throw std::logic_error("No project's variants are loaded: the new price has no project");
+    const std::optional<QString> projectId = listedOpenProject();
+    if (!projectId)
+        throw std::logic_error("The open project's variants are not loaded: the new price has no project");
     VariantItem item;
     item.id = newId();
-    item.projectId = *m_projectId;
+    item.projectId = *projectId;
     item.description = description;
     item.baselineQuantity = 0;
     item.approvedQuantity = quantity;
@@ -183,20 +208,29 @@ void VariantsNotifier::addNewPrice(const QString& description, const QString& ju
 
 void VariantsNotifier::deleteVariant(const QString& variantId)
 {
-    m_repository.remove(variantId);
+    const std::optional<QString> projectId = listedOpenProject();
+    if (!projectId)
+        return;
     QList<VariantItem> items = state().items;
+    const auto listed = std::find_if(items.cbegin(), items.cend(),
+                                     [&](const VariantItem& item) { return item.id == variantId; });
+    if (listed == items.cend())
+        return;
+    m_repository.remove(variantId, *projectId);
     items.removeIf([&](const VariantItem& item) { return item.id == variantId; });
     setState(state().copyWith({.items = std::move(items)}));
 }
 
-void VariantsNotifier::resetBaseline()
+bool VariantsNotifier::resetBaseline()
 {
-    // By the open project's id: the list may hold lines loaded for another
-    // project, whose variants must stay.
-    const QString openProject = m_openProject.value();
-    if (!openProject.isEmpty())
-        m_repository.deleteByProject(openProject);
+    // Only while the list shows the open project's lines: a reset asked in
+    // front of another project's lines must not delete the open one's.
+    const std::optional<QString> projectId = listedOpenProject();
+    if (!projectId)
+        return false;
+    m_repository.deleteByProject(*projectId);
     setState(state().copyWith({.items = QList<VariantItem>{}}));
+    return true;
 }
 
 // --- PriceRevisionsNotifier ---

@@ -50,31 +50,43 @@ private:
     const Clock& m_clock;
 };
 
+// Works on the open project only (the project whose rows the rows holder
+// holds): a call for another project, or on lines loaded for a project that
+// is no longer open, is refused as not found and changes nothing stored.
 class VariantsNotifier : public StateHolder<VariantsState> {
 public:
     VariantsNotifier(VariantsRepository& repository, OpenProjectRows& rows,
                      CurrentProjectIdProvider& openProject, const Clock& clock,
                      QObject* parent = nullptr);
 
-    // Remembers the project and shows its lines; a failed load shows none
-    // (never another project's lines under this id) and is not reported.
-    void load(const QString& projectId);
-    // Replaces every line of the project by one line per description of the
-    // open project's estimate rows, in one transaction; then loads.
-    void snapshotBaseline(const QString& projectId);
-    // Approves a listed line with the quantity, now; nothing when unlisted.
+    // Shows the open project's lines; a failed load shows none and is not
+    // reported. For another project: shows none, remembers no project, and
+    // answers false.
+    bool load(const QString& projectId);
+    // Replaces every line of the open project by one line per description
+    // of its estimate rows, in one transaction; then loads. False, and
+    // nothing written, for another project.
+    bool snapshotBaseline(const QString& projectId);
+    // Approves a listed line of the open project with the quantity, now;
+    // nothing when unlisted.
     void setApprovedQuantity(const QString& variantId, double quantity);
-    // A new-price line of the remembered project, appended to the list.
-    // Throws when no project was loaded or snapshot yet.
+    // A new-price line of the open project, appended to the list. Throws
+    // when the list does not hold the open project's lines.
     void addNewPrice(const QString& description, const QString& justificationNote,
                      const QString& priceReference, double quantity, double unitPrice);
+    // Deletes a listed line of the open project; nothing when unlisted.
     void deleteVariant(const QString& variantId);
-    // Deletes the open project's lines and empties the list.
-    void resetBaseline();
+    // Deletes the open project's lines and empties the list. False, and
+    // nothing deleted, when the list holds another project's lines.
+    bool resetBaseline();
 
     const std::optional<QString>& projectId() const { return m_projectId; }
 
 private:
+    // The open project's id when the list holds its lines.
+    std::optional<QString> listedOpenProject() const;
+    bool isOpenProject(const QString& projectId) const;
+
     VariantsRepository& m_repository;
     OpenProjectRows& m_rows;
     CurrentProjectIdProvider& m_openProject;

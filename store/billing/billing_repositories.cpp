@@ -101,9 +101,10 @@ void VariantsRepository::update(const VariantItem& item)
                                  QStringLiteral("id = ?"), {item.id});
 }
 
-void VariantsRepository::remove(const QString& variantId)
+void VariantsRepository::remove(const QString& variantId, const QString& projectId)
 {
-    m_database.database().exec(QStringLiteral("DELETE FROM variant_records WHERE id = ?"), {variantId});
+    m_database.database().exec(QStringLiteral("DELETE FROM variant_records WHERE id = ? AND project_id = ?"),
+                               {variantId, projectId});
 }
 
 void VariantsRepository::deleteByProject(const QString& projectId)

@@ -50,7 +50,8 @@ public:
     // Insert or replace.
     void save(const VariantItem& item);
     void update(const VariantItem& item);
-    void remove(const QString& variantId);
+    // The line, when it belongs to the project.
+    void remove(const QString& variantId, const QString& projectId);
     void deleteByProject(const QString& projectId);
     // In one transaction: every line of the project deleted, then the given
     // lines saved. On failure the old lines stay.

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "store/drafts/config_drafts_repository.h"
+#include "store/drafts/owner_scope.h"
 #include "store/project/project_config_repository.h"
 
 #include <QUuid>
@@ -54,7 +55,7 @@ std::optional<ConfigDraft> ConfigDraftService::loadPendingDraft()
 
 std::optional<ConfigDraft> ConfigDraftService::loadDraft(const QString& draftId)
 {
-    return m_drafts.findById(draftId);
+    return m_drafts.findById(draftId, m_userId);
 }
 
 int ConfigDraftService::countProjectRows(const QString& projectId)
@@ -62,34 +63,48 @@ int ConfigDraftService::countProjectRows(const QString& projectId)
     return m_drafts.countLiveRows(projectId);
 }
 
-void ConfigDraftService::saveDraft(const ConfigDraft& draft)
+bool ConfigDraftService::ownsDraft(const ConfigDraft& draft) const
 {
-    m_drafts.saveDraft(draft.copyWith(m_clock.now()));
+    if (isOfflineUserScope(m_userId))
+        return isOfflineUserScope(draft.userId);
+    return draft.userId == m_userId;
+}
+
+bool ConfigDraftService::saveDraft(const ConfigDraft& draft)
+{
+    // Whatever owner the copy names, it is saved as this owner's: a new
+    // project becomes theirs, and another owner's stored project is left
+    // as it is (the repository checks the stored owner).
+    ConfigDraft mine = draft.copyWith(m_clock.now());
+    if (!ownsDraft(mine))
+        mine.userId = m_userId;
+    return m_drafts.saveDraft(mine);
 }
 
 bool ConfigDraftService::saveFormFields(const ConfigDraft& draft)
 {
-    return m_drafts.saveFormFields(draft.copyWith(m_clock.now()));
+    return m_drafts.saveFormFields(draft.copyWith(m_clock.now()), m_userId);
 }
 
-void ConfigDraftService::setLastStep(const QString& draftId, const QString& step)
+bool ConfigDraftService::setLastStep(const QString& draftId, const QString& step)
 {
-    m_drafts.setLastStep(draftId, step);
+    return m_drafts.setLastStep(draftId, step, m_userId);
 }
 
 bool ConfigDraftService::deleteDraft(const QString& draftId)
 {
-    return m_drafts.softDelete(draftId);
+    return m_drafts.softDelete(draftId, m_userId);
 }
 
 std::optional<ConfigDraft> ConfigDraftService::saveWithStatus(const QString& draftId,
                                                               ConfigStatus status)
 {
-    const std::optional<ConfigDraft> found = m_drafts.findById(draftId);
+    const std::optional<ConfigDraft> found = loadDraft(draftId);
     if (!found)
         return std::nullopt;
     const ConfigDraft copy = found->copyWith(m_clock.now(), {.status = status});
-    m_drafts.saveDraft(copy);
+    if (!m_drafts.saveDraft(copy))
+        return std::nullopt;
     return copy;
 }
 
@@ -105,11 +120,12 @@ bool ConfigDraftService::archiveDraft(const QString& draftId)
 
 std::optional<ConfigDraft> ConfigDraftService::reopenDraft(const QString& draftId)
 {
-    const std::optional<ConfigDraft> found = m_drafts.findById(draftId);
+    const std::optional<ConfigDraft> found = loadDraft(draftId);
     if (!found || found->status != ConfigStatus::completed)
         return std::nullopt;
     const ConfigDraft copy = found->copyWith(m_clock.now(), {.status = ConfigStatus::pending});
-    m_drafts.saveDraft(copy);
+    if (!m_drafts.saveDraft(copy))
+        return std::nullopt;
     return copy;
 }
 
@@ -117,13 +133,16 @@ std::optional<ProjectConfig> ConfigDraftService::completeDraft(const ConfigDraft
 {
     // The caller's copy is what gets stored; the lookup only makes sure the
     // project is still there and live, so that a completion is not reported
-    // for a project that went to the bin meanwhile.
-    if (!m_drafts.findById(draft.draftId))
+    // for a project that went to the bin meanwhile, or that belongs to
+    // another user.
+    const std::optional<ConfigDraft> found = loadDraft(draft.draftId);
+    if (!found)
         return std::nullopt;
     const QDateTime now = m_clock.now();
-    const ConfigDraft completed =
-        draft.copyWith(now, {.status = ConfigStatus::completed, .completedAt = now});
-    m_drafts.saveDraft(completed);
+    ConfigDraft completed = draft.copyWith(now, {.status = ConfigStatus::completed, .completedAt = now});
+    completed.userId = found->userId;
+    if (!m_drafts.saveDraft(completed))
+        return std::nullopt;
     const ProjectConfig config = ProjectConfig::fromDraft(completed);
     m_configs.save(config);
     return config;
@@ -131,7 +150,7 @@ std::optional<ProjectConfig> ConfigDraftService::completeDraft(const ConfigDraft
 
 ConfigDraft ConfigDraftService::duplicateDraft(const QString& sourceDraftId)
 {
-    const std::optional<ConfigDraft> source = m_drafts.findById(sourceDraftId);
+    const std::optional<ConfigDraft> source = loadDraft(sourceDraftId);
     if (!source)
         throw std::runtime_error("Source project not found");
     const QDateTime now = m_clock.now();

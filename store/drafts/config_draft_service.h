@@ -28,8 +28,9 @@ class ProjectConfigRepository;
 ConfigDraft newConfigDraft(const QString& draftId, const QString& userId, CurrencyType currency,
                            const QDateTime& now);
 
-// Failures of the repositories pass through unchanged; the service catches
-// nothing. The operations are virtual so that screen tests can stand in for
+// Every operation that takes a project id acts on this owner's projects
+// only; another owner's project is treated as missing. Failures of the
+// repositories pass through unchanged; the service catches nothing. The operations are virtual so that screen tests can stand in for
 // the store.
 class ConfigDraftService {
 public:
@@ -55,14 +56,18 @@ public:
     virtual std::optional<ConfigDraft> loadDraft(const QString& draftId);
     virtual int countProjectRows(const QString& projectId);
 
-    // Stores the whole project with updatedAt = now (never its deletion).
-    virtual void saveDraft(const ConfigDraft& draft);
+    // Stores the whole project with updatedAt = now (never its deletion,
+    // never another owner for a stored project; a new project is this
+    // owner's whatever the copy says). False, and nothing stored, when the
+    // id is another owner's project.
+    virtual bool saveDraft(const ConfigDraft& draft);
     // The project data form's save: only the form's own fields, with
     // updated_at = now. A status, completion time, last step or price
     // analysis set elsewhere meanwhile stays. False when the project does not
     // exist.
     virtual bool saveFormFields(const ConfigDraft& draft);
-    virtual void setLastStep(const QString& draftId, const QString& step);
+    // False when this owner has no such project.
+    virtual bool setLastStep(const QString& draftId, const QString& step);
     // Moves the project and its live rows to the recycle bin. False when
     // there is no live project with this id.
     virtual bool deleteDraft(const QString& draftId);
@@ -89,6 +94,7 @@ public:
     virtual ConfigDraft createEmptyProject();
 
 private:
+    bool ownsDraft(const ConfigDraft& draft) const;
     std::optional<ConfigDraft> saveWithStatus(const QString& draftId, ConfigStatus status);
 
     QString m_userId;

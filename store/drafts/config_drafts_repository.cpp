@@ -53,37 +53,24 @@ QList<ConfigDraft> toDrafts(const std::vector<sql::Row>& rows)
 
 } // namespace
 
-void SqliteConfigDraftsRepository::saveDraft(const ConfigDraft& draft)
+bool SqliteConfigDraftsRepository::saveDraft(const ConfigDraft& draft)
 {
     try {
         sql::Database& db = m_database.database();
-        const sql::Row values = ConfigDraftRecord::fromDomain(draft).toMap();
         // An upsert rather than INSERT OR REPLACE: a replace would write a
         // fresh row whose is_deleted and deleted_at take their defaults, so
         // a late save of an old copy would pull a deleted project out of the
-        // recycle bin. Column names are the row form's own constants.
-        QStringList columns;
-        QStringList marks;
-        QStringList updates;
-        sql::Params params;
-        for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            columns << it.key();
-            marks << QStringLiteral("?");
-            params << it.value();
-            if (!insertOnlyColumns().contains(it.key()))
-                updates << it.key() + QStringLiteral(" = excluded.") + it.key();
-        }
-        db.exec(QStringLiteral("INSERT INTO config_drafts (%1) VALUES (%2) "
-                               "ON CONFLICT(draft_id) DO UPDATE SET %3")
-                    .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
-                         updates.join(QStringLiteral(", "))),
-                params);
+        // recycle bin. The condition keeps another owner's project as it is.
+        return db.upsert(kTable, ConfigDraftRecord::fromDomain(draft).toMap(),
+                         {QStringLiteral("draft_id")}, insertOnlyColumns(),
+                         userScopeWhereClause(draft.userId), userScopeWhereArgs(draft.userId))
+            > 0;
     } catch (const std::exception& e) {
         rethrowAs(QStringLiteral("Failed to save config draft"), e);
     }
 }
 
-bool SqliteConfigDraftsRepository::saveFormFields(const ConfigDraft& draft)
+bool SqliteConfigDraftsRepository::saveFormFields(const ConfigDraft& draft, const QString& userId)
 {
     try {
         sql::Database& db = m_database.database();
@@ -91,7 +78,10 @@ bool SqliteConfigDraftsRepository::saveFormFields(const ConfigDraft& draft)
         sql::Row values;
         for (const QString& column : formColumns())
             values.insert(column, all.value(column));
-        return db.update(kTable, values, QStringLiteral("draft_id = ?"), {draft.draftId}) > 0;
+        return db.update(kTable, values,
+                         QStringLiteral("draft_id = ? AND ") + userScopeWhereClause(userId),
+                         sql::Params{draft.draftId} + userScopeWhereArgs(userId))
+            > 0;
     } catch (const std::exception& e) {
         rethrowAs(QStringLiteral("Failed to save config draft"), e);
     }
@@ -124,13 +114,15 @@ QList<ConfigDraft> SqliteConfigDraftsRepository::loadHistory(const QString& user
     }
 }
 
-std::optional<ConfigDraft> SqliteConfigDraftsRepository::findById(const QString& draftId)
+std::optional<ConfigDraft> SqliteConfigDraftsRepository::findById(const QString& draftId,
+                                                                   const QString& userId)
 {
     try {
         sql::Database& db = m_database.database();
-        const auto rows = db.query(
-            QStringLiteral("SELECT * FROM config_drafts WHERE draft_id = ? AND is_deleted = 0 LIMIT 1"),
-            {draftId});
+        const auto rows = db.query(QStringLiteral("SELECT * FROM config_drafts WHERE draft_id = ? AND ")
+                                       + userScopeWhereClause(userId)
+                                       + QStringLiteral(" AND is_deleted = 0 LIMIT 1"),
+                                   sql::Params{draftId} + userScopeWhereArgs(userId));
         if (rows.empty())
             return std::nullopt;
         return ConfigDraftRecord::fromMap(rows.front()).toDraft();
@@ -170,18 +162,23 @@ std::optional<ConfigDraft> SqliteConfigDraftsRepository::findPendingDraft(const 
     }
 }
 
-void SqliteConfigDraftsRepository::setLastStep(const QString& draftId, const QString& step)
+bool SqliteConfigDraftsRepository::setLastStep(const QString& draftId, const QString& step,
+                                               const QString& userId)
 {
     try {
         sql::Database& db = m_database.database();
-        db.exec(QStringLiteral("UPDATE config_drafts SET last_step = ?, updated_at = ? WHERE draft_id = ?"),
-                {step, storedTimeText(m_clock.now()), draftId});
+        return db.exec(QStringLiteral("UPDATE config_drafts SET last_step = ?, updated_at = ? "
+                                      "WHERE draft_id = ? AND ")
+                           + userScopeWhereClause(userId),
+                       sql::Params{step, storedTimeText(m_clock.now()), draftId}
+                           + userScopeWhereArgs(userId))
+            > 0;
     } catch (const std::exception& e) {
         rethrowAs(QStringLiteral("Failed to update last_step"), e);
     }
 }
 
-bool SqliteConfigDraftsRepository::softDelete(const QString& draftId)
+bool SqliteConfigDraftsRepository::softDelete(const QString& draftId, const QString& userId)
 {
     try {
         sql::Database& db = m_database.database();
@@ -189,12 +186,13 @@ bool SqliteConfigDraftsRepository::softDelete(const QString& draftId)
         // restore brings back exactly the rows that carry it.
         const QString stamp = storedTimeText(m_clock.now());
         sql::Transaction transaction(db);
-        // Only a live project: stamping a deleted one again would part it
-        // from the rows that went to the bin with it.
+        // Only a live project of this user: stamping a deleted one again
+        // would part it from the rows that went to the bin with it.
         const int projects = db.exec(
             QStringLiteral("UPDATE config_drafts SET is_deleted = 1, deleted_at = ? "
-                           "WHERE draft_id = ? AND is_deleted = 0"),
-            {stamp, draftId});
+                           "WHERE draft_id = ? AND is_deleted = 0 AND ")
+                + userScopeWhereClause(userId),
+            sql::Params{stamp, draftId} + userScopeWhereArgs(userId));
         if (projects == 0)
             return false;
         db.exec(QStringLiteral("UPDATE computation_rows SET is_deleted = 1, deleted_at = ? "

@@ -2,6 +2,7 @@
 
 #include "core/app_container.h"
 #include "core/clock.h"
+#include "core/platform/known_folders.h"
 #include "core/preferences.h"
 #include "store/app_database.h"
 #include "store/drafts/config_draft_service.h"
@@ -29,7 +30,8 @@ void registerDraftsStore(AppContainer& container)
     });
 
     registerUserScoped<RecycleBinRepository>(container, [](AppContainer& c, const QString& userId) {
-        return std::make_shared<RecycleBinRepository>(c.get<AppDatabase>(), userId, c.get<Clock>());
+        return std::make_shared<RecycleBinRepository>(c.get<AppDatabase>(), userId, c.get<Clock>(),
+                                                      c.get<KnownFolders>());
     });
 }
 

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "store/app_database.h"
 #include "store/data_folder.h"
+#include "store/photos/photo_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,7 +96,8 @@ void RowPhotosNotifier::deletePhoto(const QString& photoId, const QString& rowId
 {
     for (const RowPhoto& p : state().photosByRow.value(rowId)) {
         if (p.id == photoId) {
-            QFile::remove(p.filePath); // a file already gone is fine
+            // Only our own copy: the stored path may point anywhere.
+            removeOwnPhotoFiles(m_folders, {p.filePath});
             break;
         }
     }

@@ -70,8 +70,9 @@ public:
     // Stores the photo with the trimmed caption and replaces it in its row's
     // list.
     void setCaption(const RowPhoto& photo, const QString& caption);
-    // Removes the image file (a photo not in the state keeps it; file errors
-    // are ignored), then the record and the list entry.
+    // Removes the image file when it is the data folder's own copy (a photo
+    // not in the state, or whose path leads anywhere else, keeps its file;
+    // file errors are ignored), then the record and the list entry.
     void deletePhoto(const QString& photoId, const QString& rowId);
 
 private:

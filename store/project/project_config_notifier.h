@@ -36,8 +36,8 @@ public:
     // on a stored configuration never replaces the published one.
     bool explicitlySet() const { return m_explicitlySet; }
 
-    // Publishes the first live stored configuration, or the empty one with a
-    // new UUID (not stored). Does nothing once a save has happened; a result
+    // Publishes the first live stored configuration of the current user's
+    // projects, or the empty one with a new UUID (not stored). Does nothing once a save has happened; a result
     // that arrives after a save is dropped. A failed load only clears the
     // loading flag.
     void loadSaved();

@@ -3,14 +3,19 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "store/app_database.h"
+#include "store/drafts/owner_scope.h"
 
 namespace qd {
 
-std::optional<ProjectConfig> SqliteProjectConfigRepository::load()
+std::optional<ProjectConfig> SqliteProjectConfigRepository::load(const QString& userId)
 {
     try {
+        // Never another user's project: it would open with its rows before
+        // the user chose anything.
         const auto rows = m_database.database().query(
-            QStringLiteral("SELECT * FROM project_config WHERE is_deleted = 0 LIMIT 1"));
+            QStringLiteral("SELECT * FROM project_config WHERE is_deleted = 0 AND ")
+                + userScopeWhereClause(userId) + QStringLiteral(" LIMIT 1"),
+            userScopeWhereArgs(userId));
         if (rows.empty())
             return std::nullopt;
         return ProjectConfigRecord::fromMap(rows.front()).toConfig(m_clock);

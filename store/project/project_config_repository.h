@@ -2,6 +2,7 @@
 
 #include "store/records/project_config.h"
 
+#include <functional>
 #include <optional>
 
 namespace qd {
@@ -14,9 +15,10 @@ class ProjectConfigRepository {
 public:
     virtual ~ProjectConfigRepository() = default;
 
-    // The first live row, in no particular order and whoever owns it, or
-    // none. Throws StorageException "Failed to load project config".
-    virtual std::optional<ProjectConfig> load() = 0;
+    // The first live row of the user's projects ('' and "offline-user"
+    // share theirs), in no particular order, or none.
+    // Throws StorageException "Failed to load project config".
+    virtual std::optional<ProjectConfig> load(const QString& userId) = 0;
     // Insert or replace of the project's row; the row is live afterwards.
     // Throws StorageException "Failed to save project config".
     virtual void save(const ProjectConfig& config) = 0;
@@ -28,7 +30,7 @@ public:
     SqliteProjectConfigRepository(AppDatabase& database, const Clock& clock)
         : m_database(database), m_clock(clock) {}
 
-    std::optional<ProjectConfig> load() override;
+    std::optional<ProjectConfig> load(const QString& userId) override;
     void save(const ProjectConfig& config) override;
 
 private:
@@ -38,11 +40,16 @@ private:
 
 class LoadProjectConfig {
 public:
-    explicit LoadProjectConfig(ProjectConfigRepository& repository) : m_repository(repository) {}
-    std::optional<ProjectConfig> call() const { return m_repository.load(); }
+    // Answers the current user id as the stores take it, at each call.
+    using UserIdSource = std::function<QString()>;
+
+    LoadProjectConfig(ProjectConfigRepository& repository, UserIdSource currentUserId)
+        : m_repository(repository), m_currentUserId(std::move(currentUserId)) {}
+    std::optional<ProjectConfig> call() const { return m_repository.load(m_currentUserId()); }
 
 private:
     ProjectConfigRepository& m_repository;
+    UserIdSource m_currentUserId;
 };
 
 class SaveProjectConfig {

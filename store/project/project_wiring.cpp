@@ -20,7 +20,9 @@ void registerProjectStore(AppContainer& container)
         return std::make_unique<SqliteProjectConfigRepository>(c.get<AppDatabase>(), c.get<Clock>());
     });
     container.registerFactory<LoadProjectConfig>([](AppContainer& c) {
-        return std::make_unique<LoadProjectConfig>(c.get<ProjectConfigRepository>());
+        AppContainer* container = &c;
+        return std::make_unique<LoadProjectConfig>(c.get<ProjectConfigRepository>(),
+                                                   [container] { return currentUserIdForStore(*container); });
     });
     container.registerFactory<SaveProjectConfig>([](AppContainer& c) {
         return std::make_unique<SaveProjectConfig>(c.get<ProjectConfigRepository>(), c.get<Clock>());

@@ -3,11 +3,9 @@
 #include "core/clock.h"
 #include "store/app_database.h"
 #include "store/drafts/owner_scope.h"
+#include "store/photos/photo_files.h"
 #include "store/records/stored_time.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -80,14 +78,21 @@ QStringList nonEmpty(const std::vector<sql::Row>& rows, const QString& column)
 
 } // namespace
 
-RecycleBinRepository::RecycleBinRepository(AppDatabase& database, QString userId, const Clock& clock)
-    : m_database(database), m_userId(std::move(userId)), m_clock(clock)
+RecycleBinRepository::RecycleBinRepository(AppDatabase& database, QString userId, const Clock& clock,
+                                           const KnownFolders& folders)
+    : m_database(database), m_userId(std::move(userId)), m_clock(clock), m_folders(folders)
 {
 }
 
 QString RecycleBinRepository::ownerClause() const
 {
     return userScopeWhereClause(m_userId);
+}
+
+QString RecycleBinRepository::ownedRowClause() const
+{
+    return QStringLiteral("project_id IN (SELECT draft_id FROM config_drafts WHERE ") + ownerClause()
+        + QLatin1Char(')');
 }
 
 QStringList RecycleBinRepository::ownerProjectIds(const QString& extraCondition)
@@ -164,8 +169,13 @@ void RecycleBinRepository::restoreProject(const QString& projectId)
 {
     sql::Database& db = m_database.database();
     sql::Transaction transaction(db);
-    const sql::Value stamp = db.queryValue(
-        QStringLiteral("SELECT deleted_at FROM config_drafts WHERE draft_id = ? LIMIT 1"), {projectId});
+    const auto found = db.query(QStringLiteral("SELECT deleted_at FROM config_drafts "
+                                               "WHERE draft_id = ? AND is_deleted = 1 AND ")
+                                    + ownerClause() + QStringLiteral(" LIMIT 1"),
+                                sql::Params{projectId} + userScopeWhereArgs(m_userId));
+    if (found.empty())
+        return;
+    const sql::Value stamp = found.front().value(QStringLiteral("deleted_at"));
     db.exec(QStringLiteral("UPDATE config_drafts SET is_deleted = 0, deleted_at = NULL WHERE draft_id = ?"),
             {projectId});
     // Exactly the rows that went with the project carry its stamp.
@@ -180,8 +190,9 @@ void RecycleBinRepository::restoreRow(const QString& rowId)
 {
     sql::Database& db = m_database.database();
     sql::Transaction transaction(db);
-    const auto found =
-        db.query(QStringLiteral("SELECT * FROM computation_rows WHERE row_id = ? LIMIT 1"), {rowId});
+    const auto found = db.query(QStringLiteral("SELECT * FROM computation_rows WHERE row_id = ? AND ")
+                                    + ownedRowClause() + QStringLiteral(" LIMIT 1"),
+                                sql::Params{rowId} + userScopeWhereArgs(m_userId));
     if (found.empty())
         return;
     const sql::Row& row = found.front();
@@ -240,8 +251,10 @@ int RecycleBinRepository::purgeRows(const QStringList& rowIds)
     sql::Transaction transaction(db);
     for (const QString& id : rowIds) {
         // A row restored since the caller looked stays, with its photos.
-        if (db.query(QStringLiteral("SELECT row_id FROM computation_rows WHERE row_id = ? AND is_deleted = 1"),
-                     {id})
+        if (db.query(QStringLiteral("SELECT row_id FROM computation_rows "
+                                    "WHERE row_id = ? AND is_deleted = 1 AND ")
+                         + ownedRowClause(),
+                     sql::Params{id} + userScopeWhereArgs(m_userId))
                 .empty())
             continue;
         db.exec(QStringLiteral("DELETE FROM row_photos WHERE row_id = ?"), {id});
@@ -250,7 +263,7 @@ int RecycleBinRepository::purgeRows(const QStringList& rowIds)
         ++removed;
     }
     transaction.commit();
-    deletePhotoFiles(files);
+    removeOwnPhotoFiles(m_folders, files);
     return removed;
 }
 
@@ -292,7 +305,7 @@ int RecycleBinRepository::purgeProjects(const QStringList& projectIds)
         ++removed;
     }
     transaction.commit();
-    deletePhotoFiles(files);
+    removeOwnPhotoFiles(m_folders, files);
     return removed;
 }
 
@@ -318,15 +331,19 @@ int RecycleBinRepository::purgeExpired()
 {
     sql::Database& db = m_database.database();
     const QDateTime cutoff = m_clock.now().addMSecs(-kRetentionMs);
-    const QString cutoffText = storedTimeText(cutoff);
 
-    // Projects age by their stamp's text, which orders like the time; a
-    // project without a stamp never expires.
-    const QStringList expiredProjects = firstColumn(
-        db.query(QStringLiteral("SELECT draft_id FROM config_drafts WHERE ") + ownerClause()
-                     + QStringLiteral(" AND is_deleted = 1 AND deleted_at < ?"),
-                 userScopeWhereArgs(m_userId) + sql::Params{cutoffText}),
-        QStringLiteral("draft_id"));
+    // Projects age like rows, by their parsed stamp: stamps written with a
+    // blank instead of "T" sort before the cutoff's text a day early. A
+    // project without a readable stamp never expires.
+    QStringList expiredProjects;
+    for (const auto& project :
+         db.query(QStringLiteral("SELECT draft_id, deleted_at FROM config_drafts WHERE ") + ownerClause()
+                      + QStringLiteral(" AND is_deleted = 1"),
+                  userScopeWhereArgs(m_userId))) {
+        const std::optional<QDateTime> deletedAt = deletionTime(project);
+        if (deletedAt && *deletedAt < cutoff)
+            expiredProjects << textOf(project, QStringLiteral("draft_id"));
+    }
 
     QHash<QString, sql::Value> liveStatus;
     for (const auto& project :
@@ -355,22 +372,6 @@ int RecycleBinRepository::purgeExpired()
     purgeProjects(expiredProjects);
     purgeRows(rows);
     return int(expiredProjects.size() + rows.size());
-}
-
-void RecycleBinRepository::deletePhotoFiles(const QStringList& paths)
-{
-    for (const QString& path : paths) {
-        const QFileInfo info(QDir::cleanPath(path));
-        // Photo copies live in "row_photos" in the data folder (of this or
-        // an earlier location of it); a stored path that points anywhere
-        // else is not ours to delete.
-        if (!info.isAbsolute()
-            || info.dir().dirName().compare(QLatin1String("row_photos"), Qt::CaseInsensitive) != 0)
-            continue;
-        if (!info.exists() || info.isDir())
-            continue;
-        QFile::remove(info.filePath());
-    }
 }
 
 } // namespace qd

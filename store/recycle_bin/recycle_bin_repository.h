@@ -4,10 +4,13 @@
 // rows of the owner's live projects. It has no table of its own, and this
 // is the only code that removes projects and computation rows for good.
 //
-// Database errors reach the caller unchanged (no StorageException wrapping).
-// Photo files go only after the transaction that removed their records has
-// committed, so a failed deletion never loses a file; a file that cannot be
-// removed never fails the operation.
+// Every operation acts on the owner's projects and the rows of those
+// projects only; an id of another owner's record is not found, and nothing
+// changes. Database errors reach the caller unchanged (no StorageException
+// wrapping). Photo files go only after the transaction that removed their
+// records has committed, so a failed deletion never loses a file; a file
+// that cannot be removed never fails the operation, and only the data
+// folder's own photo copies are ever deleted (removeOwnPhotoFiles).
 
 #include <QDateTime>
 #include <QList>
@@ -19,6 +22,7 @@ namespace qd {
 
 class AppDatabase;
 class Clock;
+class KnownFolders;
 
 inline constexpr const char* kBinKindProject = "project";
 inline constexpr const char* kBinKindRow = "computation_row";
@@ -39,8 +43,10 @@ struct RecycleBinItem {
 class RecycleBinRepository {
 public:
     // userId is '' when nobody is signed in. The clock gives the purge's
-    // cutoff and stands in for unreadable deletion times.
-    RecycleBinRepository(AppDatabase& database, QString userId, const Clock& clock);
+    // cutoff and stands in for unreadable deletion times; the folders give
+    // the photo folder.
+    RecycleBinRepository(AppDatabase& database, QString userId, const Clock& clock,
+                         const KnownFolders& folders);
     virtual ~RecycleBinRepository() = default;
     RecycleBinRepository(const RecycleBinRepository&) = delete;
     RecycleBinRepository& operator=(const RecycleBinRepository&) = delete;
@@ -54,8 +60,9 @@ public:
     virtual int countItems();
 
     virtual void restore(const RecycleBinItem& item);
-    // Brings the project back with the rows that were deleted together with
-    // it (same stamp); rows deleted one by one before stay in the bin.
+    // Brings the owner's project back from the bin with the rows that were
+    // deleted together with it (same stamp); rows deleted one by one before
+    // stay in the bin. Nothing for a project that is not in the bin.
     virtual void restoreProject(const QString& projectId);
     // Brings one row back; it takes the next free order number when a live
     // row of its project holds its own. A row that is not in the bin is left
@@ -70,8 +77,9 @@ public:
     virtual int emptyBin();
     // The 30-day purge: projects deleted more than 30 days ago, rows of the
     // owner's projects in progress deleted more than 30 days ago, and every
-    // deleted row of a completed or archived project. Answers the number of
-    // projects plus rows selected.
+    // deleted row of a completed or archived project. Deletion times are
+    // compared as times (whatever their spelling); one that cannot be read
+    // keeps its entry. Answers the number of projects plus rows selected.
     virtual int purgeExpired();
 
     // Removes the rows that are still in the bin (is_deleted = 1), their
@@ -84,19 +92,17 @@ public:
     // project_config and project_pricing rows and signature files stay.
     int purgeProjects(const QStringList& projectIds);
 
-    // Deletes each file that exists; a missing one is skipped and a failure
-    // ignored. Only files inside a "row_photos" folder are touched: the
-    // paths come from the database, and nothing else may ever be deleted
-    // through them.
-    static void deletePhotoFiles(const QStringList& paths);
-
 private:
     QString ownerClause() const;
+    // "project_id IN (the owner's projects)", with the owner clause's
+    // arguments.
+    QString ownedRowClause() const;
     QStringList ownerProjectIds(const QString& extraCondition);
 
     AppDatabase& m_database;
     QString m_userId;
     const Clock& m_clock;
+    const KnownFolders& m_folders;
 };
 
 } // namespace qd

@@ -43,6 +43,23 @@ void requireIdentifier(const QString& name)
         throw SqliteError(QStringLiteral("not a plain identifier: ") + name, SQLITE_MISUSE);
 }
 
+// The column list, placeholders and values of an INSERT of the map; every
+// column name checked.
+struct InsertedColumns {
+    explicit InsertedColumns(const Row& values)
+    {
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            requireIdentifier(it.key());
+            columns << it.key();
+            marks << QStringLiteral("?");
+            params << it.value();
+        }
+    }
+    QStringList columns;
+    QStringList marks;
+    Params params;
+};
+
 } // namespace
 
 // Statement ----------------------------------------------------------------
@@ -207,6 +224,9 @@ std::unique_ptr<Database> Database::open(const QString& path)
         sqlite3_close(db);
         throw SqliteError(message, rc & 0xff);
     }
+    // Another process may hold the file (a project file opened while the
+    // application runs): wait for its lock instead of failing at once.
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     return std::unique_ptr<Database>(new Database(db, path));
 }
 
@@ -276,15 +296,8 @@ Value Database::queryValue(const QString& sql, const Params& params)
 qint64 Database::insert(const QString& table, const Row& values, Conflict conflict)
 {
     requireIdentifier(table);
-    QStringList columns;
-    QStringList marks;
-    Params params;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        requireIdentifier(it.key());
-        columns << it.key();
-        marks << QStringLiteral("?");
-        params << it.value();
-    }
+    const InsertedColumns inserted(values);
+    const QStringList& columns = inserted.columns;
     QString verb = QStringLiteral("INSERT");
     if (conflict == Conflict::Replace)
         verb = QStringLiteral("INSERT OR REPLACE");
@@ -293,9 +306,37 @@ qint64 Database::insert(const QString& table, const Row& values, Conflict confli
     const QString sql = columns.isEmpty()
         ? QStringLiteral("%1 INTO %2 DEFAULT VALUES").arg(verb, table)
         : QStringLiteral("%1 INTO %2 (%3) VALUES (%4)")
-              .arg(verb, table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    exec(sql, params);
+              .arg(verb, table, columns.join(QStringLiteral(", ")), inserted.marks.join(QStringLiteral(", ")));
+    exec(sql, inserted.params);
     return lastInsertRowId();
+}
+
+int Database::upsert(const QString& table, const Row& values, const QStringList& keyColumns,
+                     const QStringList& insertOnlyColumns, const QString& updateWhere,
+                     const Params& whereParams)
+{
+    requireIdentifier(table);
+    if (values.isEmpty() || keyColumns.isEmpty())
+        throw SqliteError(QStringLiteral("nothing to upsert"), SQLITE_MISUSE);
+    for (const QString& key : keyColumns)
+        requireIdentifier(key);
+    const InsertedColumns inserted(values);
+    QStringList sets;
+    for (const QString& column : inserted.columns) {
+        if (!keyColumns.contains(column) && !insertOnlyColumns.contains(column))
+            sets << column + QStringLiteral(" = excluded.") + column;
+    }
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(%4) ")
+                      .arg(table, inserted.columns.join(QStringLiteral(", ")),
+                           inserted.marks.join(QStringLiteral(", ")), keyColumns.join(QStringLiteral(", ")));
+    if (sets.isEmpty()) {
+        sql += QStringLiteral("DO NOTHING");
+    } else {
+        sql += QStringLiteral("DO UPDATE SET ") + sets.join(QStringLiteral(", "));
+        if (!updateWhere.trimmed().isEmpty())
+            sql += QStringLiteral(" WHERE ") + updateWhere;
+    }
+    return exec(sql, inserted.params + whereParams);
 }
 
 int Database::update(const QString& table, const Row& values, const QString& where,

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -24,7 +25,13 @@ struct sqlite3_stmt;
 // - Every failure throws SqliteError, whose text is SQLite's own message
 //   followed by " (code N)" (the save-error reporter looks for those words).
 // - One Database is used by one thread at a time.
+// - Every connection waits up to kBusyTimeoutMs for a lock another process
+//   holds, and transactions take the write lock when they begin: a
+//   transaction that read first could not wait for it later (SQLite answers
+//   "database is locked" at once rather than risk a deadlock).
 namespace qd::sql {
+
+inline constexpr int kBusyTimeoutMs = 5000;
 
 using Params = QList<Value>;
 
@@ -118,6 +125,15 @@ public:
     // placeholders, its values come in whereParams. Answers the changed rows.
     int update(const QString& table, const Row& values, const QString& where,
                const Params& whereParams = {});
+    // INSERT of the map's columns; when a row with the same keyColumns
+    // exists, it updates that row's other columns instead, except
+    // insertOnlyColumns, and only when updateWhere (which, like update()'s,
+    // holds only "?" placeholders and refers to the stored row) holds.
+    // Answers 1 when a row was inserted or updated, 0 when the condition
+    // kept the stored row as it was.
+    int upsert(const QString& table, const Row& values, const QStringList& keyColumns,
+               const QStringList& insertOnlyColumns = {}, const QString& updateWhere = {},
+               const Params& whereParams = {});
 
     int userVersion();
     void setUserVersion(int version);
@@ -148,7 +164,9 @@ class Transaction {
 public:
     enum class Mode { Deferred, Immediate, Exclusive };
 
-    explicit Transaction(Database& db, Mode mode = Mode::Deferred);
+    // Immediate by default: the write lock is taken (or waited for) before
+    // anything is read.
+    explicit Transaction(Database& db, Mode mode = Mode::Immediate);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -161,7 +179,10 @@ private:
 };
 
 // An all-or-nothing group of statements that works both inside and outside
-// a transaction (SAVEPOINT / RELEASE / ROLLBACK TO).
+// a transaction (SAVEPOINT / RELEASE / ROLLBACK TO). Outside a transaction
+// it starts as a deferred one: a group that must read before it writes
+// there should be a Transaction, or another process's write lock makes its
+// first write fail at once.
 class Savepoint {
 public:
     explicit Savepoint(Database& db);

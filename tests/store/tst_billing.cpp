@@ -384,7 +384,7 @@ private Q_SLOTS:
         v.f.db().exec(QStringLiteral("CREATE TRIGGER fail_line BEFORE INSERT ON variant_records "
                                      "WHEN NEW.description = 'Dalle' BEGIN SELECT RAISE(ABORT, 'injected'); END"));
         const auto before = v.f.db().query("SELECT * FROM variant_records ORDER BY id");
-        QVERIFY_THROWS_EXCEPTION(sql::SqliteError, v.variants.snapshotBaseline("p1"));
+        QVERIFY_THROWS_EXCEPTION(sql::SqliteError, (void)v.variants.snapshotBaseline("p1"));
         QCOMPARE(v.f.db().query("SELECT * FROM variant_records ORDER BY id"), before);
     }
 
@@ -451,6 +451,7 @@ private Q_SLOTS:
     {
         Variants v;
         v.repository.save(v.line("a1", "p-a", "Ligne de A"));
+        v.openProject.update("p-a");
         v.variants.load("p-a");
         QCOMPARE(v.variants.state().items.size(), 1);
         // p-b holds a row that cannot be read.
@@ -458,13 +459,17 @@ private Q_SLOTS:
                                      "VALUES ('b1', 'p-b', 0.5)"));
         QList<bool> loadingSeen;
         connect(&v.variants, &StateHolderBase::changed, [&] { loadingSeen << v.variants.state().loading; });
+        v.openProject.update("p-b");
         v.variants.load("p-b");
         QCOMPARE(loadingSeen, (QList<bool>{true, false}));
         QCOMPARE(v.variants.state(), VariantsState{});
         QCOMPARE(v.variants.projectId(), QStringLiteral("p-b"));
     }
 
-    void resetDeletesTheOpenProjectsLinesOnly()
+    // A reset asked while the list still shows the lines of a project that
+    // is no longer open deletes nothing: neither those lines nor the open
+    // project's, which nobody is looking at.
+    void resetInFrontOfAnotherProjectsLinesDeletesNothing()
     {
         Variants v;
         v.repository.save(v.line("a1", "p-a", "Ligne de A"));
@@ -472,10 +477,10 @@ private Q_SLOTS:
         v.openProject.update("p-a");
         v.variants.load("p-a");
         v.openProject.update("p-b"); // another project opened; the list still shows A's
-        v.variants.resetBaseline();
-        QCOMPARE(v.variants.state().items, QList<VariantItem>{});
+        QVERIFY(!v.variants.resetBaseline());
+        QCOMPARE(descriptions(v.variants.state().items), QStringList{"Ligne de A"});
         QCOMPARE(v.f.count("variant_records", "project_id = 'p-a'"), 1);
-        QCOMPARE(v.f.count("variant_records", "project_id = 'p-b'"), 0);
+        QCOMPARE(v.f.count("variant_records", "project_id = 'p-b'"), 1);
     }
 
     void resetOfTheLoadedProject()

@@ -77,15 +77,20 @@ private Q_SLOTS:
             QCOMPARE(found->status, ConfigStatus::pending);
     }
 
-    // Deleted projects are invisible to a lookup by id, whoever owns them;
-    // live ones are found across owners.
-    void findByIdIgnoresDeletedOnly()
+    // A lookup by id finds the user's live projects only: deleted ones and
+    // another owner's are not found.
+    void findByIdKeepsToTheOwnersLiveProjects()
     {
         DraftsStore s;
         putScopeFixture(s);
-        QVERIFY(s.drafts().findById("acc2-a"));
-        QVERIFY(!s.drafts().findById("off-del"));
-        QVERIFY(!s.drafts().findById("nothing"));
+        QVERIFY(s.drafts().findById("acc2-a", "acc-2"));
+        QVERIFY(!s.drafts().findById("acc2-a", "acc-1"));
+        QVERIFY(!s.drafts().findById("acc2-a", ""));
+        QVERIFY(s.drafts().findById("off-b", ""));
+        QVERIFY(s.drafts().findById("off-a", "offline-user"));
+        QVERIFY(!s.drafts().findById("off-a", "acc-1"));
+        QVERIFY(!s.drafts().findById("off-del", "offline-user"));
+        QVERIFY(!s.drafts().findById("nothing", ""));
     }
 
     void oldDraftStatusBecomesPendingOnSave()

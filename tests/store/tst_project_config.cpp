@@ -42,9 +42,9 @@ public:
     InterruptedLoad(ProjectConfigRepository& inner, std::function<void()> duringLoad)
         : m_inner(inner), m_duringLoad(std::move(duringLoad)) {}
 
-    std::optional<ProjectConfig> load() override
+    std::optional<ProjectConfig> load(const QString& userId) override
     {
-        auto result = m_inner.load();
+        auto result = m_inner.load(userId);
         m_duringLoad();
         return result;
     }
@@ -107,7 +107,7 @@ private Q_SLOTS:
                                    "VALUES (?, '', '')"),
                     {QByteArray("\x01\x02", 2)});
         try {
-            s.get<ProjectConfigRepository>().load();
+            s.get<ProjectConfigRepository>().load(QString());
             QFAIL("the load should fail");
         } catch (const StorageException& e) {
             QCOMPARE(e.message(), QStringLiteral("Failed to load project config"));
@@ -139,7 +139,7 @@ private Q_SLOTS:
             if (whileQueryRuns)
                 holderPtr->save(project(QStringLiteral("opened")));
         });
-        LoadProjectConfig load(repo);
+        LoadProjectConfig load(repo, [] { return QString(); });
         SaveProjectConfig save(repo, *s.clock);
         ProjectConfigNotifier holder(load, save, *s.clock);
         holderPtr = &holder;
@@ -185,7 +185,7 @@ private Q_SLOTS:
         QVERIFY(rows[0].value(QStringLiteral("deleted_at")).isNull());
         QCOMPARE(rows[0].value(QStringLiteral("updated_at")), sql::Value(storedTimeText(now)));
         QCOMPARE(rows[0].value(QStringLiteral("hourly_rate")), sql::Value(42.5));
-        QCOMPARE(repo.load(), std::optional(changed.copyWith({.updatedAt = now})));
+        QCOMPARE(repo.load(changed.userId), std::optional(changed.copyWith({.updatedAt = now})));
     }
 
     // A failed write must neither pass for a success nor leave the previous

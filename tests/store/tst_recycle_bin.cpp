@@ -1,4 +1,5 @@
 #include "core/errors.h"
+#include "store/photos/photo_files.h"
 #include "tests/store/tst_drafts_support.h"
 
 #include <QDir>
@@ -446,8 +447,9 @@ private Q_SLOTS:
         QVERIFY(!s.exists("config_drafts", "draft_id", "acc-old"));
     }
 
-    // Stored paths decide which files are deleted, so only photo copies are
-    // ever touched.
+    // Stored paths decide which files are deleted, so only the data
+    // folder's own photo copies are ever touched (a "row_photos" folder
+    // elsewhere is not ours).
     void onlyPhotoCopiesAreDeleted()
     {
         DraftsStore s;
@@ -460,11 +462,11 @@ private Q_SLOTS:
             writeFile(file);
         QDir().mkpath(folder);
 
-        RecycleBinRepository::deletePhotoFiles(
-            {photo, oldLocation, elsewhere, sneaky, folder, "row_photos/relative.jpg", photo});
+        removeOwnPhotoFiles(s.get<KnownFolders>(),
+                            {photo, oldLocation, elsewhere, sneaky, folder, "row_photos/relative.jpg", photo});
 
         QVERIFY(!QFile::exists(photo));
-        QVERIFY(!QFile::exists(oldLocation));
+        QVERIFY(QFile::exists(oldLocation));
         QVERIFY(QFile::exists(elsewhere));
         QVERIFY(QFile::exists(sneaky));
         QVERIFY(QFileInfo(folder).isDir());

@@ -80,7 +80,7 @@ private Q_SLOTS:
     {
         StoreContainer s;
         registerProjectFiles(s);
-        QCOMPARE(s.get<ProjectConfigRepository>().load(), std::nullopt);
+        QCOMPARE(s.get<ProjectConfigRepository>().load(QString()), std::nullopt);
         s.get<ProjectPricingRepository>().save({"p", 1, 2});
         auto files = projectFiles(s);
 

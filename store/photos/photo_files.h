@@ -1,0 +1,25 @@
+#pragma once
+
+// Which files the application may delete when a photo record goes. The path
+// comes from the database, which another installation or a hand-made file
+// may have written: only the data folder's own photo copies are ever
+// deleted through it.
+
+#include <QString>
+#include <QStringList>
+
+namespace qd {
+
+class KnownFolders;
+
+// True when the path names an existing file, not a symbolic link, whose
+// canonical path (every "..", "." and link resolved) lies inside the
+// "row_photos" folder of the current data folder. False also when the data
+// folder cannot be found.
+bool isOwnPhotoFile(const KnownFolders& folders, const QString& path);
+
+// Deletes each path that isOwnPhotoFile accepts; every other path, a
+// missing file and a failed deletion are passed over silently.
+void removeOwnPhotoFiles(const KnownFolders& folders, const QStringList& paths);
+
+} // namespace qd
