@@ -70,7 +70,7 @@ struct Rig {
     LanguageNotifier language;
     TranslationsProvider translations{language};
     SqliteProjectConfigRepository configRepository{rows.container.get<AppDatabase>(), *rows.clock};
-    LoadProjectConfig loadConfig{configRepository};
+    LoadProjectConfig loadConfig{configRepository, [] { return QString(); }};
     SaveProjectConfig saveConfig{configRepository, *rows.clock};
     ProjectConfigNotifier config{loadConfig, saveConfig, *rows.clock};
     QWidget window;

@@ -46,12 +46,12 @@ public:
                                    QStringLiteral("disk I/O error (code 10)"));
         return ConfigDraftService::saveFormFields(draft);
     }
-    void setLastStep(const QString& id, const QString& step) override
+    bool setLastStep(const QString& id, const QString& step) override
     {
         ++stepCalls;
         if (failSteps)
             throw StorageException(QStringLiteral("Failed to set last step"), QStringLiteral("disk I/O error"));
-        ConfigDraftService::setLastStep(id, step);
+        return ConfigDraftService::setLastStep(id, step);
     }
     int countProjectRows(const QString& id) override
     {

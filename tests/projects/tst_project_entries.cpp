@@ -42,15 +42,15 @@ public:
         return sums.value(id);
     }
 
-    void saveDraft(const ConfigDraft&) override { unused(); }
-    bool saveFormFields(const ConfigDraft&) override { unused(); }
+    bool saveDraft(const ConfigDraft&) override { unused(); }
+    bool saveFormFields(const ConfigDraft&, const QString&) override { unused(); }
     QList<ConfigDraft> loadAll(const QString&) override { unused(); }
     QList<ConfigDraft> loadHistory(const QString&) override { unused(); }
-    std::optional<ConfigDraft> findById(const QString&) override { unused(); }
+    std::optional<ConfigDraft> findById(const QString&, const QString&) override { unused(); }
     bool hasPendingDraft(const QString&) override { unused(); }
     std::optional<ConfigDraft> findPendingDraft(const QString&) override { unused(); }
-    void setLastStep(const QString&, const QString&) override { unused(); }
-    bool softDelete(const QString&) override { unused(); }
+    bool setLastStep(const QString&, const QString&, const QString&) override { unused(); }
+    bool softDelete(const QString&, const QString&) override { unused(); }
 
 private:
     [[noreturn]] static void unused() { throw std::logic_error("not used by the loader"); }

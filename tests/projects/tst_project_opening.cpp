@@ -167,7 +167,7 @@ private Q_SLOTS:
             QVERIFY(rig.formsOpened.isEmpty());
             // The project became the open project, stored, before its page.
             QCOMPARE(open.state().config.projectId, QStringLiteral("p1"));
-            QCOMPARE(rig.get<ProjectConfigRepository>().load()->projectId, QStringLiteral("p1"));
+            QCOMPARE(rig.get<ProjectConfigRepository>().load(QString())->projectId, QStringLiteral("p1"));
         } else {
             QCOMPARE(rig.navigator->topPage()->objectName(), QStringLiteral("dataFormPage"));
             QCOMPARE(rig.formsOpened, QStringList{"p1"});
