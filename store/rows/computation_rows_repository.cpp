@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+#include <optional>
+
 #include <cmath>
 #include <limits>
 
@@ -97,6 +99,17 @@ const QString& syncUpdateSql()
     return sql;
 }
 
+// A sync removes only rows that are live, of its own project.
+const QString kSyncRemoveSql = QStringLiteral(
+    "UPDATE computation_rows SET is_deleted = 1, deleted_at = ? "
+    "WHERE row_id = ? AND project_id = ? AND (is_deleted = 0 OR is_deleted IS NULL)");
+
+const QString kKnownRowSql =
+    QStringLiteral("SELECT 1 FROM computation_rows WHERE row_id = ? AND project_id = ?");
+
+const QString kOrderNumberSql =
+    QStringLiteral("UPDATE computation_rows SET order_number = ? WHERE row_id = ?");
+
 const QString kSoftDeleteSql =
     QStringLiteral("UPDATE computation_rows SET is_deleted = 1, deleted_at = ? WHERE row_id = ?");
 
@@ -130,6 +143,16 @@ bool isLive(const sql::Value& isDeleted)
 }
 
 } // namespace
+
+void ComputationRowsRepository::syncChangedRows(const RowsDelta& delta, const QString& projectId)
+{
+    syncRows(delta.target.rows(), projectId);
+}
+
+void ComputationRowsRepository::storeOrderChanges(const OrderDelta& delta)
+{
+    batchUpdate(delta.target.rows());
+}
 
 SqliteComputationRowsRepository::SqliteComputationRowsRepository(AppDatabase& database,
                                                                  const Clock& clock)
@@ -263,6 +286,87 @@ void SqliteComputationRowsRepository::batchSoftDelete(const QStringList& rowIds)
             sql::Statement remove(db, kSoftDeleteSql);
             for (const QString& id : rowIds)
                 run(remove, {storedTimeText(m_clock.now()), id});
+        }
+        transaction.release();
+    });
+}
+
+void SqliteComputationRowsRepository::syncChangedRows(const RowsDelta& given,
+                                                      const QString& projectId)
+{
+    if (given.removed.isEmpty() && given.written.empty() && given.target.isEmpty()) {
+        syncRows({}, projectId);
+        return;
+    }
+    // With nothing to change one row is still written, so that a store that
+    // cannot be written fails as the full sync would.
+    RowsDelta touched;
+    const bool unchanged = given.removed.isEmpty() && given.written.empty();
+    if (unchanged)
+        touched.written.push_back({given.target.at(0), true});
+    const RowsDelta& delta = unchanged ? touched : given;
+    storing("Failed to sync computation rows", [&] {
+        sql::Database& db = m_database.database();
+        sql::Savepoint transaction(db);
+        {
+            // Read once, as the full sync does, whether or not a row goes.
+            const QString now = storedTimeText(m_clock.now());
+            if (!delta.removed.isEmpty()) {
+                sql::Statement remove(db, kSyncRemoveSql);
+                for (const QString& id : delta.removed)
+                    run(remove, {now, id, projectId});
+            }
+            std::optional<sql::Statement> known, insert, update;
+            for (const RowsDelta::Written& written : delta.written) {
+                const ComputationRow& row = *written.row;
+                bool stored = written.live;
+                if (!stored) {
+                    if (!known)
+                        known.emplace(db, kKnownRowSql);
+                    known->bindAll({row.id, projectId});
+                    stored = known->step();
+                    known->reset();
+                }
+                sql::Params values = columnValues(row);
+                values << 0 << sql::Value();
+                if (stored) {
+                    if (!update)
+                        update.emplace(db, syncUpdateSql());
+                    run(*update, values << row.id);
+                } else {
+                    if (!insert)
+                        insert.emplace(db, syncInsertSql());
+                    run(*insert, values);
+                }
+            }
+        }
+        transaction.release();
+    });
+}
+
+void SqliteComputationRowsRepository::storeOrderChanges(const OrderDelta& given)
+{
+    // As above: an unchanged order still writes one order number.
+    OrderDelta touched;
+    const bool unchanged =
+        given.renumbered.empty() && given.rewritten.empty() && !given.target.isEmpty();
+    if (unchanged)
+        touched.renumbered.push_back(given.target.at(0));
+    const OrderDelta& delta = unchanged ? touched : given;
+    storing("Failed to batch-update computation rows", [&] {
+        sql::Database& db = m_database.database();
+        sql::Savepoint transaction(db);
+        {
+            if (!delta.renumbered.empty()) {
+                sql::Statement renumber(db, kOrderNumberSql);
+                for (const RowRef& row : delta.renumbered)
+                    run(renumber, {row->orderNumber, row->id});
+            }
+            if (!delta.rewritten.empty()) {
+                sql::Statement statement(db, updateRowSql());
+                for (const RowRef& row : delta.rewritten)
+                    run(statement, columnValues(*row) << row->id);
+            }
         }
         transaction.release();
     });

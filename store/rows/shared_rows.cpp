@@ -1,0 +1,118 @@
+#include "store/rows/shared_rows.h"
+
+#include <algorithm>
+
+namespace qd {
+
+SharedRows::SharedRows(const QList<ComputationRow>& rows)
+{
+    m_chunks.reserve(std::size_t((rows.size() + kChunk - 1) / kChunk));
+    for (const ComputationRow& row : rows)
+        append(makeRowRef(row));
+}
+
+SharedRows::SharedRows(const std::vector<RowRef>& refs)
+{
+    m_chunks.reserve((refs.size() + std::size_t(kChunk) - 1) / std::size_t(kChunk));
+    for (const RowRef& row : refs)
+        append(row);
+}
+
+qsizetype SharedRows::indexOf(const QString& id, qsizetype hint) const
+{
+    if (hint >= 0 && hint < m_size && at(hint)->id == id)
+        return hint;
+    for (qsizetype i = 0; i < m_size; ++i) {
+        if (at(i)->id == id)
+            return i;
+    }
+    return -1;
+}
+
+SharedRows::Chunk& SharedRows::writable(std::size_t chunk)
+{
+    std::shared_ptr<Chunk>& c = m_chunks[chunk];
+    if (c.use_count() > 1)
+        c = std::make_shared<Chunk>(*c);
+    return *c;
+}
+
+void SharedRows::set(qsizetype i, RowRef row)
+{
+    writable(std::size_t(i / kChunk))[std::size_t(i % kChunk)] = std::move(row);
+}
+
+void SharedRows::append(RowRef row)
+{
+    if (m_size % kChunk == 0) {
+        m_chunks.push_back(std::make_shared<Chunk>());
+        m_chunks.back()->reserve(std::size_t(kChunk));
+    }
+    writable(m_chunks.size() - 1).push_back(std::move(row));
+    ++m_size;
+}
+
+std::vector<RowRef> SharedRows::refs() const
+{
+    std::vector<RowRef> all;
+    all.reserve(std::size_t(m_size));
+    for (const auto& chunk : m_chunks)
+        all.insert(all.end(), chunk->begin(), chunk->end());
+    return all;
+}
+
+QList<ComputationRow> SharedRows::rows() const
+{
+    QList<ComputationRow> all;
+    all.reserve(m_size);
+    for (const auto& chunk : m_chunks) {
+        for (const RowRef& row : *chunk)
+            all.append(*row);
+    }
+    return all;
+}
+
+void patchRows(QList<ComputationRow>& rows, const SharedRows& from, const SharedRows& to)
+{
+    if (rows.size() != from.size()) {
+        rows = to.rows();
+        return;
+    }
+    const qsizetype common = std::min(from.size(), to.size());
+    qsizetype head = 0;
+    while (head < common && from.at(head) == to.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < common - head
+           && from.at(from.size() - 1 - tail) == to.at(to.size() - 1 - tail))
+        ++tail;
+    const qsizetype fromMiddle = from.size() - head - tail;
+    const qsizetype toMiddle = to.size() - head - tail;
+
+    if (fromMiddle == toMiddle) {
+        for (qsizetype i = head; i < head + toMiddle; ++i) {
+            if (from.at(i) != to.at(i))
+                rows[i] = to.row(i);
+        }
+        return;
+    }
+    // Rows added or removed in one place (an add, a delete, an undo of
+    // either): the rest moves as memory, without copying a row.
+    rows.remove(head, fromMiddle);
+    if (toMiddle > 0) {
+        rows.insert(head, toMiddle, ComputationRow{});
+        for (qsizetype i = head; i < head + toMiddle; ++i)
+            rows[i] = to.row(i);
+    }
+}
+
+RowRef withOrderNumber(const RowRef& row, int orderNumber)
+{
+    if (row->orderNumber == orderNumber)
+        return row;
+    ComputationRow renumbered = *row;
+    renumbered.orderNumber = orderNumber;
+    return makeRowRef(std::move(renumbered));
+}
+
+} // namespace qd
