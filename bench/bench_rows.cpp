@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -70,8 +71,18 @@ QList<ComputationRow> referenceRows()
     return rows;
 }
 
+// Lets the allocator sort out the small blocks freed by the previous step
+// before a timing starts (a mid-sized request makes it consolidate them),
+// so that one step's garbage is not swept up in the next step's time.
+void settle()
+{
+    void* block = std::malloc(64 * 1024);
+    std::free(block);
+}
+
 double msOf(const std::function<void()>& work)
 {
+    settle();
     QElapsedTimer timer;
     timer.start();
     work();
@@ -366,29 +377,43 @@ void rawUpdateOne(sqlite3* db, const PlainRow& r, const QString& measureLines)
     exec(db, "COMMIT");
 }
 
+// Row ids with their order numbers, in display order. Only these are kept
+// of the holder's lists: a list kept here would make the holder copy its
+// rows at the next change.
+using Order = QList<std::pair<QString, int>>;
 using OrderNumbers = QHash<QString, int>;
 
-OrderNumbers orderNumbersOf(const QList<ComputationRow>& rows)
+Order orderOf(const QList<ComputationRow>& rows)
+{
+    Order order;
+    order.reserve(rows.size());
+    for (const ComputationRow& row : rows)
+        order.append({row.id, row.orderNumber});
+    return order;
+}
+
+OrderNumbers numbersOf(const Order& order)
 {
     OrderNumbers numbers;
-    numbers.reserve(rows.size());
-    for (const ComputationRow& row : rows)
-        numbers.insert(row.id, row.orderNumber);
+    numbers.reserve(order.size());
+    for (const auto& [id, number] : order)
+        numbers.insert(id, number);
     return numbers;
 }
 
 // Rewrites, in one transaction, the order numbers that differ between two
-// orders of the same rows (in the order of `to`).
-void rawReorder(sqlite3* db, const QList<ComputationRow>& to, const OrderNumbers& from)
+// orders of the same rows, in the order of `to`.
+void rawReorder(sqlite3* db, const Order& to, const Order& from)
 {
+    const OrderNumbers before = numbersOf(from);
     exec(db, "BEGIN");
     {
         RawStatement s(db, "UPDATE computation_rows SET order_number = ? WHERE row_id = ?");
-        for (const ComputationRow& row : to) {
-            if (from.value(row.id) == row.orderNumber)
+        for (const auto& [id, number] : to) {
+            if (before.value(id) == number)
                 continue;
-            sqlite3_bind_int(*s, 1, row.orderNumber);
-            bindText(*s, 2, row.id);
+            sqlite3_bind_int(*s, 1, number);
+            bindText(*s, 2, id);
             s.run();
         }
     }
@@ -466,17 +491,16 @@ int main(int argc, char** argv)
         // Sorting by description scatters the sections; the grouping brings
         // them back. The raw figures do the same two changes of order
         // numbers, on the same rows.
-        const OrderNumbers grouped = orderNumbersOf(holder.state().rows);
+        const Order grouped = orderOf(holder.state().rows);
         sort.product.push_back(msOf([&] { holder.sortByDescription(); }));
-        const QList<ComputationRow> byDescription = holder.state().rows;
-        const OrderNumbers described = orderNumbersOf(byDescription);
+        const Order byDescription = orderOf(holder.state().rows);
         regroup.product.push_back(msOf([&] { holder.autoGroupBySection(); }));
-        const QList<ComputationRow> regrouped = holder.state().rows;
-        if (orderNumbersOf(regrouped) != grouped && run > 0)
+        const Order regrouped = orderOf(holder.state().rows);
+        if (regrouped != grouped && run > 0)
             std::fprintf(stderr, "the grouping is not stable\n");
 
-        sort.raw.push_back(msOf([&] { rawReorder(db, byDescription, orderNumbersOf(regrouped)); }));
-        regroup.raw.push_back(msOf([&] { rawReorder(db, regrouped, described); }));
+        sort.raw.push_back(msOf([&] { rawReorder(db, byDescription, regrouped); }));
+        regroup.raw.push_back(msOf([&] { rawReorder(db, regrouped, byDescription); }));
     }
     print("load_ms", load);
     print("add_ms", add);
@@ -487,7 +511,17 @@ int main(int argc, char** argv)
     print("sort_ms", sort);
     print("regroup_ms", regroup);
 
-    // A full history: 100 edits of different rows, each its own snapshot.
+    // A full history: 100 edits of different rows, each its own snapshot,
+    // from an empty history (opening the project again drops it).
+    container.get<CurrentProjectIdProvider>().update(QStringLiteral("elsewhere"));
+    QCoreApplication::processEvents();
+    container.get<CurrentProjectIdProvider>().update(kProject);
+    QCoreApplication::processEvents();
+    if (holder.state().canUndo || holder.state().rows.size() < kRows) {
+        std::fprintf(stderr, "the project did not open again\n");
+        return 1;
+    }
+    settle();
     const double before = residentMib();
     const double editsMs = msOf([&] {
         for (int i = 0; i < 100; ++i) {
@@ -497,6 +531,7 @@ int main(int argc, char** argv)
         }
     });
     print("update_avg_ms_100_edits", editsMs / 100);
+    settle();
     const double after = residentMib();
     if (before >= 0 && after >= 0)
         print("history_growth_mib_100_snapshots", after - before);

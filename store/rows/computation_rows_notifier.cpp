@@ -434,13 +434,39 @@ void ComputationRowsNotifier::setRows(const QList<ComputationRow>& rows)
     }
 }
 
-void ComputationRowsNotifier::reorder(std::vector<RowRef> (*order)(std::vector<RowRef>),
+void ComputationRowsNotifier::reorder(std::vector<qsizetype> (*order)(const SharedRows&),
                                       bool snapshot)
 {
     if (snapshot)
         pushUndoSnapshot();
-    const OrderDelta next = renumberedOrder(order(m_shown.refs()));
-    publishRows(next.target);
+    const std::vector<qsizetype> positions = order(m_shown);
+    OrderDelta next;
+    std::vector<RowRef> numbered;
+    numbered.reserve(positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const RowRef& row = m_shown.at(positions[i]);
+        numbered.push_back(withOrderNumber(row, int(i + 1)));
+        if (numbered.back() != row)
+            next.renumbered.push_back(numbered.back());
+    }
+    next.target = SharedRows(numbered);
+
+    // The published rows move to their new places (see publishRows).
+    QList<ComputationRow> old = std::move(const_cast<ComputationRowsState&>(state()).rows);
+    QList<ComputationRow> rows;
+    if (old.size() == qsizetype(positions.size())) {
+        ComputationRow* moved = old.data();
+        rows.reserve(old.size());
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            rows.append(std::move(moved[positions[i]]));
+            rows.last().orderNumber = int(i + 1);
+        }
+    } else {
+        rows = next.target.rows();
+    }
+    m_shown = next.target;
+    publish({.rows = std::move(rows)});
+
     try {
         storeOrder(next);
     } catch (...) {
@@ -451,27 +477,27 @@ void ComputationRowsNotifier::reorder(std::vector<RowRef> (*order)(std::vector<R
 
 void ComputationRowsNotifier::sortByTotal()
 {
-    reorder(orderRefsByTotal, true);
+    reorder(orderPositionsByTotal, true);
 }
 
 void ComputationRowsNotifier::sortByDescription()
 {
-    reorder(orderRefsByDescription, true);
+    reorder(orderPositionsByDescription, true);
 }
 
 void ComputationRowsNotifier::sortByCategory()
 {
-    reorder(orderRefsByCategory, true);
+    reorder(orderPositionsByCategory, true);
 }
 
 void ComputationRowsNotifier::sortByZone()
 {
-    reorder(orderRefsByZone, true);
+    reorder(orderPositionsByZone, true);
 }
 
 void ComputationRowsNotifier::autoGroupBySection(bool pushUndo)
 {
-    reorder(orderRefsBySection, pushUndo);
+    reorder(orderPositionsBySection, pushUndo);
 }
 
 void ComputationRowsNotifier::clearEstimateRows()

@@ -140,7 +140,7 @@ private:
     // The order of `next` (numbered 1..n), writing only what differs from
     // the rows shown before when the table holds them.
     void storeOrder(const OrderDelta& next);
-    void reorder(std::vector<RowRef> (*order)(std::vector<RowRef>), bool snapshot);
+    void reorder(std::vector<qsizetype> (*order)(const SharedRows&), bool snapshot);
     void restore(bool fromUndo);
     QString currentProjectId() const;
 

@@ -45,6 +45,25 @@ List sortedBy(List rows, KeyOf keyOf, Less less)
     return out;
 }
 
+// The same sort over shared rows, answering the positions of the rows in
+// their new order.
+template <typename KeyOf, typename Less>
+std::vector<qsizetype> positionsBy(const SharedRows& rows, KeyOf keyOf, Less less)
+{
+    using Key = decltype(keyOf(std::declval<const ComputationRow&>()));
+    std::vector<std::pair<Key, qsizetype>> keyed;
+    keyed.reserve(std::size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        keyed.emplace_back(keyOf(rows.row(i)), i);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [&](const auto& a, const auto& b) { return less(a.first, b.first); });
+    std::vector<qsizetype> positions;
+    positions.reserve(keyed.size());
+    for (const auto& k : keyed)
+        positions.push_back(k.second);
+    return positions;
+}
+
 struct SectionKey {
     bool noSection;
     int categoryIndex;
@@ -182,29 +201,29 @@ QList<ComputationRow> sortRowsByZone(const QList<ComputationRow>& rows)
     return renumberRows(sortedBy(rows, zoneKey, zoneLess));
 }
 
-std::vector<RowRef> orderRefsBySection(std::vector<RowRef> rows)
+std::vector<qsizetype> orderPositionsBySection(const SharedRows& rows)
 {
-    return sortedBy(std::move(rows), sectionKeyOf, sectionLess);
+    return positionsBy(rows, sectionKeyOf, sectionLess);
 }
 
-std::vector<RowRef> orderRefsByTotal(std::vector<RowRef> rows)
+std::vector<qsizetype> orderPositionsByTotal(const SharedRows& rows)
 {
-    return sortedBy(std::move(rows), totalKey, totalLess);
+    return positionsBy(rows, totalKey, totalLess);
 }
 
-std::vector<RowRef> orderRefsByDescription(std::vector<RowRef> rows)
+std::vector<qsizetype> orderPositionsByDescription(const SharedRows& rows)
 {
-    return sortedBy(std::move(rows), descriptionKey, textLess);
+    return positionsBy(rows, descriptionKey, textLess);
 }
 
-std::vector<RowRef> orderRefsByCategory(std::vector<RowRef> rows)
+std::vector<qsizetype> orderPositionsByCategory(const SharedRows& rows)
 {
-    return sortedBy(std::move(rows), categoryKey, std::less<>());
+    return positionsBy(rows, categoryKey, std::less<>());
 }
 
-std::vector<RowRef> orderRefsByZone(std::vector<RowRef> rows)
+std::vector<qsizetype> orderPositionsByZone(const SharedRows& rows)
 {
-    return sortedBy(std::move(rows), zoneKey, zoneLess);
+    return positionsBy(rows, zoneKey, zoneLess);
 }
 
 } // namespace qd

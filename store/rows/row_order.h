@@ -43,12 +43,12 @@ QList<ComputationRow> sortRowsByCategory(const QList<ComputationRow>& rows);
 // key, the work type and orderNumber.
 QList<ComputationRow> sortRowsByZone(const QList<ComputationRow>& rows);
 
-// The same orders over shared rows, without renumbering: the rows come back
-// as the same objects, in their new order.
-std::vector<RowRef> orderRefsBySection(std::vector<RowRef> rows);
-std::vector<RowRef> orderRefsByTotal(std::vector<RowRef> rows);
-std::vector<RowRef> orderRefsByDescription(std::vector<RowRef> rows);
-std::vector<RowRef> orderRefsByCategory(std::vector<RowRef> rows);
-std::vector<RowRef> orderRefsByZone(std::vector<RowRef> rows);
+// The same orders over shared rows, without renumbering: the positions the
+// rows take, in their new order.
+std::vector<qsizetype> orderPositionsBySection(const SharedRows& rows);
+std::vector<qsizetype> orderPositionsByTotal(const SharedRows& rows);
+std::vector<qsizetype> orderPositionsByDescription(const SharedRows& rows);
+std::vector<qsizetype> orderPositionsByCategory(const SharedRows& rows);
+std::vector<qsizetype> orderPositionsByZone(const SharedRows& rows);
 
 } // namespace qd
