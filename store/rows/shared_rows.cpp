@@ -6,9 +6,12 @@ namespace qd {
 
 SharedRows::SharedRows(const QList<ComputationRow>& rows)
 {
+    // The copies live in one block that each reference keeps alive: a load
+    // of 10 000 rows allocates once, not 10 000 times.
+    const auto block = std::make_shared<const std::vector<ComputationRow>>(rows.cbegin(), rows.cend());
     m_chunks.reserve(std::size_t((rows.size() + kChunk - 1) / kChunk));
-    for (const ComputationRow& row : rows)
-        append(makeRowRef(row));
+    for (const ComputationRow& row : *block)
+        append(RowRef(block, &row));
 }
 
 SharedRows::SharedRows(const std::vector<RowRef>& refs)
