@@ -26,14 +26,7 @@ RowsDelta rowsDelta(const SharedRows& shown, const SharedRows& target)
     delta.target = target;
     // Most restores change one place of the list; the rows around it are
     // the same objects on both sides.
-    const qsizetype common = std::min(shown.size(), target.size());
-    qsizetype head = 0;
-    while (head < common && shown.at(head) == target.at(head))
-        ++head;
-    qsizetype tail = 0;
-    while (tail < common - head
-           && shown.at(shown.size() - 1 - tail) == target.at(target.size() - 1 - tail))
-        ++tail;
+    const auto [head, tail] = commonEnds(shown, target);
 
     QHash<QString, RowRef> before;
     before.reserve(shown.size() - head - tail);

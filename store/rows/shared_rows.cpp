@@ -75,20 +75,25 @@ QList<ComputationRow> SharedRows::rows() const
     return all;
 }
 
+CommonEnds commonEnds(const SharedRows& a, const SharedRows& b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    qsizetype head = 0;
+    while (head < common && a.at(head) == b.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < common - head && a.at(a.size() - 1 - tail) == b.at(b.size() - 1 - tail))
+        ++tail;
+    return {head, tail};
+}
+
 void patchRows(QList<ComputationRow>& rows, const SharedRows& from, const SharedRows& to)
 {
     if (rows.size() != from.size()) {
         rows = to.rows();
         return;
     }
-    const qsizetype common = std::min(from.size(), to.size());
-    qsizetype head = 0;
-    while (head < common && from.at(head) == to.at(head))
-        ++head;
-    qsizetype tail = 0;
-    while (tail < common - head
-           && from.at(from.size() - 1 - tail) == to.at(to.size() - 1 - tail))
-        ++tail;
+    const auto [head, tail] = commonEnds(from, to);
     const qsizetype fromMiddle = from.size() - head - tail;
     const qsizetype toMiddle = to.size() - head - tail;
 

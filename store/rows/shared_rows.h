@@ -55,6 +55,14 @@ private:
     qsizetype m_size = 0;
 };
 
+// How many rows two lists share, as the same objects, at their start and
+// (after that) at their end.
+struct CommonEnds {
+    qsizetype head = 0;
+    qsizetype tail = 0;
+};
+CommonEnds commonEnds(const SharedRows& a, const SharedRows& b);
+
 // Makes `rows` (a copy of what `from` held, in the same order) hold what
 // `to` holds, touching only the places where the two differ by identity.
 void patchRows(QList<ComputationRow>& rows, const SharedRows& from, const SharedRows& to);
