@@ -500,8 +500,13 @@ void SqliteComputationRowsRepository::storeOrderChanges(const OrderDelta& given)
                 std::sort(byId.begin(), byId.end(),
                           [](const ComputationRow* a, const ComputationRow* b) { return a->id < b->id; });
                 sql::Statement renumber(db, kOrderNumberSql);
-                for (const ComputationRow* row : byId)
-                    run(renumber, {row->orderNumber, row->id});
+                for (const ComputationRow* row : byId) {
+                    renumber.bind(1, row->orderNumber);
+                    renumber.bind(2, row->id);
+                    while (renumber.step()) {
+                    }
+                    renumber.reset();
+                }
             }
             if (!delta.rewritten.empty()) {
                 sql::Statement statement(db, updateRowSql());
