@@ -1,5 +1,9 @@
 // The rows store on the reference project: 10 000 rows in 40 sections with
-// 3 measure lines each. Prints one figure per line ("name value").
+// 3 measure lines each. Every figure is the median of several runs, printed
+// beside the same database work done directly with SQLite on the same
+// connection in the same run, and their ratio:
+//   "update_ms 3.10 raw 2.05 ratio 1.51"
+// The machine's speed drifts, so the ratios are what count.
 
 #include "core/app_container.h"
 #include "core/clock.h"
@@ -13,12 +17,22 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
-#include <QTextStream>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <unistd.h>
+#include <vector>
 
 using namespace qd;
 
@@ -26,6 +40,7 @@ namespace {
 
 constexpr int kRows = 10000;
 constexpr int kSections = 40;
+constexpr int kRuns = 7;
 const QString kProject = QStringLiteral("bench-project");
 
 QList<ComputationRow> referenceRows()
@@ -56,17 +71,47 @@ QList<ComputationRow> referenceRows()
     return rows;
 }
 
+// Lets the allocator sort out the small blocks freed by the previous step
+// before a timing starts (a mid-sized request makes it consolidate them),
+// so that one step's garbage is not swept up in the next step's time.
+void settle()
+{
+    void* block = std::malloc(64 * 1024);
+    std::free(block);
+}
+
 double msOf(const std::function<void()>& work)
 {
+    settle();
     QElapsedTimer timer;
     timer.start();
     work();
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 void print(const char* name, double value)
 {
     std::printf("%s %.2f\n", name, value);
+}
+
+// The product figure beside the raw one.
+struct Pair {
+    std::vector<double> product;
+    std::vector<double> raw;
+};
+
+void print(const char* name, const Pair& pair)
+{
+    const double p = median(pair.product);
+    const double r = median(pair.raw);
+    std::printf("%s %.2f raw %.2f ratio %.2f\n", name, p, r, p / r);
 }
 
 // Resident memory in MiB, or a negative value where /proc is not there.
@@ -79,6 +124,300 @@ double residentMib()
     if (fields.size() < 2)
         return -1;
     return double(fields.at(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// --- The same work done directly with SQLite -------------------------------
+
+struct PlainLine {
+    std::optional<double> n, a, b, c, r;
+    QString t, f;
+};
+
+struct PlainRow {
+    QString rowId, projectId, description, category, sectionName, rowUnitType, rowZoneId,
+        rowZoneName, calcMode, notes, rentalType, lineNote;
+    std::optional<QString> customNote, measurementDate, priceListItemId;
+    qint64 orderNumber = 0;
+    double multiplier = 1, quantity = 0, unitPrice = 0, total = 0, laborPercent = 0,
+           materialPercent = 0, equipmentPercent = 0, overheadPercent = 0;
+    std::optional<double> length, width, height, manualQuantity, calcDensity;
+    std::optional<qint64> salId;
+    bool categoryLocked = false, isAccounting = false, isExtra = false, isSafety = false,
+         fromListing = false;
+    std::vector<PlainLine> lines;
+};
+
+void check(sqlite3* db, int rc)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+class RawStatement {
+public:
+    RawStatement(sqlite3* db, const char* sql) : m_db(db)
+    {
+        check(db, sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr));
+    }
+    ~RawStatement() { sqlite3_finalize(m_stmt); }
+    sqlite3_stmt* operator*() const { return m_stmt; }
+    bool step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        check(m_db, rc);
+        return rc == SQLITE_ROW;
+    }
+    void run()
+    {
+        while (step()) {
+        }
+        sqlite3_reset(m_stmt);
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+void exec(sqlite3* db, const char* sql)
+{
+    check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr));
+}
+
+QString textAt(sqlite3_stmt* s, int i)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)),
+                             sqlite3_column_bytes(s, i));
+}
+
+std::optional<QString> optionalTextAt(sqlite3_stmt* s, int i)
+{
+    if (sqlite3_column_type(s, i) == SQLITE_NULL)
+        return std::nullopt;
+    return textAt(s, i);
+}
+
+std::optional<double> optionalRealAt(sqlite3_stmt* s, int i)
+{
+    if (sqlite3_column_type(s, i) == SQLITE_NULL)
+        return std::nullopt;
+    return sqlite3_column_double(s, i);
+}
+
+std::optional<double> number(const QJsonObject& o, const char* key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isDouble() ? std::optional<double>(v.toDouble()) : std::nullopt;
+}
+
+std::vector<PlainLine> decodeLines(const QString& text)
+{
+    std::vector<PlainLine> lines;
+    if (text.isEmpty())
+        return lines;
+    const QJsonArray array = QJsonDocument::fromJson(text.toUtf8()).array();
+    lines.reserve(std::size_t(array.size()));
+    for (const QJsonValue& v : array) {
+        const QJsonObject o = v.toObject();
+        lines.push_back({number(o, "n"), number(o, "a"), number(o, "b"), number(o, "c"),
+                         number(o, "r"), o.value(QLatin1String("t")).toString(),
+                         o.value(QLatin1String("f")).toString()});
+    }
+    return lines;
+}
+
+const char* const kColumns =
+    "row_id, project_id, order_number, description, category, custom_note, multiplier, "
+    "length, width, height, quantity, unit_price, total, category_locked, section_name, "
+    "manual_quantity, row_unit_type, row_zone_id, row_zone_name, calc_mode, notes, "
+    "is_accounting, measurement_date, sal_id, is_extra, labor_percent, material_percent, "
+    "equipment_percent, overhead_percent, rental_type, is_safety, price_list_item_id, "
+    "measure_lines, line_note, calc_density, from_listing";
+
+// The project's live rows decoded into plain structs, measure lines included.
+std::vector<PlainRow> rawLoad(sqlite3* db)
+{
+    const QByteArray sql = QByteArray("SELECT ") + kColumns
+        + " FROM computation_rows WHERE project_id = ? AND is_deleted = 0 ORDER BY order_number ASC";
+    RawStatement s(db, sql.constData());
+    const QByteArray project = kProject.toUtf8();
+    sqlite3_bind_text(*s, 1, project.constData(), int(project.size()), SQLITE_TRANSIENT);
+    std::vector<PlainRow> rows;
+    while (s.step()) {
+        sqlite3_stmt* q = *s;
+        PlainRow r;
+        r.rowId = textAt(q, 0);
+        r.projectId = textAt(q, 1);
+        r.orderNumber = sqlite3_column_int64(q, 2);
+        r.description = textAt(q, 3);
+        r.category = textAt(q, 4);
+        r.customNote = optionalTextAt(q, 5);
+        r.multiplier = sqlite3_column_double(q, 6);
+        r.length = optionalRealAt(q, 7);
+        r.width = optionalRealAt(q, 8);
+        r.height = optionalRealAt(q, 9);
+        r.quantity = sqlite3_column_double(q, 10);
+        r.unitPrice = sqlite3_column_double(q, 11);
+        r.total = sqlite3_column_double(q, 12);
+        r.categoryLocked = sqlite3_column_int64(q, 13) == 1;
+        r.sectionName = textAt(q, 14);
+        r.manualQuantity = optionalRealAt(q, 15);
+        r.rowUnitType = textAt(q, 16);
+        r.rowZoneId = textAt(q, 17);
+        r.rowZoneName = textAt(q, 18);
+        r.calcMode = textAt(q, 19);
+        r.notes = textAt(q, 20);
+        r.isAccounting = sqlite3_column_int64(q, 21) == 1;
+        r.measurementDate = optionalTextAt(q, 22);
+        if (sqlite3_column_type(q, 23) != SQLITE_NULL)
+            r.salId = sqlite3_column_int64(q, 23);
+        r.isExtra = sqlite3_column_int64(q, 24) == 1;
+        r.laborPercent = sqlite3_column_double(q, 25);
+        r.materialPercent = sqlite3_column_double(q, 26);
+        r.equipmentPercent = sqlite3_column_double(q, 27);
+        r.overheadPercent = sqlite3_column_double(q, 28);
+        r.rentalType = textAt(q, 29);
+        r.isSafety = sqlite3_column_int64(q, 30) == 1;
+        r.priceListItemId = optionalTextAt(q, 31);
+        r.lines = decodeLines(textAt(q, 32));
+        r.lineNote = textAt(q, 33);
+        r.calcDensity = optionalRealAt(q, 34);
+        r.fromListing = sqlite3_column_int64(q, 35) == 1;
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+void bindText(sqlite3_stmt* s, int i, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(s, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void bindReal(sqlite3_stmt* s, int i, std::optional<double> v)
+{
+    if (v)
+        sqlite3_bind_double(s, i, *v);
+    else
+        sqlite3_bind_null(s, i);
+}
+
+void bindText(sqlite3_stmt* s, int i, const std::optional<QString>& v)
+{
+    if (v)
+        bindText(s, i, *v);
+    else
+        sqlite3_bind_null(s, i);
+}
+
+// One row written whole (its 36 columns) in its own transaction: what one
+// edit costs the database.
+void rawUpdateOne(sqlite3* db, const PlainRow& r, const QString& measureLines)
+{
+    const QByteArray sql = QByteArray("UPDATE computation_rows SET row_id = ?1, project_id = ?2, "
+                                      "order_number = ?3, description = ?4, category = ?5, "
+                                      "custom_note = ?6, multiplier = ?7, length = ?8, width = ?9, "
+                                      "height = ?10, quantity = ?11, unit_price = ?12, total = ?13, "
+                                      "category_locked = ?14, section_name = ?15, "
+                                      "manual_quantity = ?16, row_unit_type = ?17, "
+                                      "row_zone_id = ?18, row_zone_name = ?19, calc_mode = ?20, "
+                                      "notes = ?21, is_accounting = ?22, measurement_date = ?23, "
+                                      "sal_id = COALESCE(sal_id, ?24), is_extra = ?25, "
+                                      "labor_percent = ?26, material_percent = ?27, "
+                                      "equipment_percent = ?28, overhead_percent = ?29, "
+                                      "rental_type = ?30, is_safety = ?31, "
+                                      "price_list_item_id = ?32, measure_lines = ?33, "
+                                      "line_note = ?34, calc_density = ?35, from_listing = ?36 "
+                                      "WHERE row_id = ?1");
+    exec(db, "BEGIN");
+    {
+        RawStatement s(db, sql.constData());
+        sqlite3_stmt* q = *s;
+        bindText(q, 1, r.rowId);
+        bindText(q, 2, r.projectId);
+        sqlite3_bind_int64(q, 3, r.orderNumber);
+        bindText(q, 4, r.description);
+        bindText(q, 5, r.category);
+        bindText(q, 6, r.customNote);
+        sqlite3_bind_double(q, 7, r.multiplier);
+        bindReal(q, 8, r.length);
+        bindReal(q, 9, r.width);
+        bindReal(q, 10, r.height);
+        sqlite3_bind_double(q, 11, r.quantity);
+        sqlite3_bind_double(q, 12, r.unitPrice);
+        sqlite3_bind_double(q, 13, r.total);
+        sqlite3_bind_int(q, 14, r.categoryLocked);
+        bindText(q, 15, r.sectionName);
+        bindReal(q, 16, r.manualQuantity);
+        bindText(q, 17, r.rowUnitType);
+        bindText(q, 18, r.rowZoneId);
+        bindText(q, 19, r.rowZoneName);
+        bindText(q, 20, r.calcMode);
+        bindText(q, 21, r.notes);
+        sqlite3_bind_int(q, 22, r.isAccounting);
+        bindText(q, 23, r.measurementDate);
+        if (r.salId)
+            sqlite3_bind_int64(q, 24, *r.salId);
+        else
+            sqlite3_bind_null(q, 24);
+        sqlite3_bind_int(q, 25, r.isExtra);
+        sqlite3_bind_double(q, 26, r.laborPercent);
+        sqlite3_bind_double(q, 27, r.materialPercent);
+        sqlite3_bind_double(q, 28, r.equipmentPercent);
+        sqlite3_bind_double(q, 29, r.overheadPercent);
+        bindText(q, 30, r.rentalType);
+        sqlite3_bind_int(q, 31, r.isSafety);
+        bindText(q, 32, r.priceListItemId);
+        bindText(q, 33, measureLines);
+        bindText(q, 34, r.lineNote);
+        bindReal(q, 35, r.calcDensity);
+        sqlite3_bind_int(q, 36, r.fromListing);
+        s.run();
+    }
+    exec(db, "COMMIT");
+}
+
+// Row ids with their order numbers, in display order. Only these are kept
+// of the holder's lists: a list kept here would make the holder copy its
+// rows at the next change.
+using Order = QList<std::pair<QString, int>>;
+using OrderNumbers = QHash<QString, int>;
+
+Order orderOf(const QList<ComputationRow>& rows)
+{
+    Order order;
+    order.reserve(rows.size());
+    for (const ComputationRow& row : rows)
+        order.append({row.id, row.orderNumber});
+    return order;
+}
+
+OrderNumbers numbersOf(const Order& order)
+{
+    OrderNumbers numbers;
+    numbers.reserve(order.size());
+    for (const auto& [id, number] : order)
+        numbers.insert(id, number);
+    return numbers;
+}
+
+// Rewrites, in one transaction, the order numbers that differ between two
+// orders of the same rows, in the order of `to`.
+void rawReorder(sqlite3* db, const Order& to, const Order& from)
+{
+    const OrderNumbers before = numbersOf(from);
+    exec(db, "BEGIN");
+    {
+        RawStatement s(db, "UPDATE computation_rows SET order_number = ? WHERE row_id = ?");
+        for (const auto& [id, number] : to) {
+            if (before.value(id) == number)
+                continue;
+            sqlite3_bind_int(*s, 1, number);
+            bindText(*s, 2, id);
+            s.run();
+        }
+    }
+    exec(db, "COMMIT");
 }
 
 } // namespace
@@ -109,22 +448,80 @@ int main(int argc, char** argv)
                      qPrintable(holder.state().error.value_or(QStringLiteral("wrong row count"))));
         return 1;
     }
+    // The raw work runs on the holder's own connection: same file, same
+    // journal and synchronous settings, same page cache.
+    sqlite3* db = container.get<AppDatabase>().database().handle();
 
-    print("load_ms", msOf([&] { holder.loadRows(); }));
-    print("add_ms", msOf([&] { holder.addRow({.basic = {.description = QStringLiteral("New")}}); }));
+    const std::vector<PlainRow> plain = rawLoad(db);
+    if (plain.size() != std::size_t(kRows)) {
+        std::fprintf(stderr, "raw load read %zu rows\n", plain.size());
+        return 1;
+    }
+    const PlainRow& rawTarget = plain.at(std::size_t(kRows / 3));
+    const QString rawLines = encodeMeasureLines(holder.state().rows.at(kRows / 3).measureLines);
+    const auto rawWrite = [&] { return msOf([&] { rawUpdateOne(db, rawTarget, rawLines); }); };
 
-    ComputationRow edited = holder.state().rows.at(kRows / 2);
-    edited.description += QStringLiteral(" (edited)");
-    print("update_ms", msOf([&] { holder.updateRow(edited); }));
-    print("undo_ms", msOf([&] { holder.undo(); }));
-    print("redo_ms", msOf([&] { holder.redo(); }));
+    Pair load, add, update, remove, undo, redo, sort, regroup;
+    for (int run = 0; run < kRuns; ++run) {
+        load.product.push_back(msOf([&] { holder.loadRows(); }));
+        load.raw.push_back(msOf([&] {
+            if (rawLoad(db).size() != std::size_t(kRows))
+                std::fprintf(stderr, "raw load lost rows\n");
+        }));
 
-    // Sorting by description scatters the sections; the grouping then
-    // rewrites every row's order in one transaction.
-    holder.sortByDescription();
-    print("regroup_ms", msOf([&] { holder.autoGroupBySection(); }));
+        add.product.push_back(
+            msOf([&] { holder.addRow({.basic = {.description = QStringLiteral("New")}}); }));
+        add.raw.push_back(rawWrite());
 
-    // A full history: 100 edits of different rows, each its own snapshot.
+        // A different row each run, so that every edit takes its snapshot.
+        ComputationRow edited = holder.state().rows.at(kRows / 2 + run * 11);
+        edited.description += QStringLiteral(" (edited)");
+        update.product.push_back(msOf([&] { holder.updateRow(edited); }));
+        update.raw.push_back(rawWrite());
+
+        const QString added = holder.state().rows.last().id;
+        remove.product.push_back(msOf([&] { holder.deleteRow(added); }));
+        remove.raw.push_back(rawWrite());
+
+        undo.product.push_back(msOf([&] { holder.undo(); }));
+        undo.raw.push_back(rawWrite());
+        redo.product.push_back(msOf([&] { holder.redo(); }));
+        redo.raw.push_back(rawWrite());
+
+        // Sorting by description scatters the sections; the grouping brings
+        // them back. The raw figures do the same two changes of order
+        // numbers, on the same rows.
+        const Order grouped = orderOf(holder.state().rows);
+        sort.product.push_back(msOf([&] { holder.sortByDescription(); }));
+        const Order byDescription = orderOf(holder.state().rows);
+        regroup.product.push_back(msOf([&] { holder.autoGroupBySection(); }));
+        const Order regrouped = orderOf(holder.state().rows);
+        if (regrouped != grouped && run > 0)
+            std::fprintf(stderr, "the grouping is not stable\n");
+
+        sort.raw.push_back(msOf([&] { rawReorder(db, byDescription, regrouped); }));
+        regroup.raw.push_back(msOf([&] { rawReorder(db, regrouped, byDescription); }));
+    }
+    print("load_ms", load);
+    print("add_ms", add);
+    print("update_ms", update);
+    print("delete_ms", remove);
+    print("undo_ms", undo);
+    print("redo_ms", redo);
+    print("sort_ms", sort);
+    print("regroup_ms", regroup);
+
+    // A full history: 100 edits of different rows, each its own snapshot,
+    // from an empty history (opening the project again drops it).
+    container.get<CurrentProjectIdProvider>().update(QStringLiteral("elsewhere"));
+    QCoreApplication::processEvents();
+    container.get<CurrentProjectIdProvider>().update(kProject);
+    QCoreApplication::processEvents();
+    if (holder.state().canUndo || holder.state().rows.size() < kRows) {
+        std::fprintf(stderr, "the project did not open again\n");
+        return 1;
+    }
+    settle();
     const double before = residentMib();
     const double editsMs = msOf([&] {
         for (int i = 0; i < 100; ++i) {
@@ -134,6 +531,7 @@ int main(int argc, char** argv)
         }
     });
     print("update_avg_ms_100_edits", editsMs / 100);
+    settle();
     const double after = residentMib();
     if (before >= 0 && after >= 0)
         print("history_growth_mib_100_snapshots", after - before);

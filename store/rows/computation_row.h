@@ -122,3 +122,7 @@ struct ComputationRow {
 double computeRowQuantity(const ComputationRow& row);
 
 } // namespace qd
+
+// Its members hold no pointers into themselves: lists of rows move them
+// with memmove instead of one by one.
+Q_DECLARE_TYPEINFO(qd::ComputationRow, Q_RELOCATABLE_TYPE);

@@ -71,4 +71,9 @@ void RowOrderer::persistOrder(const QList<ComputationRow>& rows) const
     m_container.get<BatchUpdateComputationRows>().call(rows);
 }
 
+void RowOrderer::persistOrderChanges(const OrderDelta& delta) const
+{
+    m_container.get<ComputationRowsRepository>().storeOrderChanges(delta);
+}
+
 } // namespace qd

@@ -6,6 +6,7 @@
 
 #include "store/rows/computation_row.h"
 #include "store/rows/computation_rows_use_cases.h"
+#include "store/rows/rows_delta.h"
 
 #include <QList>
 #include <QString>
@@ -45,6 +46,9 @@ class RowOrderer {
 public:
     explicit RowOrderer(AppContainer& container) : m_container(container) {}
     void persistOrder(const QList<ComputationRow>& rows) const;
+    // The same end when the table holds the rows the delta was made from:
+    // only rows whose number or content changed are written.
+    void persistOrderChanges(const OrderDelta& delta) const;
 
 private:
     AppContainer& m_container;

@@ -10,6 +10,7 @@
 #include "store/rows/row_order.h"
 #include "store/rows/rows_history.h"
 
+#include <QHash>
 #include <QSet>
 #include <QTimer>
 
@@ -18,17 +19,6 @@
 namespace qd {
 
 namespace {
-
-QList<ComputationRow> withoutIds(const QList<ComputationRow>& rows, const QSet<QString>& ids)
-{
-    QList<ComputationRow> kept;
-    kept.reserve(rows.size());
-    for (const ComputationRow& row : rows) {
-        if (!ids.contains(row.id))
-            kept.append(row);
-    }
-    return kept;
-}
 
 QList<ComputationRow> withoutId(const QList<ComputationRow>& rows, const QString& id)
 {
@@ -45,6 +35,43 @@ qsizetype indexOfId(const QList<ComputationRow>& rows, const QString& id)
             return i;
     }
     return -1;
+}
+
+template <typename Keep>
+std::vector<RowRef> refsWhere(const SharedRows& rows, Keep keep)
+{
+    std::vector<RowRef> kept;
+    kept.reserve(std::size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (keep(*rows.at(i)))
+            kept.push_back(rows.at(i));
+    }
+    return kept;
+}
+
+// The given rows as shared rows, reusing each shown row that is equal.
+SharedRows sharedLike(const QList<ComputationRow>& rows, const SharedRows& shown)
+{
+    QHash<QString, RowRef> byId;
+    byId.reserve(shown.size());
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        byId.insert(shown.at(i)->id, shown.at(i));
+    std::vector<RowRef> refs;
+    refs.reserve(std::size_t(rows.size()));
+    for (const ComputationRow& row : rows) {
+        const RowRef same = byId.value(row.id);
+        refs.push_back(same && *same == row ? same : makeRowRef(row));
+    }
+    return SharedRows(refs);
+}
+
+bool numberedInOrder(const QList<ComputationRow>& rows)
+{
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).orderNumber != i + 1)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -79,6 +106,8 @@ void ComputationRowsNotifier::build()
     m_orderer.reset();
     m_history.reset();
     // The edit-burst marker is deliberately kept.
+    m_shown = {};
+    m_tableMayDiffer = true; // until the load shows what the table holds
     setState(ComputationRowsState{});
     scheduleLoad();
 }
@@ -122,6 +151,17 @@ QString ComputationRowsNotifier::currentProjectId() const
 
 void ComputationRowsNotifier::refreshUndoFlags(ComputationRowsState s)
 {
+    if (!s.rows.isSharedWith(state().rows)) {
+        // Rows from outside replace the ones shown as a whole; nothing says
+        // the table holds them.
+        m_shown = SharedRows(s.rows);
+        m_tableMayDiffer = true;
+    }
+    show(std::move(s));
+}
+
+void ComputationRowsNotifier::show(ComputationRowsState s)
+{
     const auto h = history();
     s.canUndo = h->canUndo();
     s.canRedo = h->canRedo();
@@ -130,17 +170,32 @@ void ComputationRowsNotifier::refreshUndoFlags(ComputationRowsState s)
 
 void ComputationRowsNotifier::publish(const ComputationRowsStateChanges& changes)
 {
-    refreshUndoFlags(state().copyWith(changes));
+    show(state().copyWith(changes));
+}
+
+void ComputationRowsNotifier::publishRows(SharedRows rows, ComputationRowsStateChanges changes)
+{
+    // The published list is taken out of the state, patched where the rows
+    // differ and put back at once with the new state: nothing can look at
+    // the state in between, and a list nobody else holds is changed in
+    // place instead of copied whole. Lists that callers keep stay as they
+    // were (they share nothing that changes).
+    QList<ComputationRow> shown = std::move(const_cast<ComputationRowsState&>(state()).rows);
+    patchRows(shown, m_shown, rows);
+    m_shown = std::move(rows);
+    changes.rows = std::move(shown);
+    publish(changes);
 }
 
 void ComputationRowsNotifier::publishError(const std::exception& error)
 {
+    m_tableMayDiffer = true;
     publish({.error = errorText(error)});
 }
 
 void ComputationRowsNotifier::pushUndoSnapshot()
 {
-    history()->push(state().rows);
+    history()->push(m_shown);
 }
 
 void ComputationRowsNotifier::storeOrder(const QList<ComputationRow>& rows)
@@ -148,20 +203,31 @@ void ComputationRowsNotifier::storeOrder(const QList<ComputationRow>& rows)
     orderer()->persistOrder(rows);
 }
 
+void ComputationRowsNotifier::storeOrder(const OrderDelta& next)
+{
+    if (m_tableMayDiffer)
+        orderer()->persistOrder(next.target.rows());
+    else
+        orderer()->persistOrderChanges(next);
+}
+
 void ComputationRowsNotifier::loadRows()
 {
     const QString projectId = currentProjectId();
     publish({.loading = true});
     try {
-        const QList<ComputationRow> rows = useCases()->loadRows();
+        QList<ComputationRow> rows = useCases()->loadRows();
         if (currentProjectId() != projectId)
             return; // the holder was rebuilt for another project meanwhile
-        publish({.rows = rows, .loading = false});
+        m_shown = SharedRows(rows);
+        m_tableMayDiffer = false;
+        publish({.rows = std::move(rows), .loading = false});
     } catch (const std::exception& e) {
         // A failure of a load for a project that is no longer open is
         // dropped like its result.
         if (currentProjectId() != projectId)
             return;
+        m_tableMayDiffer = true; // a write before it may not be shown
         publish({.loading = false, .error = errorText(e)});
     }
 }
@@ -173,9 +239,9 @@ void ComputationRowsNotifier::addRow(const NewRowFields& fields)
         NewRowFields unlocked = fields;
         unlocked.basic.categoryLocked = false;
         const ComputationRow added = useCases()->addRow(unlocked);
-        QList<ComputationRow> rows = state().rows;
-        rows.append(added);
-        publish({.rows = rows});
+        SharedRows rows = m_shown;
+        rows.append(makeRowRef(added));
+        publishRows(std::move(rows));
     } catch (const std::exception& e) {
         publishError(e);
     }
@@ -191,13 +257,16 @@ void ComputationRowsNotifier::updateRow(const ComputationRow& row)
     m_lastEditedRowId = row.id;
     m_lastEditTime = now;
 
-    QList<ComputationRow> rows = state().rows;
-    const qsizetype at = indexOfId(rows, row.id);
+    // The row may live in the published list, which is about to change.
+    const RowRef edited = makeRowRef(row);
+    SharedRows rows = m_shown;
+    const qsizetype at = rows.indexOf(edited->id, m_lastEditedIndex);
     if (at >= 0)
-        rows[at] = row;
-    publish({.rows = rows});
+        rows.set(at, edited);
+    m_lastEditedIndex = at;
+    publishRows(std::move(rows));
     try {
-        useCases()->updateRow(row);
+        useCases()->updateRow(*edited);
     } catch (const std::exception& e) {
         publishError(e);
     }
@@ -208,7 +277,8 @@ void ComputationRowsNotifier::deleteRow(const QString& rowId)
     pushUndoSnapshot();
     try {
         useCases()->deleteRow(rowId);
-        publish({.rows = withoutId(state().rows, rowId)});
+        publishRows(SharedRows(
+            refsWhere(m_shown, [&rowId](const ComputationRow& row) { return row.id != rowId; })));
     } catch (const std::exception& e) {
         publishError(e);
     }
@@ -220,9 +290,10 @@ void ComputationRowsNotifier::deleteRows(const QStringList& rowIds)
     try {
         useCases()->deleteRowIds(rowIds);
         const QSet<QString> ids(rowIds.cbegin(), rowIds.cend());
-        const QList<ComputationRow> remaining = renumberRows(withoutIds(state().rows, ids));
-        publish({.rows = remaining});
-        if (!remaining.isEmpty())
+        const OrderDelta remaining = renumberedOrder(
+            refsWhere(m_shown, [&ids](const ComputationRow& row) { return !ids.contains(row.id); }));
+        publishRows(remaining.target);
+        if (!remaining.target.isEmpty())
             storeOrder(remaining);
     } catch (const std::exception& e) {
         publishError(e);
@@ -281,7 +352,7 @@ void ComputationRowsNotifier::duplicateRow(const ComputationRow& source)
         else
             rows.append(copy);
         rows = renumberRows(rows);
-        publish({.rows = rows});
+        publishRows(SharedRows(rows));
         storeOrder(rows);
     } catch (const std::exception& e) {
         publishError(e);
@@ -322,9 +393,9 @@ void ComputationRowsNotifier::insertRow(const ComputationRow& row, std::optional
 
         if (!index) {
             // Its order number is already the project's highest.
-            QList<ComputationRow> rows = state().rows;
-            rows.append(complete);
-            publish({.rows = rows});
+            SharedRows rows = m_shown;
+            rows.append(makeRowRef(complete));
+            publishRows(std::move(rows));
             return;
         }
 
@@ -336,7 +407,7 @@ void ComputationRowsNotifier::insertRow(const ComputationRow& row, std::optional
         QList<ComputationRow> rows = withoutId(reloaded, complete.id);
         rows.insert(std::clamp<qsizetype>(*index, 0, rows.size()), complete);
         rows = renumberRows(rows);
-        publish({.rows = rows});
+        publishRows(SharedRows(rows));
         storeOrder(rows);
     } catch (const std::exception& e) {
         publishError(e);
@@ -345,48 +416,88 @@ void ComputationRowsNotifier::insertRow(const ComputationRow& row, std::optional
 
 void ComputationRowsNotifier::setRows(const QList<ComputationRow>& rows)
 {
+    const QList<ComputationRow> given = rows; // may be the published list itself
     pushUndoSnapshot();
-    publish({.rows = rows});
+    const SharedRows stored = m_shown;
+    SharedRows next = sharedLike(given, m_shown);
+    publishRows(next);
     try {
-        storeOrder(rows);
+        if (m_tableMayDiffer)
+            storeOrder(given);
+        else
+            storeOrder(orderDelta(stored, next));
+        // The table numbers the rows 1..n whatever the list says.
+        if (!numberedInOrder(given))
+            m_tableMayDiffer = true;
     } catch (const std::exception& e) {
         publishError(e);
     }
 }
 
-void ComputationRowsNotifier::reorder(QList<ComputationRow> (*order)(const QList<ComputationRow>&),
+void ComputationRowsNotifier::reorder(std::vector<qsizetype> (*order)(const SharedRows&),
                                       bool snapshot)
 {
     if (snapshot)
         pushUndoSnapshot();
-    const QList<ComputationRow> rows = order(state().rows);
-    publish({.rows = rows});
-    storeOrder(rows); // not caught: the caller reports it
+    const std::vector<qsizetype> positions = order(m_shown);
+    OrderDelta next;
+    std::vector<RowRef> numbered;
+    numbered.reserve(positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const RowRef& row = m_shown.at(positions[i]);
+        numbered.push_back(withOrderNumber(row, int(i + 1)));
+        if (numbered.back() != row)
+            next.renumbered.push_back(numbered.back());
+    }
+    next.target = SharedRows(numbered);
+
+    // The published rows move to their new places (see publishRows).
+    QList<ComputationRow> old = std::move(const_cast<ComputationRowsState&>(state()).rows);
+    QList<ComputationRow> rows;
+    if (old.size() == qsizetype(positions.size())) {
+        ComputationRow* moved = old.data();
+        rows.reserve(old.size());
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            rows.append(std::move(moved[positions[i]]));
+            rows.last().orderNumber = int(i + 1);
+        }
+    } else {
+        rows = next.target.rows();
+    }
+    m_shown = next.target;
+    publish({.rows = std::move(rows)});
+
+    try {
+        storeOrder(next);
+    } catch (...) {
+        m_tableMayDiffer = true;
+        throw; // not caught here: the caller reports it
+    }
 }
 
 void ComputationRowsNotifier::sortByTotal()
 {
-    reorder(sortRowsByTotal, true);
+    reorder(orderPositionsByTotal, true);
 }
 
 void ComputationRowsNotifier::sortByDescription()
 {
-    reorder(sortRowsByDescription, true);
+    reorder(orderPositionsByDescription, true);
 }
 
 void ComputationRowsNotifier::sortByCategory()
 {
-    reorder(sortRowsByCategory, true);
+    reorder(orderPositionsByCategory, true);
 }
 
 void ComputationRowsNotifier::sortByZone()
 {
-    reorder(sortRowsByZone, true);
+    reorder(orderPositionsByZone, true);
 }
 
 void ComputationRowsNotifier::autoGroupBySection(bool pushUndo)
 {
-    reorder(groupRowsBySection, pushUndo);
+    reorder(orderPositionsBySection, pushUndo);
 }
 
 void ComputationRowsNotifier::clearEstimateRows()
@@ -394,15 +505,14 @@ void ComputationRowsNotifier::clearEstimateRows()
     pushUndoSnapshot();
     try {
         QList<ComputationRow> estimate;
-        QSet<QString> ids;
         for (const ComputationRow& row : state().rows) {
-            if (!row.isAccounting) {
+            if (!row.isAccounting)
                 estimate.append(row);
-                ids.insert(row.id);
-            }
         }
         useCases()->deleteRows(estimate);
-        publish({.rows = withoutIds(state().rows, ids), .loading = false});
+        publishRows(SharedRows(refsWhere(m_shown,
+                                         [](const ComputationRow& row) { return row.isAccounting; })),
+                    {.loading = false});
     } catch (const std::exception& e) {
         publishError(e);
     }
@@ -411,14 +521,19 @@ void ComputationRowsNotifier::clearEstimateRows()
 void ComputationRowsNotifier::restore(bool fromUndo)
 {
     const auto h = history();
-    const std::optional<RowsSnapshot> snapshot =
-        fromUndo ? h->popUndo(state().rows) : h->popRedo(state().rows);
+    const SharedRows shown = m_shown;
+    const std::optional<SharedRows> snapshot = fromUndo ? h->popUndo(shown) : h->popRedo(shown);
     if (!snapshot)
         return;
     m_lastEditedRowId.reset();
-    publish({.rows = *snapshot});
+    publishRows(*snapshot);
     try {
-        h->persistRows(*snapshot, currentProjectId());
+        if (m_tableMayDiffer) {
+            h->persistRows(state().rows, currentProjectId());
+            m_tableMayDiffer = false;
+        } else {
+            h->persistChanges(shown, *snapshot, currentProjectId());
+        }
     } catch (const std::exception& e) {
         publishError(e);
     }
@@ -443,23 +558,28 @@ void ComputationRowsNotifier::applyArticleChanges(const ArticleRowChanges& artic
         return;
     pushUndoSnapshot();
 
-    QList<ComputationRow> rows = state().rows;
-    QList<ComputationRow> changed;
-    for (ComputationRow& row : rows) {
-        if (!linked(row))
+    SharedRows rows = m_shown;
+    std::vector<RowRef> changed;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (!linked(rows.row(i)))
             continue;
-        row = row.copyWith({.description = article.displayText,
-                            .unitPrice = article.unitPrice,
-                            .laborPercent = article.laborPercent,
-                            .materialPercent = article.materialPercent,
-                            .equipmentPercent = article.equipmentPercent,
-                            .overheadPercent = article.overheadPercent});
-        changed.append(row);
+        changed.push_back(makeRowRef(rows.row(i).copyWith({.description = article.displayText,
+                                                           .unitPrice = article.unitPrice,
+                                                           .laborPercent = article.laborPercent,
+                                                           .materialPercent = article.materialPercent,
+                                                           .equipmentPercent = article.equipmentPercent,
+                                                           .overheadPercent = article.overheadPercent})));
+        rows.set(i, changed.back());
     }
-    publish({.rows = rows});
+    publishRows(std::move(rows));
     const auto gateway = useCases();
-    for (const ComputationRow& row : std::as_const(changed))
-        gateway->updateRow(row); // not caught: the caller reports it
+    try {
+        for (const RowRef& row : changed)
+            gateway->updateRow(*row);
+    } catch (...) {
+        m_tableMayDiffer = true;
+        throw; // not caught here: the caller reports it
+    }
 }
 
 } // namespace qd

@@ -8,6 +8,8 @@
 #include "core/state_holder.h"
 #include "store/rows/computation_row.h"
 #include "store/rows/computation_rows_use_cases.h"
+#include "store/rows/rows_delta.h"
+#include "store/rows/shared_rows.h"
 
 #include <QDateTime>
 #include <QList>
@@ -109,8 +111,9 @@ public:
     // executed rows keep their numbers.
     void clearEstimateRows();
 
-    // Restore the newest snapshot of one stack and write it back whole
-    // (syncRows); nothing at all when that stack is empty.
+    // Restore the newest snapshot of one stack and write it back (the rows
+    // that differ from the ones shown; everything after a failed write);
+    // nothing at all when that stack is empty.
     void undo();
     void redo();
 
@@ -125,10 +128,19 @@ public:
 private:
     void build();
     void scheduleLoad();
+    // Publishes s with the undo flags of the history, as it is.
+    void show(ComputationRowsState s);
     void publish(const ComputationRowsStateChanges& changes);
+    // Publishes these rows, with the other changes. The list published
+    // before is patched where the rows differ, not copied.
+    void publishRows(SharedRows rows, ComputationRowsStateChanges changes = {});
     void publishError(const std::exception& error);
+    // A full order write (the table may not hold what is shown).
     void storeOrder(const QList<ComputationRow>& rows);
-    void reorder(QList<ComputationRow> (*order)(const QList<ComputationRow>&), bool snapshot);
+    // The order of `next` (numbered 1..n), writing only what differs from
+    // the rows shown before when the table holds them.
+    void storeOrder(const OrderDelta& next);
+    void reorder(std::vector<qsizetype> (*order)(const SharedRows&), bool snapshot);
     void restore(bool fromUndo);
     QString currentProjectId() const;
 
@@ -146,9 +158,17 @@ private:
     std::shared_ptr<RowOrderer> m_orderer;
     std::shared_ptr<RowsHistory> m_history;
 
+    // The rows shown, shared with the history: state().rows holds copies of
+    // them, in the same order.
+    SharedRows m_shown;
+    // A write failed since the table last held exactly the rows shown: the
+    // next undo, redo or order write rewrites everything.
+    bool m_tableMayDiffer = true;
+
     // The edit-burst marker; survives a project change.
     std::optional<QString> m_lastEditedRowId;
     std::optional<QDateTime> m_lastEditTime;
+    qsizetype m_lastEditedIndex = -1; // where the last edited row was
 
     bool m_loadScheduled = false;
 };

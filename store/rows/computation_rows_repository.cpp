@@ -7,8 +7,13 @@
 #include "store/records/stored_time.h"
 #include "store/rows/computation_row_record.h"
 
+#include <QHash>
 #include <QSet>
 
+#include <optional>
+#include <vector>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -97,6 +102,17 @@ const QString& syncUpdateSql()
     return sql;
 }
 
+// A sync removes only rows that are live, of its own project.
+const QString kSyncRemoveSql = QStringLiteral(
+    "UPDATE computation_rows SET is_deleted = 1, deleted_at = ? "
+    "WHERE row_id = ? AND project_id = ? AND (is_deleted = 0 OR is_deleted IS NULL)");
+
+const QString kKnownRowSql =
+    QStringLiteral("SELECT 1 FROM computation_rows WHERE row_id = ? AND project_id = ?");
+
+const QString kOrderNumberSql =
+    QStringLiteral("UPDATE computation_rows SET order_number = ? WHERE row_id = ?");
+
 const QString kSoftDeleteSql =
     QStringLiteral("UPDATE computation_rows SET is_deleted = 1, deleted_at = ? WHERE row_id = ?");
 
@@ -129,7 +145,141 @@ bool isLive(const sql::Value& isDeleted)
     return false;
 }
 
+// Reads the rows of "SELECT *" by column position, straight into the row
+// form. A value of a kind the row form does not take gives nothing: that row
+// is then read by name (ComputationRowRecord::fromMap), which fails with
+// the column named.
+class RecordDecoder {
+public:
+    explicit RecordDecoder(const sql::Statement& statement)
+    {
+        QHash<QString, int> at;
+        for (int i = 0; i < statement.columnCount(); ++i)
+            at.insert(statement.columnName(i), i);
+        const QStringList& names = ComputationRowRecord::columnNames();
+        m_columns.reserve(std::size_t(names.size()));
+        for (const QString& name : names) {
+            const int i = at.value(name, -1);
+            if (i < 0)
+                m_complete = false;
+            m_columns.push_back(i);
+        }
+    }
+
+    // False when a column is missing: every row goes by name.
+    bool complete() const { return m_complete; }
+
+    std::optional<ComputationRowRecord> read(const sql::Statement& statement) const
+    {
+        m_values.clear();
+        for (const int i : m_columns)
+            m_values.push_back(statement.column(i));
+        bool ok = true;
+        std::size_t c = 0;
+        const auto next = [&]() -> const sql::Value& { return m_values[c++]; };
+        const auto optionalText = [&]() -> std::optional<QString> {
+            const sql::Value& v = next();
+            if (v.isNull())
+                return std::nullopt;
+            auto t = v.text();
+            ok = ok && t.has_value();
+            return t;
+        };
+        const auto text = [&](const QString& fallback = {}) {
+            return optionalText().value_or(fallback);
+        };
+        const auto required = [&]() {
+            const auto t = optionalText();
+            ok = ok && t.has_value();
+            return t.value_or(QString());
+        };
+        const auto optionalReal = [&]() -> std::optional<double> {
+            const sql::Value& v = next();
+            if (v.isNull())
+                return std::nullopt;
+            if (const auto r = v.real())
+                return r;
+            if (const auto i = v.integer())
+                return double(*i);
+            ok = false;
+            return std::nullopt;
+        };
+        const auto real = [&](double fallback) { return optionalReal().value_or(fallback); };
+        const auto flag = [&]() {
+            const sql::Value& v = next();
+            if (v.isNull())
+                return false;
+            const auto i = v.integer();
+            ok = ok && i.has_value();
+            return i == 1;
+        };
+
+        ComputationRowRecord r;
+        r.rowId = required();
+        r.projectId = required();
+        // Any number, cut; a value out of range goes by name, to fail there.
+        const double order = std::trunc(real(0));
+        ok = ok && order <= std::numeric_limits<int>::max()
+            && order >= std::numeric_limits<int>::min();
+        r.orderNumber = ok ? int(order) : 0;
+        r.description = text();
+        r.category = text(QStringLiteral("custom_note"));
+        r.customNote = optionalText();
+        r.multiplier = real(1);
+        r.length = optionalReal();
+        r.width = optionalReal();
+        r.height = optionalReal();
+        r.quantity = real(0);
+        r.unitPrice = real(0);
+        r.total = real(0);
+        r.categoryLocked = flag();
+        r.sectionName = text();
+        r.manualQuantity = optionalReal();
+        r.rowUnitType = text(QStringLiteral("m2"));
+        r.rowZoneId = text();
+        r.rowZoneName = text();
+        r.calcMode = text(QStringLiteral("volume"));
+        r.notes = text();
+        r.isAccounting = flag();
+        r.measurementDate = optionalText();
+        if (const sql::Value& salId = next(); !salId.isNull()) {
+            r.salId = salId.integer();
+            ok = ok && r.salId.has_value();
+        }
+        r.isExtra = flag();
+        r.laborPercent = real(0);
+        r.materialPercent = real(0);
+        r.equipmentPercent = real(0);
+        r.overheadPercent = real(0);
+        r.rentalType = text(QStringLiteral("none"));
+        r.isSafety = flag();
+        r.priceListItemId = optionalText();
+        r.measureLines = text();
+        r.lineNote = text();
+        r.calcDensity = optionalReal();
+        r.fromListing = flag();
+        if (!ok)
+            return std::nullopt;
+        return r;
+    }
+
+private:
+    std::vector<int> m_columns; // in the order of ComputationRowRecord::columnNames()
+    bool m_complete = true;
+    mutable std::vector<sql::Value> m_values;
+};
+
 } // namespace
+
+void ComputationRowsRepository::syncChangedRows(const RowsDelta& delta, const QString& projectId)
+{
+    syncRows(delta.target.rows(), projectId);
+}
+
+void ComputationRowsRepository::storeOrderChanges(const OrderDelta& delta)
+{
+    batchUpdate(delta.target.rows());
+}
 
 SqliteComputationRowsRepository::SqliteComputationRowsRepository(AppDatabase& database,
                                                                  const Clock& clock)
@@ -138,14 +288,20 @@ SqliteComputationRowsRepository::SqliteComputationRowsRepository(AppDatabase& da
 QList<ComputationRow> SqliteComputationRowsRepository::loadByProject(const QString& projectId)
 {
     return storing("Failed to load computation rows", [&] {
-        const auto stored = m_database.database().query(
+        sql::Statement statement(
+            m_database.database(),
             QStringLiteral("SELECT * FROM computation_rows WHERE project_id = ? AND is_deleted = 0 "
-                           "ORDER BY order_number ASC"),
-            {projectId});
+                           "ORDER BY order_number ASC"));
+        statement.bindAll({projectId});
+        const RecordDecoder decoder(statement);
         QList<ComputationRow> rows;
-        rows.reserve(qsizetype(stored.size()));
-        for (const sql::Row& map : stored)
-            rows.append(ComputationRowRecord::fromMap(map).toRow());
+        while (statement.step()) {
+            std::optional<ComputationRowRecord> record;
+            if (decoder.complete())
+                record = decoder.read(statement);
+            rows.append(record ? record->toRow()
+                               : ComputationRowRecord::fromMap(statement.row()).toRow());
+        }
         return rows;
     });
 }
@@ -263,6 +419,100 @@ void SqliteComputationRowsRepository::batchSoftDelete(const QStringList& rowIds)
             sql::Statement remove(db, kSoftDeleteSql);
             for (const QString& id : rowIds)
                 run(remove, {storedTimeText(m_clock.now()), id});
+        }
+        transaction.release();
+    });
+}
+
+void SqliteComputationRowsRepository::syncChangedRows(const RowsDelta& given,
+                                                      const QString& projectId)
+{
+    if (given.removed.isEmpty() && given.written.empty() && given.target.isEmpty()) {
+        syncRows({}, projectId);
+        return;
+    }
+    // With nothing to change one row is still written, so that a store that
+    // cannot be written fails as the full sync would.
+    RowsDelta touched;
+    const bool unchanged = given.removed.isEmpty() && given.written.empty();
+    if (unchanged)
+        touched.written.push_back({given.target.at(0), true});
+    const RowsDelta& delta = unchanged ? touched : given;
+    storing("Failed to sync computation rows", [&] {
+        sql::Database& db = m_database.database();
+        sql::Savepoint transaction(db);
+        {
+            // Read once, as the full sync does, whether or not a row goes.
+            const QString now = storedTimeText(m_clock.now());
+            if (!delta.removed.isEmpty()) {
+                sql::Statement remove(db, kSyncRemoveSql);
+                for (const QString& id : delta.removed)
+                    run(remove, {now, id, projectId});
+            }
+            std::optional<sql::Statement> known, insert, update;
+            for (const RowsDelta::Written& written : delta.written) {
+                const ComputationRow& row = *written.row;
+                bool stored = written.live;
+                if (!stored) {
+                    if (!known)
+                        known.emplace(db, kKnownRowSql);
+                    known->bindAll({row.id, projectId});
+                    stored = known->step();
+                    known->reset();
+                }
+                sql::Params values = columnValues(row);
+                values << 0 << sql::Value();
+                if (stored) {
+                    if (!update)
+                        update.emplace(db, syncUpdateSql());
+                    run(*update, values << row.id);
+                } else {
+                    if (!insert)
+                        insert.emplace(db, syncInsertSql());
+                    run(*insert, values);
+                }
+            }
+        }
+        transaction.release();
+    });
+}
+
+void SqliteComputationRowsRepository::storeOrderChanges(const OrderDelta& given)
+{
+    // As above: an unchanged order still writes one order number.
+    OrderDelta touched;
+    const bool unchanged =
+        given.renumbered.empty() && given.rewritten.empty() && !given.target.isEmpty();
+    if (unchanged)
+        touched.renumbered.push_back(given.target.at(0));
+    const OrderDelta& delta = unchanged ? touched : given;
+    storing("Failed to batch-update computation rows", [&] {
+        sql::Database& db = m_database.database();
+        sql::Savepoint transaction(db);
+        {
+            if (!delta.renumbered.empty()) {
+                // In key order, each page of the table and of its indexes is
+                // visited once: a new order touches rows all over the table.
+                std::vector<const ComputationRow*> byId;
+                byId.reserve(delta.renumbered.size());
+                for (const RowRef& row : delta.renumbered)
+                    byId.push_back(row.get());
+                std::sort(byId.begin(), byId.end(),
+                          [](const ComputationRow* a, const ComputationRow* b) { return a->id < b->id; });
+                sql::Statement renumber(db, kOrderNumberSql);
+                for (const ComputationRow* row : byId) {
+                    renumber.bind(1, row->orderNumber);
+                    renumber.bind(2, row->id);
+                    while (renumber.step()) {
+                    }
+                    renumber.reset();
+                }
+            }
+            if (!delta.rewritten.empty()) {
+                sql::Statement statement(db, updateRowSql());
+                for (const RowRef& row : delta.rewritten)
+                    run(statement, columnValues(*row) << row->id);
+            }
         }
         transaction.release();
     });

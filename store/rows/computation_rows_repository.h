@@ -6,6 +6,7 @@
 // deletions and by syncRows.
 
 #include "store/rows/computation_row.h"
+#include "store/rows/rows_delta.h"
 
 #include <QList>
 #include <QString>
@@ -42,6 +43,15 @@ public:
     // Soft-deletes the rows in one transaction, each stamped with its own
     // current time; an empty list does nothing.
     virtual void batchSoftDelete(const QStringList& rowIds) = 0;
+
+    // syncRows(delta.target) for a table known to hold the rows the delta
+    // was made from: the same end, writing only the rows that differ. This
+    // default rewrites everything.
+    virtual void syncChangedRows(const RowsDelta& delta, const QString& projectId);
+    // batchUpdate(delta.target) for a table known to hold the rows the delta
+    // was made from: the same end, writing only the rows whose number or
+    // content changed. This default rewrites every row of the list.
+    virtual void storeOrderChanges(const OrderDelta& delta);
 };
 
 // Every operation asks the database holder for the open connection first and
@@ -60,6 +70,8 @@ public:
     void batchUpdate(const QList<ComputationRow>& rows) override;
     void syncRows(const QList<ComputationRow>& rows, const QString& projectId) override;
     void batchSoftDelete(const QStringList& rowIds) override;
+    void syncChangedRows(const RowsDelta& delta, const QString& projectId) override;
+    void storeOrderChanges(const OrderDelta& delta) override;
 
 private:
     AppDatabase& m_database;

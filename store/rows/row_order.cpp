@@ -15,23 +15,53 @@ int categoryPosition(CategoryType c)
     return static_cast<int>(c);
 }
 
+const ComputationRow& rowOf(const ComputationRow& row)
+{
+    return row;
+}
+
+const ComputationRow& rowOf(const RowRef& row)
+{
+    return *row;
+}
+
 // Sorts by a key computed once per row (10 000-row projects sort on every
 // click), keeping equal rows in their order.
-template <typename KeyOf, typename Less>
-QList<ComputationRow> sortedBy(QList<ComputationRow> rows, KeyOf keyOf, Less less)
+template <typename List, typename KeyOf, typename Less>
+List sortedBy(List rows, KeyOf keyOf, Less less)
 {
-    using Key = decltype(keyOf(rows.front()));
+    using Key = decltype(keyOf(std::declval<const ComputationRow&>()));
+    const auto count = std::size_t(rows.size());
+    std::vector<std::pair<Key, std::size_t>> keyed;
+    keyed.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        keyed.emplace_back(keyOf(rowOf(rows[i])), i);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [&](const auto& a, const auto& b) { return less(a.first, b.first); });
+    List out;
+    out.reserve(decltype(rows.size())(count));
+    for (const auto& k : keyed)
+        out.push_back(std::move(rows[k.second]));
+    return out;
+}
+
+// The same sort over shared rows, answering the positions of the rows in
+// their new order.
+template <typename KeyOf, typename Less>
+std::vector<qsizetype> positionsBy(const SharedRows& rows, KeyOf keyOf, Less less)
+{
+    using Key = decltype(keyOf(std::declval<const ComputationRow&>()));
     std::vector<std::pair<Key, qsizetype>> keyed;
     keyed.reserve(std::size_t(rows.size()));
     for (qsizetype i = 0; i < rows.size(); ++i)
-        keyed.emplace_back(keyOf(rows.at(i)), i);
+        keyed.emplace_back(keyOf(rows.row(i)), i);
     std::stable_sort(keyed.begin(), keyed.end(),
                      [&](const auto& a, const auto& b) { return less(a.first, b.first); });
-    QList<ComputationRow> out;
-    out.reserve(rows.size());
+    std::vector<qsizetype> positions;
+    positions.reserve(keyed.size());
     for (const auto& k : keyed)
-        out.append(std::move(rows[k.second]));
-    return out;
+        positions.push_back(k.second);
+    return positions;
 }
 
 struct SectionKey {
@@ -69,6 +99,60 @@ SectionKey sectionKeyOf(const ComputationRow& row)
             row.orderNumber};
 }
 
+double totalKey(const ComputationRow& r)
+{
+    // A NaN total would break the ordering; it goes last.
+    const double total = computeRowQuantity(r) * r.unitPrice;
+    return std::isnan(total) ? -std::numeric_limits<double>::infinity() : total;
+}
+
+bool totalLess(double a, double b)
+{
+    return a > b;
+}
+
+QString descriptionKey(const ComputationRow& r)
+{
+    return r.description.toLower();
+}
+
+bool textLess(const QString& a, const QString& b)
+{
+    return compareTexts(a, b) < 0;
+}
+
+std::pair<int, int> categoryKey(const ComputationRow& r)
+{
+    return std::pair(categoryPosition(r.category), r.orderNumber);
+}
+
+struct ZoneKey {
+    bool noZone;
+    QString zone;
+    QString section;
+    int workType;
+    int orderNumber;
+};
+
+ZoneKey zoneKey(const ComputationRow& r)
+{
+    return ZoneKey{r.rowZoneName.isEmpty(), r.rowZoneName.toLower(), r.sectionSortKey(),
+                   categoryPosition(r.category), r.orderNumber};
+}
+
+bool zoneLess(const ZoneKey& a, const ZoneKey& b)
+{
+    if (a.noZone != b.noZone)
+        return !a.noZone;
+    if (const auto c = compareTexts(a.zone, b.zone); c != 0)
+        return c < 0;
+    if (const auto c = compareTexts(a.section, b.section); c != 0)
+        return c < 0;
+    if (a.workType != b.workType)
+        return a.workType < b.workType;
+    return a.orderNumber < b.orderNumber;
+}
+
 } // namespace
 
 int itemCategoryIndexOfSection(const QString& sectionKey)
@@ -99,57 +183,47 @@ QList<ComputationRow> groupRowsBySection(const QList<ComputationRow>& rows)
 
 QList<ComputationRow> sortRowsByTotal(const QList<ComputationRow>& rows)
 {
-    return renumberRows(sortedBy(
-        rows,
-        [](const ComputationRow& r) {
-            // A NaN total would break the ordering; it goes last.
-            const double total = computeRowQuantity(r) * r.unitPrice;
-            return std::isnan(total) ? -std::numeric_limits<double>::infinity() : total;
-        },
-        [](double a, double b) { return a > b; }));
+    return renumberRows(sortedBy(rows, totalKey, totalLess));
 }
 
 QList<ComputationRow> sortRowsByDescription(const QList<ComputationRow>& rows)
 {
-    return renumberRows(sortedBy(
-        rows, [](const ComputationRow& r) { return r.description.toLower(); },
-        [](const QString& a, const QString& b) { return compareTexts(a, b) < 0; }));
+    return renumberRows(sortedBy(rows, descriptionKey, textLess));
 }
 
 QList<ComputationRow> sortRowsByCategory(const QList<ComputationRow>& rows)
 {
-    return renumberRows(sortedBy(
-        rows,
-        [](const ComputationRow& r) { return std::pair(categoryPosition(r.category), r.orderNumber); },
-        std::less<>()));
+    return renumberRows(sortedBy(rows, categoryKey, std::less<>()));
 }
 
 QList<ComputationRow> sortRowsByZone(const QList<ComputationRow>& rows)
 {
-    struct ZoneKey {
-        bool noZone;
-        QString zone;
-        QString section;
-        int workType;
-        int orderNumber;
-    };
-    return renumberRows(sortedBy(
-        rows,
-        [](const ComputationRow& r) {
-            return ZoneKey{r.rowZoneName.isEmpty(), r.rowZoneName.toLower(), r.sectionSortKey(),
-                           categoryPosition(r.category), r.orderNumber};
-        },
-        [](const ZoneKey& a, const ZoneKey& b) {
-            if (a.noZone != b.noZone)
-                return !a.noZone;
-            if (const auto c = compareTexts(a.zone, b.zone); c != 0)
-                return c < 0;
-            if (const auto c = compareTexts(a.section, b.section); c != 0)
-                return c < 0;
-            if (a.workType != b.workType)
-                return a.workType < b.workType;
-            return a.orderNumber < b.orderNumber;
-        }));
+    return renumberRows(sortedBy(rows, zoneKey, zoneLess));
+}
+
+std::vector<qsizetype> orderPositionsBySection(const SharedRows& rows)
+{
+    return positionsBy(rows, sectionKeyOf, sectionLess);
+}
+
+std::vector<qsizetype> orderPositionsByTotal(const SharedRows& rows)
+{
+    return positionsBy(rows, totalKey, totalLess);
+}
+
+std::vector<qsizetype> orderPositionsByDescription(const SharedRows& rows)
+{
+    return positionsBy(rows, descriptionKey, textLess);
+}
+
+std::vector<qsizetype> orderPositionsByCategory(const SharedRows& rows)
+{
+    return positionsBy(rows, categoryKey, std::less<>());
+}
+
+std::vector<qsizetype> orderPositionsByZone(const SharedRows& rows)
+{
+    return positionsBy(rows, zoneKey, zoneLess);
 }
 
 } // namespace qd

@@ -6,9 +6,12 @@
 // their relative order.
 
 #include "store/rows/computation_row.h"
+#include "store/rows/shared_rows.h"
 
 #include <QList>
 #include <QString>
+
+#include <vector>
 
 namespace qd {
 
@@ -39,5 +42,13 @@ QList<ComputationRow> sortRowsByCategory(const QList<ComputationRow>& rows);
 // Rows with a zone name first; then by the lower-cased zone name, the section
 // key, the work type and orderNumber.
 QList<ComputationRow> sortRowsByZone(const QList<ComputationRow>& rows);
+
+// The same orders over shared rows, without renumbering: the positions the
+// rows take, in their new order.
+std::vector<qsizetype> orderPositionsBySection(const SharedRows& rows);
+std::vector<qsizetype> orderPositionsByTotal(const SharedRows& rows);
+std::vector<qsizetype> orderPositionsByDescription(const SharedRows& rows);
+std::vector<qsizetype> orderPositionsByCategory(const SharedRows& rows);
+std::vector<qsizetype> orderPositionsByZone(const SharedRows& rows);
 
 } // namespace qd

@@ -1,0 +1,73 @@
+#pragma once
+
+// Row lists whose rows are shared by reference. A row, once made, never
+// changes: an edit makes a new row and puts it in the place of the old one.
+// Two lists that hold the same row object hold equal rows, so lists are
+// compared by identity first, and a copy of a list (an undo snapshot) costs
+// a few pointers, not the project: the references themselves live in
+// fixed-size chunks that copies share until one of them changes a chunk.
+
+#include "store/rows/computation_row.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace qd {
+
+using RowRef = std::shared_ptr<const ComputationRow>;
+
+inline RowRef makeRowRef(ComputationRow row)
+{
+    return std::make_shared<const ComputationRow>(std::move(row));
+}
+
+class SharedRows {
+public:
+    SharedRows() = default;
+    // New references to copies of the rows.
+    explicit SharedRows(const QList<ComputationRow>& rows);
+    explicit SharedRows(const std::vector<RowRef>& refs);
+
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    const RowRef& at(qsizetype i) const { return (*m_chunks[std::size_t(i / kChunk)])[std::size_t(i % kChunk)]; }
+    const ComputationRow& row(qsizetype i) const { return *at(i); }
+    // Position of the row with this id, or -1; `hint` is looked at first.
+    qsizetype indexOf(const QString& id, qsizetype hint = -1) const;
+
+    void set(qsizetype i, RowRef row);
+    void append(RowRef row);
+
+    std::vector<RowRef> refs() const;
+    // Copies of the rows, in order.
+    QList<ComputationRow> rows() const;
+
+private:
+    static constexpr qsizetype kChunk = 128;
+    using Chunk = std::vector<RowRef>;
+    // Unshares the chunk before a change.
+    Chunk& writable(std::size_t chunk);
+
+    std::vector<std::shared_ptr<Chunk>> m_chunks;
+    qsizetype m_size = 0;
+};
+
+// How many rows two lists share, as the same objects, at their start and
+// (after that) at their end.
+struct CommonEnds {
+    qsizetype head = 0;
+    qsizetype tail = 0;
+};
+CommonEnds commonEnds(const SharedRows& a, const SharedRows& b);
+
+// Makes `rows` (a copy of what `from` held, in the same order) hold what
+// `to` holds, touching only the places where the two differ by identity.
+void patchRows(QList<ComputationRow>& rows, const SharedRows& from, const SharedRows& to);
+
+// A row with another order number, when it differs; the same row otherwise.
+RowRef withOrderNumber(const RowRef& row, int orderNumber);
+
+} // namespace qd
