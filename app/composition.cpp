@@ -9,6 +9,7 @@
 #include "core/platform/process_runner.h"
 #include "core/preferences.h"
 #include "core/translations.h"
+#include "projects/home_screen.h"
 #include "projects/project_pages.h"
 #include "store/app_database.h"
 #include "store/data_folder.h"
@@ -59,6 +60,9 @@ void composeContainer(AppContainer& container)
     // The pages that opening a project leads to. The data form and the
     // workspace take the place of their stand-ins in registerProjectPages.
     registerProjectPages(container, [c] { return loginPageBuilder(*c)(); });
+    // The pages the home screen leads to (settings, history, recycle bin,
+    // dashboard); their screens take the place of the stand-ins here.
+    registerHomePages(container);
 }
 
 } // namespace qd

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class QString;
+
 class QWidget;
 
 namespace qd {
@@ -45,6 +47,9 @@ struct ProjectPages {
 void registerProjectPages(AppContainer& container, ui::PageBuilder loginPage);
 
 // The stand-ins, until the real pages are registered.
+// A page with the top bar (home and back), a title and one line of text.
+QWidget* placeholderPage(AppContainer& container, const QString& objectName, const QString& title,
+                         const QString& line);
 QWidget* placeholderWorkspacePage(AppContainer& container, const WorkspaceOpening& opening);
 QWidget* placeholderDataFormPage(AppContainer& container, const ConfigDraft& draft);
 
