@@ -566,7 +566,9 @@ void HomeScreen::buildRecentProjects()
     columnWidget->setObjectName(QStringLiteral("recentColumn"));
     columnWidget->setProperty("table", table);
     columnWidget->setMaximumWidth(1000);
-    innerRow->addWidget(columnWidget, 1, Qt::AlignTop | Qt::AlignLeft);
+    // At most 1000 px wide, at the left; the rest of the width stays empty.
+    innerRow->addWidget(columnWidget, 1);
+    innerRow->addStretch(0);
     scroll->setWidget(inner);
     scroll->viewport()->setAutoFillBackground(false);
     m_recent->layout()->addWidget(scroll);
@@ -655,6 +657,9 @@ void HomeScreen::updateRecentBody()
         text->setObjectName(QStringLiteral("recentEmptyText"));
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
+        QFont tf = text->font();
+        tf.setPixelSize(15);
+        text->setFont(tf);
         column->addWidget(text);
         auto* create = new QPushButton(ui::materialIcon(ui::icon::add, Qt::white, 20),
                                        t.tr(QStringLiteral("newProject")), empty);

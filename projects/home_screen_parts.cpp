@@ -16,6 +16,8 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QVariantAnimation>
+#include <QWidgetAction>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace qd {
@@ -344,7 +346,9 @@ int HomeShortcutButton::badgeWidth() const
 QSize HomeShortcutButton::sizeHint() const
 {
     const QFontMetrics fm(labelFont());
-    const int label = std::min(fm.horizontalAdvance(text()) + 1, kShortcutMaxLabel);
+    // A little slack: the line breaker measures a hair wider than the
+    // metrics, and a short label must not wrap.
+    const int label = std::min(fm.horizontalAdvance(text()) + 4, kShortcutMaxLabel);
     const int lines = int(elidedLines(text(), labelFont(), label, 2).size());
     const int badge = m_badge ? badgeWidth() + 8 : 0;
     return {2 * kShortcutPadX + kShortcutIcon + 8 + label + badge,
@@ -424,6 +428,57 @@ QLabel* figureLabel(const QString& text, const QColor& color, QFont font, Qt::Al
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
+} // namespace
+
+namespace {
+// A menu entry in a colour of its own (a plain menu entry takes the menu's
+// text colour): icon and text, highlighted under the pointer; a click
+// triggers the action and closes the menu.
+class ColoredMenuRow : public QWidget {
+public:
+    ColoredMenuRow(QWidgetAction* action, QMenu* menu, char16_t icon, const QColor& color)
+        : QWidget(menu), m_action(action), m_menu(menu), m_icon(icon), m_color(color)
+    {
+        setMouseTracking(true);
+        setAttribute(Qt::WA_Hover);
+        QFont f = font();
+        f.setPixelSize(13);
+        setFont(f);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(font());
+        return {16 + 20 + 12 + fm.horizontalAdvance(m_action->text()) + 24, std::max(36, fm.height() + 16)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        if (underMouse())
+            p.fillRect(rect(), ui::highlightColor());
+        ui::materialIcon(m_icon, m_color, 20).paint(&p, QRect(16, (height() - 20) / 2, 20, 20));
+        p.setPen(m_color);
+        p.drawText(QRect(48, 0, width() - 56, height()), Qt::AlignVCenter | Qt::AlignLeft, m_action->text());
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (!rect().contains(event->position().toPoint()))
+            return;
+        QPointer<QMenu> menu = m_menu;
+        m_action->trigger();
+        if (menu)
+            menu->close();
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+
+private:
+    QWidgetAction* m_action;
+    QMenu* m_menu;
+    char16_t m_icon;
+    QColor m_color;
+};
 } // namespace
 
 RecentProjectsTableHeader::RecentProjectsTableHeader(const Translations& t, QWidget* parent) : QWidget(parent)
@@ -577,9 +632,18 @@ void RecentProjectCard::showMenu(QWidget* anchor, const Translations& t)
         const bool danger = key == QLatin1String("delete");
         if (danger)
             m_menu->addSeparator();
-        const QColor color = danger ? QColor::fromRgba(ui::kErrorRed) : ui::secondaryTextColor();
-        QAction* action = m_menu->addAction(ui::materialIcon(item.icon, color, 20),
-                                            t.tr(QString::fromLatin1(item.textKey)));
+        const QString label = t.tr(QString::fromLatin1(item.textKey));
+        QAction* action = nullptr;
+        if (danger) {
+            // Icon and text in the error red.
+            auto* row = new QWidgetAction(m_menu);
+            row->setText(label);
+            row->setDefaultWidget(new ColoredMenuRow(row, m_menu, item.icon, QColor::fromRgba(ui::kErrorRed)));
+            m_menu->addAction(row);
+            action = row;
+        } else {
+            action = m_menu->addAction(ui::materialIcon(item.icon, ui::secondaryTextColor(), 20), label);
+        }
         action->setObjectName(key);
         action->setProperty("danger", danger);
         connect(action, &QAction::triggered, this, guardedSlot([this, key](bool) {

@@ -6,6 +6,8 @@
 #include "core/platform/secret_store.h"
 #include "core/preferences.h"
 #include "core/screens/login_screen.h"
+#include "app/pages.h"
+#include "projects/home_screen.h"
 #include "projects/project_pages.h"
 #include "store/app_database.h"
 #include "store/current_project.h"
@@ -91,6 +93,23 @@ private Q_SLOTS:
         draft.draftId = QStringLiteral("p1");
         std::unique_ptr<QWidget> form(pages.dataForm(draft));
         QVERIFY(form);
+    }
+
+    // The gate's first page for a signed-in user is the home screen, which
+    // loads from the composed store and reaches the pages it leads to.
+    void theHomeScreenIsComposed()
+    {
+        auto c = compose();
+        std::unique_ptr<QWidget> page(homePageBuilder(*c)());
+        auto* home = qobject_cast<HomeScreen*>(page.get());
+        QVERIFY(home);
+        QTRY_VERIFY(!home->state().loading);
+        QVERIFY(c->get<ExpiredPurgeFlag>().done);
+        const HomePages& pages = c->get<HomePages>();
+        for (const ui::PageBuilder& builder : {pages.settings, pages.history, pages.recycleBin, pages.dashboard}) {
+            std::unique_ptr<QWidget> built(builder());
+            QVERIFY(built);
+        }
     }
 };
 

@@ -6,6 +6,7 @@
 #include "tests/projects/home_test_rig.h"
 
 #include <QMenu>
+#include <QWidgetAction>
 #include <QtTest>
 
 using namespace qd;
@@ -618,8 +619,18 @@ private Q_SLOTS:
             QCOMPARE(keys, (QStringList{"send", "copy", "save", "archive", "delete"}));
             QAction* action = menu->findChild<QAction*>(key);
             QVERIFY(action);
-            menu->hide();
-            action->trigger();
+            if (auto* row = qobject_cast<QWidgetAction*>(action)) {
+                // The red entry is a row of its own: a click runs it and
+                // closes the menu.
+                QCOMPARE(key, QStringLiteral("delete"));
+                QVERIFY(row->defaultWidget()->isVisible());
+                QTest::mouseClick(row->defaultWidget(), Qt::LeftButton);
+                QVERIFY(!menu->isVisible());
+            } else {
+                QVERIFY(key != QStringLiteral("delete"));
+                menu->hide();
+                action->trigger();
+            }
             rig.settle();
         };
 
