@@ -802,24 +802,17 @@ QCoro::Task<> HomeScreen::openProjectFile(std::optional<QString> path)
         co_await refresh();
 }
 
-QCoro::Task<> HomeScreen::openSettings()
-{
-    QPointer<HomeScreen> self = this;
-    ui::Navigator* nav = navigator();
-    if (!nav)
-        co_return;
-    co_await ui::waitForPage(nav->push(ui::slideRightRoute(m_container.get<HomePages>().settings)));
-    if (self)
-        co_await self->refresh();
-}
+QCoro::Task<> HomeScreen::openSettings() { return pushThenRefresh(m_container.get<HomePages>().settings); }
 
-QCoro::Task<> HomeScreen::openRecycleBin()
+QCoro::Task<> HomeScreen::openRecycleBin() { return pushThenRefresh(m_container.get<HomePages>().recycleBin); }
+
+QCoro::Task<> HomeScreen::pushThenRefresh(ui::PageBuilder page)
 {
     QPointer<HomeScreen> self = this;
     ui::Navigator* nav = navigator();
     if (!nav)
         co_return;
-    co_await ui::waitForPage(nav->push(ui::slideRightRoute(m_container.get<HomePages>().recycleBin)));
+    co_await ui::waitForPage(nav->push(ui::slideRightRoute(std::move(page))));
     if (self)
         co_await self->refresh();
 }

@@ -116,6 +116,8 @@ private:
     void publish(HomeScreenState next);
     void setSearchText(const QString& text);
     void start(QCoro::Task<> task);
+    // Pushes the page, waits until it has left, then refreshes.
+    QCoro::Task<> pushThenRefresh(ui::PageBuilder page);
 
     void rebuildAll();
     void applyWidth();
