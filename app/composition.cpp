@@ -9,6 +9,7 @@
 #include "core/platform/process_runner.h"
 #include "core/preferences.h"
 #include "core/translations.h"
+#include "projects/home_screen.h"
 #include "projects/project_pages.h"
 #include "pricing/pricing_wiring.h"
 #include "store/app_database.h"
@@ -62,6 +63,9 @@ void composeContainer(AppContainer& container)
     registerProjectPages(
         container, [c] { return loginPageBuilder(*c)(); }, [c] { return homePageBuilder(*c)(); });
     registerPricing(container);
+    // The pages the home screen leads to (settings, history, recycle bin,
+    // dashboard); their screens take the place of the stand-ins here.
+    registerHomePages(container);
 }
 
 } // namespace qd

@@ -9,4 +9,16 @@ inline constexpr char16_t settings = 0xE8B8;
 inline constexpr char16_t pictureAsPdf = 0xE415;
 inline constexpr char16_t tableChart = 0xE265;
 inline constexpr char16_t attachEmail = 0xEA5E;
+inline constexpr char16_t moreVert = 0xE5D4;
+inline constexpr char16_t send = 0xE163;
+inline constexpr char16_t copy = 0xE14D;
+inline constexpr char16_t saveToDisk = 0xE161;
+inline constexpr char16_t archive = 0xE149;
+inline constexpr char16_t playArrow = 0xE037;
+inline constexpr char16_t folderOpen = 0xE2C8;
+inline constexpr char16_t history = 0xE889;
+inline constexpr char16_t accountCircle = 0xE853;
+inline constexpr char16_t login = 0xEA77;
+inline constexpr char16_t search = 0xE8B6;
+inline constexpr char16_t dashboard = 0xE871;
 } // namespace qd::projecticon

@@ -34,8 +34,6 @@ void registerProjectPages(AppContainer& container, ui::PageBuilder loginPage, ui
         });
 }
 
-namespace {
-// A page with the top bar (home and back) and one line of text.
 QWidget* placeholderPage(AppContainer& container, const QString& objectName, const QString& title,
                          const QString& line)
 {
@@ -59,7 +57,6 @@ QWidget* placeholderPage(AppContainer& container, const QString& objectName, con
     column->addWidget(label, 1);
     return page;
 }
-} // namespace
 
 QWidget* placeholderWorkspacePage(AppContainer& container, const WorkspaceOpening& opening)
 {

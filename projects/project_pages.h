@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class QString;
+
 class QWidget;
 
 namespace qd {
@@ -46,6 +48,9 @@ struct ProjectPages {
 // workspace, and the given login and home pages.
 void registerProjectPages(AppContainer& container, ui::PageBuilder loginPage, ui::PageBuilder homePage);
 
+// A page with the top bar (home and back), a title and one line of text.
+QWidget* placeholderPage(AppContainer& container, const QString& objectName, const QString& title,
+                         const QString& line);
 // The stand-in, until the workspace is registered.
 QWidget* placeholderWorkspacePage(AppContainer& container, const WorkspaceOpening& opening);
 

@@ -6,7 +6,9 @@
 #include "core/platform/secret_store.h"
 #include "core/preferences.h"
 #include "core/screens/login_screen.h"
+#include "app/pages.h"
 #include "projects/data_form.h"
+#include "projects/home_screen.h"
 #include "projects/project_pages.h"
 #include "pricing/margin_tax_bar.h"
 #include "pricing/pricing_holders.h"
@@ -122,7 +124,7 @@ private Q_SLOTS:
         std::unique_ptr<QWidget> workspace(pages.workspace({true, ProjectTab::workspace, false}));
         QVERIFY(workspace);
         std::unique_ptr<QWidget> home(pages.home());
-        QCOMPARE(home->objectName(), QStringLiteral("homePage"));
+        QVERIFY(qobject_cast<HomeScreen*>(home.get()));
         ConfigDraft draft;
         draft.draftId = QStringLiteral("p1");
         draft.clientName = QStringLiteral("Awah");
@@ -130,6 +132,23 @@ private Q_SLOTS:
         auto* dataForm = qobject_cast<ProjectDataForm*>(form.get());
         QVERIFY(dataForm);
         QCOMPARE(dataForm->findChild<QLineEdit*>(QStringLiteral("clientNameField"))->text(), QStringLiteral("Awah"));
+    }
+
+    // The gate's first page for a signed-in user is the home screen, which
+    // loads from the composed store and reaches the pages it leads to.
+    void theHomeScreenIsComposed()
+    {
+        auto c = compose();
+        std::unique_ptr<QWidget> page(homePageBuilder(*c)());
+        auto* home = qobject_cast<HomeScreen*>(page.get());
+        QVERIFY(home);
+        QTRY_VERIFY(!home->state().loading);
+        QVERIFY(c->get<ExpiredPurgeFlag>().done);
+        const HomePages& pages = c->get<HomePages>();
+        for (const ui::PageBuilder& builder : {pages.settings, pages.history, pages.recycleBin, pages.dashboard}) {
+            std::unique_ptr<QWidget> built(builder());
+            QVERIFY(built);
+        }
     }
 };
 
