@@ -84,8 +84,7 @@ QPushButton[kind="filled"][tone="danger"]:disabled, QToolButton[kind="filled"][t
 QPushButton[kind="filled"][tone="onColor"], QToolButton[kind="filled"][tone="onColor"] { background: %WHITE15%; color: white; }
 QPushButton[kind="filled"][tone="onColor"]:hover, QToolButton[kind="filled"][tone="onColor"]:hover { background: %WHITE25%; }
 QPushButton[kind="filled"][tone="onColor"]:pressed, QToolButton[kind="filled"][tone="onColor"]:pressed { background: %WHITE35%; }
-QPushButton[kind="filled"][dense="true"], QToolButton[kind="filled"][dense="true"] {
-  border-radius: 14px; padding: 5px 12px; font-size: 13px; }
+QPushButton[kind="filled"][dense="true"], QToolButton[kind="filled"][dense="true"] { padding: 5px 12px; font-size: 13px; }
 QPushButton[kind="outlined"], QToolButton[kind="outlined"] {
   background: transparent; color: %LINK%; border: 1px solid %BORDER%; border-radius: 12px;
   font-size: 15px; font-weight: 600; padding: 14px 16px; }

@@ -798,6 +798,10 @@ private Q_SLOTS:
         const auto* caption = find<QLabel>(form, QStringLiteral("countryCaption"));
         QVERIFY(caption);
         QCOMPARE(caption->palette().color(QPalette::WindowText).rgb(), ui::secondaryTextColor().rgb());
+        // The field in error has the red outline.
+        auto* field = find<QLineEdit>(form, QStringLiteral("countryField"));
+        QVERIFY(field);
+        QCOMPARE(field->grab().toImage().pixelColor(field->width() / 2, 0).rgb(), QColor::fromRgba(ui::kErrorRed).rgb());
     }
 };
 
