@@ -5,6 +5,7 @@
 #include "core/format.h"
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
+#include "core/ui/style.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -402,6 +403,7 @@ MeasureLineTable::MeasureLineTable(MeasureLineModel* model, QWidget* parent)
     : QTableView(parent), m_model(model)
 {
     setObjectName(QStringLiteral("measureTable"));
+    ui::setKind(this, ui::kind::embeddedTable);
     setModel(model);
     setItemDelegate(new MeasureLineDelegate(this));
     setShowGrid(false);

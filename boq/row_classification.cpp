@@ -4,6 +4,7 @@
 #include "boq/flow_layout.h"
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
+#include "core/ui/style.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QStyle>
@@ -28,23 +29,19 @@ QMenu* attachMenu(QToolButton* button, const QString& name)
 
 void preparePill(QToolButton* button, char16_t glyph)
 {
-    button->setProperty("kind", QStringLiteral("chip"));
+    ui::setKind(button, ui::kind::chip);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setCursor(Qt::PointingHandCursor);
     button->setProperty("glyph", int(glyph));
 }
 
-// The pill's look follows its highlight: accent text and a tinted fill.
+// The pill's look follows its highlight: the sheet's chosen-value chip,
+// with the icon in its text colour.
 void paintPill(QToolButton* button, bool highlighted)
 {
-    button->setProperty("selected", highlighted);
-    const QColor c = highlighted ? QColor::fromRgba(ui::kPrimaryBlue) : ui::secondaryTextColor();
+    ui::setStyleFlag(button, "selected", highlighted);
+    const QColor c = highlighted ? ui::linkColor() : ui::secondaryTextColor();
     button->setIcon(ui::materialIcon(char16_t(button->property("glyph").toInt()), c, 16));
-    QPalette pal = button->palette();
-    pal.setColor(QPalette::ButtonText, c);
-    button->setPalette(pal);
-    button->style()->unpolish(button);
-    button->style()->polish(button);
 }
 
 QAction* addChoice(QMenu* menu, const QString& text, const QString& value, bool current)
@@ -75,10 +72,7 @@ void CategoryChip::setValue(CategoryType value, const Translations& translations
     m_value = value;
     m_tr = translations;
     setText(QStringLiteral("● ") + m_tr.tr(categoryTypeLabelKey(value)) + QStringLiteral("  ▾"));
-    setProperty("selected", true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::ButtonText, QColor::fromRgba(ui::kTealAccent));
-    setPalette(pal);
+    ui::setStyleFlag(this, "selected", true);
 }
 
 void CategoryChip::fillMenu()
@@ -123,7 +117,6 @@ RowClassification::RowClassification(RowEditorState& state, std::function<void()
     preparePill(m_section, boq_icon::build);
     QMenu* sectionMenu = m_sectionMenu = attachMenu(m_section, QStringLiteral("sectionMenu"));
     sectionMenu->setMaximumHeight(520);
-    sectionMenu->setStyleSheet(QStringLiteral("QMenu { menu-scrollable: 1; }"));
     connect(sectionMenu, &QMenu::aboutToShow, this, &RowClassification::fillSectionMenu);
     connect(sectionMenu, &QMenu::triggered, this, [this](QAction* a) {
         m_state.selectWorkCategory(a->data().toString());

@@ -13,6 +13,7 @@
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
 #include "core/ui/overlay_dialog.h"
+#include "core/ui/style.h"
 #include "store/project/project_config_notifier.h"
 #include "store/rows/computation_rows_notifier.h"
 
@@ -77,13 +78,7 @@ QLabel* dotLabel(const QColor& color, QWidget* parent)
 QLabel* caption(QWidget* parent)
 {
     auto* l = new QLabel(parent);
-    QFont f = l->font();
-    f.setPointSize(8);
-    f.setBold(true);
-    l->setFont(f);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, ui::secondaryTextColor());
-    l->setPalette(pal);
+    ui::setKind(l, ui::kind::caption);
     return l;
 }
 
@@ -103,8 +98,7 @@ QFrame* card(const char* name, QWidget* parent)
 {
     auto* f = new QFrame(parent);
     f->setObjectName(QString::fromLatin1(name));
-    f->setProperty("kind", QStringLiteral("card"));
-    f->setProperty("card", true);
+    ui::setKind(f, ui::kind::card);
     return f;
 }
 
@@ -124,8 +118,7 @@ RowEditor::RowEditor(const ComputationRow& row, int number, CurrencyType currenc
     : QFrame(parent), m_state(row, currency), m_number(number), m_services(services)
 {
     setObjectName(identityKey(row.id));
-    setProperty("kind", QStringLiteral("card"));
-    setProperty("card", true);
+    ui::setKind(this, ui::kind::card);
     build();
     connect(&m_services.translations, &StateHolderBase::changed, this, &RowEditor::retranslate);
     if (m_services.projectConfig)
@@ -163,9 +156,7 @@ void RowEditor::build()
     m_customNote = new QLabel(this);
     m_customNote->setObjectName(QStringLiteral("customNote"));
     m_customNote->setWordWrap(true);
-    QPalette notePal = m_customNote->palette();
-    notePal.setColor(QPalette::WindowText, ui::secondaryTextColor());
-    m_customNote->setPalette(notePal);
+    ui::setKind(m_customNote, ui::kind::secondary);
     column->addWidget(m_customNote);
 
     m_classification = new RowClassification(m_state, [this] { commit(); }, this);
@@ -179,17 +170,15 @@ void RowEditor::build()
     auto* buttons = new QHBoxLayout;
     m_duplicate = new QPushButton(this);
     m_duplicate->setObjectName(QStringLiteral("duplicateButton"));
-    m_duplicate->setProperty("kind", QStringLiteral("text"));
+    ui::setKind(m_duplicate, ui::kind::text);
     m_duplicate->setIcon(ui::materialIcon(boq_icon::copy, QColor::fromRgba(ui::kPrimaryBlue), 18));
     connect(m_duplicate, &QPushButton::clicked, this, &RowEditor::duplicateRequested);
     m_delete = new QPushButton(this);
     m_delete->setObjectName(QStringLiteral("deleteButton"));
-    m_delete->setProperty("kind", QStringLiteral("outlined"));
-    m_delete->setProperty("tone", QStringLiteral("danger"));
+    ui::setKind(m_delete, ui::kind::outlined);
+    ui::setTone(m_delete, ui::tone::danger);
+    ui::setStyleFlag(m_delete, "dense", true);
     m_delete->setIcon(ui::materialIcon(ui::icon::deleteIcon, QColor::fromRgba(ui::kErrorRed), 18));
-    // The red of a destructive action; the shape stays the shared outlined one.
-    m_delete->setStyleSheet(QStringLiteral("QPushButton { color: %1; border-color: %1; padding: 8px 14px; }")
-                                .arg(QColor::fromRgba(ui::kErrorRed).name()));
     connect(m_delete, &QPushButton::clicked, this, &RowEditor::deleteRequested);
     buttons->addWidget(m_duplicate);
     buttons->addStretch(1);
@@ -209,10 +198,7 @@ QWidget* RowEditor::buildHeader()
     m_badge->setAlignment(Qt::AlignCenter);
     m_badge->setMinimumWidth(28);
     m_badge->setFixedHeight(22);
-    // The badge is this card's own mark, white bold on the primary blue.
-    m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; font-weight: 700;"
-                                          " border-radius: 6px; padding: 2px 7px; }")
-                               .arg(QColor::fromRgba(ui::kPrimaryBlue).name()));
+    ui::setKind(m_badge, ui::kind::numberBadge);
     m_headerLine->addWidget(m_badge);
     m_descriptionTitle = caption(header);
     m_headerLine->addWidget(m_descriptionTitle);
@@ -254,7 +240,6 @@ QWidget* RowEditor::buildMeasures()
     content->setSpacing(2);
     m_lineModel = new MeasureLineModel(m_state, this);
     m_table = new MeasureLineTable(m_lineModel, m_tableContent);
-    styleTable();
     content->addWidget(m_table);
     connect(m_lineModel, &MeasureLineModel::cellEdited, this, [this](int row) {
         if (row == 0)
@@ -273,7 +258,7 @@ QWidget* RowEditor::buildMeasures()
     m_dividerSpacer = new QWidget(m_tableContent);
     dividerLine->addWidget(m_dividerSpacer);
     m_totalDivider = new QFrame(m_tableContent);
-    m_totalDivider->setProperty("kind", QStringLiteral("divider"));
+    ui::setKind(m_totalDivider, ui::kind::divider);
     m_totalDivider->setFrameShape(QFrame::HLine);
     m_totalDivider->setFixedHeight(1);
     dividerLine->addWidget(m_totalDivider);
@@ -289,7 +274,7 @@ QWidget* RowEditor::buildMeasures()
 
     m_addLine = new QToolButton(m_tableContent);
     m_addLine->setObjectName(QStringLiteral("addLineButton"));
-    m_addLine->setProperty("kind", QStringLiteral("outlined"));
+    ui::setKind(m_addLine, ui::kind::outlined);
     m_addLine->setText(QStringLiteral("▾"));
     m_addLine->setIcon(ui::materialIcon(ui::icon::add, QColor::fromRgba(ui::kPrimaryBlue), 18));
     m_addLine->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -329,7 +314,7 @@ QWidget* RowEditor::buildMeasures()
     quantityColumn->addWidget(m_quantityField);
     m_quantitySumBox = new QFrame(m_measuresBody);
     m_quantitySumBox->setObjectName(QStringLiteral("quantitySumBox"));
-    m_quantitySumBox->setProperty("kind", QStringLiteral("chip"));
+    ui::setKind(m_quantitySumBox, ui::kind::chip);
     auto* sumRow = new QHBoxLayout(m_quantitySumBox);
     sumRow->setContentsMargins(12, 10, 12, 10);
     m_quantitySum = new QLabel(m_quantitySumBox);
@@ -368,9 +353,7 @@ QWidget* RowEditor::buildMeasures()
     m_price->setObjectName(QStringLiteral("priceField"));
     m_priceSuffix = new QLabel(m_price);
     m_priceSuffix->setObjectName(QStringLiteral("priceSuffix"));
-    QPalette suffixPal = m_priceSuffix->palette();
-    suffixPal.setColor(QPalette::WindowText, ui::secondaryTextColor());
-    m_priceSuffix->setPalette(suffixPal);
+    ui::setKind(m_priceSuffix, ui::kind::secondary);
     connect(m_price, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_state.setPriceText(text);
         commit();
@@ -383,7 +366,7 @@ QWidget* RowEditor::buildMeasures()
     body->addLayout(fields);
 
     auto* divider = new QFrame(m_measuresBody);
-    divider->setProperty("kind", QStringLiteral("divider"));
+    ui::setKind(divider, ui::kind::divider);
     divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);
     body->addWidget(divider);
@@ -421,7 +404,7 @@ QWidget* RowEditor::buildCostBreakdown()
         Chip& chip = m_chips[i];
         chip.frame = new QFrame(chipsHost);
         chip.frame->setObjectName(QString::fromLatin1(names[i]));
-        chip.frame->setProperty("kind", QStringLiteral("chip"));
+        ui::setKind(chip.frame, ui::kind::chip);
         auto* row = new QHBoxLayout(chip.frame);
         row->setContentsMargins(8, 4, 10, 4);
         row->setSpacing(6);
@@ -499,22 +482,10 @@ QWidget* RowEditor::buildPhotos()
     column->addWidget(m_photosHeader);
     m_photosPlaceholder = new QLabel(box);
     m_photosPlaceholder->setObjectName(QStringLiteral("photosPlaceholder"));
-    QPalette pal = m_photosPlaceholder->palette();
-    pal.setColor(QPalette::WindowText, ui::mutedTextColor());
-    m_photosPlaceholder->setPalette(pal);
+    ui::setKind(m_photosPlaceholder, ui::kind::hint);
     m_photosBody = m_photosPlaceholder;
     column->addWidget(m_photosBody);
     return box;
-}
-
-void RowEditor::styleTable()
-{
-    // Cell editors are dense; the shared field padding is for forms.
-    m_table->setStyleSheet(QStringLiteral("QLineEdit { padding: 0 5px; border-radius: 6px; }"
-                                          " QTableView { background: transparent; }"
-                                          " QHeaderView::section { background: transparent; border: none;"
-                                          " padding: 0; color: %1; }")
-                               .arg(ui::mutedTextColor().name()));
 }
 
 void RowEditor::changeEvent(QEvent* event)
@@ -522,7 +493,7 @@ void RowEditor::changeEvent(QEvent* event)
     QFrame::changeEvent(event);
     if (event->type() != QEvent::StyleChange || m_restyling)
         return;
-    // The theme changed: colours drawn into icons and local sheets follow.
+    // The theme changed: colours drawn into icons follow.
     m_restyling = true;
     const QList<QLabel*> labels = findChildren<QLabel*>();
     for (QLabel* l : labels) {
@@ -531,7 +502,6 @@ void RowEditor::changeEvent(QEvent* event)
             l->setPixmap(ui::materialIcon(char16_t(glyph.toInt()), ui::secondaryTextColor(), l->width())
                              .pixmap(l->size()));
     }
-    styleTable();
     m_classification->refresh();
     m_restyling = false;
 }
@@ -700,13 +670,12 @@ void RowEditor::editLabel(int row)
 
     auto* content = new QFrame;
     content->setObjectName(QStringLiteral("lineLabelDialog"));
-    content->setProperty("kind", QStringLiteral("card"));
-    content->setProperty("card", true);
+    ui::setKind(content, ui::kind::dialog);
     content->setFixedWidth(480);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 18, 20, 14);
     auto* title = new QLabel(t.tr(QStringLiteral("lineTextTitle")), content);
-    title->setProperty("kind", QStringLiteral("dialogTitle"));
+    ui::setKind(title, ui::kind::dialogTitle);
     column->addWidget(title);
     auto* field = new QPlainTextEdit(content);
     field->setObjectName(QStringLiteral("lineLabelField"));
@@ -720,10 +689,10 @@ void RowEditor::editLabel(int row)
     buttons->addStretch(1);
     auto* cancel = new QPushButton(t.tr(QStringLiteral("cancel")), content);
     cancel->setObjectName(QStringLiteral("lineLabelCancel"));
-    cancel->setProperty("kind", QStringLiteral("text"));
+    ui::setKind(cancel, ui::kind::text);
     auto* confirm = new QPushButton(t.tr(QStringLiteral("confirm")), content);
     confirm->setObjectName(QStringLiteral("lineLabelConfirm"));
-    confirm->setProperty("kind", QStringLiteral("filled"));
+    ui::setKind(confirm, ui::kind::filled);
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     column->addLayout(buttons);

@@ -113,7 +113,6 @@ private:
     void refreshCostBreakdown(const ComputationRow& edited, double quantity);
     void refreshLocks();
     void fitTableScroll();
-    void styleTable();
     bool isEditing(EditorField field) const;
     QString* textOf(EditorField field);
     void editLabel(int row);

@@ -8,6 +8,7 @@
 #include "core/ui/icons.h"
 #include "core/ui/overlay_dialog.h"
 #include "core/ui/save_error.h"
+#include "core/ui/style.h"
 #include "pricing/margin_tax_texts.h"
 #include "pricing/pricing_holders.h"
 #include "store/current_project.h"
@@ -177,19 +178,21 @@ MarginTaxBar::MarginTaxBar(const MarginTaxBarSources& sources, QWidget* parent)
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("grandTotalLabel"));
-    // White on the blue bar; the application's sheet would make it dark.
-    m_title->setStyleSheet(QStringLiteral("color: rgba(255,255,255,230); font-size: 13px; font-weight: 600;"));
+    // White on the blue bar.
+    ui::setKind(m_title, ui::kind::secondary);
+    ui::setTone(m_title, ui::tone::onColor);
+    QFont titleFont = m_title->font();
+    titleFont.setWeight(QFont::DemiBold);
+    m_title->setFont(titleFont);
 
     m_button = new QPushButton(this);
     m_button->setObjectName(QStringLiteral("marginTaxButton"));
-    m_button->setProperty("kind", QStringLiteral("text"));
+    // A compact translucent pill with white text on the blue bar.
+    ui::setKind(m_button, ui::kind::filled);
+    ui::setTone(m_button, ui::tone::onColor);
+    ui::setStyleFlag(m_button, "dense", true);
     m_button->setIcon(ui::materialIcon(ui::icon::tune, onBlue(), 18));
     m_button->setCursor(Qt::PointingHandCursor);
-    // Its own look on the blue bar: a translucent pill with white text.
-    m_button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: rgba(255,255,255,40); color: white; border: none;"
-        " border-radius: 14px; padding: 5px 12px; font-size: 13px; font-weight: 600; }"
-        "QPushButton:hover { background: rgba(255,255,255,64); }"));
     connect(m_button, &QPushButton::clicked, this, [this] { runGuarded(editMarginTax()); });
 
     m_breakdown = new ElidedLabel(this);
@@ -361,9 +364,7 @@ QCoro::Task<std::optional<MarginTaxAnswer>> showMarginTaxDialog(QWidget* context
     const Translations& t = translations.state();
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("marginTaxDialog"));
-    card->setProperty("kind", QStringLiteral("card"));
-    card->setProperty("card", true);
-    card->setAutoFillBackground(true);
+    ui::setKind(card, ui::kind::dialog);
     card->setMinimumWidth(360);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(24, 20, 24, 16);
@@ -371,11 +372,7 @@ QCoro::Task<std::optional<MarginTaxAnswer>> showMarginTaxDialog(QWidget* context
 
     auto* title = new QLabel(t.tr(QStringLiteral("marginTax")), card);
     title->setObjectName(QStringLiteral("marginTaxDialogTitle"));
-    title->setProperty("kind", QStringLiteral("dialogTitle"));
-    QFont tf = title->font();
-    tf.setPixelSize(18);
-    tf.setBold(true);
-    title->setFont(tf);
+    ui::setKind(title, ui::kind::dialogTitle);
     column->addWidget(title);
 
     QLineEdit* margin = percentField(card, column, t.tr(QStringLiteral("marginReduction")), "marginField",
@@ -387,10 +384,10 @@ QCoro::Task<std::optional<MarginTaxAnswer>> showMarginTaxDialog(QWidget* context
     buttons->addStretch(1);
     auto* clear = new QPushButton(buttonLabel(t.tr(QStringLiteral("clearAll"))), card);
     clear->setObjectName(QStringLiteral("clearAllButton"));
-    clear->setProperty("kind", QStringLiteral("text"));
+    ui::setKind(clear, ui::kind::text);
     auto* confirm = new QPushButton(buttonLabel(t.tr(QStringLiteral("confirm"))), card);
     confirm->setObjectName(QStringLiteral("confirmButton"));
-    confirm->setProperty("kind", QStringLiteral("filled"));
+    ui::setKind(confirm, ui::kind::filled);
     buttons->addWidget(clear);
     buttons->addWidget(confirm);
     column->addSpacing(8);

@@ -10,6 +10,7 @@
 #include "core/ui/overlay_dialog.h"
 #include "core/ui/save_error.h"
 #include "core/ui/spinner.h"
+#include "core/ui/style.h"
 #include "core/ui/top_bar.h"
 #include "core/validators.h"
 #include "projects/data_form_inputs.h"
@@ -105,26 +106,22 @@ QString editorText(QWidget* editor)
 
 void setErrorLook(QWidget* editor, bool error)
 {
-    if (editor->property("error").toBool() == error)
-        return;
-    editor->setProperty("error", error);
-    editor->style()->unpolish(editor);
-    editor->style()->polish(editor);
-    editor->update();
+    ui::setStyleFlag(editor, "invalid", error);
 }
 
-// Labels name their colour role; textColourSheet() colours them.
-QLabel* makeLabel(QWidget* parent, const QString& objectName, const char* role)
+// Labels name their role in the application's sheet.
+QLabel* makeLabel(QWidget* parent, const QString& objectName, const char* kind)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(objectName);
-    label->setProperty("textRole", QString::fromLatin1(role));
+    ui::setKind(label, kind);
     return label;
 }
 
+// An input's label: the theme's secondary colour, weight 500.
 QLabel* makeCaption(QWidget* parent, const QString& objectName)
 {
-    QLabel* label = makeLabel(parent, objectName, "caption");
+    QLabel* label = makeLabel(parent, objectName, ui::kind::secondary);
     QFont f = label->font();
     f.setWeight(QFont::Medium);
     label->setFont(f);
@@ -133,25 +130,10 @@ QLabel* makeCaption(QWidget* parent, const QString& objectName)
 
 QLabel* makeErrorLine(QWidget* parent, const QString& objectName)
 {
-    QLabel* label = makeLabel(parent, objectName, "error");
+    QLabel* label = makeLabel(parent, objectName, ui::kind::fieldError);
     label->setWordWrap(true);
-    QFont f = label->font();
-    f.setPointSizeF(f.pointSizeF() * 0.9);
-    label->setFont(f);
     label->hide();
     return label;
-}
-
-// The colours of the form's own label roles, in the current theme. The
-// application's sheet sets every widget's text colour, so a palette would
-// not show.
-QString textColourSheet()
-{
-    return QStringLiteral("QLabel[textRole=\"caption\"] { color: %1; }\n"
-                          "QLabel[textRole=\"hint\"] { color: %2; }\n"
-                          "QLabel[textRole=\"error\"] { color: %3; }")
-        .arg(ui::secondaryTextColor().name(), ui::mutedTextColor().name(),
-             QColor::fromRgba(ui::kErrorRed).name());
 }
 
 // A slot that drops the signal's arguments and keeps failures inside.
@@ -225,7 +207,6 @@ ProjectDataForm::ProjectDataForm(AppContainer& container, ConfigDraft draft, boo
     root->addWidget(scroll, 1);
 
     buildForm(column);
-    setStyleSheet(textColourSheet());
     retranslate();
     connect(&m_translations, &StateHolderBase::changed, this, guardedSlot([this] { retranslate(); }));
 
@@ -245,10 +226,9 @@ ProjectDataForm::ProjectDataForm(AppContainer& container, ConfigDraft draft, boo
 void ProjectDataForm::changeEvent(QEvent* event)
 {
     ui::Page::changeEvent(event);
-    // A theme switch repaints the labels and segment icons in its colours.
+    // A theme switch repaints the segment icons in its colours.
     if (event->type() == QEvent::PaletteChange && !m_recolouring) {
         m_recolouring = true;
-        setStyleSheet(textColourSheet());
         m_currencyChoice->refreshLook();
         m_clientTypeChoice->refreshLook();
         m_recolouring = false;
@@ -326,7 +306,7 @@ void ProjectDataForm::buildForm(QWidget* column)
         markUnsaved();
     });
     project->body()->addWidget(m_currencyChoice);
-    m_currencyLockedHint = makeLabel(project, QStringLiteral("currencyLockedHint"), "hint");
+    m_currencyLockedHint = makeLabel(project, QStringLiteral("currencyLockedHint"), ui::kind::hint);
     m_currencyLockedHint->setWordWrap(true);
     m_currencyLockedHint->hide();
     project->body()->addWidget(m_currencyLockedHint);
@@ -366,7 +346,7 @@ void ProjectDataForm::buildForm(QWidget* column)
     if (!m_embedded) {
         m_saveAndContinue = new QPushButton(column);
         m_saveAndContinue->setObjectName(QStringLiteral("saveAndContinueButton"));
-        m_saveAndContinue->setProperty("kind", QStringLiteral("filled"));
+        ui::setKind(m_saveAndContinue, ui::kind::filled);
         m_saveAndContinue->setIcon(ui::materialIcon(ui::icon::arrowForward, Qt::white, 20));
         m_saveAndContinue->setLayoutDirection(Qt::RightToLeft);
         m_saveAndContinue->setCursor(Qt::PointingHandCursor);
@@ -774,7 +754,7 @@ void ProjectDataForm::pickDate()
     const Translations& t = m_translations.state();
     auto* content = new QFrame;
     content->setObjectName(QStringLiteral("projectDatePicker"));
-    content->setProperty("kind", QStringLiteral("card"));
+    ui::setKind(content, ui::kind::dialog);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 12);
     auto* calendar = new QCalendarWidget(content);
@@ -792,10 +772,10 @@ void ProjectDataForm::pickDate()
     buttons->addStretch();
     auto* cancel = new QPushButton(t.tr(QStringLiteral("cancel")), content);
     cancel->setObjectName(QStringLiteral("datePickerCancel"));
-    cancel->setProperty("kind", QStringLiteral("text"));
+    ui::setKind(cancel, ui::kind::text);
     auto* confirm = new QPushButton(t.tr(QStringLiteral("confirm")), content);
     confirm->setObjectName(QStringLiteral("datePickerConfirm"));
-    confirm->setProperty("kind", QStringLiteral("text"));
+    ui::setKind(confirm, ui::kind::text);
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     column->addLayout(buttons);

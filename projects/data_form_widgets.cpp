@@ -2,6 +2,7 @@
 
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
+#include "core/ui/style.h"
 #include "projects/data_form_inputs.h"
 
 #include <QAbstractItemView>
@@ -27,15 +28,6 @@ constexpr char16_t kArrowDropDownGlyph = 0xE5C5;
 constexpr char16_t kCalendarGlyph = 0xE935;
 constexpr int kOptionsMaxHeight = 250;
 
-void setKind(QWidget* w, const char* kind)
-{
-    if (w->property("kind").toString() == QLatin1String(kind))
-        return;
-    w->setProperty("kind", QString::fromLatin1(kind));
-    w->style()->unpolish(w);
-    w->style()->polish(w);
-    w->update();
-}
 } // namespace
 
 // ------------------------------------------------------------ capitaliseWords
@@ -142,7 +134,7 @@ void SegmentedChoice::changeEvent(QEvent* event)
 void SegmentedChoice::restyle()
 {
     for (QAbstractButton* b : m_group->buttons()) {
-        setKind(b, b->isChecked() ? "filled" : "outlined");
+        ui::setKind(b, b->isChecked() ? ui::kind::filled : ui::kind::outlined);
         // The icon takes the label's colour: white on the filled segment.
         if (const int glyph = b->property("glyph").toInt())
             b->setIcon(ui::materialIcon(char16_t(glyph), b->isChecked() ? QColor(Qt::white) : ui::primaryTextColor(),
@@ -357,7 +349,7 @@ FormSectionCard::FormSectionCard(const QString& objectName, QWidget* parent)
     : QFrame(parent), m_title(new QLabel(this)), m_body(new QVBoxLayout)
 {
     setObjectName(objectName);
-    setProperty("kind", QStringLiteral("card"));
+    ui::setKind(this, ui::kind::card);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 18, 20, 20);
     column->setSpacing(14);

@@ -4,6 +4,7 @@
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
 #include "core/ui/overlay_dialog.h"
+#include "core/ui/style.h"
 #include "projects/project_icons.h"
 
 #include <QHBoxLayout>
@@ -30,23 +31,19 @@ QLabel* makeLabel(const QString& objectName, const QString& text, QWidget* paren
     auto* label = new QLabel(text, parent);
     label->setObjectName(objectName);
     label->setWordWrap(true);
-    label->setFont(bodyFont(label->font()));
+    ui::setKind(label, ui::kind::body);
     return label;
 }
 
 QLabel* makeTitle(const QString& text, QWidget* parent)
 {
     QLabel* title = makeLabel(QStringLiteral("dialogTitle"), text, parent);
-    title->setProperty("kind", QStringLiteral("dialogTitle"));
-    QFont f = title->font();
-    f.setPixelSize(20);
-    f.setWeight(QFont::DemiBold);
-    title->setFont(f);
+    ui::setKind(title, ui::kind::dialogTitle);
     return title;
 }
 
-// Secondary text in the theme's secondary colour; rich text, because the
-// application's sheet sets one colour for every widget's text.
+// Secondary text in the theme's secondary colour, given in the text itself
+// (a dialog lives shorter than a theme switch).
 QLabel* makeSecondaryLabel(const QString& objectName, const QString& text, QWidget* parent)
 {
     QLabel* label = makeLabel(objectName, QString(), parent);
@@ -121,16 +118,13 @@ ConfirmDialog::ConfirmDialog(const ConfirmDialogSpec& spec, QWidget* parent) : D
     buttons->addStretch(1);
     auto* cancel = new QPushButton(spec.cancelLabel, this);
     cancel->setObjectName(QStringLiteral("dialogCancel"));
-    cancel->setProperty("kind", QStringLiteral("text"));
+    ui::setKind(cancel, ui::kind::text);
     auto* confirm = new QPushButton(spec.confirmLabel, this);
     confirm->setObjectName(QStringLiteral("dialogConfirm"));
-    confirm->setProperty("kind", QStringLiteral("filled"));
+    ui::setKind(confirm, ui::kind::filled);
     if (spec.danger) {
-        // The one red filled button of the application's questions: the
-        // shared sheet has no role for it.
         confirm->setProperty("danger", true);
-        confirm->setStyleSheet(QStringLiteral("QPushButton#dialogConfirm { background: %1; color: white; }")
-                                   .arg(QColor::fromRgba(ui::kErrorRed).name()));
+        ui::setTone(confirm, ui::tone::danger);
     }
     for (QPushButton* b : {cancel, confirm}) {
         b->setCursor(Qt::PointingHandCursor);

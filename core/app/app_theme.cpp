@@ -38,7 +38,7 @@ QWidget { color: %TEXT%; }
 QToolTip { background: %TOOLTIP%; color: %TOOLTIPTEXT%; border: none; border-radius: 8px;
   padding: 4px 8px; font-size: 12px; }
 QMenu { background: %CARD%; color: %TEXT%; border: 1px solid %BORDER%; border-radius: 12px; font-size: 13px;
-  padding: 4px 0; }
+  padding: 4px 0; menu-scrollable: 1; }
 QMenu::item { padding: 8px 16px; background: transparent; }
 QMenu::item:selected { background: %HIGHLIGHT%; }
 QScrollArea { background: transparent; border: none; }
@@ -62,6 +62,10 @@ QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QCo
   border: 1px solid %BLUE%; }
 QTextEdit[invalid="true"], QPlainTextEdit[invalid="true"] { border: 1px solid %RED%; }
 QLineEdit QToolButton { background: transparent; border: none; padding: 0; }
+QTableView[kind="embeddedTable"] { background: transparent; border: none; }
+QTableView[kind="embeddedTable"] QHeaderView::section { background: transparent; border: none; padding: 0;
+  color: %HINT%; }
+QTableView[kind="embeddedTable"] QLineEdit { padding: 0 5px; }
 
 QPushButton, QToolButton[kind="filled"] {
   background: %BLUE%; color: white; border: none; border-radius: 12px;
@@ -77,13 +81,19 @@ QPushButton[kind="filled"][tone="danger"], QToolButton[kind="filled"][tone="dang
 QPushButton[kind="filled"][tone="danger"]:hover, QToolButton[kind="filled"][tone="danger"]:hover { background: %REDHOVER%; }
 QPushButton[kind="filled"][tone="danger"]:pressed, QToolButton[kind="filled"][tone="danger"]:pressed { background: %REDPRESSED%; }
 QPushButton[kind="filled"][tone="danger"]:disabled, QToolButton[kind="filled"][tone="danger"]:disabled { background: %REDDISABLED%; }
+QPushButton[kind="filled"][tone="onColor"], QToolButton[kind="filled"][tone="onColor"] { background: %WHITE15%; color: white; }
+QPushButton[kind="filled"][tone="onColor"]:hover, QToolButton[kind="filled"][tone="onColor"]:hover { background: %WHITE25%; }
+QPushButton[kind="filled"][tone="onColor"]:pressed, QToolButton[kind="filled"][tone="onColor"]:pressed { background: %WHITE35%; }
+QPushButton[kind="filled"][dense="true"], QToolButton[kind="filled"][dense="true"] { padding: 5px 12px; font-size: 13px; }
 QPushButton[kind="outlined"], QToolButton[kind="outlined"] {
   background: transparent; color: %LINK%; border: 1px solid %BORDER%; border-radius: 12px;
   font-size: 15px; font-weight: 600; padding: 14px 16px; }
 QPushButton[kind="outlined"]:hover, QToolButton[kind="outlined"]:hover { background: %BLUE06%; }
 QPushButton[kind="outlined"]:pressed, QToolButton[kind="outlined"]:pressed { background: %BLUE12%; }
 QPushButton[kind="outlined"]:disabled, QToolButton[kind="outlined"]:disabled { background: transparent; color: %HINT%; }
-QPushButton[kind="outlined"][tone="danger"], QToolButton[kind="outlined"][tone="danger"] { color: %RED%; }
+QPushButton[kind="outlined"][tone="danger"], QToolButton[kind="outlined"][tone="danger"] { color: %RED%; border-color: %RED%; }
+QPushButton[kind="outlined"][tone="danger"]:hover, QToolButton[kind="outlined"][tone="danger"]:hover { background: %RED06%; }
+QPushButton[kind="outlined"][dense="true"], QToolButton[kind="outlined"][dense="true"] { padding: 8px 14px; }
 QPushButton[kind="text"], QToolButton[kind="text"], QPushButton[flat="true"] {
   background: transparent; color: %LINK%; border: none; border-radius: 8px;
   font-size: 13px; font-weight: 500; padding: 8px 12px; }
@@ -99,6 +109,7 @@ QPushButton[kind="text"][tone="onColor"]:pressed, QToolButton[kind="text"][tone=
 
 QFrame[kind="card"], QWidget[kind="card"] { background: %CARD%; border: 1px solid %BORDER%; border-radius: 16px;
   margin: 4px 8px; }
+QFrame[kind="dialog"], QWidget[kind="dialog"] { background: %CARD%; border: none; border-radius: 16px; }
 QFrame[kind="banner"], QWidget[kind="banner"] { background: %SURFACE%; border: 1px solid %BORDER%; border-radius: 12px; }
 QFrame[kind="banner"][tone="danger"], QWidget[kind="banner"][tone="danger"] { background: %REDTINT%; border: 1px solid %RED35%; }
 QFrame[kind="banner"][tone="danger"] QLabel, QWidget[kind="banner"][tone="danger"] QLabel {
@@ -116,6 +127,7 @@ QFrame[kind="appBar"] QToolButton:hover, QWidget[kind="appBar"] QToolButton:hove
 QLabel[kind="appBarTitle"] { color: %APPBARTEXT%; font-size: 16px; font-weight: 600; background: transparent; }
 QLabel[kind="badge"], QFrame[kind="badge"] { background: white; border-radius: 18px; }
 QLabel[kind="badge"][tone="onColor"], QFrame[kind="badge"][tone="onColor"] { background: %WHITE15%; }
+QLabel[kind="numberBadge"] { background: %BLUE%; color: white; font-weight: 700; border-radius: 6px; padding: 2px 7px; }
 
 QLabel[kind="headline"] { font-size: 28px; font-weight: 700; background: transparent; }
 QLabel[kind="title"] { font-size: 20px; font-weight: 600; background: transparent; }
@@ -123,6 +135,7 @@ QLabel[kind="dialogTitle"] { color: %TEXT%; font-size: 16px; font-weight: 600; b
 QLabel[kind="body"] { font-size: 14px; background: transparent; }
 QLabel[kind="secondary"] { color: %SECONDARY%; font-size: 13px; background: transparent; }
 QLabel[kind="hint"] { color: %HINT%; font-size: 13px; background: transparent; }
+QLabel[kind="caption"] { color: %SECONDARY%; font-size: 11px; font-weight: 700; background: transparent; }
 QLabel[kind="fieldLabel"] { font-size: 13px; font-weight: 500; background: transparent; }
 QLabel[kind="fieldError"] { color: %RED%; font-size: 12px; background: transparent; padding: 4px 0 0 12px; }
 QLabel[kind="chip"], QFrame[kind="chip"], QPushButton[kind="chip"], QToolButton[kind="chip"] {
@@ -130,6 +143,8 @@ QLabel[kind="chip"], QFrame[kind="chip"], QPushButton[kind="chip"], QToolButton[
   font-size: 12px; font-weight: 400; }
 QPushButton[kind="chip"]:hover, QToolButton[kind="chip"]:hover { background: %HIGHLIGHT%; }
 QPushButton[kind="chip"]:checked, QToolButton[kind="chip"]:checked { background: %BLUE%; color: white; border-color: %BLUE%; }
+QPushButton[kind="chip"][selected="true"], QToolButton[kind="chip"][selected="true"] {
+  background: %BLUE08%; color: %LINK%; border-color: %BLUE35%; }
 QLabel[tone="onColor"] { color: %WHITE85%; background: transparent; }
 QLabel[kind="headline"][tone="onColor"], QLabel[kind="title"][tone="onColor"] { color: white; }
 
@@ -192,11 +207,13 @@ QString buildAppStyleSheet(bool dark)
         {"BLUE06", alpha(blue, 0.06)},
         {"BLUE08", alpha(blue, 0.08)},
         {"BLUE12", alpha(blue, 0.12)},
+        {"BLUE35", alpha(blue, 0.35)},
         {"BLUE", blue},
         {"GREENHOVER", green.lighter(110)},
         {"GREENPRESSED", green.darker(110)},
         {"GREENDISABLED", alpha(green, 0.6)},
         {"GREEN", green},
+        {"RED06", alpha(red, 0.06)},
         {"REDHOVER", red.lighter(110)},
         {"REDPRESSED", red.darker(110)},
         {"REDDISABLED", alpha(red, 0.6)},
@@ -208,6 +225,7 @@ QString buildAppStyleSheet(bool dark)
         {"WHITE85", alpha(white, 0.85)},
         {"WHITE12", alpha(white, 0.12)},
         {"WHITE15", alpha(white, 0.15)},
+        {"WHITE25", alpha(white, 0.25)},
         {"WHITE35", alpha(white, 0.35)},
         {"WHITE55", alpha(white, 0.55)},
         {"SCROLL", alpha(c.primaryText, 0.25)},

@@ -6,18 +6,23 @@
 //
 //   "kind"  the widget's role:
 //     QPushButton / QToolButton  "filled" | "outlined" | "text"
-//     QFrame / QWidget           "card" | "banner" | "divider" | "messageBar" | "appBar" | "badge"
+//     QFrame / QWidget           "card" | "dialog" | "banner" | "divider" | "messageBar" | "appBar" | "badge"
 //     QLabel                     "headline" | "title" | "dialogTitle" | "body" | "secondary" | "hint"
-//                                | "fieldLabel" | "fieldError" | "chip" | "appBarTitle"
-//     QPushButton / QToolButton  also "chip": a checkable chip, primary blue while checked
+//                                | "caption" | "fieldLabel" | "fieldError" | "chip" | "appBarTitle"
+//                                | "numberBadge" (a row's number, white bold on the primary blue)
+//     QPushButton / QToolButton  also "chip": a checkable chip, primary blue while checked;
+//                                with "selected" set, a chip that shows a chosen value
+//     QTableView                 "embeddedTable": a table drawn on a card, plain header,
+//                                compact cell editors
 //   "tone"  an optional colour variant of a kind:
 //     "danger"  (error red: destructive filled buttons, error banners)
 //     "success" (green filled buttons)
 //     "onColor" (white text and translucent white fills on a coloured
-//                background: text buttons, labels, badges)
+//                background: filled and text buttons, labels, badges)
 //
 // A plain QPushButton is a filled one. A "text" button with the boolean
 // property "dense" set drops most of its padding (a link beside a label);
+// dense "filled" and "outlined" buttons are the compact ones of a toolbar or a card;
 // a text field with "invalid" set shows the error border (setStyleFlag).
 // A QScrollArea with tone "onColor" gets white scroll bars.
 // Text inputs, tooltips, menus and scroll bars need no property. A property set before
@@ -39,6 +44,7 @@ inline constexpr const char* filled = "filled";
 inline constexpr const char* outlined = "outlined";
 inline constexpr const char* text = "text";
 inline constexpr const char* card = "card";
+inline constexpr const char* dialog = "dialog";
 inline constexpr const char* banner = "banner";
 inline constexpr const char* divider = "divider";
 inline constexpr const char* messageBar = "messageBar";
@@ -54,6 +60,9 @@ inline constexpr const char* fieldLabel = "fieldLabel";
 inline constexpr const char* fieldError = "fieldError";
 inline constexpr const char* chip = "chip";
 inline constexpr const char* appBarTitle = "appBarTitle";
+inline constexpr const char* caption = "caption";
+inline constexpr const char* numberBadge = "numberBadge";
+inline constexpr const char* embeddedTable = "embeddedTable";
 } // namespace kind
 
 namespace tone {

@@ -18,6 +18,7 @@
 #include "store/project/project_config_repository.h"
 #include "store/rows/computation_rows_notifier.h"
 #include "tests/store/rows_test_fixture.h"
+#include "tests/support/style_faults.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,6 +35,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+
 #include <QtTest>
 
 #include <stdexcept>
@@ -987,6 +989,8 @@ private slots:
                                         .label = QStringLiteral("Poutres")},
                             MeasureLine{.count = -1, .length = 1, .width = 0.5, .calcMode = CalcMode::area}};
         const QString dir = qEnvironmentVariable("QD_SCREENSHOT_DIR");
+        // The card keeps to the application's one sheet in every state.
+        QStringList faults;
         for (bool dark : {false, true}) {
             applyAppTheme(dark);
             Rig rig(row, 25);
@@ -1007,6 +1011,7 @@ private slots:
                 if (!dir.isEmpty())
                     image.save(QDir(dir).filePath(QStringLiteral("row_card_%1_%2.png")
                                                       .arg(dark ? "dark" : "light", folded ? "folded" : "open")));
+                faults << test::styleFaults(rig.editor);
             }
             // Narrower than its table: the table scrolls sideways and its
             // add button stays above the scroll bar.
@@ -1023,6 +1028,8 @@ private slots:
                                                                .arg(dark ? "dark" : "light")));
         }
         applyAppTheme(false);
+        faults.removeDuplicates();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 };
 

@@ -15,6 +15,7 @@
 #include "core/ui/snack.h"
 #include "core/ui/style.h"
 #include "core/ui/top_bar.h"
+#include "tests/support/style_faults.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -26,28 +27,6 @@ using namespace qd;
 using namespace qd::test;
 
 namespace {
-
-// Every widget of a tree that brings its own sheet, or asks for a kind or a
-// tone the application's sheet does not know.
-QStringList styleFaults(const QWidget* root, const QString& sheet)
-{
-    QStringList faults;
-    QList<const QWidget*> all{root};
-    for (const QWidget* w : root->findChildren<QWidget*>())
-        all << w;
-    for (const QWidget* w : all) {
-        const QString name = QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('#') + w->objectName();
-        if (!w->styleSheet().isEmpty())
-            faults << name + QStringLiteral(" sets its own sheet");
-        for (const char* property : {ui::kKindProperty, ui::kToneProperty}) {
-            const QString value = w->property(property).toString();
-            const QString selector = QStringLiteral("[%1=\"%2\"]").arg(QLatin1String(property), value);
-            if (!value.isEmpty() && !sheet.contains(selector))
-                faults << name + QStringLiteral(" asks for unknown ") + selector;
-        }
-    }
-    return faults;
-}
 
 QColor pixel(QWidget* w, QPoint at) { return w->grab().toImage().pixelColor(at); }
 

@@ -16,11 +16,13 @@
 #include "store/project/project_config_notifier.h"
 #include "store/rows/computation_rows_notifier.h"
 #include "tests/store/tst_wiring_support.h"
+#include "tests/support/style_faults.h"
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -473,6 +475,43 @@ private Q_SLOTS:
         settle();
         QVERIFY(!editor.loadFailed());
         QCOMPARE(pricing.state().pricing, (ProjectPricing{"p1", 10, 20}));
+    }
+
+    // The bar and its dialog keep to the application's one sheet in both
+    // themes; the button's text stays white on the blue bar.
+    void keepToTheOneSheet_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void keepToTheOneSheet()
+    {
+        QFETCH(bool, dark);
+        applyAppTheme(dark);
+        const auto restore = qScopeGuard([] { applyAppTheme(false); });
+        BarRig rig;
+        rig.store.get<MarginPercentNotifier>().setMarginPercent(10);
+        settle();
+        QStringList faults = test::styleFaults(rig.bar);
+        ui::OverlayDialog* dialog = rig.openDialog();
+        QVERIFY(dialog);
+        const QString dir = qEnvironmentVariable("QD_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QVERIFY(rig.window.grab().save(dir + QStringLiteral("/margin_tax_dialog_%1.png").arg(dark ? "dark" : "light")));
+            QVERIFY(rig.bar->grab().save(dir + QStringLiteral("/totals_bar_%1.png").arg(dark ? "dark" : "light")));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        auto* button = rig.find<QPushButton>("marginTaxButton");
+        QCOMPARE(button->palette().color(QPalette::ButtonText).rgb(), QColor(Qt::white).rgb());
+        faults = test::styleFaults(dialog);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        // The dialog's corners show the scrim, not a square of window colour.
+        const QImage shot = rig.window.grab().toImage();
+        const QPoint corner = dialog->content()->mapTo(&rig.window, QPoint(1, 1));
+        QCOMPARE(shot.pixelColor(corner).rgb(), shot.pixelColor(2, 2).rgb());
+        dialog->finish({});
+        settle();
     }
 
     void screenshotOfTheGridWithItsTotalsInUsd()

@@ -2,11 +2,15 @@
 
 #include "projects/data_form_widgets.h"
 #include "store/current_project.h"
+#include "core/app/app_theme.h"
+#include "core/ui/colors.h"
+#include "tests/support/style_faults.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QCompleter>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace qd;
@@ -751,6 +755,54 @@ private Q_SLOTS:
         QCOMPARE(find<QAbstractButton>(form, QStringLiteral("legalEntityButton"))->text(), rig.tr("legalEntity"));
         QCOMPARE(find<QLineEdit>(form, QStringLiteral("technicianTitleField"))->placeholderText(),
                  rig.tr("professionalTitleHint"));
+    }
+
+    // ------------------------------------------------------------ looks
+
+    // The form keeps to the application's one sheet for either kind of
+    // client, with an error shown, in both themes; its texts take the
+    // theme's colours. QD_SHOTS_DIR keeps a picture of each.
+    void keepsToTheOneSheet_data()
+    {
+        QTest::addColumn<bool>("legal");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("physical, light") << false << false;
+        QTest::newRow("legal, light") << true << false;
+        QTest::newRow("physical, dark") << false << true;
+        QTest::newRow("legal, dark") << true << true;
+    }
+    void keepsToTheOneSheet()
+    {
+        QFETCH(bool, legal);
+        QFETCH(bool, dark);
+        applyAppTheme(dark);
+        const auto restore = qScopeGuard([] { applyAppTheme(false); });
+        DataFormRig rig;
+        ConfigDraft draft = rig.storedDraft();
+        draft.country.clear();
+        ProjectDataForm* form = rig.pushForm(draft);
+        if (legal)
+            clickOn(form, QStringLiteral("legalEntityButton"));
+        QVERIFY(!form->validateAll());
+        rig.settle();
+        const QString folder = qEnvironmentVariable("QD_SHOTS_DIR");
+        if (!folder.isEmpty())
+            QVERIFY(rig.window.grab().save(QStringLiteral("%1/data_form_%2%3.png")
+                                               .arg(folder, legal ? "legal" : "physical", dark ? "_dark" : "")));
+        const QStringList faults = styleFaults(form);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+
+        // Error lines in the error red, captions in the secondary colour.
+        const auto* error = find<QLabel>(form, QStringLiteral("countryError"));
+        QVERIFY(error && error->isVisible());
+        QCOMPARE(error->palette().color(QPalette::WindowText).rgb(), QColor::fromRgba(ui::kErrorRed).rgb());
+        const auto* caption = find<QLabel>(form, QStringLiteral("countryCaption"));
+        QVERIFY(caption);
+        QCOMPARE(caption->palette().color(QPalette::WindowText).rgb(), ui::secondaryTextColor().rgb());
+        // The field in error has the red outline.
+        auto* field = find<QLineEdit>(form, QStringLiteral("countryField"));
+        QVERIFY(field);
+        QCOMPARE(field->grab().toImage().pixelColor(field->width() / 2, 0).rgb(), QColor::fromRgba(ui::kErrorRed).rgb());
     }
 };
 

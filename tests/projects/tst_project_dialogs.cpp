@@ -8,7 +8,10 @@
 #include <QHBoxLayout>
 #include "tests/projects/projects_test_rig.h"
 
+#include "tests/support/style_faults.h"
+
 #include <QLabel>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTextDocumentFragment>
 #include <QtTest>
@@ -198,6 +201,47 @@ private Q_SLOTS:
         for (char16_t glyph : {projecticon::lock, projecticon::libraryAdd, projecticon::settings,
                                projecticon::pictureAsPdf, projecticon::tableChart, projecticon::attachEmail})
             QVERIFY2(icons.inFont(QChar(glyph)), qPrintable(QString::number(glyph, 16)));
+    }
+
+
+    // Every question and the list marks keep to the application's one
+    // sheet; the destructive question's button is the shared red one.
+    void keepToTheOneSheet_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("dark");
+        for (bool dark : {false, true})
+            for (const char* d : {"login", "delete", "duplicate", "email", "status chip"})
+                QTest::addRow("%s, %s", d, dark ? "dark" : "light") << d << dark;
+    }
+    void keepToTheOneSheet()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(bool, dark);
+        applyAppTheme(dark);
+        const auto restore = qScopeGuard([] { applyAppTheme(false); });
+        if (dialog == QLatin1String("status chip")) {
+            ConfigDraft d;
+            d.status = ConfigStatus::completed;
+            d.lastStep = QStringLiteral("metrics");
+            ProjectStatusChip chip(d, Translations(LanguageType::en));
+            chip.show();
+            const QStringList faults = test::styleFaults(&chip);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+            return;
+        }
+        ProjectsRig rig;
+        auto out = test::start(ask(dialog, rig.screen, rig.t()));
+        rig.settle();
+        QVERIFY(rig.dialog());
+        const QStringList faults = test::styleFaults(rig.dialog());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        if (auto* confirm = rig.dialog()->findChild<QPushButton*>(QStringLiteral("dialogConfirm"))) {
+            const QRgb fill = confirm->grab().toImage().pixelColor(8, confirm->height() / 2).rgb();
+            QCOMPARE(fill, dialog == QLatin1String("delete") ? QColor::fromRgba(ui::kErrorRed).rgb()
+                                                             : QColor::fromRgba(ui::kPrimaryBlue).rgb());
+        }
+        rig.closeDialog(Close::escape);
     }
 
     // Writes a picture of each dialog when QD_SHOTS_DIR names a folder.
