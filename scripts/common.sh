@@ -10,6 +10,16 @@ export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
 export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
+# Compiled resources carry their files' modification times, which every clone
+# resets: the last commit's time instead keeps them the same in every clone.
+if [ -z "${QT_RCC_SOURCE_DATE_OVERRIDE:-}" ]; then
+  if QT_RCC_SOURCE_DATE_OVERRIDE="$(git -C "$ROOT" log -1 --format=%ct 2>/dev/null)"; then
+    export QT_RCC_SOURCE_DATE_OVERRIDE
+  else
+    unset QT_RCC_SOURCE_DATE_OVERRIDE
+  fi
+fi
+
 qd_build() {
   "$ROOT/scripts/install-deps"
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then

@@ -1,0 +1,62 @@
+# Build speed: compiler cache, linker and precompiled headers. Nothing here
+# changes what the program does; it only changes how long a build takes.
+
+# A compiler cache, when installed, shared by every clone of the tree on this
+# machine: scripts/common.sh sets its base folder so paths inside a clone hit.
+find_program(QD_CCACHE ccache)
+if(QD_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_C_COMPILER_LAUNCHER ${QD_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${QD_CCACHE})
+endif()
+
+# A faster linker when one is installed: mold, else lld. Linking dozens of
+# test programs with GNU ld takes longer than compiling some of them.
+if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT DEFINED QD_LINKER)
+  include(CheckLinkerFlag)
+  foreach(linker mold lld)
+    check_linker_flag(CXX "-fuse-ld=${linker}" QD_HAVE_LINKER_${linker})
+    if(QD_HAVE_LINKER_${linker})
+      set(QD_LINKER ${linker})
+      break()
+    endif()
+  endforeach()
+endif()
+set(QD_LINKER "${QD_LINKER}" CACHE STRING "Linker passed as -fuse-ld= (empty: the compiler's default)")
+if(QD_LINKER)
+  add_link_options(-fuse-ld=${QD_LINKER})
+endif()
+
+# Headers nearly every file of the application includes, compiled once.
+set(QD_PCH_HEADERS
+  <algorithm> <functional> <memory> <optional> <stdexcept> <string> <utility> <vector>
+  <QCoreApplication> <QDateTime> <QDebug> <QDir> <QFile> <QHash> <QJsonArray>
+  <QJsonDocument> <QJsonObject> <QList> <QObject> <QPointer> <QSet> <QString>
+  <QStringList> <QTimer> <QUuid> <QVariant>
+  <QApplication> <QHBoxLayout> <QLabel> <QLineEdit> <QPainter> <QPushButton>
+  <QVBoxLayout> <QWidget>
+  <QCoro/QCoroTask>)
+set(QD_TEST_PCH_HEADERS ${QD_PCH_HEADERS} <QSignalSpy> <QTemporaryDir> <QtTest>)
+
+# qd_precompile_headers(<target> [REUSE_FROM <owner>] [HEADERS ...])
+# Gives a target the shared precompiled headers. Libraries built with the same
+# flags reuse one precompiled file; executables (-fPIE) need their own.
+set(QD_PCH ON CACHE BOOL "Use precompiled headers")
+function(qd_precompile_headers target)
+  cmake_parse_arguments(ARG "" "REUSE_FROM" "HEADERS" ${ARGN})
+  if(NOT QD_PCH)
+    return()
+  endif()
+  if(ARG_REUSE_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${ARG_REUSE_FROM})
+  else()
+    if(NOT ARG_HEADERS)
+      set(ARG_HEADERS ${QD_PCH_HEADERS})
+    endif()
+    target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})
+  endif()
+  # The compiler cache can only preprocess a file that uses a precompiled
+  # header when GCC is told to keep the header's reference in its output.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)
+  endif()
+endfunction()
