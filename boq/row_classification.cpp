@@ -1,7 +1,7 @@
 #include "boq/row_classification.h"
 
 #include "boq/card_icons.h"
-#include "boq/flow_layout.h"
+#include "core/ui/flow_layout.h"
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
 #include "core/ui/style.h"

@@ -2,7 +2,7 @@
 
 #include "boq/card_icons.h"
 #include "boq/decimal_field.h"
-#include "boq/flow_layout.h"
+#include "core/ui/flow_layout.h"
 #include "boq/measure_line_table.h"
 #include "boq/panel_fold_header.h"
 #include "boq/row_classification.h"

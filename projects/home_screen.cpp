@@ -11,6 +11,7 @@
 #include "core/ui/icons.h"
 #include "core/ui/save_error.h"
 #include "core/ui/spinner.h"
+#include "core/ui/flow_layout.h"
 #include "projects/home_screen_parts.h"
 #include "projects/project_actions.h"
 #include "projects/project_dialogs.h"
@@ -478,7 +479,7 @@ void HomeScreen::buildSidePanel()
 
     auto* shortcuts = new QWidget(panel);
     shortcuts->setObjectName(QStringLiteral("homeShortcuts"));
-    auto* flow = new FlowLayout(8, shortcuts);
+    auto* flow = new FlowLayout(shortcuts, 8);
     flow->setContentsMargins(0, 0, 0, 0);
     auto addShortcut = [&](const char* name, char16_t icon, const QString& label, std::function<void()> onTap) {
         auto* button = new HomeShortcutButton(icon, label, std::nullopt, std::move(onTap), shortcuts);

@@ -111,53 +111,6 @@ void ElidedText::paintEvent(QPaintEvent*)
     paintLines(p, rect(), shownLines(), font(), m_color, m_alignment);
 }
 
-FlowLayout::~FlowLayout()
-{
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
-}
-
-QLayoutItem* FlowLayout::takeAt(int index)
-{
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-}
-
-QSize FlowLayout::minimumSize() const
-{
-    QSize size;
-    for (const QLayoutItem* item : m_items)
-        size = size.expandedTo(item->minimumSize());
-    const QMargins m = contentsMargins();
-    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
-}
-
-void FlowLayout::setGeometry(const QRect& rect)
-{
-    QLayout::setGeometry(rect);
-    arrange(rect, true);
-}
-
-int FlowLayout::arrange(const QRect& rect, bool apply) const
-{
-    const QRect area = rect.marginsRemoved(contentsMargins());
-    int x = area.x();
-    int y = area.y();
-    int lineHeight = 0;
-    for (QLayoutItem* item : m_items) {
-        const QSize size = item->sizeHint().boundedTo(QSize(std::max(1, area.width()), QWIDGETSIZE_MAX));
-        if (x > area.x() && x + size.width() > area.right() + 1) {
-            x = area.x();
-            y += lineHeight + m_gap;
-            lineHeight = 0;
-        }
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), size));
-        x += size.width() + m_gap;
-        lineHeight = std::max(lineHeight, size.height());
-    }
-    return y + lineHeight - rect.y() + contentsMargins().bottom();
-}
-
 // --- HomeActionCard
 
 namespace {

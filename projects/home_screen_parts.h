@@ -55,30 +55,6 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft;
 };
 
-// Lays its items out left to right and wraps to a new line when the width
-// runs out, with the same gap both ways.
-class FlowLayout : public QLayout {
-public:
-    explicit FlowLayout(int gap, QWidget* parent = nullptr) : QLayout(parent), m_gap(gap) {}
-    ~FlowLayout() override;
-
-    void addItem(QLayoutItem* item) override { m_items.append(item); }
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem* takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override;
-    void setGeometry(const QRect& rect) override;
-
-private:
-    int arrange(const QRect& rect, bool apply) const;
-    QList<QLayoutItem*> m_items;
-    int m_gap;
-};
-
 // A card of the side panel, tappable as a whole: icon, title, an optional
 // subtitle of at most two lines and a chevron. Highlighted it is white with
 // the icon and title in the panel blue; otherwise transparent with a thin

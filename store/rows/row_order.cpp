@@ -20,11 +20,6 @@ const ComputationRow& rowOf(const ComputationRow& row)
     return row;
 }
 
-const ComputationRow& rowOf(const RowRef& row)
-{
-    return *row;
-}
-
 // Sorts by a key computed once per row (10 000-row projects sort on every
 // click), keeping equal rows in their order.
 template <typename List, typename KeyOf, typename Less>

@@ -1,6 +1,8 @@
 // The dependency installer as a user without root and without sudo meets
 // it: one line that says what to do, and no package manager started.
 
+#include "tests/support/test_support.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -9,7 +11,7 @@
 
 namespace {
 
-const QString kSourceRoot = QStringLiteral(QD_FIXTURES_DIR "/../..");
+const QString kSourceRoot = qd::test::fixturePath(QStringLiteral("../.."));
 
 void writeTool(const QString& dir, const QString& name, const QByteArray& body)
 {

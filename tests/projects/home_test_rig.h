@@ -52,15 +52,15 @@ public:
     QSet<QString> failSum;
     QStringList sumsAsked;
 
-    void saveDraft(const ConfigDraft& d) override { m_real.saveDraft(d); }
-    bool saveFormFields(const ConfigDraft& d) override { return m_real.saveFormFields(d); }
+    bool saveDraft(const ConfigDraft& d) override { return m_real.saveDraft(d); }
+    bool saveFormFields(const ConfigDraft& d, const QString& u) override { return m_real.saveFormFields(d, u); }
     QList<ConfigDraft> loadAll(const QString& u) override { return m_real.loadAll(u); }
     QList<ConfigDraft> loadHistory(const QString& u) override { return m_real.loadHistory(u); }
-    std::optional<ConfigDraft> findById(const QString& id) override { return m_real.findById(id); }
+    std::optional<ConfigDraft> findById(const QString& id, const QString& u) override { return m_real.findById(id, u); }
     bool hasPendingDraft(const QString& u) override { return m_real.hasPendingDraft(u); }
     std::optional<ConfigDraft> findPendingDraft(const QString& u) override { return m_real.findPendingDraft(u); }
-    void setLastStep(const QString& id, const QString& s) override { m_real.setLastStep(id, s); }
-    bool softDelete(const QString& id) override { return m_real.softDelete(id); }
+    bool setLastStep(const QString& id, const QString& s, const QString& u) override { return m_real.setLastStep(id, s, u); }
+    bool softDelete(const QString& id, const QString& u) override { return m_real.softDelete(id, u); }
     int countLiveRows(const QString& id) override
     {
         if (failCount.contains(id))
@@ -186,7 +186,7 @@ struct HomeRig : ProjectsRig {
     }
     std::shared_ptr<ScriptedBin> installBin()
     {
-        auto bin = std::make_shared<ScriptedBin>(get<AppDatabase>(), QString(), get<Clock>());
+        auto bin = std::make_shared<ScriptedBin>(get<AppDatabase>(), QString(), get<Clock>(), get<KnownFolders>());
         container.set<std::shared_ptr<RecycleBinRepository>>(
             std::make_unique<std::shared_ptr<RecycleBinRepository>>(bin));
         return bin;

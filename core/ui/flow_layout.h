@@ -6,7 +6,8 @@
 namespace qd {
 
 // Lays its items left to right and wraps them onto the next line when the
-// width runs out (the classification pills of the row card).
+// width runs out; an item wider than the line is narrowed to it, and hidden
+// widgets take no place.
 class FlowLayout : public QLayout {
 public:
     explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8);
