@@ -125,15 +125,32 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The holder's own share of a keystroke (an edit burst of one row),
+    // before any screen listens.
+    {
+        ComputationRow row = holder.state().rows.at(kRows / 2);
+        double sum = 0;
+        for (int i = 0; i < 20; ++i) {
+            row.description += QStringLiteral("x");
+            sum += msOf([&] { holder.updateRow(row); });
+        }
+        print("keystroke_holder_only_avg_ms", sum / 20);
+    }
+
     QWidget window;
     window.resize(1400, 900);
     ComputationGrid* grid = nullptr;
-    print("first_paint_ms", msOf([&] {
+    QElapsedTimer firstPaint;
+    firstPaint.start();
+    print("grid_build_ms", msOf([&] {
               grid = new ComputationGrid(container, false, nullptr, &window);
               grid->setGeometry(0, 0, 1400, 900);
+          }));
+    print("show_and_paint_ms", msOf([&] {
               window.show();
               frame(window);
           }));
+    print("first_paint_ms", double(firstPaint.nsecsElapsed()) / 1e6);
 
     QScrollBar* bar = grid->view().verticalScrollBar();
     double worst = 0, sum = 0;

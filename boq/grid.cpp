@@ -550,7 +550,7 @@ ComputationGrid::ComputationGrid(AppContainer& container, bool readOnly, QWidget
     m_columnHeader = new QFrame(m_listColumn);
     m_columnHeader->setObjectName(QStringLiteral("gridColumnHeader"));
     auto* header = new QHBoxLayout(m_columnHeader);
-    header->setContentsMargins(0, 6, kPad + 8, 6);
+    header->setContentsMargins(0, 6, kPad, 6);
     header->setSpacing(0);
     const int widths[6] = {ComputationGridDelegate::kNumberWidth, -1, kQtyWidth, kUnitWidth, kPriceWidth, kTotalWidth};
     for (int i = 0; i < 6; ++i) {
@@ -578,6 +578,7 @@ ComputationGrid::ComputationGrid(AppContainer& container, bool readOnly, QWidget
 
     auto* stackHost = new QWidget(m_listColumn);
     m_listStack = new QStackedLayout(stackHost);
+    m_listStack->setContentsMargins(0, 0, 0, 0);
     m_loading = new QLabel(QStringLiteral("…"), stackHost);
     m_loading->setObjectName(QStringLiteral("gridLoading"));
     static_cast<QLabel*>(m_loading)->setAlignment(Qt::AlignCenter);

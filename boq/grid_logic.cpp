@@ -18,6 +18,9 @@ double gridLineTotal(const ComputationRow& row)
 
 QList<ComputationRow> gridEstimateRows(const QList<ComputationRow>& rows)
 {
+    // Most projects have no executed row: share the list as it is.
+    if (std::none_of(rows.begin(), rows.end(), [](const ComputationRow& r) { return r.isAccounting; }))
+        return rows;
     QList<ComputationRow> out;
     out.reserve(rows.size());
     for (const ComputationRow& r : rows) {
@@ -111,7 +114,10 @@ QVector<GridItem> buildGridItems(const QList<ComputationRow>& listed, bool autoG
     QHash<QString, std::pair<int, double>> sections;
     QVector<double> totals(n);
     for (int i = 0; i < n; ++i) {
-        keys[i] = normalizeSectionName(listed[i].sectionName);
+        // Neighbours mostly share their section: normalise once per run.
+        keys[i] = i > 0 && listed[i - 1].sectionName == listed[i].sectionName
+            ? keys[i - 1]
+            : normalizeSectionName(listed[i].sectionName);
         totals[i] = gridLineTotal(listed[i]);
         if (autoGroup) {
             auto& s = sections[keys[i]];
