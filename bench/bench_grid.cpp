@@ -137,6 +137,17 @@ int main(int argc, char** argv)
         print("keystroke_holder_only_avg_ms", sum / 20);
     }
 
+    // In the application the window, its style and fonts are up before a
+    // project opens: warm them up outside the measure.
+    {
+        QWidget warm;
+        auto* field = new QPlainTextEdit(&warm);
+        field->setPlainText(QStringLiteral("warm"));
+        warm.resize(400, 300);
+        warm.show();
+        frame(warm);
+    }
+
     QWidget window;
     window.resize(1400, 900);
     ComputationGrid* grid = nullptr;
@@ -151,6 +162,11 @@ int main(int argc, char** argv)
               frame(window);
           }));
     print("first_paint_ms", double(firstPaint.nsecsElapsed()) / 1e6);
+    // The side editor's share of it (the row card is built once per row).
+    print("side_editor_rebuild_ms", msOf([&] {
+              grid->selectRow(holder.state().rows.at(1).id);
+              frame(window);
+          }));
 
     QScrollBar* bar = grid->view().verticalScrollBar();
     double worst = 0, sum = 0;

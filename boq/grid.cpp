@@ -49,6 +49,8 @@ constexpr int kFoldStripWidth = 40;
 constexpr int kPad = 8;
 
 QColor primaryBlue() { return QColor::fromRgb(ui::kPrimaryBlue); }
+// Blue text on the dark theme's blue-grey bands needs the lighter shade.
+QColor blueText() { return ui::surfaceColor().lightnessF() < 0.5 ? QColor::fromRgb(ui::kBlueSwatch.main) : primaryBlue(); }
 QColor teal() { return QColor::fromRgb(ui::kTealAccent); }
 
 QString categoryLabel(const Translations& t, CategoryType c)
@@ -257,7 +259,7 @@ void ComputationGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
             p->setBrush(fill);
             p->drawRoundedRect(badge, 6, 6);
             p->setFont(withWeight(base, QFont::DemiBold, 0.85));
-            p->setPen(primaryBlue());
+            p->setPen(blueText());
             p->drawText(badge, Qt::AlignCenter, code);
             x += codeW + 8;
         }
@@ -278,7 +280,7 @@ void ComputationGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
         const QString label = (t ? categoryLabel(*t, row.category).toUpper() : QString()) + QStringLiteral(" · ")
             + QString::number(it.count);
         p->setFont(withWeight(base, QFont::Bold, 0.85));
-        p->setPen(primaryBlue());
+        p->setPen(blueText());
         p->drawText(band.adjusted(10, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, label);
         p->setFont(withWeight(base, QFont::DemiBold, 0.9));
         p->setPen(ui::primaryTextColor());
@@ -296,7 +298,7 @@ void ComputationGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), ui::borderColor());
     const QFont figures = withWeight(base, QFont::Normal);
     p->setFont(withWeight(base, QFont::DemiBold));
-    p->setPen(selected ? primaryBlue() : ui::secondaryTextColor());
+    p->setPen(selected ? blueText() : ui::secondaryTextColor());
     p->drawText(QRect(r.left() + 4, r.top(), kNumberWidth - 8, r.height()), Qt::AlignCenter,
                 QString::number(model->numberOf(it.listed)));
 
