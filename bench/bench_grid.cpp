@@ -1,0 +1,223 @@
+// The computation grid on the reference project: 10 000 rows in 40 sections
+// with 3 measure lines each. Prints one figure per line ("name value"):
+// first paint after the rows are loaded, a scroll frame, a keystroke
+// committed in the row editor with the list repainted, a search, a regroup,
+// and resident memory.
+
+#include "boq/grid.h"
+#include "boq/row_editor.h"
+#include "core/app_container.h"
+#include "core/clock.h"
+#include "core/enums.h"
+#include "core/preferences.h"
+#include "core/translations.h"
+#include "store/app_database.h"
+#include "store/current_project.h"
+#include "store/rows/computation_rows_notifier.h"
+#include "store/rows/computation_rows_repository.h"
+#include "store/rows/rows_wiring.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
+using namespace qd;
+
+namespace {
+
+constexpr int kRows = 10000;
+constexpr int kSections = 40;
+const QString kProject = QStringLiteral("bench-project");
+
+QList<ComputationRow> referenceRows()
+{
+    QList<ComputationRow> rows;
+    rows.reserve(kRows);
+    for (int i = 0; i < kRows; ++i) {
+        ComputationRow row;
+        row.id = QStringLiteral("row-%1").arg(i, 5, 10, QLatin1Char('0'));
+        row.projectId = kProject;
+        row.orderNumber = i + 1;
+        row.description = QStringLiteral("Article %1 : fourniture et pose").arg(i);
+        row.sectionName = storedKey(kItemCategories[std::size_t(i % kSections)]);
+        row.category = kCategoryTypes[std::size_t(i % 3)];
+        row.unitPrice = 10 + (i % 97);
+        for (int l = 0; l < 3; ++l) {
+            row.measureLines.append(MeasureLine{.count = double(l + 1),
+                                                .length = 2.5 + l,
+                                                .width = 0.2,
+                                                .height = 3,
+                                                .label = QStringLiteral("Mur %1").arg(l + 1)});
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+double msOf(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void print(const char* name, double value)
+{
+    std::printf("%s %.2f\n", name, value);
+    std::fflush(stdout);
+}
+
+double residentMib()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    if (fields.size() < 2)
+        return -1;
+    return double(fields.at(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Lays out and paints the widget now, as a frame would.
+void frame(QWidget& w)
+{
+    QCoreApplication::processEvents();
+    w.repaint();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+
+    AppContainer container;
+    container.set<Clock>(std::make_unique<SystemClock>());
+    const QString path = dir.filePath(QStringLiteral("pavanel.db"));
+    container.set<AppDatabase>(std::make_unique<AppDatabase>([path] { return path; }, container.get<Clock>()));
+    registerRowsStore(container);
+    const QString prefs = dir.filePath(QStringLiteral("prefs.json"));
+    container.set(std::make_unique<PreferencesFile>([prefs] { return prefs; }));
+    container.set(std::make_unique<LanguageNotifier>());
+    container.set(std::make_unique<TranslationsProvider>(container.get<LanguageNotifier>()));
+    container.set(std::make_unique<AutoGroupSectionsNotifier>(container.get<PreferencesFile>()));
+    container.set(std::make_unique<PanelFoldNotifiers>(container.get<PreferencesFile>()));
+    container.set(std::make_unique<ProjectCurrencyProvider>());
+
+    container.get<ComputationRowsRepository>().syncRows(referenceRows(), kProject);
+    container.get<CurrentProjectIdProvider>().update(kProject);
+    ComputationRowsNotifier& holder = container.get<ComputationRowsNotifier>();
+    QCoreApplication::processEvents(); // the first load
+    if (holder.state().rows.size() != kRows || holder.state().error) {
+        std::fprintf(stderr, "load failed\n");
+        return 1;
+    }
+
+    // The holder's own share of a keystroke (an edit burst of one row),
+    // before any screen listens.
+    {
+        ComputationRow row = holder.state().rows.at(kRows / 2);
+        double sum = 0;
+        for (int i = 0; i < 20; ++i) {
+            row.description += QStringLiteral("x");
+            sum += msOf([&] { holder.updateRow(row); });
+        }
+        print("keystroke_holder_only_avg_ms", sum / 20);
+    }
+
+    // In the application the window, its style and fonts are up before a
+    // project opens: warm them up outside the measure.
+    {
+        QWidget warm;
+        auto* field = new QPlainTextEdit(&warm);
+        field->setPlainText(QStringLiteral("warm"));
+        warm.resize(400, 300);
+        warm.show();
+        frame(warm);
+    }
+
+    QWidget window;
+    window.resize(1400, 900);
+    ComputationGrid* grid = nullptr;
+    QElapsedTimer firstPaint;
+    firstPaint.start();
+    print("grid_build_ms", msOf([&] {
+              grid = new ComputationGrid(container, false, nullptr, &window);
+              grid->setGeometry(0, 0, 1400, 900);
+          }));
+    print("show_and_paint_ms", msOf([&] {
+              window.show();
+              frame(window);
+          }));
+    print("first_paint_ms", double(firstPaint.nsecsElapsed()) / 1e6);
+    // The side editor's share of it (the row card is built once per row).
+    print("side_editor_rebuild_ms", msOf([&] {
+              grid->selectRow(holder.state().rows.at(1).id);
+              frame(window);
+          }));
+
+    QScrollBar* bar = grid->view().verticalScrollBar();
+    double worst = 0, sum = 0;
+    const int frames = 60;
+    for (int i = 1; i <= frames; ++i) {
+        const double ms = msOf([&] {
+            bar->setValue(bar->maximum() * i / frames);
+            grid->view().viewport()->repaint();
+        });
+        worst = std::max(worst, ms);
+        sum += ms;
+    }
+    print("scroll_frame_avg_ms", sum / frames);
+    print("scroll_frame_worst_ms", worst);
+
+    grid->selectRow(holder.state().rows.at(kRows / 2).id);
+    frame(window);
+    auto* description = grid->sideEditor() ? grid->sideEditor()->findChild<QPlainTextEdit*>() : nullptr;
+    if (!description) {
+        std::fprintf(stderr, "no editor\n");
+        return 1;
+    }
+    description->setFocus();
+    QCoreApplication::processEvents();
+    worst = 0;
+    sum = 0;
+    for (int i = 0; i < 20; ++i) {
+        const double ms = msOf([&] {
+            description->insertPlainText(QStringLiteral("x"));
+            grid->view().viewport()->repaint();
+        });
+        worst = std::max(worst, ms);
+        sum += ms;
+    }
+    print("keystroke_avg_ms", sum / 20);
+    print("keystroke_worst_ms", worst);
+
+    print("search_ms", msOf([&] {
+              grid->setSearchText(QStringLiteral("article 99"));
+              frame(window);
+          }));
+    print("clear_search_ms", msOf([&] {
+              grid->setSearchText(QString());
+              frame(window);
+          }));
+    holder.sortByDescription();
+    frame(window);
+    print("regroup_ms", msOf([&] {
+              grid->regroupQuietly();
+              frame(window);
+          }));
+    print("resident_mib", residentMib());
+    return holder.state().error ? 1 : 0;
+}

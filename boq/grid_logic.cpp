@@ -1,0 +1,324 @@
+#include "boq/grid_logic.h"
+
+#include "boq/row_text.h"
+#include "store/rows/row_order.h"
+
+#include <QDataStream>
+#include <QHash>
+#include <QIODevice>
+
+#include <algorithm>
+
+namespace qd {
+
+double gridLineTotal(const ComputationRow& row)
+{
+    return computeRowQuantity(row) * row.unitPrice;
+}
+
+QList<ComputationRow> gridEstimateRows(const QList<ComputationRow>& rows)
+{
+    // Most projects have no executed row: share the list as it is.
+    if (std::none_of(rows.begin(), rows.end(), [](const ComputationRow& r) { return r.isAccounting; }))
+        return rows;
+    QList<ComputationRow> out;
+    out.reserve(rows.size());
+    for (const ComputationRow& r : rows) {
+        if (!r.isAccounting)
+            out.append(r);
+    }
+    return out;
+}
+
+QList<ComputationRow> gridExecutedRows(const QList<ComputationRow>& rows)
+{
+    QList<ComputationRow> out;
+    for (const ComputationRow& r : rows) {
+        if (r.isAccounting)
+            out.append(r);
+    }
+    return out;
+}
+
+QString normalizeSectionName(const QString& text)
+{
+    return text.trimmed().toLower();
+}
+
+bool matchesFilters(const ComputationRow& row, const GridFilter& filter)
+{
+    if (filter.zoneFilter && row.rowZoneName != *filter.zoneFilter)
+        return false;
+    const QString needle = filter.searchText.toLower();
+    if (needle.isEmpty())
+        return true;
+    if (row.description.toLower().contains(needle))
+        return true;
+    return categoryPrefixedLabel(row).toLower().contains(needle);
+}
+
+ListedRows listRows(const QList<ComputationRow>& estimate, const GridFilter& filter)
+{
+    ListedRows out;
+    if (filter.searchText.isEmpty() && !filter.zoneFilter) {
+        out.rows = estimate;
+        out.estimateIndex.resize(estimate.size());
+        for (int i = 0; i < estimate.size(); ++i)
+            out.estimateIndex[i] = i;
+        return out;
+    }
+    for (int i = 0; i < estimate.size(); ++i) {
+        if (matchesFilters(estimate[i], filter)) {
+            out.rows.append(estimate[i]);
+            out.estimateIndex.append(i);
+        }
+    }
+    out.filtered = out.rows.size() != estimate.size();
+    return out;
+}
+
+QStringList zoneNamesOf(const QList<ComputationRow>& estimate, bool* someWithout)
+{
+    QSet<QString> names;
+    bool without = false;
+    for (const ComputationRow& r : estimate) {
+        if (r.rowZoneName.isEmpty())
+            without = true;
+        else
+            names.insert(r.rowZoneName);
+    }
+    if (someWithout)
+        *someWithout = without;
+    QStringList sorted(names.begin(), names.end());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+std::optional<QString> validZoneFilter(const std::optional<QString>& filter,
+                                       const QList<ComputationRow>& estimate)
+{
+    if (!filter)
+        return std::nullopt;
+    bool without = false;
+    const QStringList names = zoneNamesOf(estimate, &without);
+    if (filter->isEmpty())
+        return without ? filter : std::nullopt;
+    return names.contains(*filter) ? filter : std::nullopt;
+}
+
+QVector<GridItem> buildGridItems(const QList<ComputationRow>& listed, bool autoGroup,
+                                 const QSet<QString>& collapsedSections)
+{
+    const int n = int(listed.size());
+    QVector<QString> keys(n);
+    QHash<QString, std::pair<int, double>> sections;
+    QVector<double> totals(n);
+    for (int i = 0; i < n; ++i) {
+        // Neighbours mostly share their section: normalise once per run.
+        keys[i] = i > 0 && listed[i - 1].sectionName == listed[i].sectionName
+            ? keys[i - 1]
+            : normalizeSectionName(listed[i].sectionName);
+        totals[i] = gridLineTotal(listed[i]);
+        if (autoGroup) {
+            auto& s = sections[keys[i]];
+            ++s.first;
+            s.second += totals[i];
+        }
+    }
+
+    QVector<GridItem> items;
+    items.reserve(n + n / 8 + 2);
+    for (int i = 0; i < n; ++i) {
+        const bool sectionStarts = autoGroup && (i == 0 || keys[i - 1] != keys[i]);
+        const bool collapsed = autoGroup && collapsedSections.contains(keys[i]);
+        if (sectionStarts) {
+            const auto s = sections.value(keys[i]);
+            items.append({GridItem::Section, i, s.first, s.second, collapsed});
+        }
+        if (!collapsed && (i == 0 || sectionStarts || listed[i - 1].category != listed[i].category)) {
+            GridItem sub{GridItem::Category, i, 0, 0, false};
+            for (int j = i; j < n && keys[j] == keys[i] && listed[j].category == listed[i].category; ++j) {
+                ++sub.count;
+                sub.subtotal += totals[j];
+            }
+            items.append(sub);
+        }
+        if (!collapsed)
+            items.append({GridItem::Row, i, 0, 0, false});
+    }
+    return items;
+}
+
+int gridSideWidth(int rowAreaWidth)
+{
+    return std::clamp(int(rowAreaWidth * 0.4), 520, 600);
+}
+
+bool gridIsTwoPane(int rowAreaWidth)
+{
+    return rowAreaWidth >= 640 + gridSideWidth(rowAreaWidth);
+}
+
+namespace {
+
+qsizetype indexOfId(const QList<ComputationRow>& rows, const QString& id)
+{
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+qsizetype mapDropIndexToRows(qsizetype index, const QList<ComputationRow>& listed,
+                             const QList<ComputationRow>& estimate)
+{
+    if (listed.size() == estimate.size())
+        return index;
+    if (listed.isEmpty())
+        return estimate.size();
+    if (index < listed.size()) {
+        const qsizetype at = indexOfId(estimate, listed[index].id);
+        if (at >= 0)
+            return at;
+    } else {
+        const qsizetype at = indexOfId(estimate, listed.last().id);
+        if (at >= 0)
+            return at + 1;
+    }
+    return estimate.size();
+}
+
+ComputationRow listingItemToRow(const CatalogItem& item)
+{
+    const MeasureLine first = item.measureLines.isEmpty() ? MeasureLine{} : item.measureLines.first();
+    ComputationRow row;
+    row.id = QStringLiteral("listing:") + item.id;
+    row.orderNumber = 0;
+    row.description = item.name.isEmpty() ? item.description : item.name;
+    if (!item.description.isEmpty() && item.description != item.name)
+        row.customNote = item.description;
+    row.category = CategoryType::newConstruction;
+    row.sectionName = storedKey(item.category);
+    row.multiplier = first.count.value_or(1);
+    row.length = first.length;
+    row.width = first.width;
+    row.height = first.height;
+    row.calcMode = first.calcMode.value_or(CalcMode::volume);
+    row.lineNote = first.label;
+    row.calcDensity = first.density;
+    row.measureLines = item.measureLines.mid(1);
+    row.unitPrice = item.unitPrice;
+    row.rowUnitType = item.unitType;
+    row.laborPercent = item.laborPercent;
+    row.materialPercent = item.materialPercent;
+    row.equipmentPercent = item.equipmentPercent;
+    row.overheadPercent = item.overheadPercent;
+    row.rentalType = item.rentalType;
+    row.isSafety = item.isSafety;
+    row.priceListItemId = item.id;
+    row.notes = item.itemNotes;
+    return row;
+}
+
+std::optional<QList<ComputationRow>> placeAddedRow(const QList<ComputationRow>& before,
+                                                   const QList<ComputationRow>& current,
+                                                   const QString& addedId, qsizetype estimateIndex)
+{
+    const qsizetype at = indexOfId(current, addedId);
+    if (at < 0)
+        return std::nullopt;
+    QList<ComputationRow> estimate;
+    QList<ComputationRow> executed;
+    // The rows as stored now (ids of `before`, values of `current`).
+    QHash<QString, qsizetype> now;
+    for (qsizetype i = 0; i < current.size(); ++i)
+        now.insert(current[i].id, i);
+    for (const ComputationRow& r : before) {
+        const auto it = now.constFind(r.id);
+        if (it == now.constEnd() || r.id == addedId)
+            continue;
+        const ComputationRow& cur = current[*it];
+        (cur.isAccounting ? executed : estimate).append(cur);
+    }
+    // Rows the holder knows that `before` did not (none expected) go last.
+    QSet<QString> placed;
+    for (const ComputationRow& r : before)
+        placed.insert(r.id);
+    estimate.insert(std::clamp<qsizetype>(estimateIndex, 0, estimate.size()), current[at]);
+    QList<ComputationRow> out = estimate + executed;
+    for (const ComputationRow& r : current) {
+        if (!placed.contains(r.id) && r.id != addedId)
+            out.append(r);
+    }
+    return renumberRows(out);
+}
+
+ReorderResult reorderRows(int from, int to, const QList<ComputationRow>& listed,
+                          const QList<ComputationRow>& allRows, bool autoGroup)
+{
+    ReorderResult result;
+    const QList<ComputationRow> estimate = gridEstimateRows(allRows);
+    if (listed.size() != estimate.size()) {
+        result.outcome = ReorderResult::Refused;
+        return result;
+    }
+    const int target = from < to ? to - 1 : to;
+    if (target == from || from < 0 || from >= listed.size()) {
+        result.outcome = ReorderResult::Unchanged;
+        return result;
+    }
+    QList<ComputationRow> rows = listed;
+    ComputationRow moved = rows.takeAt(from);
+    const int at = std::clamp(target, 0, int(rows.size()));
+    if (autoGroup && !rows.isEmpty()) {
+        const ComputationRow& neighbour = at >= 1 ? rows[at - 1] : rows.first();
+        if (normalizeSectionName(neighbour.sectionName) != normalizeSectionName(moved.sectionName)) {
+            moved = moved.copyWith({.sectionName = neighbour.sectionName});
+            result.movedToSection = neighbour.sectionName;
+        }
+    }
+    rows.insert(at, moved);
+    rows += gridExecutedRows(allRows);
+    result.rows = renumberRows(rows);
+    result.outcome = ReorderResult::Moved;
+    return result;
+}
+
+QMimeData* catalogItemMimeData(const CatalogItem& item)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << item.id << item.name << item.description << item.unitPrice << int(item.unitType)
+        << int(item.category) << item.catalogId << item.laborPercent << item.materialPercent
+        << item.equipmentPercent << item.overheadPercent << int(item.rentalType) << item.isSafety
+        << encodeMeasureLines(item.measureLines) << item.itemNotes;
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(kCatalogItemMime), bytes);
+    return data;
+}
+
+std::optional<CatalogItem> catalogItemFromMime(const QMimeData* data)
+{
+    if (!data || !data->hasFormat(QString::fromLatin1(kCatalogItemMime)))
+        return std::nullopt;
+    QDataStream in(data->data(QString::fromLatin1(kCatalogItemMime)));
+    CatalogItem item;
+    int unit = 0, category = 0, rental = 0;
+    QString lines;
+    in >> item.id >> item.name >> item.description >> item.unitPrice >> unit >> category >> item.catalogId
+        >> item.laborPercent >> item.materialPercent >> item.equipmentPercent >> item.overheadPercent >> rental
+        >> item.isSafety >> lines >> item.itemNotes;
+    if (in.status() != QDataStream::Ok || unit < 0 || unit >= int(kUnitTypes.size()) || category < 0
+        || category >= int(kItemCategoryCount) || rental < 0 || rental >= int(kRentalTypes.size()))
+        return std::nullopt;
+    item.unitType = UnitType(unit);
+    item.category = ItemCategory(category);
+    item.rentalType = RentalType(rental);
+    item.measureLines = parseMeasureLinesJson(lines);
+    return item;
+}
+
+} // namespace qd
