@@ -1,6 +1,7 @@
 // The rows store on the reference project: 10 000 rows in 40 sections with
 // 3 measure lines each. Prints one figure per line ("name value").
 
+#include "bench/bench_support.h"
 #include "core/app_container.h"
 #include "core/clock.h"
 #include "core/enums.h"
@@ -21,53 +22,11 @@
 #include <unistd.h>
 
 using namespace qd;
+using namespace qd::bench;
 
 namespace {
 
-constexpr int kRows = 10000;
-constexpr int kSections = 40;
 const QString kProject = QStringLiteral("bench-project");
-
-QList<ComputationRow> referenceRows()
-{
-    QList<ComputationRow> rows;
-    rows.reserve(kRows);
-    for (int i = 0; i < kRows; ++i) {
-        ComputationRow row;
-        row.id = QStringLiteral("row-%1").arg(i, 5, 10, QLatin1Char('0'));
-        row.projectId = kProject;
-        row.orderNumber = i + 1;
-        row.description = QStringLiteral("Article %1 : fourniture et pose").arg(i);
-        // Sections interleaved, so that loading and grouping have work to do.
-        row.sectionName = storedKey(kItemCategories[std::size_t(i % kSections)]);
-        row.category = kCategoryTypes[std::size_t(i % 3)];
-        row.unitPrice = 10 + (i % 97);
-        row.laborPercent = 35;
-        row.materialPercent = 65;
-        for (int l = 0; l < 3; ++l) {
-            row.measureLines.append(MeasureLine{.count = double(l + 1),
-                                                .length = 2.5 + l,
-                                                .width = 0.2,
-                                                .height = 3,
-                                                .label = QStringLiteral("Mur %1").arg(l + 1)});
-        }
-        rows.append(row);
-    }
-    return rows;
-}
-
-double msOf(const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-void print(const char* name, double value)
-{
-    std::printf("%s %.2f\n", name, value);
-}
 
 // Resident memory in MiB, or a negative value where /proc is not there.
 double residentMib()
@@ -97,7 +56,7 @@ int main(int argc, char** argv)
         std::make_unique<AppDatabase>([path] { return path; }, container.get<Clock>()));
     registerRowsStore(container);
 
-    const QList<ComputationRow> rows = referenceRows();
+    const QList<ComputationRow> rows = referenceRows(kProject);
     print("write_reference_project_ms",
           msOf([&] { container.get<ComputationRowsRepository>().syncRows(rows, kProject); }));
 

@@ -10,6 +10,7 @@
 #include "store/records/stored_time.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,8 +19,11 @@
 #include <QStringDecoder>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <memory>
 
 namespace qd {
 
@@ -52,14 +56,6 @@ const sql::Value* findColumn(const ColumnList& record, const QString& name)
         if (key == name)
             return &v;
     return nullptr;
-}
-
-sql::Row toRow(const ColumnList& record)
-{
-    sql::Row row;
-    for (const auto& [key, v] : record)
-        row.insert(key, v);
-    return row;
 }
 
 // Every row of the query, its columns in the order SQLite gives them.
@@ -108,12 +104,34 @@ JsonValue jsonRecord(const ColumnList& record)
     return object;
 }
 
-JsonValue jsonRecords(const std::vector<ColumnList>& records)
+// Text of the ordered writer moved down to a nesting level of the file (one
+// blank per level). A raw line break only ever starts a line in the
+// writer's output: inside strings it is escaped.
+QByteArray atLevel(QByteArray json, int level)
 {
-    JsonValue array = JsonValue::array();
-    for (const ColumnList& r : records)
-        array.append(jsonRecord(r));
-    return array;
+    return json.replace('\n', QByteArray(1, '\n') + QByteArray(level, ' '));
+}
+
+// An array of records at a nesting level, laid out as the writer lays out a
+// whole tree. Each record's value tree is written and freed in turn: a tree
+// of every cell of a large project at once would cost more than the rest of
+// the save.
+QByteArray recordsJson(const std::vector<ColumnList>& records, int level)
+{
+    if (records.empty())
+        return QByteArrayLiteral("[]");
+    QByteArray out("[");
+    const QByteArray inner = QByteArray(1, '\n') + QByteArray(level + 1, ' ');
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += inner;
+        out += atLevel(jsonRecord(records[i]).toJson(1), level + 1);
+    }
+    out += '\n';
+    out += QByteArray(level, ' ');
+    out += ']';
+    return out;
 }
 
 [[noreturn]] void invalidValue()
@@ -187,30 +205,24 @@ sql::Value columnValue(const sql::ColumnInfo& column, const QJsonValue& v)
     invalidValue();
 }
 
-// The columns of each table, read once per transaction.
+// The columns of each table, read once per transaction, and one prepared
+// INSERT per table and column list: the records of one file or project
+// nearly always share their columns.
 class TableColumns {
 public:
     explicit TableColumns(sql::Database& db) : m_db(db) {}
 
-    const std::vector<sql::ColumnInfo>& of(const QString& table)
-    {
-        auto it = m_columns.find(table);
-        if (it == m_columns.end())
-            it = m_columns.emplace(table, m_db.tableInfo(table)).first;
-        return it->second;
-    }
-
     const sql::ColumnInfo* find(const QString& table, const QString& name)
     {
-        for (const sql::ColumnInfo& c : of(table))
-            if (c.name == name)
-                return &c;
-        return nullptr;
+        const Table& t = tableOf(table);
+        const auto it = t.byName.constFind(name);
+        return it == t.byName.cend() ? nullptr : &t.columns[std::size_t(*it)];
     }
 
     ColumnList keep(const QString& table, const ColumnList& record)
     {
         ColumnList kept;
+        kept.reserve(record.size());
         for (const auto& entry : record)
             if (find(table, entry.first))
                 kept.push_back(entry);
@@ -221,26 +233,91 @@ public:
     ColumnList typed(const QString& table, const QJsonObject& object)
     {
         ColumnList record;
+        record.reserve(std::size_t(object.size()));
         for (auto it = object.begin(); it != object.end(); ++it)
             if (const sql::ColumnInfo* c = find(table, it.key()))
                 record.emplace_back(c->name, columnValue(*c, it.value()));
         return record;
     }
 
-    std::vector<ColumnList> typedList(const QString& table, const QJsonValue& value)
+    std::vector<ColumnList> typedList(const QString& table, const QJsonValue& value,
+                                      const std::function<void(QJsonObject&)>& adjust = {})
     {
         std::vector<ColumnList> records;
-        for (const QJsonObject& o : toColumnMapList(value))
+        for (QJsonObject& o : toColumnMapList(value)) {
+            if (adjust)
+                adjust(o);
             records.push_back(typed(table, o));
+        }
         return records;
     }
 
+    // INSERT [OR REPLACE] of the record's columns that the table has; the
+    // names come from the table itself, the values are bound.
+    void insert(const QString& table, const ColumnList& record, sql::Conflict conflict = sql::Conflict::None)
+    {
+        const ColumnList kept = keep(table, record);
+        QStringList names;
+        sql::Params values;
+        for (const auto& [name, value] : kept) {
+            if (!sql::isPlainIdentifier(name))
+                throw StorageException(QStringLiteral("Unusable column name"), name);
+            names << name;
+            values << value;
+        }
+        auto it = std::find_if(m_inserts.begin(), m_inserts.end(), [&](const Insert& i) {
+            return i.conflict == conflict && i.table == table && i.columns == names;
+        });
+        if (it == m_inserts.end()) {
+            QStringList marks;
+            marks.fill(QStringLiteral("?"), names.size());
+            const QString verb = conflict == sql::Conflict::Replace ? QStringLiteral("INSERT OR REPLACE")
+                                                                    : QStringLiteral("INSERT");
+            const QString sql = names.isEmpty()
+                ? QStringLiteral("%1 INTO %2 DEFAULT VALUES").arg(verb, table)
+                : QStringLiteral("%1 INTO %2 (%3) VALUES (%4)")
+                      .arg(verb, table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            m_inserts.push_back({table, conflict, names, std::make_unique<sql::Statement>(m_db, sql)});
+            it = std::prev(m_inserts.end());
+        }
+        sql::Statement& st = *it->statement;
+        st.bindAll(values);
+        st.step();
+        st.reset();
+    }
+
 private:
+    struct Table {
+        std::vector<sql::ColumnInfo> columns;
+        QHash<QString, int> byName;
+    };
+
+    const Table& tableOf(const QString& table)
+    {
+        auto it = m_tables.find(table);
+        if (it == m_tables.end()) {
+            Table t;
+            t.columns = m_db.tableInfo(table);
+            for (std::size_t i = 0; i < t.columns.size(); ++i)
+                t.byName.insert(t.columns[i].name, int(i));
+            it = m_tables.emplace(table, std::move(t)).first;
+        }
+        return it->second;
+    }
+
+    struct Insert {
+        QString table;
+        sql::Conflict conflict;
+        QStringList columns;
+        std::unique_ptr<sql::Statement> statement;
+    };
+
     sql::Database& m_db;
-    std::map<QString, std::vector<sql::ColumnInfo>> m_columns;
+    std::map<QString, Table> m_tables;
+    std::vector<Insert> m_inserts;
 };
 
-void insertContent(sql::Database& db, TableColumns& columns, const ProjectContent& content, const QString& targetId)
+void insertContent(TableColumns& columns, const ProjectContent& content, const QString& targetId)
 {
     std::map<QString, QString> zoneIds;
     for (const ColumnList& source : content.zones) {
@@ -250,7 +327,7 @@ void insertContent(sql::Database& db, TableColumns& columns, const ProjectConten
             zoneIds[*old->text()] = id;
         setColumn(zone, QStringLiteral("zone_id"), id);
         setColumn(zone, QStringLiteral("project_id"), targetId);
-        db.insert(kZones, toRow(columns.keep(kZones, zone)));
+        columns.insert(kZones, zone);
     }
     for (const ColumnList& source : content.rows) {
         ColumnList row = source;
@@ -265,12 +342,12 @@ void insertContent(sql::Database& db, TableColumns& columns, const ProjectConten
         setColumn(row, QStringLiteral("is_deleted"), 0);
         setColumn(row, QStringLiteral("deleted_at"), sql::Value());
         setColumn(row, QStringLiteral("sal_id"), sql::Value());
-        db.insert(kRows, toRow(columns.keep(kRows, row)));
+        columns.insert(kRows, row);
     }
     for (const ColumnList& source : content.pricing) {
         ColumnList pricing = source;
         setColumn(pricing, QStringLiteral("project_id"), targetId);
-        db.insert(kPricing, toRow(columns.keep(kPricing, pricing)), sql::Conflict::Replace);
+        columns.insert(kPricing, pricing, sql::Conflict::Replace);
     }
 }
 
@@ -297,7 +374,7 @@ void SqliteProjectFileRepository::insertProjectContent(sql::Database& db, const 
                                                        const QString& targetId)
 {
     TableColumns columns(db);
-    insertContent(db, columns, content, targetId);
+    insertContent(columns, content, targetId);
 }
 
 ColumnList SqliteProjectFileRepository::keepTableColumns(sql::Database& db, const QString& table,
@@ -323,17 +400,27 @@ QString SqliteProjectFileRepository::buildProjectFileJson(const QString& draftId
         if (const auto bytes = readSignatureImage(m_folders, draftId, role))
             signatures.insert(valueName(role), QString::fromLatin1(bytes->toBase64()));
 
-    JsonValue file = JsonValue::object();
-    file.insert(QStringLiteral("format"), kProjectFileFormat)
-        .insert(QStringLiteral("version"), kProjectFileVersion)
-        .insert(QStringLiteral("app"), kProjectFileAppVersion)
-        .insert(QStringLiteral("exportedAt"), storedTimeText(m_clock.now()))
-        .insert(QStringLiteral("project"), jsonRecord(project))
-        .insert(QStringLiteral("rows"), jsonRecords(content.rows))
-        .insert(QStringLiteral("zones"), jsonRecords(content.zones))
-        .insert(QStringLiteral("pricing"), jsonRecords(content.pricing))
-        .insert(QStringLiteral("signatures"), std::move(signatures));
-    return QString::fromUtf8(file.toJson(1));
+    // The file's members in their order, one blank of indent per level.
+    const std::pair<const char*, QByteArray> members[] = {
+        {"format", JsonValue(kProjectFileFormat).toJson()},
+        {"version", JsonValue(kProjectFileVersion).toJson()},
+        {"app", JsonValue(kProjectFileAppVersion).toJson()},
+        {"exportedAt", JsonValue(storedTimeText(m_clock.now())).toJson()},
+        {"project", atLevel(jsonRecord(project).toJson(1), 1)},
+        {"rows", recordsJson(content.rows, 1)},
+        {"zones", recordsJson(content.zones, 1)},
+        {"pricing", recordsJson(content.pricing, 1)},
+        {"signatures", atLevel(signatures.toJson(1), 1)},
+    };
+    QByteArray out("{");
+    for (const auto& [key, value] : members) {
+        out += out.size() > 1 ? ",\n " : "\n ";
+        out += jsonQuoted(QString::fromLatin1(key)).toUtf8();
+        out += ": ";
+        out += value;
+    }
+    out += "\n}";
+    return QString::fromUtf8(out);
 }
 
 QString SqliteProjectFileRepository::importProjectFile(const QString& text)
@@ -364,19 +451,16 @@ QString SqliteProjectFileRepository::importProjectFile(const QString& text)
     {
         sql::Transaction transaction(db);
         TableColumns columns(db);
-        db.insert(kConfigDrafts, toRow(columns.typed(kConfigDrafts, project)));
+        columns.insert(kConfigDrafts, columns.typed(kConfigDrafts, project));
         ProjectContent content;
         content.zones = columns.typedList(kZones, file.value(QLatin1String("zones")));
         // A row without zone may say so with null: it gets the empty text.
-        QJsonArray rows;
-        for (QJsonObject row : toColumnMapList(file.value(QLatin1String("rows")))) {
+        content.rows = columns.typedList(kRows, file.value(QLatin1String("rows")), [](QJsonObject& row) {
             if (row.value(QLatin1String("row_zone_id")).isNull())
                 row.insert(QStringLiteral("row_zone_id"), QString());
-            rows.append(row);
-        }
-        content.rows = columns.typedList(kRows, rows);
+        });
         content.pricing = columns.typedList(kPricing, file.value(QLatin1String("pricing")));
-        insertContent(db, columns, content, draftId);
+        insertContent(columns, content, draftId);
         transaction.commit();
     }
 

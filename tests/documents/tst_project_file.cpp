@@ -216,6 +216,17 @@ private Q_SLOTS:
         QCOMPARE(rig.files()->buildProjectFileJson(QStringLiteral("small")).toUtf8(), fixture.readAll());
     }
 
+    // Every kind of content: zones, pricing, both signatures, a row in a
+    // zone of another project, escapes and non-ASCII text.
+    void fullProjectMatchesFixture()
+    {
+        FileRig rig;
+        rig.putFullProject();
+        QFile fixture(fixturePath(QStringLiteral("project_files/full.qrdevis")));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        QCOMPARE(rig.files()->buildProjectFileJson(QStringLiteral("P")).toUtf8(), fixture.readAll());
+    }
+
     void missingProjectIsNotFound()
     {
         FileRig rig;
