@@ -5,10 +5,12 @@
 #include "core/app_container.h"
 #include "core/auth/auth_providers.h"
 #include "core/clock.h"
+#include "core/platform/file_dialogs.h"
 #include "core/platform/known_folders.h"
 #include "core/platform/process_runner.h"
 #include "core/preferences.h"
 #include "core/translations.h"
+#include "documents/project_file_repository.h"
 #include "projects/home_screen.h"
 #include "projects/project_pages.h"
 #include "pricing/pricing_wiring.h"
@@ -31,6 +33,7 @@ void composeContainer(AppContainer& container)
     container.registerFactory<platform::ProcessRunner>(
         [](AppContainer&) { return platform::createProcessRunner(); });
     container.registerFactory<KnownFolders>([](AppContainer&) { return createSystemKnownFolders(); });
+    container.registerFactory<FileDialogs>([](AppContainer&) { return createSystemFileDialogs(); });
     container.registerFactory<AppDatabase>([](AppContainer& c) {
         return std::make_unique<AppDatabase>(c.get<KnownFolders>(), c.get<Clock>());
     });
@@ -57,6 +60,7 @@ void composeContainer(AppContainer& container)
     registerRowsStore(container);
     registerListsAndBillingStore(container);
     registerDraftsStore(container);
+    registerProjectFileRepository(container);
 
     // The pages that opening a project leads to; the workspace is still a
     // stand-in.

@@ -1,0 +1,45 @@
+#include "core/platform/file_dialogs.h"
+
+#include <QFileDialog>
+
+namespace qd {
+
+namespace {
+
+QString filterFor(const QString& extension)
+{
+    return QStringLiteral("*.") + extension;
+}
+
+class SystemFileDialogs final : public FileDialogs {
+public:
+    std::optional<QString> openFile(QWidget* parent, const QString& title, const QString& extension) override
+    {
+        const QString path = QFileDialog::getOpenFileName(parent, title, QString(), filterFor(extension));
+        if (path.isEmpty())
+            return std::nullopt;
+        return path;
+    }
+
+    std::optional<QString> saveFile(QWidget* parent, const QString& title, const QString& suggestedName,
+                                    const QString& extension) override
+    {
+        QFileDialog dialog(parent, title, QString(), filterFor(extension));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(extension);
+        dialog.selectFile(suggestedName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().constFirst();
+    }
+};
+
+} // namespace
+
+std::unique_ptr<FileDialogs> createSystemFileDialogs()
+{
+    return std::make_unique<SystemFileDialogs>();
+}
+
+} // namespace qd

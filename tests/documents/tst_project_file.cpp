@@ -1,0 +1,527 @@
+// The project file on real databases: what is written, byte for byte; what
+// an import stores (new ids, owner, overrides) and what it refuses; that a
+// failed import or copy leaves nothing behind.
+
+#include "documents/project_file_repository.h"
+#include "store/data_folder.h"
+#include "store/photos/signatures.h"
+#include "tests/store/tst_drafts_support.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace qd;
+using namespace qd::test;
+
+namespace {
+
+struct FileRig : DraftsStore {
+    explicit FileRig(const QString& user = QStringLiteral("alice")) : DraftsStore(account(user))
+    {
+        registerProjectFileRepository(container);
+    }
+
+    std::shared_ptr<ProjectFileRepository> files() { return userScoped<ProjectFileRepository>(container); }
+    QString nowText() const { return storedTimeText(clock->now()); }
+
+    // Every column of config_drafts set, none left to its default.
+    void putFullDraft(const QString& id, const QString& status = QStringLiteral("pending"),
+                      const QString& createdAt = {}, int deleted = 0)
+    {
+        const QString at = createdAt.isEmpty() ? nowText() : createdAt;
+        db().exec(QStringLiteral(
+                      "INSERT INTO config_drafts (draft_id, user_id, status, last_step, country, city, municipality, "
+                      "project_date, client_type, client_name, client_surname, company_name, rccm_client, "
+                      "technician_name, technician_surname, technician_title, technician_rccm, currency, language, "
+                      "hourly_rate, k_sg, k_ui, created_at, updated_at, completed_at, is_deleted, deleted_at, "
+                      "project_ref, project_address, client_address, technician_address) VALUES "
+                      "(?, 'alice', ?, 'pricing', 'Italia', 'Milano', 'Città \"Alta\"', '2025-02-01T00:00:00.000', "
+                      "'legal', 'Dupont & Fils', 'Jean', 'Dupont SA', 'RC-1', 'Marc', 'Rossi', 'Géomètre', 'T-9', "
+                      "'EUR', 'it', 42.5, 0.15, 0.1, ?, ?, ?, ?, ?, 'REF\\1', 'Via Roma 1\nScala B', 'Rue 2', "
+                      "'Piazza 3')"),
+                  {id, status, at, at, status == QLatin1String("completed") ? sql::Value(at) : sql::Value(), deleted,
+                   deleted ? sql::Value(at) : sql::Value()});
+    }
+
+    void putZone(const QString& zoneId, const QString& projectId, const QString& name)
+    {
+        db().exec(QStringLiteral("INSERT INTO zones (zone_id, project_id, name, floor, description, created_at) "
+                                 "VALUES (?, ?, ?, 'P1', 'desc', '2025-01-05T10:00:00.000')"),
+                  {zoneId, projectId, name});
+    }
+
+    // Every column of computation_rows set.
+    void putFullRow(const QString& rowId, const QString& projectId, int order, const QString& zoneId,
+                    int deleted = 0, const sql::Value& salId = {})
+    {
+        db().exec(QStringLiteral(
+                      "INSERT INTO computation_rows (row_id, project_id, order_number, description, category, "
+                      "custom_note, multiplier, length, width, height, quantity, unit_price, total, category_locked, "
+                      "section_name, manual_quantity, row_unit_type, row_zone_id, row_zone_name, calc_mode, notes, "
+                      "is_accounting, measurement_date, sal_id, is_extra, labor_percent, material_percent, "
+                      "equipment_percent, overhead_percent, rental_type, is_safety, price_list_item_id, "
+                      "measure_lines, is_deleted, deleted_at, line_note, calc_density, from_listing) VALUES "
+                      "(?, ?, ?, ?, 'renovation', 'note', 2.0, 1.25, 0.1, NULL, 7.5, 12.3, 92.25, 1, 'structure', "
+                      "3.0, 'm3', ?, 'Zone name', 'volume', 'n', ?, '2025-03-01T00:00:00.000', ?, 1, 10.0, 20.5, "
+                      "30.0, 39.5, 'daily', 1, 'article-7', "
+                      "'[{\"label\":\"a\",\"multiplier\":2.0,\"length\":1.0}]', ?, ?, 'line', 2.4, 1)"),
+                  {rowId, projectId, order, QStringLiteral("Row ") + rowId, zoneId, order % 2, salId, deleted,
+                   deleted ? sql::Value(nowText()) : sql::Value()});
+    }
+
+    void putPricing(const QString& projectId, double margin, double tax)
+    {
+        db().exec(QStringLiteral("INSERT INTO project_pricing (project_id, margin_percent, tax2_percent) "
+                                 "VALUES (?, ?, ?)"),
+                  {projectId, margin, tax});
+    }
+
+    void putSignature(const QString& projectId, SignatureRole role, const QByteArray& bytes)
+    {
+        writeSignatureImage(get<KnownFolders>(), projectId, role, bytes);
+    }
+
+    std::optional<QByteArray> signature(const QString& projectId, SignatureRole role)
+    {
+        return readSignatureImage(get<KnownFolders>(), projectId, role);
+    }
+
+    // The project "P" with two zones, three rows (one soft-deleted, one in a
+    // zone of another project), pricing and both signatures.
+    void putFullProject()
+    {
+        putFullDraft(QStringLiteral("P"));
+        putZone(QStringLiteral("z1"), QStringLiteral("P"), QStringLiteral("Ground"));
+        putZone(QStringLiteral("z2"), QStringLiteral("P"), QStringLiteral("First"));
+        putFullRow(QStringLiteral("r2"), QStringLiteral("P"), 2, QStringLiteral("z1"));
+        putFullRow(QStringLiteral("r1"), QStringLiteral("P"), 1, QStringLiteral("z2"));
+        putFullRow(QStringLiteral("r3"), QStringLiteral("P"), 3, QStringLiteral("z1"), 1);
+        putFullRow(QStringLiteral("r4"), QStringLiteral("P"), 4, QStringLiteral("elsewhere"));
+        putPricing(QStringLiteral("P"), 12.5, -3.0);
+        putSignature(QStringLiteral("P"), SignatureRole::technician, QByteArray("\x89PNG\r\n\x1a\ntech", 12));
+        putSignature(QStringLiteral("P"), SignatureRole::client, QByteArray("\xff\xd8\xff\xe0jpeg-client", 15));
+    }
+
+    qint64 projectCount() { return count(QStringLiteral("config_drafts")); }
+    // Rows in every table the import writes.
+    qint64 storedRecords()
+    {
+        return count(QStringLiteral("config_drafts")) + count(QStringLiteral("computation_rows")) +
+               count(QStringLiteral("zones")) + count(QStringLiteral("project_pricing"));
+    }
+};
+
+QJsonObject parse(const QString& text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        qFatal("written file is not a JSON object");
+    return doc.object();
+}
+
+QStringList ids(const QJsonObject& file, const char* list, const char* key)
+{
+    QStringList out;
+    for (const QJsonValue& v : file.value(QLatin1String(list)).toArray())
+        out << v.toObject().value(QLatin1String(key)).toString();
+    return out;
+}
+
+QString minimalFile(const QString& extra = {})
+{
+    return QStringLiteral("{\"format\": \"quorel-devis-project\", \"version\": 2, \"project\": "
+                          "{\"client_name\": \"X\"}") +
+           extra + QStringLiteral("}");
+}
+
+QString formatCode(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const ProjectFileFormatError& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no format error>");
+}
+
+} // namespace
+
+class TestProjectFile : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Save, open in a fresh database as another user, save again: the same
+    // bytes but for the new ids.
+    void roundTripIsByteExactButForIds()
+    {
+        FileRig source;
+        source.putFullProject();
+        const QString saved = source.files()->buildProjectFileJson(QStringLiteral("P"));
+
+        FileRig target(QStringLiteral("bob"));
+        const QString newId = target.files()->importProjectFile(saved);
+        const QString resaved = target.files()->buildProjectFileJson(newId);
+
+        const QJsonObject before = parse(saved);
+        const QJsonObject after = parse(resaved);
+        QCOMPARE(ids(before, "rows", "row_id"), (QStringList{"r1", "r2", "r4"}));
+        QCOMPARE(ids(before, "zones", "zone_id"), (QStringList{"z1", "z2"}));
+
+        QString expected = saved;
+        expected.replace(QStringLiteral("\"P\""), QLatin1Char('"') + newId + QLatin1Char('"'));
+        const QStringList oldRows = ids(before, "rows", "row_id"), newRows = ids(after, "rows", "row_id");
+        const QStringList oldZones = ids(before, "zones", "zone_id"), newZones = ids(after, "zones", "zone_id");
+        QCOMPARE(newRows.size(), 3);
+        QCOMPARE(newZones.size(), 2);
+        for (int i = 0; i < 3; ++i)
+            expected.replace(QLatin1Char('"') + oldRows[i] + QLatin1Char('"'),
+                             QLatin1Char('"') + newRows[i] + QLatin1Char('"'));
+        for (int i = 0; i < 2; ++i)
+            expected.replace(QLatin1Char('"') + oldZones[i] + QLatin1Char('"'),
+                             QLatin1Char('"') + newZones[i] + QLatin1Char('"'));
+        QCOMPARE(resaved, expected);
+
+        for (const QString& id : newRows + newZones + QStringList{newId})
+            QVERIFY2(!QUuid::fromString(id).isNull() && QUuid::fromString(id).version() == QUuid::Random,
+                     qPrintable(id));
+        QCOMPARE(target.column(QStringLiteral("config_drafts"), QStringLiteral("draft_id"), newId,
+                               QStringLiteral("user_id")),
+                 sql::Value(QStringLiteral("bob")));
+        QCOMPARE(target.signature(newId, SignatureRole::technician), QByteArray("\x89PNG\r\n\x1a\ntech", 12));
+        QCOMPARE(target.signature(newId, SignatureRole::client), QByteArray("\xff\xd8\xff\xe0jpeg-client", 15));
+    }
+
+    // The exact layout: member order, one blank per level, reals with their
+    // decimal point, live rows in order, empty lists and object.
+    void smallProjectMatchesFixture()
+    {
+        FileRig rig;
+        rig.db().exec(QStringLiteral("INSERT INTO config_drafts (draft_id, user_id, client_name, created_at, "
+                                     "updated_at, hourly_rate) VALUES ('small', 'alice', 'Émile', "
+                                     "'2025-01-02T09:00:00.000', '2025-01-03T09:00:00.000', 20.0)"));
+        rig.putRow(QStringLiteral("b"), QStringLiteral("small"), 2, 1.5);
+        rig.putRow(QStringLiteral("a"), QStringLiteral("small"), 1, 3);
+        rig.putRow(QStringLiteral("gone"), QStringLiteral("small"), 0, 9, QStringLiteral("2025-01-04T00:00:00.000"));
+
+        QFile fixture(fixturePath(QStringLiteral("project_files/small.qrdevis")));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        QCOMPARE(rig.files()->buildProjectFileJson(QStringLiteral("small")).toUtf8(), fixture.readAll());
+    }
+
+    // Every kind of content: zones, pricing, both signatures, a row in a
+    // zone of another project, escapes and non-ASCII text.
+    void fullProjectMatchesFixture()
+    {
+        FileRig rig;
+        rig.putFullProject();
+        QFile fixture(fixturePath(QStringLiteral("project_files/full.qrdevis")));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        QCOMPARE(rig.files()->buildProjectFileJson(QStringLiteral("P")).toUtf8(), fixture.readAll());
+    }
+
+    void missingProjectIsNotFound()
+    {
+        FileRig rig;
+        try {
+            rig.files()->buildProjectFileJson(QStringLiteral("nope"));
+            QFAIL("no error");
+        } catch (const StorageException& e) {
+            QCOMPARE(e.message(), QStringLiteral("Project not found"));
+            QVERIFY(!e.cause());
+        }
+    }
+
+    // Two imports of one file are two projects of the current user, each
+    // pending and live whatever the source was.
+    void importTwiceGivesIndependentPendingProjects()
+    {
+        FileRig source;
+        source.putFullDraft(QStringLiteral("P"), QStringLiteral("completed"), QStringLiteral("2024-05-05T05:05:05.000"),
+                            1);
+        source.putZone(QStringLiteral("z1"), QStringLiteral("P"), QStringLiteral("Ground"));
+        source.putFullRow(QStringLiteral("r1"), QStringLiteral("P"), 1, QStringLiteral("z1"), 0, 17);
+        source.putFullRow(QStringLiteral("r2"), QStringLiteral("P"), 2, QStringLiteral("foreign"));
+        const QString file = source.files()->buildProjectFileJson(QStringLiteral("P"));
+
+        FileRig target(QStringLiteral("bob"));
+        const QString first = target.files()->importProjectFile(file);
+        target.clock->advanceSecs(5);
+        const QString second = target.files()->importProjectFile(file);
+        QVERIFY(first != second);
+        QCOMPARE(target.projectCount(), 2);
+        QCOMPARE(target.count(QStringLiteral("computation_rows")), 4);
+        QCOMPARE(*target.db().queryValue(QStringLiteral("SELECT COUNT(DISTINCT row_id) FROM computation_rows")).integer(), 4);
+        QCOMPARE(*target.db().queryValue(QStringLiteral("SELECT COUNT(DISTINCT zone_id) FROM zones")).integer(), 2);
+
+        for (const QString& id : {first, second}) {
+            const auto project = target.db().query(QStringLiteral("SELECT * FROM config_drafts WHERE draft_id = ?"), {id});
+            QCOMPARE(project.size(), std::size_t(1));
+            const sql::Row& p = project.front();
+            QCOMPARE(p.value(QStringLiteral("user_id")), sql::Value(QStringLiteral("bob")));
+            QCOMPARE(p.value(QStringLiteral("status")), sql::Value(QStringLiteral("pending")));
+            QCOMPARE(p.value(QStringLiteral("is_deleted")), sql::Value(0));
+            QVERIFY(p.value(QStringLiteral("deleted_at")).isNull());
+            QVERIFY(p.value(QStringLiteral("completed_at")).isNull());
+            QCOMPARE(p.value(QStringLiteral("created_at")), p.value(QStringLiteral("updated_at")));
+            QCOMPARE(p.value(QStringLiteral("last_step")), sql::Value(QStringLiteral("pricing")));
+            QCOMPARE(p.value(QStringLiteral("hourly_rate")), sql::Value(42.5));
+
+            const QString zone = *target.db()
+                                      .queryValue(QStringLiteral("SELECT zone_id FROM zones WHERE project_id = ?"), {id})
+                                      .text();
+            const auto rows = target.db().query(
+                QStringLiteral("SELECT row_zone_id, sal_id, is_deleted FROM computation_rows WHERE project_id = ? "
+                               "ORDER BY order_number"),
+                {id});
+            QCOMPARE(rows.size(), std::size_t(2));
+            QCOMPARE(rows[0].value(QStringLiteral("row_zone_id")), sql::Value(zone));
+            QCOMPARE(rows[1].value(QStringLiteral("row_zone_id")), sql::Value(QStringLiteral("foreign")));
+            QVERIFY(rows[0].value(QStringLiteral("sal_id")).isNull());
+        }
+        QVERIFY(target.column(QStringLiteral("config_drafts"), QStringLiteral("draft_id"), first,
+                              QStringLiteral("created_at")) !=
+                target.column(QStringLiteral("config_drafts"), QStringLiteral("draft_id"), second,
+                              QStringLiteral("created_at")));
+    }
+
+    // What the reader forgives: unknown keys, missing lists, other versions,
+    // a row without zone, one bad signature.
+    void lenientReading_data()
+    {
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("no rows") << QString() << 0;
+        QTest::newRow("version 1") << QStringLiteral(", \"version\": 1, \"rows\": [{\"description\": \"d\"}]") << 1;
+        QTest::newRow("version 3") << QStringLiteral(", \"version\": 3, \"app\": 7, \"rows\": [{}]") << 1;
+        QTest::newRow("rows not a list") << QStringLiteral(", \"rows\": {\"a\": 1}") << 0;
+        QTest::newRow("items not objects") << QStringLiteral(", \"rows\": [1, \"x\", null, {}]") << 1;
+        QTest::newRow("unknown keys") << QStringLiteral(", \"rows\": [{\"nope\": [1], \"row_zone_id\": null}], "
+                                                        "\"zones\": [{\"zone_id\": \"z\", \"x\": {}}]")
+                                      << 1;
+    }
+    void lenientReading()
+    {
+        QFETCH(QString, extra);
+        QFETCH(int, rows);
+        FileRig rig;
+        QString file = minimalFile(extra);
+        file.replace(QStringLiteral("{\"client_name\": \"X\"}"),
+                     QStringLiteral("{\"client_name\": \"X\", \"colour\": \"red\", \"user_id\": \"mallory\"}"));
+        const QString id = rig.files()->importProjectFile(file);
+        QCOMPARE(rig.count(QStringLiteral("computation_rows")), rows);
+        QCOMPARE(rig.column(QStringLiteral("config_drafts"), QStringLiteral("draft_id"), id,
+                            QStringLiteral("user_id")),
+                 sql::Value(QStringLiteral("alice")));
+        for (const sql::Row& r : rig.db().query(QStringLiteral("SELECT row_zone_id FROM computation_rows")))
+            QCOMPARE(r.value(QStringLiteral("row_zone_id")), sql::Value(QString()));
+    }
+
+    void badSignatureIsSkipped()
+    {
+        FileRig rig;
+        const QString id = rig.files()->importProjectFile(
+            minimalFile(QStringLiteral(", \"signatures\": {\"technician\": \"**not base64**\", \"client\": \"aGVsbG8=\"}")));
+        QVERIFY(!rig.signature(id, SignatureRole::technician));
+        QCOMPARE(rig.signature(id, SignatureRole::client), QByteArray("hello"));
+    }
+
+    // Refused files store nothing, whatever stage they fail at.
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("code");
+        const QString ok = minimalFile();
+        QTest::newRow("not json") << QStringLiteral("{\"format\": ") << "invalid_json";
+        QTest::newRow("empty") << QString() << "invalid_json";
+        QTest::newRow("array") << QStringLiteral("[1]") << "not_a_project_file";
+        QTest::newRow("wrong marker") << QString(ok).replace(QStringLiteral("quorel-devis-project"),
+                                                             QStringLiteral("other"))
+                                      << "not_a_project_file";
+        QTest::newRow("no marker") << QStringLiteral("{\"project\": {}}") << "not_a_project_file";
+        QTest::newRow("project not object")
+            << QStringLiteral("{\"format\": \"quorel-devis-project\", \"project\": []}") << "not_a_project_file";
+        QTest::newRow("text for a real")
+            << QString(ok).replace(QStringLiteral("\"X\""), QStringLiteral("\"X\", \"hourly_rate\": \"abc\""))
+            << "invalid_value";
+        QTest::newRow("number for a text")
+            << QString(ok).replace(QStringLiteral("\"X\""), QStringLiteral("\"X\", \"city\": 5")) << "invalid_value";
+        QTest::newRow("null for a required column")
+            << QString(ok).replace(QStringLiteral("\"X\""), QStringLiteral("\"X\", \"country\": null"))
+            << "invalid_value";
+        QTest::newRow("fraction for an integer")
+            << minimalFile(QStringLiteral(", \"rows\": [{\"order_number\": 1.5}]")) << "invalid_value";
+        QTest::newRow("text for a row real")
+            << minimalFile(QStringLiteral(", \"rows\": [{\"multiplier\": \"x\"}]")) << "invalid_value";
+        QTest::newRow("object for a zone text")
+            << minimalFile(QStringLiteral(", \"zones\": [{\"zone_id\": \"z\", \"name\": {}}]")) << "invalid_value";
+        QTest::newRow("number for a zone id")
+            << minimalFile(QStringLiteral(", \"zones\": [{\"zone_id\": 3}]")) << "invalid_value";
+        QTest::newRow("text for a percent")
+            << minimalFile(QStringLiteral(", \"pricing\": [{\"margin_percent\": \"10\"}]")) << "invalid_value";
+        // Valid records first: the zone and the row are stored before the
+        // last row fails, and must go again.
+        QTest::newRow("bad last row")
+            << minimalFile(QStringLiteral(", \"zones\": [{\"zone_id\": \"z\"}], \"rows\": [{\"description\": \"ok\"}, "
+                                          "{\"description\": \"ok\"}, {\"is_extra\": \"yes\"}]"))
+            << "invalid_value";
+    }
+    void refusals()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, code);
+        FileRig rig;
+        rig.putFullProject();
+        const qint64 before = rig.storedRecords();
+        QCOMPARE(formatCode([&] { rig.files()->importProjectFile(text); }), code);
+        QCOMPARE(rig.storedRecords(), before);
+    }
+
+    // A database failure after part of the content went in: nothing stays,
+    // signatures included, and the error is not a format error.
+    void failedImportLeavesNothing()
+    {
+        FileRig source;
+        source.putFullProject();
+        const QString file = source.files()->buildProjectFileJson(QStringLiteral("P"));
+        FileRig target;
+        target.failWritesTo(QStringLiteral("project_pricing"));
+        QVERIFY_THROWS_EXCEPTION(sql::SqliteError, target.files()->importProjectFile(file));
+        QCOMPARE(target.storedRecords(), 0);
+        QVERIFY(!QDir(resolveDataDirectory(target.get<KnownFolders>()) + QStringLiteral("/signatures"))
+                     .exists() ||
+                QDir(resolveDataDirectory(target.get<KnownFolders>()) + QStringLiteral("/signatures"))
+                    .entryList(QDir::Files)
+                    .isEmpty());
+    }
+
+    // The size limit is checked before reading; the text must be UTF-8.
+    void fileReading()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.qrdevis"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(kProjectFileMaxBytes));
+        file.close();
+        QCOMPARE(readProjectFileText(path).size(), kProjectFileMaxBytes);
+        QVERIFY(QFile::resize(path, kProjectFileMaxBytes + 1));
+        QCOMPARE(formatCode([&] { readProjectFileText(path); }), QStringLiteral("too_large"));
+
+        const QString bad = dir.filePath(QStringLiteral("bad.qrdevis"));
+        QFile badFile(bad);
+        QVERIFY(badFile.open(QIODevice::WriteOnly));
+        badFile.write("{\"format\": \"\xff\xfe\"}");
+        badFile.close();
+        QCOMPARE(formatCode([&] { readProjectFileText(bad); }), QStringLiteral("not_a_project_file"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, readProjectFileText(dir.filePath(QStringLiteral("missing"))));
+    }
+
+    // Duplicating copies live rows, zones (rows following them) and pricing
+    // under new ids; the source stays as it was.
+    void copyProjectContent()
+    {
+        FileRig rig;
+        rig.putFullProject();
+        rig.putFullDraft(QStringLiteral("Q"));
+        rig.putPricing(QStringLiteral("Q"), 1.0, 1.0);
+        const QString sourceBefore = rig.files()->buildProjectFileJson(QStringLiteral("P"));
+        rig.files()->copyProjectContent(QStringLiteral("P"), QStringLiteral("Q"));
+        QCOMPARE(rig.files()->buildProjectFileJson(QStringLiteral("P")), sourceBefore);
+
+        const QJsonObject copy = parse(rig.files()->buildProjectFileJson(QStringLiteral("Q")));
+        const QJsonObject source = parse(sourceBefore);
+        QCOMPARE(copy.value(QLatin1String("rows")).toArray().size(), 3);
+        QCOMPARE(copy.value(QLatin1String("zones")).toArray().size(), 2);
+        for (const QString& id : ids(copy, "rows", "row_id") + ids(copy, "zones", "zone_id"))
+            QVERIFY(!QStringList({"r1", "r2", "r3", "r4", "z1", "z2"}).contains(id));
+        const QJsonArray rows = copy.value(QLatin1String("rows")).toArray();
+        const QStringList newZones = ids(copy, "zones", "zone_id");
+        QCOMPARE(rows[0].toObject().value(QLatin1String("row_zone_id")).toString(), newZones[1]);
+        QCOMPARE(rows[1].toObject().value(QLatin1String("row_zone_id")).toString(), newZones[0]);
+        QCOMPARE(rows[2].toObject().value(QLatin1String("row_zone_id")).toString(), QStringLiteral("elsewhere"));
+        for (int i = 0; i < 3; ++i) {
+            QJsonObject a = rows[i].toObject(), b = source.value(QLatin1String("rows")).toArray()[i].toObject();
+            for (const char* key : {"row_id", "project_id", "row_zone_id"}) {
+                a.remove(QLatin1String(key));
+                b.remove(QLatin1String(key));
+            }
+            QCOMPARE(a, b);
+        }
+        QCOMPARE(copy.value(QLatin1String("pricing")),
+                 QJsonValue(QJsonArray{QJsonObject{{"project_id", "Q"}, {"margin_percent", 12.5}, {"tax2_percent", -3.0}}}));
+    }
+
+    void failedCopyLeavesNothing()
+    {
+        FileRig rig;
+        rig.putFullProject();
+        rig.putFullDraft(QStringLiteral("Q"));
+        rig.failWritesTo(QStringLiteral("project_pricing"));
+        try {
+            rig.files()->copyProjectContent(QStringLiteral("P"), QStringLiteral("Q"));
+            QFAIL("no error");
+        } catch (const StorageException& e) {
+            QCOMPARE(e.message(), QStringLiteral("Failed to copy project content"));
+            QVERIFY(e.cause() && e.cause()->contains(QStringLiteral("readonly")));
+        }
+        QCOMPARE(*rig.db().queryValue(QStringLiteral("SELECT COUNT(*) FROM computation_rows WHERE project_id = 'Q'")).integer(), 0);
+        QCOMPARE(*rig.db().queryValue(QStringLiteral("SELECT COUNT(*) FROM zones WHERE project_id = 'Q'")).integer(), 0);
+    }
+
+    // A user switch rebuilds the repository: imports go to whoever is
+    // signed in at the time.
+    void importsFollowTheCurrentUser()
+    {
+        FileRig rig;
+        rig.auth->setUser(account(QStringLiteral("carol")));
+        settle();
+        const QString id = rig.files()->importProjectFile(minimalFile());
+        QCOMPARE(rig.column(QStringLiteral("config_drafts"), QStringLiteral("draft_id"), id,
+                            QStringLiteral("user_id")),
+                 sql::Value(QStringLiteral("carol")));
+    }
+
+    void suggestedNames_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("ampersand") << "A & B" << "A_B.qrdevis";
+        QTest::newRow("nothing left") << "%%%" << "projet.qrdevis";
+        QTest::newRow("empty") << "" << "projet.qrdevis";
+        QTest::newRow("accents removed") << "Société Générale" << "Socit_Gnrale.qrdevis";
+        QTest::newRow("hyphen kept, trimmed") << "  Jean-Luc\t Rey " << "Jean-Luc_Rey.qrdevis";
+        QTest::newRow("no path") << "../x/y" << "xy.qrdevis";
+    }
+    void suggestedNames()
+    {
+        QFETCH(QString, client);
+        QFETCH(QString, name);
+        QCOMPARE(suggestedProjectFileName(client), name);
+    }
+
+    void chosenPathExtension_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("final");
+        QTest::newRow("capitals kept") << "/d/X.QRDEVIS" << "/d/X.QRDEVIS";
+        QTest::newRow("appended") << "/d/X" << "/d/X.qrdevis";
+        QTest::newRow("other extension") << "/d/X.json" << "/d/X.json.qrdevis";
+    }
+    void chosenPathExtension()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, final);
+        QCOMPARE(withProjectFileExtension(path), final);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProjectFile)
+#include "tst_project_file.moc"

@@ -1,0 +1,271 @@
+// Saving and opening project files from a screen: the dialogs the user
+// sees (answered by a stand-in), the file written, the project stored and
+// the message shown.
+
+#include "core/platform/file_dialogs.h"
+#include "core/translations.h"
+#include "core/ui/colors.h"
+#include "core/ui/snack.h"
+#include "documents/project_file_actions.h"
+#include "documents/project_file_repository.h"
+#include "tests/core/auth_test_helpers.h"
+#include "tests/store/tst_drafts_support.h"
+
+#include <QFile>
+#include <functional>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qd;
+using namespace qd::test;
+
+namespace {
+
+// Answers the dialogs as the test says and records what they were asked.
+class FakeFileDialogs final : public FileDialogs {
+public:
+    std::optional<QString> answer;
+    std::function<void()> whileShown; // what happens while the dialog is up
+    QStringList asked; // "open|<title>|<ext>" or "save|<title>|<name>|<ext>"
+
+    std::optional<QString> openFile(QWidget*, const QString& title, const QString& extension) override
+    {
+        asked << QStringLiteral("open|%1|%2").arg(title, extension);
+        if (whileShown)
+            whileShown();
+        return answer;
+    }
+    std::optional<QString> saveFile(QWidget*, const QString& title, const QString& suggestedName,
+                                    const QString& extension) override
+    {
+        asked << QStringLiteral("save|%1|%2|%3").arg(title, suggestedName, extension);
+        if (whileShown)
+            whileShown();
+        return answer;
+    }
+};
+
+struct ActionsRig : DraftsStore {
+    FakeFileDialogs* dialogs = nullptr;
+    QWidget window;
+    QPointer<QWidget> screen;
+    QTemporaryDir files;
+
+    ActionsRig() : DraftsStore(account(QStringLiteral("alice")))
+    {
+        auto lang = std::make_unique<LanguageNotifier>();
+        lang->setLanguage(LanguageType::en);
+        container.set<LanguageNotifier>(std::move(lang));
+        container.registerFactory<TranslationsProvider>(
+            [](AppContainer& c) { return std::make_unique<TranslationsProvider>(c.get<LanguageNotifier>()); });
+        auto fake = std::make_unique<FakeFileDialogs>();
+        dialogs = fake.get();
+        container.set<FileDialogs>(std::move(fake));
+        registerProjectFileRepository(container);
+        window.resize(800, 600);
+        screen = new QWidget(&window);
+        window.show();
+    }
+
+    QString tr(const char* key) { return container.get<TranslationsProvider>().state().tr(QString::fromLatin1(key)); }
+    QString path(const QString& name) const { return files.filePath(name); }
+
+    // The message shown on the window, "" when none.
+    QString message() const
+    {
+        const ui::SnackBar* bar = ui::currentSnackBar(&window);
+        return bar ? bar->text() : QString();
+    }
+    bool messageIsRed() const
+    {
+        const ui::SnackBar* bar = ui::currentSnackBar(&window);
+        return bar && bar->background() == QColor::fromRgba(ui::kErrorRed);
+    }
+
+    void writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(path(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write a test file");
+    }
+
+    bool open(std::optional<QString> file)
+    {
+        const auto out = await(openProjectFile(screen, container, std::move(file)));
+        if (!out.ok())
+            qFatal("openProjectFile failed");
+        return *out.value;
+    }
+    void save(const ConfigDraft& project)
+    {
+        if (!await(saveProjectFile(screen, container, project)).ok())
+            qFatal("saveProjectFile failed");
+    }
+};
+
+ConfigDraft draftNamed(const QString& id, const QString& client)
+{
+    ConfigDraft d;
+    d.draftId = id;
+    d.clientName = client;
+    return d;
+}
+
+const QByteArray kValidFile = R"({"format": "quorel-devis-project", "version": 2, "project": {"client_name": "Z"},
+ "rows": [{"description": "imported", "order_number": 1}]})";
+
+} // namespace
+
+class TestProjectFileActions : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void openPickedFileImportsIt()
+    {
+        ActionsRig rig;
+        rig.writeFile(QStringLiteral("in.qrdevis"), kValidFile);
+        rig.dialogs->answer = rig.path(QStringLiteral("in.qrdevis"));
+        QVERIFY(rig.open(std::nullopt));
+        QCOMPARE(rig.dialogs->asked, QStringList{QStringLiteral("open|Open a Project File|qrdevis")});
+        QCOMPARE(rig.message(), rig.tr("projectFileImported"));
+        QCOMPARE(rig.count(QStringLiteral("config_drafts")), 1);
+        QCOMPARE(rig.column(QStringLiteral("computation_rows"), QStringLiteral("description"),
+                            QStringLiteral("imported"), QStringLiteral("order_number")),
+                 sql::Value(1));
+    }
+
+    void openCancelledDoesNothing()
+    {
+        ActionsRig rig;
+        QVERIFY(!rig.open(std::nullopt));
+        QCOMPARE(rig.message(), QString());
+        QCOMPARE(rig.count(QStringLiteral("config_drafts")), 0);
+    }
+
+    // Files that are not project files: the invalid-file message in red,
+    // nothing stored.
+    void openRefusals_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not json") << QByteArray("hello");
+        QTest::newRow("wrong marker") << QByteArray(kValidFile).replace("quorel-devis-project", "x");
+        QTest::newRow("number for a text") << QByteArray(kValidFile).replace("\"imported\"", "1");
+        QTest::newRow("text for a number") << QByteArray(kValidFile).replace("\"Z\"", "\"Z\", \"hourly_rate\": \"1\"");
+        QTest::newRow("not utf-8") << QByteArray(kValidFile).replace("imported", "\xff\xfe");
+    }
+    void openRefusals()
+    {
+        QFETCH(QByteArray, content);
+        ActionsRig rig;
+        rig.writeFile(QStringLiteral("bad.qrdevis"), content);
+        QVERIFY(!rig.open(rig.path(QStringLiteral("bad.qrdevis"))));
+        QVERIFY(rig.dialogs->asked.isEmpty());
+        QCOMPARE(rig.message(), rig.tr("projectFileInvalid"));
+        QVERIFY(rig.messageIsRed());
+        QCOMPARE(rig.count(QStringLiteral("config_drafts")), 0);
+    }
+
+    void openTooLargeIsInvalid()
+    {
+        ActionsRig rig;
+        rig.writeFile(QStringLiteral("big.qrdevis"), kValidFile);
+        QVERIFY(QFile::resize(rig.path(QStringLiteral("big.qrdevis")), kProjectFileMaxBytes + 1));
+        QVERIFY(!rig.open(rig.path(QStringLiteral("big.qrdevis"))));
+        QCOMPARE(rig.message(), rig.tr("projectFileInvalid"));
+    }
+
+    void openDatabaseFailureIsReported()
+    {
+        ActionsRig rig;
+        rig.failWritesTo(QStringLiteral("computation_rows"));
+        rig.writeFile(QStringLiteral("in.qrdevis"), kValidFile);
+        QVERIFY(!rig.open(rig.path(QStringLiteral("in.qrdevis"))));
+        QCOMPARE(rig.message(), rig.tr("errorOccurred"));
+        QCOMPARE(rig.count(QStringLiteral("config_drafts")), 0);
+    }
+
+    // The import and the file do not depend on the screen; only the
+    // messages do.
+    void screenClosedWhileDialogShown()
+    {
+        ActionsRig rig;
+        rig.writeFile(QStringLiteral("in.qrdevis"), kValidFile);
+        rig.dialogs->answer = rig.path(QStringLiteral("in.qrdevis"));
+        rig.dialogs->whileShown = [&rig] { delete rig.screen.data(); };
+        QVERIFY(rig.open(std::nullopt));
+        QCOMPARE(rig.message(), QString());
+        QCOMPARE(rig.count(QStringLiteral("config_drafts")), 1);
+
+        const QString id = *rig.db().queryValue(QStringLiteral("SELECT draft_id FROM config_drafts")).text();
+        rig.dialogs->answer = rig.path(QStringLiteral("out"));
+        rig.save(draftNamed(id, QStringLiteral("Z")));
+        QCOMPARE(rig.message(), QString());
+        QVERIFY(QFile::exists(rig.path(QStringLiteral("out.qrdevis"))));
+    }
+
+    void saveWritesTheFile_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("suggested");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("extension appended") << "A & B" << "X" << "A_B.qrdevis" << "X.qrdevis";
+        QTest::newRow("capitals kept") << "%%%" << "Y.QRDEVIS" << "projet.qrdevis" << "Y.QRDEVIS";
+    }
+    void saveWritesTheFile()
+    {
+        QFETCH(QString, client);
+        QFETCH(QString, chosen);
+        QFETCH(QString, suggested);
+        QFETCH(QString, written);
+        ActionsRig rig;
+        rig.putDraft(QStringLiteral("p1"), QStringLiteral("alice"), QStringLiteral("pending"),
+                     QStringLiteral("2025-01-01T10:00:00.000"), {}, client);
+        rig.putRow(QStringLiteral("r1"), QStringLiteral("p1"));
+        rig.writeFile(written, "old content, replaced");
+        rig.dialogs->answer = rig.path(chosen);
+        rig.save(draftNamed(QStringLiteral("p1"), client));
+
+        QCOMPARE(rig.dialogs->asked,
+                 QStringList{QStringLiteral("save|Save the project (Quorel Devis file)|%1|qrdevis").arg(suggested)});
+        QFile file(rig.path(written));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString expected =
+            userScoped<ProjectFileRepository>(rig.container)->buildProjectFileJson(QStringLiteral("p1"));
+        QCOMPARE(QString::fromUtf8(file.readAll()), expected);
+        QCOMPARE(rig.message(), QStringLiteral("Project saved: ") + written);
+    }
+
+    void saveCancelledWritesNothing()
+    {
+        ActionsRig rig;
+        rig.putDraft(QStringLiteral("p1"), QStringLiteral("alice"));
+        rig.save(draftNamed(QStringLiteral("p1"), QStringLiteral("A")));
+        QCOMPARE(rig.dialogs->asked.size(), 1);
+        QCOMPARE(rig.message(), QString());
+        QVERIFY(QDir(rig.files.path()).isEmpty());
+    }
+
+    void saveFailuresAreReported_data()
+    {
+        QTest::addColumn<QString>("draftId");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("project gone") << "missing" << "X";
+        QTest::newRow("folder missing") << "p1" << "no/such/folder/X";
+    }
+    void saveFailuresAreReported()
+    {
+        QFETCH(QString, draftId);
+        QFETCH(QString, chosen);
+        ActionsRig rig;
+        rig.putDraft(QStringLiteral("p1"), QStringLiteral("alice"));
+        rig.dialogs->answer = rig.path(chosen);
+        rig.save(draftNamed(draftId, QStringLiteral("A")));
+        QCOMPARE(rig.message(), rig.tr("errorOccurred"));
+        QVERIFY(rig.messageIsRed());
+        QVERIFY(!QFile::exists(rig.path(QStringLiteral("X.qrdevis"))));
+    }
+};
+
+QTEST_MAIN(TestProjectFileActions)
+#include "tst_project_file_actions.moc"
