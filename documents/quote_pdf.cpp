@@ -10,7 +10,11 @@
 #include "pricing/money_texts.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -721,9 +725,35 @@ QByteArray generateQuotePdf(const QuotePdfInput& input, const PdfProgress& progr
     return withPdfInformation(bytes, quoteInformation(input));
 }
 
-SavedQuotePdf saveQuotePdf(const QuotePdfInput& input, const QString& folder, const PdfProgress& progress)
+QFuture<QByteArray> generateQuotePdfInBackground(const QuotePdfInput& input)
 {
-    const QByteArray bytes = generateQuotePdf(input, progress);
+    auto promise = std::make_shared<QPromise<QByteArray>>();
+    QFuture<QByteArray> future = promise->future();
+    promise->start();
+    try {
+        loadPdfFonts();
+    } catch (...) {
+        promise->setException(std::current_exception());
+        promise->finish();
+        return future;
+    }
+    QThreadPool::globalInstance()->start([promise, input] {
+        try {
+            QByteArray bytes = generateQuotePdf(input, [&](int done, int count) {
+                promise->setProgressRange(0, count);
+                promise->setProgressValue(done);
+            });
+            promise->addResult(std::move(bytes));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+SavedQuotePdf writeQuotePdf(const QByteArray& bytes, const QuotePdfInput& input, const QString& folder)
+{
     SavedQuotePdf saved;
     saved.fileName = exportFileName(QStringLiteral("Metre_"), input.config.clientDisplayName(), input.now.date(),
                                     QStringLiteral("pdf"));
@@ -735,39 +765,65 @@ SavedQuotePdf saveQuotePdf(const QuotePdfInput& input, const QString& folder, co
     return saved;
 }
 
+SavedQuotePdf saveQuotePdf(const QuotePdfInput& input, const QString& folder, const PdfProgress& progress)
+{
+    return writeQuotePdf(generateQuotePdf(input, progress), input, folder);
+}
+
 QString quotePdfSavedMessage(const Translations& t, const SavedQuotePdf& saved)
 {
     return t.tr(QStringLiteral("pdfGenerated")).replace(QStringLiteral("{size}"), pdfSizeText(saved.size)) +
            QStringLiteral(": ") + saved.fileName;
 }
 
-std::optional<SavedQuotePdf> exportBillPdf(const QPointer<QWidget>& screen, const QuotePdfInput& input,
-                                           const std::function<QString()>& chooseFolder,
-                                           const PdfProgress& progress)
+namespace {
+
+void showExportFailure(const QPointer<QWidget>& screen, const Translations& t, const QString& error)
 {
-    const auto& t = input.translations;
+    ui::SnackOptions options;
+    options.background = QColor::fromRgba(ui::kErrorRed);
+    ui::showSnackMessage(screen, t.tr(QStringLiteral("pdfExportFailed")).replace(QStringLiteral("{error}"), error),
+                         options);
+}
+
+} // namespace
+
+QFuture<std::optional<SavedQuotePdf>> exportBillPdf(const QPointer<QWidget>& screen, const QuotePdfInput& input,
+                                                    const std::function<QString()>& chooseFolder,
+                                                    const PdfProgress& progress)
+{
+    using Outcome = std::optional<SavedQuotePdf>;
+    const Translations t = input.translations;
     if (collectEstimateRows(input.rows).isEmpty()) {
         ui::showSnackMessage(screen, t.tr(QStringLiteral("noDataToExport")));
-        return std::nullopt;
+        return QtFuture::makeReadyFuture(Outcome());
     }
-    try {
-        const QString folder = chooseFolder();
-        SavedQuotePdf saved = saveQuotePdf(input, folder, progress);
-        ui::SnackOptions options;
-        options.durationMs = 5000;
-        options.action = ui::SnackAction{t.tr(QStringLiteral("printSave")),
-                                         [path = saved.path] { openFileWithShell(path); }};
-        ui::showSnackMessage(screen, quotePdfSavedMessage(t, saved), options);
-        return saved;
-    } catch (const std::exception& e) {
-        ui::SnackOptions options;
-        options.background = QColor::fromRgba(ui::kErrorRed);
-        ui::showSnackMessage(screen,
-                             t.tr(QStringLiteral("pdfExportFailed"))
-                                 .replace(QStringLiteral("{error}"), QString::fromUtf8(e.what())),
-                             options);
-        return std::nullopt;
+    QFuture<QByteArray> bytes = generateQuotePdfInBackground(input);
+    if (progress) {
+        auto* watcher = new QFutureWatcher<QByteArray>(QCoreApplication::instance());
+        QObject::connect(watcher, &QFutureWatcher<QByteArray>::progressValueChanged, watcher,
+                         [watcher, progress](int value) { progress(value, watcher->progressMaximum()); });
+        QObject::connect(watcher, &QFutureWatcher<QByteArray>::finished, watcher, &QObject::deleteLater);
+        watcher->setFuture(bytes);
     }
+    // The file is written even when the screen has gone; only the messages
+    // depend on it.
+    return bytes.then(QCoreApplication::instance(), [screen, input, chooseFolder, t](QFuture<QByteArray> done) {
+        try {
+            const SavedQuotePdf saved = writeQuotePdf(done.result(), input, chooseFolder());
+            ui::SnackOptions options;
+            options.durationMs = 5000;
+            options.action = ui::SnackAction{t.tr(QStringLiteral("printSave")),
+                                             [path = saved.path] { openFileWithShell(path); }};
+            ui::showSnackMessage(screen, quotePdfSavedMessage(t, saved), options);
+            return Outcome(saved);
+        } catch (const std::exception& e) {
+            showExportFailure(screen, t, QString::fromUtf8(e.what()));
+        } catch (...) {
+            showExportFailure(screen, t, QStringLiteral("unknown error"));
+        }
+        return Outcome();
+    });
 }
 
 } // namespace qd

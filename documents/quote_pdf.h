@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -45,6 +46,13 @@ using PdfProgress = std::function<void(int, int)>;
 // The PDF file's bytes. Throws std::runtime_error when the fonts or the
 // writer fail.
 QByteArray generateQuotePdf(const QuotePdfInput& input, const PdfProgress& progress = {});
+
+// The same bytes made on a worker thread, so the window keeps answering on
+// big projects. The future reports the pages painted as its progress (range
+// 0 to the page count) and carries the error when generation fails. The
+// fonts are loaded on the calling thread first, so call it from the UI
+// thread.
+QFuture<QByteArray> generateQuotePdfInBackground(const QuotePdfInput& input);
 
 // Paints the quote on a device set to A4 at 72 dpi without margins (a
 // QPrinter for printing); the information entries are the caller's.
@@ -111,9 +119,11 @@ struct SavedQuotePdf {
     qint64 size = 0;
 };
 
-// Writes "Metre_<client>_<yyyyMMdd>.pdf" into the folder, replacing a file
-// of that name, flushed to disk. Throws std::runtime_error on any failure;
-// nothing is left half-written.
+// Writes the bytes as "Metre_<client>_<yyyyMMdd>.pdf" into the folder,
+// replacing a file of that name, flushed to disk. Throws std::runtime_error
+// on any failure; nothing is left half-written.
+SavedQuotePdf writeQuotePdf(const QByteArray& bytes, const QuotePdfInput& input, const QString& folder);
+// generateQuotePdf, then writeQuotePdf.
 SavedQuotePdf saveQuotePdf(const QuotePdfInput& input, const QString& folder, const PdfProgress& progress = {});
 
 // tr("pdfGenerated") with "{size}" filled, ": ", the file name.
@@ -121,11 +131,13 @@ QString quotePdfSavedMessage(const Translations& translations, const SavedQuoteP
 
 // The export action behind the toolbar, the editor menu and Ctrl+E: no
 // estimate rows gives "noDataToExport" and no file; otherwise the quote is
-// written into `folder` and a 5 s message offers to open it; a failure
-// shows "pdfExportFailed". Messages only while `screen` exists. Returns the
-// written file, or none.
-std::optional<SavedQuotePdf> exportBillPdf(const QPointer<QWidget>& screen, const QuotePdfInput& input,
-                                           const std::function<QString()>& chooseFolder,
-                                           const PdfProgress& progress = {});
+// made in the background, written into the folder `chooseFolder` answers
+// and a 5 s message offers to open it; any failure shows "pdfExportFailed".
+// Messages only while `screen` exists; `progress` is called on the UI
+// thread with (pages painted, page count). The future ends with the written
+// file, or none.
+QFuture<std::optional<SavedQuotePdf>> exportBillPdf(const QPointer<QWidget>& screen, const QuotePdfInput& input,
+                                                    const std::function<QString()>& chooseFolder,
+                                                    const PdfProgress& progress = {});
 
 } // namespace qd

@@ -134,6 +134,14 @@ struct StoredProject {
     }
 };
 
+// The outcome of an export, the event loop turning meanwhile.
+std::optional<SavedQuotePdf> finished(QFuture<std::optional<SavedQuotePdf>> future)
+{
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 60000))
+        qFatal("the export did not finish");
+    return future.result();
+}
+
 QByteArray pngSignature(int w, int h, const char* format)
 {
     QImage image(w, h, QImage::Format_RGB32);
@@ -557,7 +565,7 @@ void TestQuotePdf::exportAction()
     ComputationRow executed = makeRow(1, QStringLiteral("Exécuté"), QString(), 1, 1);
     executed.isAccounting = true;
     QuotePdfInput in = project.store(fixtureConfig(), {executed}, 0, 0);
-    QVERIFY(!exportBillPdf(screen, in, folder));
+    QVERIFY(!finished(exportBillPdf(screen, in, folder)));
     QCOMPARE(folderAsked, 0);
     QVERIFY(ui::currentSnackBar(&window));
     QCOMPARE(ui::currentSnackBar(&window)->text(), QStringLiteral("Aucune donnée à exporter."));
@@ -565,12 +573,14 @@ void TestQuotePdf::exportAction()
 
     in.rows.append(makeRow(2, QStringLiteral("Peinture"), QString(), 1, 1));
     int lastPage = 0, pageTotal = 0;
-    const auto saved = exportBillPdf(screen, in, folder, [&](int done, int total) {
+    auto running = exportBillPdf(screen, in, folder, [&](int done, int total) {
         lastPage = done;
         pageTotal = total;
     });
+    const auto saved = finished(running);
     QVERIFY(saved);
-    QCOMPARE(lastPage, pageTotal);
+    QCOMPARE(folderAsked, 1);
+    QTRY_COMPARE(lastPage, 2);
     QCOMPARE(pageTotal, 2);
     QVERIFY(QFileInfo(saved->path).size() == saved->size);
     const auto* bar = ui::currentSnackBar(&window);
@@ -580,7 +590,7 @@ void TestQuotePdf::exportAction()
 
     // A folder that cannot take the file: the failure message, on red.
     const auto blocked = [&] { return project.dir.filePath(QStringLiteral("missing/folder")); };
-    QVERIFY(!exportBillPdf(screen, in, blocked));
+    QVERIFY(!finished(exportBillPdf(screen, in, blocked)));
     QVERIFY(ui::currentSnackBar(&window)->text().startsWith(QStringLiteral("Échec export PDF : ")));
     QCOMPARE(ui::currentSnackBar(&window)->background(), QColor::fromRgba(ui::kErrorRed));
 }
