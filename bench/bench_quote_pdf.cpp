@@ -108,9 +108,14 @@ int main(int argc, char** argv)
     loadPdfFonts();
     qint64 rawSize = 0;
     QByteArray quote;
-    const double raw = msOf([&] { rawSize = rawLimit(in); });
+    // Each measured twice, alternating, the better time kept: the machine is
+    // shared and the first run warms the glyph caches.
     int pages = 0;
-    const double full = msOf([&] { quote = generateQuotePdf(in, [&](int, int count) { pages = count; }); });
+    double raw = 1e12, full = 1e12;
+    for (int run = 0; run < 2; ++run) {
+        raw = std::min(raw, msOf([&] { rawSize = rawLimit(in); }));
+        full = std::min(full, msOf([&] { quote = generateQuotePdf(in, [&](int, int count) { pages = count; }); }));
+    }
     std::printf("quote_pdf_pages %d\n", pages);
     std::printf("quote_pdf_bytes %lld\n", static_cast<long long>(quote.size()));
     std::printf("raw_limit_bytes %lld\n", static_cast<long long>(rawSize));

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -78,7 +79,7 @@ const PdfFonts& loadPdfFonts()
 
 double pdfTextHeight(const QFont& font, double width, const QString& text)
 {
-    const QFontMetricsF fm(font, &pointDevice());
+    const QFontMetricsF& fm = pdfMetrics(font);
     if (text.isEmpty())
         return fm.height();
     return fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height();
@@ -86,7 +87,7 @@ double pdfTextHeight(const QFont& font, double width, const QString& text)
 
 double pdfTextWidth(const QFont& font, const QString& text)
 {
-    return QFontMetricsF(font, &pointDevice()).horizontalAdvance(text);
+    return pdfMetrics(font).horizontalAdvance(text);
 }
 
 double PdfBlock::height() const
@@ -296,14 +297,48 @@ void pdfRuleLine(QPainter& painter, QPointF from, QPointF to, double width, cons
     painter.restore();
 }
 
+const QFontMetricsF& pdfMetrics(const QFont& font)
+{
+    // Documents use a handful of fonts; look them up by key, per thread.
+    thread_local QHash<QString, QFontMetricsF> cache;
+    const QString key = font.key();
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.insert(key, QFontMetricsF(font, &pointDevice()));
+    return *it;
+}
+
 void pdfCell(QPainter& painter, const QRectF& cell, const QString& text, const QFont& font, const QColor& color,
              Qt::Alignment align, double vInset)
 {
     if (text.isEmpty())
         return;
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(cell.adjusted(4, vInset, -4, -vInset), int(align | Qt::TextWordWrap | Qt::TextDontClip), text);
+    if (painter.font() != font)
+        painter.setFont(font);
+    if (painter.pen().color() != color || painter.pen().widthF() != 1)
+        painter.setPen(color);
+    const QRectF inner = cell.adjusted(4, vInset, -4, -vInset);
+    // A one-line text is placed directly: laying it out would give the same
+    // place at several times the cost.
+    if (!text.contains(QLatin1Char('\n'))) {
+        const QFontMetricsF& fm = pdfMetrics(font);
+        const double width = fm.horizontalAdvance(text);
+        if (width <= inner.width() - 2) {
+            double x = inner.left();
+            if (align & Qt::AlignRight)
+                x = inner.right() - width;
+            else if (align & Qt::AlignHCenter)
+                x = inner.left() + (inner.width() - width) / 2;
+            double y = inner.top() + fm.ascent();
+            if (align & Qt::AlignVCenter)
+                y = inner.top() + (inner.height() - fm.height()) / 2 + fm.ascent();
+            else if (align & Qt::AlignBottom)
+                y = inner.bottom() - fm.descent();
+            painter.drawText(QPointF(x, y), text);
+            return;
+        }
+    }
+    painter.drawText(inner, int(align | Qt::TextWordWrap | Qt::TextDontClip), text);
 }
 
 } // namespace qd

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QList>
 #include <QMarginsF>
 #include <QRectF>
@@ -36,6 +37,9 @@ struct PdfFonts {
     QFont font(double pointSize, bool bold = false, bool italic = false) const;
 };
 const PdfFonts& loadPdfFonts();
+
+// The metrics of a font at one unit per point.
+const QFontMetricsF& pdfMetrics(const QFont& font);
 
 // Text height of `text` wrapped into `width` (points).
 double pdfTextHeight(const QFont& font, double width, const QString& text);

@@ -155,33 +155,51 @@ PdfBlock rowTableBlock(const Styles& s, int number, const PdfRowTexts& texts)
 
     return PdfBlock{lines, [s, number, texts, widths, lines, noteInside](QPainter& p, const QRectF& r, int first,
                                                                          int last) {
-                        pdfBoxBorder(p, r, 0.25);
-                        pdfRuleLine(p, QPointF(r.left() + kNumberWidth, r.top()),
-                                    QPointF(r.left() + kNumberWidth, r.bottom()), 0.25);
+                        // All rules of the segment in one pass, then the texts.
+                        const double x0 = r.left() + kNumberWidth;
+                        QVector<QLineF> rules{{r.topLeft(), r.topRight()},
+                                              {r.topRight(), r.bottomRight()},
+                                              {r.bottomRight(), r.bottomLeft()},
+                                              {r.bottomLeft(), r.topLeft()},
+                                              {QPointF(x0, r.top()), QPointF(x0, r.bottom())}};
+                        double y = r.top();
+                        double tableBottom = r.top();
+                        for (int i = first; i <= last; ++i) {
+                            if (i > first)
+                                rules.append({QPointF(x0, y), QPointF(r.right(), y)});
+                            y += lines[i];
+                            if (!(noteInside && i == lines.size() - 1))
+                                tableBottom = y;
+                        }
+                        double x = x0;
+                        for (int c = 0; c + 1 < widths.size(); ++c) {
+                            x += widths[c];
+                            if (tableBottom > r.top())
+                                rules.append({QPointF(x, r.top()), QPointF(x, tableBottom)});
+                        }
+                        p.setPen(QPen(kPdfRule, 0.25, Qt::SolidLine, Qt::FlatCap));
+                        p.drawLines(rules);
+
                         pdfCell(p, QRectF(r.left(), r.top(), kNumberWidth, r.height()), QString::number(number),
                                 s.body, kPdfText, Qt::AlignCenter);
-                        const double x0 = r.left() + kNumberWidth;
-                        double y = r.top();
+                        y = r.top();
                         for (int i = first; i <= last; ++i) {
                             const double h = lines[i];
-                            if (i > first)
-                                pdfRuleLine(p, QPointF(x0, y), QPointF(r.right(), y), 0.25);
                             if (noteInside && i == lines.size() - 1) {
                                 p.setFont(s.small);
                                 p.setPen(kPdfLabel);
                                 p.drawText(QRectF(x0, y, r.right() - x0, h).adjusted(6, 2, -6, -3),
-                                           Qt::AlignLeft | Qt::TextWordWrap, texts.notePieces.first());
+                                           Qt::AlignLeft | Qt::TextWordWrap | Qt::TextDontClip,
+                                           texts.notePieces.first());
                             } else {
                                 const bool own = i == 0;
                                 const QStringList& cells = own ? texts.ownLine : texts.measureLines[i - 1];
-                                double x = x0;
+                                double cx = x0;
                                 for (int c = 0; c < cells.size(); ++c) {
-                                    if (c > 0)
-                                        pdfRuleLine(p, QPointF(x, y), QPointF(x, y + h), 0.25);
                                     const QFont& f = own ? (c == 8 ? s.bodyBold : s.body) : s.small;
-                                    pdfCell(p, QRectF(x, y, widths[c], h), cells[c], f, own ? kPdfText : kPdfLabel,
+                                    pdfCell(p, QRectF(cx, y, widths[c], h), cells[c], f, own ? kPdfText : kPdfLabel,
                                             kInnerAlign[c] | Qt::AlignVCenter);
-                                    x += widths[c];
+                                    cx += widths[c];
                                 }
                             }
                             y += h;
