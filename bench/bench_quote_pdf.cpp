@@ -10,6 +10,8 @@
 #include "documents/quote_pdf.h"
 #include "pricing/pricing_totals.h"
 
+#include "bench/reference_project.h"
+
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
@@ -24,9 +26,6 @@ using namespace qd;
 
 namespace {
 
-constexpr int kRows = 10000;
-constexpr int kSections = 40;
-
 QuotePdfInput referenceQuote()
 {
     QuotePdfInput in;
@@ -38,18 +37,7 @@ QuotePdfInput referenceQuote()
     in.marginPercent = 10;
     in.tax2Percent = 20;
     in.now = QDateTime(QDate(2026, 1, 5), QTime(12, 0));
-    for (int i = 0; i < kRows; ++i) {
-        ComputationRow row;
-        row.id = QStringLiteral("row-%1").arg(i, 5, 10, QLatin1Char('0'));
-        row.orderNumber = i + 1;
-        row.description = QStringLiteral("Article %1 : fourniture et pose").arg(i);
-        row.sectionName = storedKey(kItemCategories[std::size_t(i % kSections)]);
-        row.category = kCategoryTypes[std::size_t(i % 3)];
-        row.unitPrice = 10 + (i % 97);
-        for (int l = 0; l < 3; ++l)
-            row.measureLines.append(MeasureLine{.count = double(l + 1), .length = 2.5 + l, .width = 0.2, .height = 3});
-        in.rows.append(row);
-    }
+    in.rows = bench::referenceRows();
     return in;
 }
 

@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QProcess>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -177,6 +178,8 @@ private slots:
     void longTexts();
     void signatureImages();
     void exportAction();
+    void everyTextHasItsGlyphs_data();
+    void everyTextHasItsGlyphs();
 };
 
 void TestQuotePdf::splitLongText_data()
@@ -593,6 +596,61 @@ void TestQuotePdf::exportAction()
     QVERIFY(!finished(exportBillPdf(screen, in, blocked)));
     QVERIFY(ui::currentSnackBar(&window)->text().startsWith(QStringLiteral("Échec export PDF : ")));
     QCOMPARE(ui::currentSnackBar(&window)->background(), QColor::fromRgba(ui::kErrorRed));
+}
+
+void TestQuotePdf::everyTextHasItsGlyphs_data()
+{
+    QTest::addColumn<LanguageType>("language");
+    QTest::newRow("fr") << LanguageType::fr;
+    QTest::newRow("en") << LanguageType::en;
+    QTest::newRow("it") << LanguageType::it;
+}
+
+// No text of the document may need a glyph Roboto lacks: it would print as
+// an empty box, since no other font is ever used.
+void TestQuotePdf::everyTextHasItsGlyphs()
+{
+    QFETCH(LanguageType, language);
+    const Translations t(language);
+    QStringList texts{QStringLiteral("— − | % # n > : 0123456789,.+-"), QString(kNbsp)};
+    for (const char* key :
+         {"exportDocTitle", "exportAppName", "appTitle", "exportProject", "projectRef", "country", "city",
+          "municipality", "address", "currency", "exportClient", "exportName", "exportCompany", "rccm",
+          "exportTechnician", "exportTitle", "exportRegistration", "exportGenerated", "description", "section",
+          "dimL", "dimW", "dimH", "qty", "unitPrice", "total", "catDemolition", "catRenovation",
+          "catNewConstruction", "sectionTotal", "subtotal", "marginReduction", "tax2", "grandTotal",
+          "summaryByCategory", "summaryBySection", "workCategory", "rows", "amount", "noSection", "exportPage"}) {
+        const QString text = t.tr(QLatin1String(key));
+        QVERIFY2(!text.startsWith(QLatin1Char('[')), key);
+        texts << text << text.toUpper();
+    }
+    for (ItemCategory c : kItemCategories)
+        texts << itemCategoryTitle(c) << itemCategoryShortCode(c);
+    for (UnitType u : kUnitTypes)
+        texts << storedKey(u);
+    for (const char* face : {"Regular", "Bold", "Italic"}) {
+        QFile file(QStringLiteral(":/assets/fonts/Roboto-%1.ttf").arg(QLatin1String(face)));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QRawFont font(file.readAll(), 10);
+        QVERIFY(font.isValid());
+        for (const QString& text : texts)
+            for (QChar c : text)
+                QVERIFY2(c.isSpace() && c != kNbsp[0] ? true : font.supportsCharacter(c),
+                         qPrintable(QStringLiteral("%1 lacks U+%2 in \"%3\"")
+                                        .arg(QLatin1String(face))
+                                        .arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                                        .arg(text)));
+    }
+
+    // And a quote in that language embeds Roboto alone.
+    StoredProject project;
+    QuotePdfInput in = project.store(fixtureConfig(), {makeRow(1, QStringLiteral("Œuvre « spéciale » – 2 m²"),
+                                                               QStringLiteral("masonry"), 1, 1)}, 5, 5);
+    in.translations = t;
+    const QString pdf = project.write(in);
+    for (const QString& line : run(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2))
+        QVERIFY2(line.simplified().section(QLatin1Char(' '), 0, 0).contains(QStringLiteral("Roboto")), qPrintable(line));
+    QVERIFY(allText(pdf).contains(QStringLiteral("Œuvre « spéciale » – 2 m²")));
 }
 
 QTEST_MAIN(TestQuotePdf)
