@@ -301,10 +301,17 @@ const QFontMetricsF& pdfMetrics(const QFont& font)
 {
     // Documents use a handful of fonts; look them up by key, per thread.
     thread_local QHash<QString, QFontMetricsF> cache;
+    // Most calls ask again for the font of the previous call (a copy of it).
+    thread_local QFont last;
+    thread_local const QFontMetricsF* lastMetrics = nullptr;
+    if (lastMetrics && font.isCopyOf(last))
+        return *lastMetrics;
     const QString key = font.key();
     auto it = cache.find(key);
     if (it == cache.end())
         it = cache.insert(key, QFontMetricsF(font, &pointDevice()));
+    last = font;
+    lastMetrics = &*it;
     return *it;
 }
 
@@ -313,7 +320,7 @@ void pdfCell(QPainter& painter, const QRectF& cell, const QString& text, const Q
 {
     if (text.isEmpty())
         return;
-    if (painter.font() != font)
+    if (!painter.font().isCopyOf(font) && painter.font() != font)
         painter.setFont(font);
     if (painter.pen().color() != color || painter.pen().widthF() != 1)
         painter.setPen(color);

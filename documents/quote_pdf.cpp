@@ -71,7 +71,7 @@ double cellHeight(const QFont& font, double width, const QString& text, double v
 {
     static thread_local QFont lastFont;
     static thread_local double lastLine = 0;
-    if (lastLine == 0 || !(font == lastFont)) {
+    if (lastLine == 0 || !(font.isCopyOf(lastFont) || font == lastFont)) {
         lastFont = font;
         lastLine = pdfTextHeight(font, 1000, QStringLiteral("Ag"));
     }
