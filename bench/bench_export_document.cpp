@@ -7,6 +7,8 @@
 #include "pricing/pricing_totals.h"
 #include "store/rows/row_order.h"
 
+#include "bench/reference_project.h"
+
 #include <QElapsedTimer>
 
 #include <cstdio>
@@ -15,28 +17,6 @@
 using namespace qd;
 
 namespace {
-
-constexpr int kRows = 10000;
-constexpr int kSections = 40;
-
-QList<ComputationRow> referenceRows()
-{
-    QList<ComputationRow> rows;
-    rows.reserve(kRows);
-    for (int i = 0; i < kRows; ++i) {
-        ComputationRow row;
-        row.id = QStringLiteral("row-%1").arg(i, 5, 10, QLatin1Char('0'));
-        row.orderNumber = i + 1;
-        row.description = QStringLiteral("Article %1 : fourniture et pose").arg(i);
-        row.sectionName = storedKey(kItemCategories[std::size_t(i % kSections)]);
-        row.category = kCategoryTypes[std::size_t(i % 3)];
-        row.unitPrice = 10 + (i % 97);
-        for (int l = 0; l < 3; ++l)
-            row.measureLines.append(MeasureLine{.count = double(l + 1), .length = 2.5 + l, .width = 0.2, .height = 3});
-        rows.append(row);
-    }
-    return rows;
-}
 
 double msOf(const std::function<void()>& work, int repeat)
 {
@@ -51,7 +31,7 @@ double msOf(const std::function<void()>& work, int repeat)
 
 int main()
 {
-    const QList<ComputationRow> interleaved = referenceRows();
+    const QList<ComputationRow> interleaved = bench::referenceRows();
     const QList<ComputationRow> grouped = groupRowsBySection(interleaved);
     qsizetype items = 0;
     double sum = 0;

@@ -1,0 +1,351 @@
+#include "documents/pdf_layout.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+namespace qd {
+
+namespace {
+
+// Text is measured at the resolution it is painted at: one unit per point.
+class PointDevice : public QPaintDevice {
+public:
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 72;
+        case PdmWidth: return 595;
+        case PdmHeight: return 842;
+        case PdmDepth: return 32;
+        default: return QPaintDevice::metric(m);
+        }
+    }
+};
+
+const PointDevice& pointDevice()
+{
+    static const PointDevice device;
+    return device;
+}
+
+PdfFonts registerFonts()
+{
+    static const char* const files[] = {"Roboto-Regular.ttf", "Roboto-Bold.ttf", "Roboto-Italic.ttf",
+                                        "Roboto-BoldItalic.ttf"};
+    QString family;
+    for (const char* file : files) {
+        const QString path = QStringLiteral(":/assets/fonts/") + QLatin1String(file);
+        const int id = QFontDatabase::addApplicationFont(path);
+        const QStringList families = id < 0 ? QStringList{} : QFontDatabase::applicationFontFamilies(id);
+        if (families.isEmpty())
+            throw std::runtime_error("cannot load the font " + path.toStdString());
+        family = families.first();
+    }
+    return PdfFonts{family};
+}
+
+} // namespace
+
+QFont PdfFonts::font(double pointSize, bool bold, bool italic) const
+{
+    QFont f(family);
+    f.setPointSizeF(pointSize);
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferOutline));
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(true);
+    return f;
+}
+
+const PdfFonts& loadPdfFonts()
+{
+    static const PdfFonts fonts = registerFonts();
+    return fonts;
+}
+
+double pdfTextHeight(const QFont& font, double width, const QString& text)
+{
+    const QFontMetricsF& fm = pdfMetrics(font);
+    if (text.isEmpty())
+        return fm.height();
+    return fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height();
+}
+
+double pdfTextWidth(const QFont& font, const QString& text)
+{
+    return pdfMetrics(font).horizontalAdvance(text);
+}
+
+double PdfBlock::height() const
+{
+    double h = 0;
+    for (double l : lines)
+        h += l;
+    return h;
+}
+
+QList<QList<PdfPlacement>> paginatePdfBlocks(const QList<PdfBlock>& blocks, double bodyHeight)
+{
+    QList<QList<PdfPlacement>> pages(1);
+    double y = 0;
+    const auto newPage = [&] {
+        pages.append(QList<PdfPlacement>());
+        y = 0;
+    };
+    for (int b = 0; b < blocks.size(); ++b) {
+        const PdfBlock& block = blocks[b];
+        const double h = block.height();
+        if (block.isGap) {
+            if (y > 0 && y + h <= bodyHeight)
+                y += h;
+            else if (y > 0)
+                newPage();
+            continue;
+        }
+        if (y + h <= bodyHeight + 1e-6) {
+            pages.last().append({b, 0, int(block.lines.size()) - 1, y, h});
+            y += h;
+            continue;
+        }
+        if (h <= bodyHeight + 1e-6) {
+            newPage();
+            pages.last().append({b, 0, int(block.lines.size()) - 1, 0, h});
+            y = h;
+            continue;
+        }
+        // Taller than a page: it continues on the following pages, cut
+        // between its parts. A part taller than a page alone is clipped.
+        if (y > 0 && y + block.lines.value(0) > bodyHeight)
+            newPage();
+        int first = 0;
+        double runHeight = 0;
+        for (int i = 0; i < block.lines.size(); ++i) {
+            const double part = block.lines[i];
+            if (i > first && y + runHeight + part > bodyHeight + 1e-6) {
+                pages.last().append({b, first, i - 1, y, runHeight});
+                newPage();
+                first = i;
+                runHeight = 0;
+            }
+            runHeight += part;
+        }
+        pages.last().append({b, first, int(block.lines.size()) - 1, y, runHeight});
+        y += runHeight;
+    }
+    return pages;
+}
+
+void paintPdfDocument(QPagedPaintDevice& device,
+                      const QList<std::function<void(QPainter&, const QRectF& page)>>& leadPages,
+                      const PdfSection& section, const std::function<void(int, int)>& progress)
+{
+    const QRectF page(0, 0, kPdfPageWidth, kPdfPageHeight);
+    const QRectF content = page.marginsRemoved(section.margins);
+    const double bodyHeight = content.height() - section.headerHeight - section.footerHeight;
+    const auto bodyPages = paginatePdfBlocks(section.body, bodyHeight);
+    const int pageCount = int(leadPages.size() + bodyPages.size());
+
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw std::runtime_error("the PDF writer cannot start a document");
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The device may run at another resolution: draw in points.
+    const double scale = device.logicalDpiX() / 72.0;
+    int painted = 0;
+    const auto nextPage = [&] {
+        if (painted > 0 && !device.newPage())
+            throw std::runtime_error("the PDF writer cannot add a page");
+        painter.resetTransform();
+        painter.scale(scale, scale);
+    };
+    for (const auto& lead : leadPages) {
+        nextPage();
+        lead(painter, page);
+        ++painted;
+        if (progress)
+            progress(painted, pageCount);
+    }
+    for (const auto& placements : bodyPages) {
+        nextPage();
+        const int number = painted + 1;
+        const QRectF headerArea(content.left(), content.top(), content.width(), section.headerHeight);
+        const QRectF footerArea(content.left(), content.bottom() - section.footerHeight, content.width(),
+                                section.footerHeight);
+        if (section.header)
+            section.header(painter, headerArea, number, pageCount);
+        const double bodyTop = headerArea.bottom();
+        for (const PdfPlacement& p : placements) {
+            const PdfBlock& block = section.body[p.block];
+            if (!block.paint)
+                continue;
+            painter.save();
+            block.paint(painter, QRectF(content.left(), bodyTop + p.top, content.width(), p.height), p.first,
+                        p.last);
+            painter.restore();
+        }
+        if (section.footer)
+            section.footer(painter, footerArea, number, pageCount);
+        ++painted;
+        if (progress)
+            progress(painted, pageCount);
+    }
+    if (!painter.end())
+        throw std::runtime_error("the PDF writer cannot finish the document");
+}
+
+void preparePdfWriter(QPdfWriter& writer, const PdfInformation& info)
+{
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QSizeF(kPdfPageWidth, kPdfPageHeight), QPageSize::Point, QString(),
+                                 QPageSize::ExactMatch));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    writer.setTitle(info.title);
+    writer.setCreator(info.creator);
+}
+
+namespace {
+
+QByteArray pdfTextString(const QString& text)
+{
+    // UTF-16BE with its byte-order mark, as a hexadecimal string: any
+    // character and no escaping to get wrong.
+    QByteArray hex = "<FEFF";
+    for (QChar c : text)
+        hex += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    return hex + '>';
+}
+
+QByteArray pdfDate(const QDateTime& when)
+{
+    const QDateTime t = when.isValid() ? when : QDateTime::currentDateTime();
+    QByteArray d = "(D:" + t.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
+    const int offset = t.offsetFromUtc();
+    if (offset == 0) {
+        d += 'Z';
+    } else {
+        const int minutes = std::abs(offset) / 60;
+        d += (offset < 0 ? '-' : '+') + QByteArray::number(minutes / 60).rightJustified(2, '0') + '\'' +
+             QByteArray::number(minutes % 60).rightJustified(2, '0') + '\'';
+    }
+    return d + ')';
+}
+
+} // namespace
+
+QByteArray withPdfInformation(const QByteArray& pdf, const PdfInformation& info)
+{
+    const qsizetype start = pdf.lastIndexOf("startxref");
+    const qsizetype trailerAt = pdf.lastIndexOf("trailer");
+    if (start < 0 || trailerAt < 0 || trailerAt > start)
+        throw std::runtime_error("the PDF has no readable trailer");
+    static const QRegularExpression numberRe(QStringLiteral("startxref\\s+(\\d+)"));
+    static const QRegularExpression sizeRe(QStringLiteral("/Size\\s+(\\d+)"));
+    static const QRegularExpression rootRe(QStringLiteral("/Root\\s+(\\d+\\s+\\d+\\s+R)"));
+    const QString tail = QString::fromLatin1(pdf.mid(trailerAt));
+    const auto prev = numberRe.match(tail);
+    const auto size = sizeRe.match(tail);
+    const auto root = rootRe.match(tail);
+    if (!prev.hasMatch() || !size.hasMatch() || !root.hasMatch())
+        throw std::runtime_error("the PDF has no readable trailer");
+    const int object = size.captured(1).toInt();
+
+    QByteArray out = pdf;
+    if (!out.endsWith('\n'))
+        out += '\n';
+    const qsizetype objectAt = out.size();
+    out += QByteArray::number(object) + " 0 obj\n<<\n/Title " + pdfTextString(info.title) + "\n/Author " +
+           pdfTextString(info.author) + "\n/Creator " + pdfTextString(info.creator) + "\n/Producer " +
+           pdfTextString(QStringLiteral("Qt ") + QLatin1String(qVersion())) + "\n/CreationDate " +
+           pdfDate(info.created) + "\n>>\nendobj\n";
+    const qsizetype xrefAt = out.size();
+    out += "xref\n" + QByteArray::number(object) + " 1\n" +
+           QByteArray::number(objectAt).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<<\n/Size " + QByteArray::number(object + 1) + "\n/Root " + root.captured(1).toLatin1() +
+           "\n/Info " + QByteArray::number(object) + " 0 R\n/Prev " + prev.captured(1).toLatin1() +
+           "\n>>\nstartxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
+    return out;
+}
+
+void pdfBoxBorder(QPainter& painter, const QRectF& rect, double width)
+{
+    painter.save();
+    painter.setPen(QPen(kPdfRule, width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect);
+    painter.restore();
+}
+
+void pdfRuleLine(QPainter& painter, QPointF from, QPointF to, double width, const QColor& color)
+{
+    painter.save();
+    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLine(from, to);
+    painter.restore();
+}
+
+const QFontMetricsF& pdfMetrics(const QFont& font)
+{
+    // Documents use a handful of fonts; look them up by key, per thread.
+    thread_local QHash<QString, QFontMetricsF> cache;
+    // Most calls ask again for the font of the previous call (a copy of it).
+    thread_local QFont last;
+    thread_local const QFontMetricsF* lastMetrics = nullptr;
+    if (lastMetrics && font.isCopyOf(last))
+        return *lastMetrics;
+    const QString key = font.key();
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.insert(key, QFontMetricsF(font, &pointDevice()));
+    last = font;
+    lastMetrics = &*it;
+    return *it;
+}
+
+void pdfCell(QPainter& painter, const QRectF& cell, const QString& text, const QFont& font, const QColor& color,
+             Qt::Alignment align, double vInset)
+{
+    if (text.isEmpty())
+        return;
+    if (!painter.font().isCopyOf(font) && painter.font() != font)
+        painter.setFont(font);
+    if (painter.pen().color() != color || painter.pen().widthF() != 1)
+        painter.setPen(color);
+    const QRectF inner = cell.adjusted(4, vInset, -4, -vInset);
+    // A one-line text is placed directly: laying it out would give the same
+    // place at several times the cost.
+    if (!text.contains(QLatin1Char('\n'))) {
+        const QFontMetricsF& fm = pdfMetrics(font);
+        const double width = fm.horizontalAdvance(text);
+        if (width <= inner.width() - 2) {
+            double x = inner.left();
+            if (align & Qt::AlignRight)
+                x = inner.right() - width;
+            else if (align & Qt::AlignHCenter)
+                x = inner.left() + (inner.width() - width) / 2;
+            double y = inner.top() + fm.ascent();
+            if (align & Qt::AlignVCenter)
+                y = inner.top() + (inner.height() - fm.height()) / 2 + fm.ascent();
+            else if (align & Qt::AlignBottom)
+                y = inner.bottom() - fm.descent();
+            painter.drawText(QPointF(x, y), text);
+            return;
+        }
+    }
+    painter.drawText(inner, int(align | Qt::TextWordWrap | Qt::TextDontClip), text);
+}
+
+} // namespace qd

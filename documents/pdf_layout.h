@@ -1,0 +1,135 @@
+#pragma once
+
+// A small page-layout engine for the PDF documents: body blocks measured
+// first, then placed over as many pages as they need under a running header
+// and footer, then painted once the page count is known ("page i / N").
+// It paints on any QPagedPaintDevice, so a file (QPdfWriter) and a printer
+// (QPrinter) get the same pages. One device unit is one point.
+
+#include <QByteArray>
+#include <QColor>
+#include <QDateTime>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QList>
+#include <QMarginsF>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+
+class QPainter;
+class QPagedPaintDevice;
+class QPdfWriter;
+
+namespace qd {
+
+// A4 in points, portrait.
+inline constexpr double kPdfPageWidth = 595.28;
+inline constexpr double kPdfPageHeight = 841.89;
+
+// The Roboto family compiled into the resources, registered once per
+// process. Throws std::runtime_error when a face cannot be loaded, so no
+// document is ever set in a substitute font.
+struct PdfFonts {
+    QString family;
+    // A Roboto face of the size (points); never merged with another font.
+    QFont font(double pointSize, bool bold = false, bool italic = false) const;
+};
+const PdfFonts& loadPdfFonts();
+
+// The metrics of a font at one unit per point.
+const QFontMetricsF& pdfMetrics(const QFont& font);
+
+// Text height of `text` wrapped into `width` (points).
+double pdfTextHeight(const QFont& font, double width, const QString& text);
+double pdfTextWidth(const QFont& font, const QString& text);
+
+// A piece of the body. `lines` are the heights of its parts; a block is
+// never split between pages unless it is taller than a whole body area, and
+// then only between its parts. `paint` draws parts [first, last] into the
+// area they were given (its height is the sum of theirs).
+struct PdfBlock {
+    QList<double> lines;
+    std::function<void(QPainter&, const QRectF& area, int first, int last)> paint;
+    // A gap: consumed at a page break instead of moving to the next page.
+    bool isGap = false;
+
+    double height() const;
+};
+
+inline PdfBlock pdfGap(double height)
+{
+    return PdfBlock{{height}, {}, true};
+}
+
+// Where a block, or a run of its parts, lands on a body page.
+struct PdfPlacement {
+    int block = 0;
+    int first = 0;
+    int last = 0;
+    double top = 0;    // from the top of the body area
+    double height = 0;
+};
+
+// The pages of a body area `bodyHeight` tall, each a list of placements.
+// Always at least one page.
+QList<QList<PdfPlacement>> paginatePdfBlocks(const QList<PdfBlock>& blocks, double bodyHeight);
+
+// A multi-page section: the header and footer heights are fixed; the
+// painters receive the page number and count of the whole document.
+struct PdfSection {
+    QMarginsF margins;
+    double headerHeight = 0;
+    double footerHeight = 0;
+    std::function<void(QPainter&, const QRectF& area, int pageNumber, int pageCount)> header;
+    std::function<void(QPainter&, const QRectF& area, int pageNumber, int pageCount)> footer;
+    QList<PdfBlock> body;
+};
+
+// Paints `leadPages` single pages (each painter gets the full page rect and
+// its margins) followed by the section, on a device already set to A4 with
+// no margins and a resolution of 72 dpi. `progress`, when given, is called
+// after each page with (pages painted, page count). Throws
+// std::runtime_error when the painter cannot start.
+void paintPdfDocument(QPagedPaintDevice& device,
+                      const QList<std::function<void(QPainter&, const QRectF& page)>>& leadPages,
+                      const PdfSection& section,
+                      const std::function<void(int, int)>& progress = {});
+
+// The information entries every document carries.
+struct PdfInformation {
+    QString title;
+    QString author;
+    QString creator;
+    QDateTime created;
+};
+
+// A QPdfWriter on `buffer` set up for paintPdfDocument: A4, 72 dpi, no
+// margins, title and creator set.
+void preparePdfWriter(QPdfWriter& writer, const PdfInformation& info);
+
+// Appends an incremental update to a finished PDF that replaces its
+// information dictionary with one holding every entry of `info` (the writer
+// cannot set the author itself). The original bytes stay unchanged in front.
+// Throws std::runtime_error when the file's trailer cannot be read.
+QByteArray withPdfInformation(const QByteArray& pdf, const PdfInformation& info);
+
+// Drawing helpers shared by the documents.
+inline const QColor kPdfAccent{0x15, 0x65, 0xC0};
+inline const QColor kPdfDarkBlue{0x0D, 0x47, 0xA1};
+inline const QColor kPdfRule{0xCC, 0xCC, 0xCC};
+inline const QColor kPdfLabel{0x61, 0x61, 0x61};
+inline const QColor kPdfText{0x21, 0x21, 0x21};
+inline const QColor kPdfHeadFill{0xE8, 0xEE, 0xF6};
+
+// A rectangle outline in light grey of the given width.
+void pdfBoxBorder(QPainter& painter, const QRectF& rect, double width);
+// A horizontal or vertical light-grey line.
+void pdfRuleLine(QPainter& painter, QPointF from, QPointF to, double width, const QColor& color = kPdfRule);
+// Text inside a cell: inset 4 pt left and right and `vInset` top and bottom,
+// wrapped at words.
+void pdfCell(QPainter& painter, const QRectF& cell, const QString& text, const QFont& font,
+             const QColor& color, Qt::Alignment align, double vInset = 4);
+
+} // namespace qd

@@ -1,0 +1,657 @@
+// The quote PDF, generated from projects stored in a real database and read
+// back with poppler-utils (pdfinfo, pdffonts, pdftotext, pdfimages): texts and
+// amounts in order, fonts, information entries, pages and page numbers,
+// rows taller than a page, the export action and its messages.
+
+#include "core/clock.h"
+#include "core/format.h"
+#include "core/ui/colors.h"
+#include "core/ui/snack.h"
+#include "documents/quote_pdf.h"
+#include "store/app_database.h"
+#include "store/project/project_config_repository.h"
+#include "store/rows/computation_rows_repository.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QProcess>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+
+using namespace qd;
+
+namespace {
+
+const QString kNbsp(QChar(0x00A0));
+const QDateTime kNow(QDate(2026, 1, 5), QTime(14, 30));
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qFatal("%s failed: %s", qPrintable(program), p.readAllStandardError().constData());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString pageText(const QString& pdf, int page)
+{
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
+                                             QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+}
+
+QString allText(const QString& pdf)
+{
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+}
+
+QString infoField(const QString& info, const QString& name)
+{
+    const QRegularExpression re(QStringLiteral("^%1:\\s*(.*)$").arg(name), QRegularExpression::MultilineOption);
+    return re.match(info).captured(1).trimmed();
+}
+
+int pageCount(const QString& pdf)
+{
+    return infoField(run(QStringLiteral("pdfinfo"), {pdf}), QStringLiteral("Pages")).toInt();
+}
+
+// Money as the layout prints it, the trailing no-break space dropped, which
+// pdftotext turns into a blank.
+QString money(double amount)
+{
+    return currencyNumberFormat(CurrencyType::eur).format(amount).trimmed();
+}
+
+ProjectConfig fixtureConfig()
+{
+    ProjectConfig c = ProjectConfig::empty(FakeClock(kNow));
+    c.projectId = QStringLiteral("p-1");
+    c.projectRef = QStringLiteral("REF-2026-07");
+    c.city = QStringLiteral("Lyon");
+    c.country = QStringLiteral("France");
+    c.projectAddress = QStringLiteral("12 rue des Lilas");
+    c.clientType = ClientType::legal;
+    c.companyName = QStringLiteral("Dupont & Fils");
+    c.clientName = QStringLiteral("Jean");
+    c.rccmClient = QStringLiteral("RC-778");
+    c.technicianName = QStringLiteral("Marie");
+    c.technicianSurname = QStringLiteral("Curie");
+    c.technicianTitle = QStringLiteral("Ingénieure");
+    c.currency = CurrencyType::eur;
+    return c;
+}
+
+ComputationRow makeRow(int order, const QString& description, const QString& section, double quantity, double price,
+                       CategoryType category = CategoryType::newConstruction)
+{
+    ComputationRow r;
+    r.id = QStringLiteral("row-%1").arg(order, 5, 10, QLatin1Char('0'));
+    r.projectId = QStringLiteral("p-1");
+    r.orderNumber = order;
+    r.description = description;
+    r.sectionName = section;
+    r.category = category;
+    r.manualQuantity = quantity;
+    r.unitPrice = price;
+    r.rowUnitType = UnitType::m2;
+    return r;
+}
+
+// A project stored in a database in a temporary folder and read back as the
+// export reads it.
+struct StoredProject {
+    QTemporaryDir dir;
+    FakeClock clock{kNow};
+    AppDatabase database{[p = dir.filePath(QStringLiteral("quote.db"))] { return p; }, clock};
+
+    QuotePdfInput store(const ProjectConfig& config, const QList<ComputationRow>& rows, double margin, double tax)
+    {
+        SqliteProjectConfigRepository configs(database, clock);
+        configs.save(config);
+        SqliteComputationRowsRepository repository(database, clock);
+        repository.syncRows(rows, config.projectId);
+        QuotePdfInput in;
+        in.config = configs.load(config.userId).value();
+        in.rows = repository.loadByProject(config.projectId);
+        in.translations = Translations(LanguageType::fr);
+        in.marginPercent = margin;
+        in.tax2Percent = tax;
+        in.now = kNow;
+        return in;
+    }
+
+    // QD_KEEP_PDFS=1 keeps the files, to look at the pages.
+    QString write(const QuotePdfInput& in)
+    {
+        if (qEnvironmentVariableIsSet("QD_KEEP_PDFS")) {
+            dir.setAutoRemove(false);
+            qInfo("%s", qPrintable(dir.path()));
+        }
+        return saveQuotePdf(in, dir.path()).path;
+    }
+};
+
+// The outcome of an export, the event loop turning meanwhile.
+std::optional<SavedQuotePdf> finished(QFuture<std::optional<SavedQuotePdf>> future)
+{
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 60000))
+        qFatal("the export did not finish");
+    return future.result();
+}
+
+QByteArray pngSignature(int w, int h, const char* format)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int x = 0; x < w; ++x)
+        image.setPixel(x, h / 2 + int(10 * std::sin(x / 10.0)), qRgb(0, 0, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+} // namespace
+
+class TestQuotePdf : public QObject {
+    Q_OBJECT
+
+private slots:
+    void splitLongText_data();
+    void splitLongText();
+    void totalsLines_data();
+    void totalsLines();
+    void rowTexts();
+    void signaturePlacement_data();
+    void signaturePlacement();
+    void sizeAndMessage();
+
+    void smallQuote();
+    void marginAndTaxOnlyWhenSet();
+    void multiPageTable();
+    void rowTallerThanPage();
+    void longTexts();
+    void signatureImages();
+    void exportAction();
+    void everyTextHasItsGlyphs_data();
+    void everyTextHasItsGlyphs();
+};
+
+void TestQuotePdf::splitLongText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("sizes");
+    QTest::addColumn<bool>("cutAtBlank");
+    QTest::newRow("empty") << QString() << QList<int>{} << false;
+    QTest::newRow("short untrimmed") << QStringLiteral("  ab  ") << QList<int>{6} << false;
+    QTest::newRow("exactly 900") << QString(900, QLatin1Char('x')) << QList<int>{900} << false;
+    QTest::newRow("1000 without blank") << QString(1000, QLatin1Char('x')) << QList<int>{900, 100} << false;
+    QString early(1000, QLatin1Char('x'));
+    early[300] = QLatin1Char(' ');
+    QTest::newRow("blank before 450") << early << QList<int>{900, 100} << false;
+    QString words;
+    while (words.size() < 2000)
+        words += QStringLiteral("abcd ");
+    words.truncate(2000);
+    QTest::newRow("2000 with blanks") << words << QList<int>{899, 899, 200} << true;
+}
+
+void TestQuotePdf::splitLongText()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, sizes);
+    QFETCH(bool, cutAtBlank);
+    const QStringList pieces = qd::splitLongText(text);
+    QList<int> got;
+    for (const QString& p : pieces)
+        got << int(p.size());
+    QCOMPARE(got, sizes);
+    if (cutAtBlank) {
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            QVERIFY(pieces[i].size() <= 900);
+            QVERIFY(!pieces[i].startsWith(QLatin1Char(' ')));
+            if (i + 1 < pieces.size()) // the last piece is the rest as it is
+                QVERIFY(!pieces[i].endsWith(QLatin1Char(' ')));
+        }
+    }
+    // Nothing but the blanks at the cuts is lost.
+    QCOMPARE(pieces.join(QString()).remove(QLatin1Char(' ')), QString(text).remove(QLatin1Char(' ')));
+}
+
+void TestQuotePdf::totalsLines_data()
+{
+    QTest::addColumn<double>("margin");
+    QTest::addColumn<double>("tax");
+    QTest::addColumn<QStringList>("lines");
+    const QString eur = kNbsp + QStringLiteral(" EUR");
+    QTest::newRow("none") << 0.0 << 0.0
+                          << QStringList{QStringLiteral("Sous-total|1.000,00") + eur,
+                                         QStringLiteral("Total général|1.000,00") + eur};
+    QTest::newRow("reduction") << -10.0 << 0.0
+                               << QStringList{QStringLiteral("Sous-total|1.000,00") + eur,
+                                              QStringLiteral("Marge / Remise (-10%)|\u2212 100,00") + eur,
+                                              QStringLiteral("Total général|900,00") + eur};
+    QTest::newRow("margin 12.5 and tax 12")
+        << 12.5 << 12.0
+        << QStringList{QStringLiteral("Sous-total|1.000,00") + eur,
+                       QStringLiteral("Marge / Remise (12.5%)|+ 125,00") + eur,
+                       QStringLiteral("Taxe (12%)|+ 135,00") + eur,
+                       QStringLiteral("Total général|1.260,00") + eur};
+}
+
+void TestQuotePdf::totalsLines()
+{
+    QFETCH(double, margin);
+    QFETCH(double, tax);
+    QFETCH(QStringList, lines);
+    const auto got = quoteTotalsLines(PricingTotals{1000, margin, tax}, CurrencyType::eur, Translations(LanguageType::fr));
+    QStringList texts;
+    for (const auto& l : got)
+        texts << l.label + QLatin1Char('|') + l.value;
+    QCOMPARE(texts, lines);
+}
+
+void TestQuotePdf::rowTexts()
+{
+    ComputationRow plain = makeRow(1, QStringLiteral("Dalle"), QStringLiteral("masonry"), 0, 10);
+    plain.manualQuantity.reset();
+    plain.calcMode = CalcMode::volume;
+    plain.multiplier = 1;
+    plain.length = 4;
+    plain.width = 3;
+    const PdfRowTexts own = pdfRowTexts(plain, CurrencyType::eur);
+    QCOMPARE(own.ownLine.mid(1, 6), (QStringList{itemCategoryShortCode(ItemCategory::masonry), QString(), QStringLiteral("4,00"),
+                                                 QStringLiteral("3,00"), QStringLiteral("-"),
+                                                 QStringLiteral("12,00 m2")}));
+    QCOMPARE(own.ownLine.at(8), QStringLiteral("120,00") + kNbsp);
+    QVERIFY(own.measureLines.isEmpty());
+
+    ComputationRow lined = plain;
+    lined.length.reset();
+    lined.width.reset();
+    lined.measureLines = {MeasureLine{.count = 2.5, .length = 2, .label = QStringLiteral("Mur A")},
+                          MeasureLine{.count = 3, .length = 1}, MeasureLine{.length = 5}};
+    const PdfRowTexts withLines = pdfRowTexts(lined, CurrencyType::eur);
+    QCOMPARE(withLines.ownLine.mid(2, 4), QStringList(4, QString()));
+    QCOMPARE(withLines.measureLines.size(), 3);
+    QCOMPARE(withLines.measureLines[0].mid(0, 7),
+             (QStringList{QStringLiteral("Mur A"), QString(), QStringLiteral("2,50"), QStringLiteral("2,00"),
+                          QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("5,00")}));
+    QCOMPARE(withLines.measureLines[1].at(2), QStringLiteral("3"));
+    QCOMPARE(withLines.measureLines[2].at(2), QString());
+    QCOMPARE(withLines.ownLine.at(6), QStringLiteral("13,00 m2"));
+
+    ComputationRow noted = plain;
+    noted.sectionName.clear();
+    noted.notes = QString(48, QLatin1Char('n'));
+    const PdfRowTexts shortNote = pdfRowTexts(noted, CurrencyType::eur);
+    QCOMPARE(shortNote.ownLine.at(1), QString());
+    QCOMPARE(shortNote.notePieces, QStringList{QStringLiteral("> ") + QString(48, QLatin1Char('n'))});
+    noted.notes = QString(1500, QLatin1Char('n'));
+    QCOMPARE(pdfRowTexts(noted, CurrencyType::eur).notePieces.size(), 2);
+}
+
+void TestQuotePdf::signaturePlacement_data()
+{
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<QString>("technician");
+    QTest::addColumn<bool>("clientImage");
+    QTest::addColumn<bool>("technicianImage");
+    QTest::addColumn<bool>("showClient");
+    QTest::addColumn<bool>("showTechnician");
+    QTest::newRow("both") << "Dupont" << "Marie" << false << false << true << true;
+    QTest::newRow("technician only") << "" << "Marie" << false << false << false << true;
+    QTest::newRow("client image only") << "" << "" << true << false << true << false;
+    QTest::newRow("nobody") << "" << "" << false << false << false << false;
+}
+
+void TestQuotePdf::signaturePlacement()
+{
+    QFETCH(QString, client);
+    QFETCH(QString, technician);
+    QFETCH(bool, clientImage);
+    QFETCH(bool, technicianImage);
+    QFETCH(bool, showClient);
+    QFETCH(bool, showTechnician);
+    ProjectConfig c = ProjectConfig::empty(FakeClock(kNow));
+    c.clientName = client;
+    c.technicianName = technician;
+    const SignaturePlacement p = qd::signaturePlacement(c, clientImage, technicianImage);
+    QCOMPARE(p.client, showClient);
+    QCOMPARE(p.technician, showTechnician);
+    QCOMPARE(p.technicianAtRight, showTechnician);
+}
+
+void TestQuotePdf::sizeAndMessage()
+{
+    QCOMPARE(pdfSizeText(153600), QStringLiteral("150.0"));
+    QCOMPARE(pdfSizeText(256), QStringLiteral("0.3")); // 0.25 rounds up
+    const SavedQuotePdf saved{QStringLiteral("/x/Metre_A_20260105.pdf"), QStringLiteral("Metre_A_20260105.pdf"), 153600};
+    QCOMPARE(quotePdfSavedMessage(Translations(LanguageType::fr), saved),
+             QStringLiteral("PDF généré (150.0 Ko): Metre_A_20260105.pdf"));
+}
+
+void TestQuotePdf::smallQuote()
+{
+    StoredProject project;
+    QList<ComputationRow> rows{
+        makeRow(1, QStringLiteral("Démolition cloison"), QStringLiteral("masonry"), 12, 15.5, CategoryType::demolition),
+        makeRow(2, QStringLiteral("Chape béton"), QStringLiteral("structure"), 3.333, 101.01),
+        makeRow(3, QStringLiteral("Enduit façade"), QStringLiteral("masonry"), 7, 0.995)};
+    rows[1].measureLines = {MeasureLine{.count = 2, .length = 1.6665, .label = QStringLiteral("Pièce nord")}};
+    rows[1].manualQuantity.reset();
+    rows[1].calcMode = CalcMode::volume;
+    rows.append(makeRow(4, QStringLiteral("Ligne exécutée"), QString(), 99, 99));
+    rows.last().isAccounting = true; // measurement book: not in the quote
+    const QuotePdfInput in = project.store(fixtureConfig(), rows, 10, 20);
+    QCOMPARE(in.rows.size(), 4);
+
+    const QString pdf = project.write(in);
+    QCOMPARE(QFileInfo(pdf).fileName(), QStringLiteral("Metre_Dupont__Fils_20260105.pdf"));
+
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    QCOMPARE(infoField(info, QStringLiteral("Title")), QStringLiteral("DEVIS QUANTITATIF — Dupont & Fils"));
+    QCOMPARE(infoField(info, QStringLiteral("Author")), QStringLiteral("Marie Curie"));
+    QCOMPARE(infoField(info, QStringLiteral("Creator")), QStringLiteral("Quorel Devis"));
+    QVERIFY2(infoField(info, QStringLiteral("CreationDate")).contains(QStringLiteral("2026")), qPrintable(info));
+    QVERIFY(infoField(info, QStringLiteral("Page size")).startsWith(QStringLiteral("595 x 842")));
+    QCOMPARE(infoField(info, QStringLiteral("Pages")).toInt(), 2);
+
+    // Only Roboto faces, all embedded.
+    const QStringList fonts = run(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    QVERIFY(fonts.size() >= 2);
+    QSet<QString> faces;
+    for (const QString& line : fonts) {
+        const QStringList cols = line.simplified().split(QLatin1Char(' '));
+        QVERIFY2(cols.first().contains(QStringLiteral("Roboto")), qPrintable(line));
+        QVERIFY2(line.contains(QStringLiteral(" yes ")), qPrintable(line));
+        faces << cols.first().section(QLatin1Char('+'), -1);
+    }
+    QVERIFY2(faces.contains(QStringLiteral("Roboto-Regular")) && faces.contains(QStringLiteral("Roboto-Bold")) &&
+                 faces.contains(QStringLiteral("Roboto-Italic")),
+             qPrintable(QStringList(faces.values()).join(',')));
+
+    const QString cover = pageText(pdf, 1);
+    for (const QString& expected : {QStringLiteral("DEVIS QUANTITATIF"), QStringLiteral("Métré Professionnel"),
+                                    QStringLiteral("Référence du projet:"), QStringLiteral("REF-2026-07"),
+                                    QStringLiteral("Société:"), QStringLiteral("RCCM:"), QStringLiteral("Ingénieure"),
+                                    QStringLiteral("Généré le: 05/01/2026")})
+        QVERIFY2(cover.contains(expected), qPrintable(expected + QLatin1Char('\n') + cover));
+    QVERIFY(!cover.contains(QStringLiteral("N° d’immatriculation"))); // empty registration: no line
+
+    const QString body = pageText(pdf, 2);
+    QVERIFY2(body.contains(QRegularExpression(QStringLiteral("EUR\\s+\\|\\s+05/01/2026"))), qPrintable(body));
+    QVERIFY(body.contains(QStringLiteral("Page 2 / 2")));
+    QVERIFY(body.contains(QStringLiteral("Métré Professionnel - Quorel Devis")));
+    QVERIFY(body.contains(QStringLiteral("Marie Curie — Ingénieure")));
+    QVERIFY(!body.contains(QStringLiteral("Ligne exécutée")));
+    // Amounts to the cent, in the order of the document.
+    const double t1 = 12 * 15.5, t2 = 3.333 * 101.01, t3 = 7 * 0.995;
+    const double base = t1 + t2 + t3;
+    const QString sectionTotal = QStringLiteral("Total section : ");
+    const QStringList order{
+        QStringLiteral("DÉMOLITION"), QStringLiteral("Démolition cloison"), money(t1),
+        QStringLiteral("CONSTRUCTION NEUVE"), QStringLiteral("Chape béton"), money(t2),
+        QStringLiteral("Pièce nord"), QStringLiteral("3,33"),
+        sectionTotal + itemCategoryTitle(parseItemCategory(QStringLiteral("structure"))), money(t2),
+        QStringLiteral("Enduit façade"), money(t3),
+        // The masonry subtotal comes after its last row and covers both rows.
+        sectionTotal + itemCategoryTitle(ItemCategory::masonry), money(t1 + t3),
+        QStringLiteral("Sous-total"), money(base), QStringLiteral("Marge / Remise (10%)"), money(base * 0.1),
+        QStringLiteral("Taxe (20%)"), money(base * 1.1 * 0.2), QStringLiteral("Total général"),
+        money(base * 1.1 * 1.2), QStringLiteral("Récapitulatif par type de travaux"),
+        QStringLiteral("Récapitulatif par section")};
+    qsizetype at = 0;
+    for (const QString& text : order) {
+        const qsizetype found = body.indexOf(text, at);
+        QVERIFY2(found >= 0, qPrintable(QStringLiteral("'%1' missing after %2\n%3").arg(text).arg(at).arg(body)));
+        at = found + text.size();
+    }
+    QVERIFY(body.contains(QStringLiteral("\u2212")) == false); // no reduction here
+    QVERIFY(body.contains(QStringLiteral("Marie Curie")));
+}
+
+void TestQuotePdf::marginAndTaxOnlyWhenSet()
+{
+    StoredProject project;
+    const QuotePdfInput in =
+        project.store(fixtureConfig(), {makeRow(1, QStringLiteral("Peinture"), QString(), 10, 12.34)}, 0, 0);
+    const QString body = pageText(project.write(in), 2);
+    QVERIFY(!body.contains(QStringLiteral("Marge / Remise")));
+    QVERIFY(!body.contains(QStringLiteral("Taxe (")));
+    // Row total, subtotal, grand total and the two summaries.
+    QCOMPARE(body.count(money(123.4)), 5);
+    QVERIFY(body.contains(QStringLiteral("Sans section")));
+}
+
+void TestQuotePdf::multiPageTable()
+{
+    StoredProject project;
+    QList<ComputationRow> rows;
+    const int count = 90;
+    for (int i = 1; i <= count; ++i)
+        rows.append(makeRow(i, QStringLiteral("Article %1 fourniture et pose").arg(i, 3, 10, QLatin1Char('0')),
+                            i <= 45 ? QStringLiteral("masonry") : QStringLiteral("roofing"), i, 1.25));
+    const QString pdf = project.write(project.store(fixtureConfig(), rows, 5, 0));
+    const int pages = pageCount(pdf);
+    QVERIFY2(pages >= 4, qPrintable(QString::number(pages)));
+    QMap<int, int> seen;
+    int totalsPage = 0, lastRowPage = 0;
+    for (int page = 2; page <= pages; ++page) {
+        const QString text = pageText(pdf, page);
+        // The header and its column heads on every body page.
+        QVERIFY(text.contains(QStringLiteral("DEVIS QUANTITATIF — Dupont & Fils")));
+        for (const QString& head : {QStringLiteral("Désignation"), QStringLiteral("Section"), QStringLiteral("Qté"),
+                                    QStringLiteral("Total")})
+            QVERIFY2(text.contains(head), qPrintable(head));
+        QVERIFY2(text.contains(QStringLiteral("Page %1 / %2").arg(page).arg(pages)), qPrintable(text));
+        static const QRegularExpression article(QStringLiteral("Article (\\d{3}) fourniture et pose"));
+        for (auto m = article.globalMatch(text); m.hasNext();) {
+            ++seen[m.next().captured(1).toInt()];
+            lastRowPage = page;
+        }
+        if (text.contains(QStringLiteral("Total général"))) {
+            QCOMPARE(totalsPage, 0);
+            totalsPage = page;
+        }
+    }
+    // Every row exactly once, none split or lost at a page break.
+    QCOMPARE(seen.size(), count);
+    QVERIFY(totalsPage >= lastRowPage);
+    QVERIFY(allText(pdf).indexOf(QStringLiteral("Récapitulatif par section")) >
+            allText(pdf).indexOf(QStringLiteral("Total général")));
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        QCOMPARE(it.value(), 1);
+    double base = 0;
+    for (int i = 1; i <= count; ++i)
+        base += i * 1.25;
+    QVERIFY(pageText(pdf, totalsPage).contains(money(base * 1.05)));
+}
+
+void TestQuotePdf::rowTallerThanPage()
+{
+    StoredProject project;
+    ComputationRow tall = makeRow(1, QStringLiteral("Carrelage"), QStringLiteral("masonry"), 0, 20);
+    tall.manualQuantity.reset();
+    tall.calcMode = CalcMode::area;
+    for (int i = 1; i <= 60; ++i)
+        tall.measureLines.append(MeasureLine{.count = 1, .length = 2, .width = double(i),
+                                             .label = QStringLiteral("Mesure %1").arg(i, 2, 10, QLatin1Char('0'))});
+    QList<ComputationRow> rows{makeRow(1, QStringLiteral("Avant"), QString(), 1, 1), tall,
+                               makeRow(3, QStringLiteral("Après"), QString(), 1, 1)};
+    rows[1].orderNumber = 2;
+    rows[1].id = QStringLiteral("row-tall");
+    const QString pdf = project.write(project.store(fixtureConfig(), rows, 0, 0));
+    const int pages = pageCount(pdf);
+    QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+    QString body;
+    for (int page = 2; page <= pages; ++page) {
+        const QString text = pageText(pdf, page);
+        QVERIFY(text.contains(QStringLiteral("Désignation")));
+        QVERIFY(text.contains(QStringLiteral("Page %1 / %2").arg(page).arg(pages)));
+        body += text;
+    }
+    qsizetype at = body.indexOf(QStringLiteral("Avant"));
+    QVERIFY(at >= 0);
+    for (int i = 1; i <= 60; ++i) {
+        const QString label = QStringLiteral("Mesure %1").arg(i, 2, 10, QLatin1Char('0'));
+        QCOMPARE(body.count(label), 1);
+        const qsizetype found = body.indexOf(label, at);
+        QVERIFY2(found > at, qPrintable(label));
+        at = found;
+    }
+    QVERIFY(body.indexOf(QStringLiteral("Après"), at) > at);
+    QVERIFY(body.contains(money(2.0 * (60 * 61 / 2) * 20)));
+}
+
+void TestQuotePdf::longTexts()
+{
+    StoredProject project;
+    QString description;
+    for (int i = 0; description.size() < 2000; ++i)
+        description += QStringLiteral("mot%1 ").arg(i);
+    description += QStringLiteral("FINDESIGNATION");
+    ComputationRow row = makeRow(1, description, QStringLiteral("masonry"), 2, 3);
+    row.notes = QString(1490, QLatin1Char('z')) + QStringLiteral(" FINNOTE");
+    const QString pdf = project.write(project.store(fixtureConfig(), {row}, 0, 0));
+    const QString text = allText(pdf).simplified();
+    QVERIFY(text.contains(QStringLiteral("mot0 mot1 mot2")));
+    QVERIFY(text.contains(QStringLiteral("FINDESIGNATION")));
+    QVERIFY(text.contains(QStringLiteral("FINNOTE")));
+    QVERIFY(text.contains(QStringLiteral("> zzz")));
+    // Every word of the description printed once, in order.
+    qsizetype at = 0;
+    for (int i = 0; description.contains(QStringLiteral("mot%1 ").arg(i)); ++i) {
+        const QString word = QStringLiteral("mot%1 ").arg(i);
+        const qsizetype found = text.indexOf(word, at);
+        QVERIFY2(found >= at, qPrintable(word));
+        at = found + word.size() - 1;
+    }
+}
+
+void TestQuotePdf::signatureImages()
+{
+    StoredProject project;
+    QuotePdfInput in = project.store(fixtureConfig(), {makeRow(1, QStringLiteral("Peinture"), QString(), 1, 1)}, 0, 0);
+    in.clientSignature = pngSignature(600, 120, "JPG"); // an imported picture, not PNG
+    in.technicianSignature = pngSignature(300, 300, "PNG");
+    const QString pdf = project.write(in);
+    const QStringList images =
+        run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    QCOMPARE(images.size(), 2);
+    // Broken bytes are no image: the quote still comes out, with a blank.
+    in.clientSignature = QByteArray("not an image");
+    in.technicianSignature.reset();
+    const QString again = project.write(in);
+    QCOMPARE(run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), again}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 2);
+}
+
+void TestQuotePdf::exportAction()
+{
+    StoredProject project;
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QPointer<QWidget> screen(&window);
+    int folderAsked = 0;
+    const auto folder = [&] {
+        ++folderAsked;
+        return project.dir.path();
+    };
+
+    // No estimate rows (only the measurement book): a message, no file.
+    ComputationRow executed = makeRow(1, QStringLiteral("Exécuté"), QString(), 1, 1);
+    executed.isAccounting = true;
+    QuotePdfInput in = project.store(fixtureConfig(), {executed}, 0, 0);
+    QVERIFY(!finished(exportBillPdf(screen, in, folder)));
+    QCOMPARE(folderAsked, 0);
+    QVERIFY(ui::currentSnackBar(&window));
+    QCOMPARE(ui::currentSnackBar(&window)->text(), QStringLiteral("Aucune donnée à exporter."));
+    QVERIFY(QDir(project.dir.path()).entryList({QStringLiteral("*.pdf")}).isEmpty());
+
+    in.rows.append(makeRow(2, QStringLiteral("Peinture"), QString(), 1, 1));
+    int lastPage = 0, pageTotal = 0;
+    auto running = exportBillPdf(screen, in, folder, [&](int done, int total) {
+        lastPage = done;
+        pageTotal = total;
+    });
+    const auto saved = finished(running);
+    QVERIFY(saved);
+    QCOMPARE(folderAsked, 1);
+    QTRY_COMPARE(lastPage, 2);
+    QCOMPARE(pageTotal, 2);
+    QVERIFY(QFileInfo(saved->path).size() == saved->size);
+    const auto* bar = ui::currentSnackBar(&window);
+    QVERIFY(bar);
+    QCOMPARE(bar->text(), QStringLiteral("PDF généré (%1 Ko): Metre_Dupont__Fils_20260105.pdf").arg(pdfSizeText(saved->size)));
+    QCOMPARE(bar->durationMs(), 5000);
+
+    // A folder that cannot take the file: the failure message, on red.
+    const auto blocked = [&] { return project.dir.filePath(QStringLiteral("missing/folder")); };
+    QVERIFY(!finished(exportBillPdf(screen, in, blocked)));
+    QVERIFY(ui::currentSnackBar(&window)->text().startsWith(QStringLiteral("Échec export PDF : ")));
+    QCOMPARE(ui::currentSnackBar(&window)->background(), QColor::fromRgba(ui::kErrorRed));
+}
+
+void TestQuotePdf::everyTextHasItsGlyphs_data()
+{
+    QTest::addColumn<LanguageType>("language");
+    QTest::newRow("fr") << LanguageType::fr;
+    QTest::newRow("en") << LanguageType::en;
+    QTest::newRow("it") << LanguageType::it;
+}
+
+// No text of the document may need a glyph Roboto lacks: it would print as
+// an empty box, since no other font is ever used.
+void TestQuotePdf::everyTextHasItsGlyphs()
+{
+    QFETCH(LanguageType, language);
+    const Translations t(language);
+    QStringList texts{QStringLiteral("— − | % # n > : 0123456789,.+-"), QString(kNbsp)};
+    for (const char* key :
+         {"exportDocTitle", "exportAppName", "appTitle", "exportProject", "projectRef", "country", "city",
+          "municipality", "address", "currency", "exportClient", "exportName", "exportCompany", "rccm",
+          "exportTechnician", "exportTitle", "exportRegistration", "exportGenerated", "description", "section",
+          "dimL", "dimW", "dimH", "qty", "unitPrice", "total", "catDemolition", "catRenovation",
+          "catNewConstruction", "sectionTotal", "subtotal", "marginReduction", "tax2", "grandTotal",
+          "summaryByCategory", "summaryBySection", "workCategory", "rows", "amount", "noSection", "exportPage"}) {
+        const QString text = t.tr(QLatin1String(key));
+        QVERIFY2(!text.startsWith(QLatin1Char('[')), key);
+        texts << text << text.toUpper();
+    }
+    for (ItemCategory c : kItemCategories)
+        texts << itemCategoryTitle(c) << itemCategoryShortCode(c);
+    for (UnitType u : kUnitTypes)
+        texts << storedKey(u);
+    for (const char* face : {"Regular", "Bold", "Italic"}) {
+        QFile file(QStringLiteral(":/assets/fonts/Roboto-%1.ttf").arg(QLatin1String(face)));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QRawFont font(file.readAll(), 10);
+        QVERIFY(font.isValid());
+        for (const QString& text : texts)
+            for (QChar c : text)
+                QVERIFY2(c.isSpace() && c != kNbsp[0] ? true : font.supportsCharacter(c),
+                         qPrintable(QStringLiteral("%1 lacks U+%2 in \"%3\"")
+                                        .arg(QLatin1String(face))
+                                        .arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                                        .arg(text)));
+    }
+
+    // And a quote in that language embeds Roboto alone.
+    StoredProject project;
+    QuotePdfInput in = project.store(fixtureConfig(), {makeRow(1, QStringLiteral("Œuvre « spéciale » – 2 m²"),
+                                                               QStringLiteral("masonry"), 1, 1)}, 5, 5);
+    in.translations = t;
+    const QString pdf = project.write(in);
+    for (const QString& line : run(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2))
+        QVERIFY2(line.simplified().section(QLatin1Char(' '), 0, 0).contains(QStringLiteral("Roboto")), qPrintable(line));
+    QVERIFY(allText(pdf).contains(QStringLiteral("Œuvre « spéciale » – 2 m²")));
+}
+
+QTEST_MAIN(TestQuotePdf)
+#include "tst_quote_pdf.moc"
