@@ -329,6 +329,7 @@ void ProjectWorkspaceScreen::buildBody(QVBoxLayout* root)
     row->addWidget(m_divider);
     m_modulePanel = new QFrame(m_main);
     m_modulePanel->setObjectName(QStringLiteral("workspaceModulePanel"));
+    m_modulePanel->installEventFilter(this);
     ui::setKind(m_modulePanel, ui::kind::card);
     auto* panelColumn = new QVBoxLayout(m_modulePanel);
     panelColumn->setContentsMargins(0, 0, 0, 0);
@@ -398,9 +399,11 @@ void ProjectWorkspaceScreen::refreshModulePanel()
     const Translations& t = m_container.get<TranslationsProvider>().state();
     const std::optional<ModuleType> open = m_module.value();
     for (auto it = m_moduleTabs.begin(); it != m_moduleTabs.end(); ++it) {
-        it.value()->setText(moduleTabLabel(t, it.key()));
+        it.value()->setProperty("fullText", moduleTabLabel(t, it.key()));
+        it.value()->setToolTip(moduleTabLabel(t, it.key()));
         it.value()->setChecked(open == it.key());
     }
+    elideModuleTabs();
     m_modulePanel->findChild<QToolButton*>(QStringLiteral("moduleClose"))
         ->setToolTip(QCoreApplication::translate("QPlatformTheme", "Close"));
     if (open && !m_opening.readOnly) {
@@ -413,6 +416,16 @@ void ProjectWorkspaceScreen::refreshModulePanel()
         m_moduleStack->setCurrentWidget(panel);
     }
     placeBodyParts(false);
+}
+
+void ProjectWorkspaceScreen::elideModuleTabs()
+{
+    // Equal tabs on one line: a label that does not fit ends in an ellipsis.
+    for (QToolButton* tab : std::as_const(m_moduleTabs)) {
+        const QString full = tab->property("fullText").toString();
+        const int room = std::max(tab->width() - 16, 12);
+        tab->setText(tab->fontMetrics().elidedText(full, Qt::ElideRight, room));
+    }
 }
 
 void ProjectWorkspaceScreen::placeBodyParts(bool animate)
@@ -587,7 +600,8 @@ void ProjectWorkspaceScreen::refreshToolbar()
         else if (button->objectName() == QLatin1String("actionComplete"))
             colour = QColor::fromRgba(ui::kTealAccent);
         button->setIcon(ui::materialIcon(char16_t(button->property("glyph").toInt()), colour, 18));
-        button->setText(actionLabels ? label : QString());
+        // "&" is a mnemonic marker on buttons ("Archive & Return Home").
+        button->setText(actionLabels ? QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")) : QString());
         button->setToolTip(actionLabels ? QString() : label);
         button->setAccessibleName(label);
     }
@@ -653,6 +667,10 @@ void ProjectWorkspaceScreen::placeBanner()
 {
     if (!m_banner)
         return;
+    // One line while it fits; wrapped only on narrow windows.
+    if (auto* text = m_banner->findChild<QLabel*>(QStringLiteral("readOnlyText")))
+        text->setMinimumWidth(std::min(text->fontMetrics().horizontalAdvance(text->text()) + 4,
+                                       std::max(width() - 80, 100)));
     if (m_band == ui::ResponsiveLayout::Band::desktop) {
         // The bottom bar of the page.
         if (m_banner->parentWidget() != this || m_root->indexOf(m_banner) < 0) {
@@ -702,6 +720,8 @@ bool ProjectWorkspaceScreen::eventFilter(QObject* watched, QEvent* event)
             placeBanner();
         } else if (watched == m_toolbar) {
             refreshToolbar();
+        } else if (watched == m_modulePanel) {
+            elideModuleTabs();
         }
     }
     return ui::Page::eventFilter(watched, event);

@@ -65,6 +65,7 @@ private:
     void refreshToolbar();
     void refreshSection();
     void refreshModulePanel();
+    void elideModuleTabs();
     void placeBodyParts(bool animate);
     void placeBanner();
     void updateBand();

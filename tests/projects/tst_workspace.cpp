@@ -370,8 +370,8 @@ private Q_SLOTS:
         moduleSelection(rig.container).toggle(ModuleType::priceAnalysis);
         rig.settle();
         QVERIFY(child<QToolButton>(screen, "moduleTab_priceAnalysis")->isChecked());
-        QCOMPARE(child<QToolButton>(screen, "moduleTab_priceAnalysis")->text(), QStringLiteral("A.P."));
-        QCOMPARE(child<QToolButton>(screen, "moduleTab_variants")->text(), rig.tr("variantManagement"));
+        QCOMPARE(child<QToolButton>(screen, "moduleTab_priceAnalysis")->toolTip(), QStringLiteral("A.P."));
+        QCOMPARE(child<QToolButton>(screen, "moduleTab_variants")->toolTip(), rig.tr("variantManagement"));
 
         // Dragging the divider far left gives half the window.
         auto* divider = child(screen, "modulePanelDivider");
