@@ -65,50 +65,56 @@ void reportNotAvailable(QWidget* screen, AppContainer& container, const QString&
     ui::reportSaveError(screen, translations(container), what + QStringLiteral(" is not available"));
 }
 
-QCoro::Task<bool> completeFromWorkspace(QWidget* screen, AppContainer& container)
+namespace {
+// The toolbar's two ways out: ask, write the open project, then go home
+// with the message; a failure is reported and the page stays.
+QCoro::Task<bool> closeProject(QWidget* screen, AppContainer& container, const char* title, const char* text,
+                               const char* confirm, std::function<void(const ConfigDraft&)> write,
+                               const char* message)
 {
     QPointer<QWidget> self = screen;
-    if (!(co_await confirmed(screen, container, "completeProject", "completeProjectConfirm", "completeProject"))
-        || !self)
+    if (!(co_await confirmed(screen, container, title, text, confirm)) || !self)
         co_return false;
     try {
-        const ConfigDraft draft = loadOpenProject(container);
-        if (draft.status != ConfigStatus::completed && draft.status != ConfigStatus::archived
-            && !userScoped<ConfigDraftService>(container)->completeDraft(draft))
-            throw projectNotFound();
+        write(loadOpenProject(container));
     } catch (...) {
         ui::reportSaveError(self, translations(container), std::current_exception());
         co_return false;
     }
     if (self)
-        returnHome(self, container, translations(container).tr(QStringLiteral("projectCompleted")));
+        returnHome(self, container, translations(container).tr(QString::fromLatin1(message)));
     co_return true;
+}
+} // namespace
+
+QCoro::Task<bool> completeFromWorkspace(QWidget* screen, AppContainer& container)
+{
+    return closeProject(
+        screen, container, "completeProject", "completeProjectConfirm", "completeProject",
+        [&container](const ConfigDraft& draft) {
+            if (draft.status != ConfigStatus::completed && draft.status != ConfigStatus::archived
+                && !userScoped<ConfigDraftService>(container)->completeDraft(draft))
+                throw projectNotFound();
+        },
+        "projectCompleted");
 }
 
 QCoro::Task<bool> archiveFromWorkspace(QWidget* screen, AppContainer& container)
 {
-    QPointer<QWidget> self = screen;
-    if (!(co_await confirmed(screen, container, "archiveConfirmTitle", "archiveConfirmContent", "archiveAction"))
-        || !self)
-        co_return false;
-    try {
-        const ConfigDraft draft = loadOpenProject(container);
-        const std::shared_ptr<ConfigDraftService> service = userScoped<ConfigDraftService>(container);
-        // A pending project gets its completion time, but never stays
-        // completed when its archiving fails.
-        sql::Transaction transaction(container.get<AppDatabase>().database());
-        if (draft.status == ConfigStatus::pending && !service->completeDraft(draft))
-            throw projectNotFound();
-        if (!service->archiveDraft(draft.draftId))
-            throw projectNotFound();
-        transaction.commit();
-    } catch (...) {
-        ui::reportSaveError(self, translations(container), std::current_exception());
-        co_return false;
-    }
-    if (self)
-        returnHome(self, container, translations(container).tr(QStringLiteral("configurationArchived")));
-    co_return true;
+    return closeProject(
+        screen, container, "archiveConfirmTitle", "archiveConfirmContent", "archiveAction",
+        [&container](const ConfigDraft& draft) {
+            const std::shared_ptr<ConfigDraftService> service = userScoped<ConfigDraftService>(container);
+            // A pending project gets its completion time, but never stays
+            // completed when its archiving fails.
+            sql::Transaction transaction(container.get<AppDatabase>().database());
+            if (draft.status == ConfigStatus::pending && !service->completeDraft(draft))
+                throw projectNotFound();
+            if (!service->archiveDraft(draft.draftId))
+                throw projectNotFound();
+            transaction.commit();
+        },
+        "configurationArchived");
 }
 
 QCoro::Task<> onWorkspaceMenuAction(QWidget* screen, AppContainer& container, QString key)
