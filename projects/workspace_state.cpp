@@ -3,6 +3,7 @@
 #include "core/app_container.h"
 #include "core/translations.h"
 #include "core/ui/style.h"
+#include "store/interfaces/pricing_panels.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -191,11 +192,17 @@ WorkspaceSectionBuilders& workspaceSectionBuilders(AppContainer& container)
             b->grid = [tr](AppContainer& c, QWidget* parent) {
                 return workspacePlaceholder(QStringLiteral("grid"), tr(c, "tabWorkspace"), parent);
             };
+            // The pricing panels come from the pricing subsystem once it is
+            // registered; the follow-up modules are stand-ins until theirs.
             b->modulePanel = [](AppContainer& c, ModuleType m, QWidget* parent) {
+                if (m == ModuleType::priceAnalysis && c.canProvide<PricingPanels>())
+                    return c.get<PricingPanels>().createPriceAnalysisPanel(true, parent);
                 return workspacePlaceholder(QStringLiteral("module"),
                                             moduleTabLabel(c.get<TranslationsProvider>().state(), m), parent);
             };
-            b->priceList = [tr](AppContainer& c, std::function<void()>, QWidget* parent) {
+            b->priceList = [tr](AppContainer& c, std::function<void()> onClose, QWidget* parent) {
+                if (c.canProvide<PricingPanels>())
+                    return c.get<PricingPanels>().createPriceListBrowser(std::move(onClose), parent);
                 return workspacePlaceholder(QStringLiteral("priceList"), tr(c, "priceList"), parent);
             };
             b->openMeasurementBookPage = [](AppContainer&, QWidget*) { return false; };
