@@ -5,6 +5,7 @@
 #include "core/ui/navigator.h"
 #include "core/ui/top_bar.h"
 #include "projects/data_form.h"
+#include "projects/workspace_screen.h"
 #include "store/project/project_config_notifier.h"
 
 #include <QLabel>
@@ -26,7 +27,7 @@ void registerProjectPages(AppContainer& container, ui::PageBuilder loginPage, ui
         [loginPage = std::move(loginPage), homePage = std::move(homePage)](AppContainer& c) {
             AppContainer* ctx = &c;
             auto pages = std::make_unique<ProjectPages>();
-            pages->workspace = [ctx](const WorkspaceOpening& o) { return placeholderWorkspacePage(*ctx, o); };
+            pages->workspace = [ctx](const WorkspaceOpening& o) { return buildProjectWorkspace(*ctx, o); };
             pages->dataForm = [ctx](const ConfigDraft& d) -> QWidget* { return new ProjectDataForm(*ctx, d, false); };
             pages->login = loginPage;
             pages->home = homePage;

@@ -1,5 +1,8 @@
 #include "core/auth/auth_types.h"
 #include "projects/project_opening.h"
+#include "projects/workspace_screen.h"
+#include "store/lists_wiring.h"
+#include "store/rows/rows_wiring.h"
 #include "store/project/project_config_notifier.h"
 #include "store/project/project_config_repository.h"
 #include "tests/projects/projects_test_rig.h"
@@ -305,23 +308,23 @@ private Q_SLOTS:
         QVERIFY(!rig.screen);
     }
 
-    // Until the workspace is registered, a stand-in opens with what the
-    // workspace would be given.
-    void placeholderWorkspace()
+    // The registered pages open the workspace with what the opening
+    // computed, on the project it made the open one.
+    void registeredWorkspace()
     {
         ProjectsRig rig;
+        registerRowsStore(rig.container);
+        registerListsAndBillingStore(rig.container);
         registerProjectPages(rig.container, [] { return new QWidget; }, [] { return new QWidget; });
         rig.container.remove<ProjectPages>();
         auto out = test::start(
             openProjectInSavedStep(rig.screen, rig.container, project("p9", ConfigStatus::completed, "config")));
         rig.settle();
-        QWidget* page = rig.navigator->topPage();
-        QCOMPARE(page->objectName(), QStringLiteral("projectWorkspacePage"));
-        QCOMPARE(page->property("readOnly").toBool(), true);
-        QCOMPARE(page->property("initialSection").toString(), QStringLiteral("workspace"));
-        QCOMPARE(page->property("completed").toBool(), true);
-        QCOMPARE(page->property("projectId").toString(), QStringLiteral("p9"));
-        QTest::mouseClick(page->findChild<QAbstractButton*>("navBackButton"), Qt::LeftButton);
+        auto* page = qobject_cast<ProjectWorkspaceScreen*>(rig.navigator->topPage());
+        QVERIFY(page);
+        QCOMPARE(page->opening(), (WorkspaceOpening{true, ProjectTab::workspace, true}));
+        QCOMPARE(rig.get<ProjectConfigNotifier>().state().config.projectId, QStringLiteral("p9"));
+        QTest::mouseClick(page->findChild<QAbstractButton*>("workspaceHome"), Qt::LeftButton);
         QTRY_VERIFY(out->finished);
     }
 };
