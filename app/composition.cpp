@@ -10,7 +10,12 @@
 #include "core/platform/process_runner.h"
 #include "core/preferences.h"
 #include "core/translations.h"
+#include "boq/grid.h"
+#include "boq/row_editor.h"
+#include "documents/project_documents_service.h"
 #include "documents/project_file_repository.h"
+#include "pricing/margin_tax_bar.h"
+#include "projects/workspace_state.h"
 #include "projects/home_screen.h"
 #include "projects/project_pages.h"
 #include "pricing/pricing_wiring.h"
@@ -61,6 +66,7 @@ void composeContainer(AppContainer& container)
     registerListsAndBillingStore(container);
     registerDraftsStore(container);
     registerProjectFileRepository(container);
+    registerProjectDocuments(container);
 
     // The pages that opening a project leads to; the workspace is still a
     // stand-in.
@@ -70,6 +76,11 @@ void composeContainer(AppContainer& container)
     // The pages the home screen leads to (settings, history, recycle bin,
     // dashboard); their screens take the place of the stand-ins here.
     registerHomePages(container);
+    // The workspace section is the computation grid with the totals bar
+    // under it, read-only inside a read-only workspace.
+    workspaceSectionBuilders(container).grid = [](AppContainer& ctx, QWidget* parent) -> QWidget* {
+        return new ComputationGrid(ctx, ReadOnlyScope::of(parent), new MarginTaxBar(ctx), parent);
+    };
 }
 
 } // namespace qd

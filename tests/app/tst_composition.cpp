@@ -7,6 +7,9 @@
 #include "core/preferences.h"
 #include "core/screens/login_screen.h"
 #include "app/pages.h"
+#include "boq/grid.h"
+#include "boq/row_editor.h"
+#include "documents/project_documents_service.h"
 #include "projects/data_form.h"
 #include "projects/home_screen.h"
 #include "projects/project_pages.h"
@@ -123,6 +126,11 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<LoginScreen*>(login.get()));
         std::unique_ptr<QWidget> workspace(pages.workspace({true, ProjectTab::workspace, false}));
         QVERIFY(workspace);
+        // The workspace section is the grid, with the totals bar under it.
+        auto* grid = workspace->findChild<ComputationGrid*>();
+        QVERIFY(grid);
+        QVERIFY(grid->findChild<MarginTaxBar*>());
+        QVERIFY(dynamic_cast<DocumentsService*>(&c->get<ProjectDocuments>()));
         std::unique_ptr<QWidget> home(pages.home());
         QVERIFY(qobject_cast<HomeScreen*>(home.get()));
         ConfigDraft draft;
