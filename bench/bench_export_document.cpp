@@ -7,7 +7,7 @@
 #include "pricing/pricing_totals.h"
 #include "store/rows/row_order.h"
 
-#include "bench/reference_project.h"
+#include "bench/bench_support.h"
 
 #include <QElapsedTimer>
 
@@ -31,7 +31,7 @@ double msOf(const std::function<void()>& work, int repeat)
 
 int main()
 {
-    const QList<ComputationRow> interleaved = bench::referenceRows();
+    const QList<ComputationRow> interleaved = bench::referenceRows(QStringLiteral("bench-project"));
     const QList<ComputationRow> grouped = groupRowsBySection(interleaved);
     qsizetype items = 0;
     double sum = 0;

@@ -28,38 +28,14 @@
 #include <functional>
 #include <unistd.h>
 
+#include "bench/bench_support.h"
+
 using namespace qd;
 
 namespace {
 
-constexpr int kRows = 10000;
-constexpr int kSections = 40;
+using bench::kRows;
 const QString kProject = QStringLiteral("bench-project");
-
-QList<ComputationRow> referenceRows()
-{
-    QList<ComputationRow> rows;
-    rows.reserve(kRows);
-    for (int i = 0; i < kRows; ++i) {
-        ComputationRow row;
-        row.id = QStringLiteral("row-%1").arg(i, 5, 10, QLatin1Char('0'));
-        row.projectId = kProject;
-        row.orderNumber = i + 1;
-        row.description = QStringLiteral("Article %1 : fourniture et pose").arg(i);
-        row.sectionName = storedKey(kItemCategories[std::size_t(i % kSections)]);
-        row.category = kCategoryTypes[std::size_t(i % 3)];
-        row.unitPrice = 10 + (i % 97);
-        for (int l = 0; l < 3; ++l) {
-            row.measureLines.append(MeasureLine{.count = double(l + 1),
-                                                .length = 2.5 + l,
-                                                .width = 0.2,
-                                                .height = 3,
-                                                .label = QStringLiteral("Mur %1").arg(l + 1)});
-        }
-        rows.append(row);
-    }
-    return rows;
-}
 
 double msOf(const std::function<void()>& work)
 {
@@ -116,7 +92,7 @@ int main(int argc, char** argv)
     container.set(std::make_unique<PanelFoldNotifiers>(container.get<PreferencesFile>()));
     container.set(std::make_unique<ProjectCurrencyProvider>());
 
-    container.get<ComputationRowsRepository>().syncRows(referenceRows(), kProject);
+    container.get<ComputationRowsRepository>().syncRows(bench::referenceRows(kProject), kProject);
     container.get<CurrentProjectIdProvider>().update(kProject);
     ComputationRowsNotifier& holder = container.get<ComputationRowsNotifier>();
     QCoreApplication::processEvents(); // the first load

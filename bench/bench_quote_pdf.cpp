@@ -10,7 +10,7 @@
 #include "documents/quote_pdf.h"
 #include "pricing/pricing_totals.h"
 
-#include "bench/reference_project.h"
+#include "bench/bench_support.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -37,7 +37,7 @@ QuotePdfInput referenceQuote()
     in.marginPercent = 10;
     in.tax2Percent = 20;
     in.now = QDateTime(QDate(2026, 1, 5), QTime(12, 0));
-    in.rows = bench::referenceRows();
+    in.rows = bench::referenceRows(QStringLiteral("bench-project"));
     return in;
 }
 

@@ -5,6 +5,7 @@
 //   "update_ms 3.10 raw 2.05 ratio 1.51"
 // The machine's speed drifts, so the ratios are what count.
 
+#include "bench/bench_support.h"
 #include "core/app_container.h"
 #include "core/clock.h"
 #include "core/enums.h"
@@ -38,38 +39,9 @@ using namespace qd;
 
 namespace {
 
-constexpr int kRows = 10000;
-constexpr int kSections = 40;
+using bench::kRows;
 constexpr int kRuns = 7;
 const QString kProject = QStringLiteral("bench-project");
-
-QList<ComputationRow> referenceRows()
-{
-    QList<ComputationRow> rows;
-    rows.reserve(kRows);
-    for (int i = 0; i < kRows; ++i) {
-        ComputationRow row;
-        row.id = QStringLiteral("row-%1").arg(i, 5, 10, QLatin1Char('0'));
-        row.projectId = kProject;
-        row.orderNumber = i + 1;
-        row.description = QStringLiteral("Article %1 : fourniture et pose").arg(i);
-        // Sections interleaved, so that loading and grouping have work to do.
-        row.sectionName = storedKey(kItemCategories[std::size_t(i % kSections)]);
-        row.category = kCategoryTypes[std::size_t(i % 3)];
-        row.unitPrice = 10 + (i % 97);
-        row.laborPercent = 35;
-        row.materialPercent = 65;
-        for (int l = 0; l < 3; ++l) {
-            row.measureLines.append(MeasureLine{.count = double(l + 1),
-                                                .length = 2.5 + l,
-                                                .width = 0.2,
-                                                .height = 3,
-                                                .label = QStringLiteral("Mur %1").arg(l + 1)});
-        }
-        rows.append(row);
-    }
-    return rows;
-}
 
 // Lets the allocator sort out the small blocks freed by the previous step
 // before a timing starts (a mid-sized request makes it consolidate them),
@@ -436,7 +408,7 @@ int main(int argc, char** argv)
         std::make_unique<AppDatabase>([path] { return path; }, container.get<Clock>()));
     registerRowsStore(container);
 
-    const QList<ComputationRow> rows = referenceRows();
+    const QList<ComputationRow> rows = bench::referenceRows(kProject);
     print("write_reference_project_ms",
           msOf([&] { container.get<ComputationRowsRepository>().syncRows(rows, kProject); }));
 
