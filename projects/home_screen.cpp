@@ -1,5 +1,6 @@
 #include "projects/home_screen.h"
 
+#include "core/ui/style.h"
 #include "core/app/startup.h"
 #include "core/app_container.h"
 #include "core/auth/auth_notifier.h"
@@ -691,8 +692,7 @@ void HomeScreen::updateRecentBody()
         m_recentBody->addWidget(new RecentProjectsTableHeader(t, body));
     auto* card = new QFrame(body);
     card->setObjectName(QStringLiteral("recentCard"));
-    card->setProperty("kind", QStringLiteral("card"));
-    card->setProperty("card", true);
+    ui::setKind(card, ui::kind::card);
     auto* rows = new QVBoxLayout(card);
     rows->setContentsMargins(1, 1, 1, 1);
     rows->setSpacing(0);

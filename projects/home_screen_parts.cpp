@@ -1,5 +1,6 @@
 #include "projects/home_screen_parts.h"
 
+#include "core/ui/style.h"
 #include "core/format.h"
 #include "core/guard.h"
 #include "core/translations.h"
@@ -356,12 +357,10 @@ void HomeShortcutButton::paintEvent(QPaintEvent*)
 namespace {
 QLabel* columnTitle(const QString& text, Qt::Alignment alignment, int width, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::RichText);
-    label->setText(QStringLiteral("<span style=\"color:%1\">%2</span>")
-                       .arg(ui::secondaryTextColor().name(), text.toUpper().toHtmlEscaped()));
+    auto* label = new QLabel(text.toUpper(), parent);
+    label->setTextFormat(Qt::PlainText);
     label->setAccessibleName(text);
-    label->setProperty("kind", QStringLiteral("secondary"));
+    ui::setKind(label, ui::kind::secondary);
     label->setFont(sized(label->font(), 11, QFont::DemiBold));
     label->setAlignment(alignment | Qt::AlignVCenter);
     if (width > 0)
