@@ -51,17 +51,6 @@ void print(const char* name, double value)
     std::fflush(stdout);
 }
 
-double residentMib()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    if (fields.size() < 2)
-        return -1;
-    return double(fields.at(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
 // Lays out and paints the widget now, as a frame would.
 void frame(QWidget& w)
 {
@@ -194,6 +183,6 @@ int main(int argc, char** argv)
               grid->regroupQuietly();
               frame(window);
           }));
-    print("resident_mib", residentMib());
+    print("resident_mib", bench::residentMib());
     return holder.state().error ? 1 : 0;
 }

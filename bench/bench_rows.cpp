@@ -86,18 +86,6 @@ void print(const char* name, const Pair& pair)
     std::printf("%s %.2f raw %.2f ratio %.2f\n", name, p, r, p / r);
 }
 
-// Resident memory in MiB, or a negative value where /proc is not there.
-double residentMib()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    if (fields.size() < 2)
-        return -1;
-    return double(fields.at(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
 // --- The same work done directly with SQLite -------------------------------
 
 struct PlainLine {
@@ -494,7 +482,7 @@ int main(int argc, char** argv)
         return 1;
     }
     settle();
-    const double before = residentMib();
+    const double before = bench::residentMib();
     const double editsMs = msOf([&] {
         for (int i = 0; i < 100; ++i) {
             ComputationRow row = holder.state().rows.at(i * 97);
@@ -504,7 +492,7 @@ int main(int argc, char** argv)
     });
     print("update_avg_ms_100_edits", editsMs / 100);
     settle();
-    const double after = residentMib();
+    const double after = bench::residentMib();
     if (before >= 0 && after >= 0)
         print("history_growth_mib_100_snapshots", after - before);
     if (holder.state().error) {

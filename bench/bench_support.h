@@ -6,12 +6,15 @@
 #include "core/enums.h"
 #include "store/rows/computation_row.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QList>
 #include <QString>
 
 #include <cstdio>
 #include <functional>
+#include <unistd.h>
 
 namespace qd::bench {
 
@@ -57,6 +60,18 @@ inline double msOf(const std::function<void()>& work)
 inline void print(const char* name, double value)
 {
     std::printf("%s %.2f\n", name, value);
+}
+
+// Resident memory in MiB, or a negative value where /proc is not there.
+inline double residentMib()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    if (fields.size() < 2)
+        return -1;
+    return double(fields.at(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 } // namespace qd::bench
