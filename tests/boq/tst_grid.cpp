@@ -26,20 +26,14 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include "tests/support/test_support.h"
+
 using namespace qd;
 using namespace qd::test;
 
 namespace {
 
 const QString kProject = QStringLiteral("p1");
-
-void settle()
-{
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 ComputationRow row(const QString& id, int order, const QString& section, CategoryType category, double qty,
                    double price, const QString& description = {})

@@ -40,20 +40,14 @@
 
 #include <stdexcept>
 
+#include "tests/support/test_support.h"
+
 using namespace qd;
 using namespace qd::test;
 
 namespace {
 
 const QString kProject = QStringLiteral("p1");
-
-void settle()
-{
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 ComputationRow baseRow(const QString& id = QStringLiteral("r1"))
 {
