@@ -14,6 +14,11 @@
 #include "core/ui/spinner.h"
 #include "core/ui/flow_layout.h"
 #include "projects/home_screen_parts.h"
+#include "projects/dashboard_screen.h"
+#include "projects/history_screen.h"
+#include "projects/list_page_kit.h"
+#include "projects/recycle_bin_screen.h"
+#include "projects/settings_screen.h"
 #include "projects/project_actions.h"
 #include "projects/project_dialogs.h"
 #include "projects/project_icons.h"
@@ -113,19 +118,6 @@ QLabel* panelText(const QString& objectName, const QString& text, int pixels, QF
     return label;
 }
 
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
-}
-
 bool isAccount(const std::optional<AppUser>& user)
 {
     return user && user->id != QStringView(kOfflineUserId);
@@ -137,17 +129,11 @@ void registerHomePages(AppContainer& container)
     container.registerFactory<ExpiredPurgeFlag>([](AppContainer&) { return std::make_unique<ExpiredPurgeFlag>(); });
     container.registerFactory<HomePages>([](AppContainer& c) {
         AppContainer* ctx = &c;
-        auto placeholder = [ctx](const char* objectName, const char* titleKey) -> ui::PageBuilder {
-            return [ctx, objectName, titleKey] {
-                const QString title = ctx->get<TranslationsProvider>().state().tr(QString::fromLatin1(titleKey));
-                return placeholderPage(*ctx, QString::fromLatin1(objectName), title, title);
-            };
-        };
         auto pages = std::make_unique<HomePages>();
-        pages->settings = placeholder("settingsPage", "settings");
-        pages->history = placeholder("historyPage", "history");
-        pages->recycleBin = placeholder("recycleBinPage", "recycleBin");
-        pages->dashboard = placeholder("dashboardPage", "projectDashboard");
+        pages->settings = [ctx]() -> QWidget* { return new SettingsScreen(*ctx); };
+        pages->history = [ctx]() -> QWidget* { return new ProjectHistoryScreen(*ctx); };
+        pages->recycleBin = [ctx]() -> QWidget* { return new RecycleBinScreen(*ctx); };
+        pages->dashboard = [ctx]() -> QWidget* { return new ProjectsDashboardScreen(*ctx); };
         return pages;
     });
 }

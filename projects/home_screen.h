@@ -35,8 +35,7 @@ class HomeActionCard;
 class HomeShortcutButton;
 
 // The pages the home screen leads to that live in other screens' code. Each
-// is held as a builder, so that the home screen does not depend on them;
-// plain placeholder pages stand in until the real screens register.
+// is held as a builder, so that tests can put stand-ins in their place.
 struct HomePages {
     ui::PageBuilder settings;
     ui::PageBuilder history;
@@ -50,7 +49,8 @@ struct ExpiredPurgeFlag {
     bool done = false;
 };
 
-// Registers HomePages with the placeholder pages, and the purge flag.
+// Registers HomePages with the settings, history, recycle bin and dashboard
+// screens, and the purge flag.
 void registerHomePages(AppContainer& container);
 
 struct HomeScreenState {

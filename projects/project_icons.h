@@ -21,4 +21,14 @@ inline constexpr char16_t accountCircle = 0xE853;
 inline constexpr char16_t login = 0xEA77;
 inline constexpr char16_t search = 0xE8B6;
 inline constexpr char16_t dashboard = 0xE871;
+inline constexpr char16_t unarchive = 0xE169;
+inline constexpr char16_t edit = 0xE3C9;
+inline constexpr char16_t checklist = 0xE6B1;
+inline constexpr char16_t deleteForever = 0xE92B;
+inline constexpr char16_t restoreFromTrash = 0xE938;
+inline constexpr char16_t checkCircle = 0xE86C;
+inline constexpr char16_t tableRows = 0xF101;
+inline constexpr char16_t description = 0xE873;
+inline constexpr char16_t folder = 0xE2C7;
+inline constexpr char16_t openInNew = 0xE89E;
 } // namespace qd::projecticon

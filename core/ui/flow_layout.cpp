@@ -40,23 +40,34 @@ void FlowLayout::setGeometry(const QRect& rect)
 int FlowLayout::arrange(const QRect& rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
+    const bool toEnd = alignment() & Qt::AlignRight;
     int x = area.x();
     int y = area.y();
     int lineHeight = 0;
+    QList<std::pair<QLayoutItem*, QRect>> line;
+    // With the end alignment, a finished line moves right by its free space.
+    auto place = [&] {
+        const int shift = (toEnd && !line.isEmpty()) ? area.right() + 1 - line.last().second.right() - 1 : 0;
+        if (apply)
+            for (const auto& [item, geometry] : line)
+                item->setGeometry(geometry.translated(std::max(0, shift), 0));
+        line.clear();
+    };
     for (QLayoutItem* item : m_items) {
         if (item->widget() && item->widget()->isHidden())
             continue;
         const QSize hint = item->sizeHint().boundedTo(QSize(std::max(1, area.width()), QWIDGETSIZE_MAX));
         if (x > area.x() && x + hint.width() > area.right() + 1) {
+            place();
             x = area.x();
             y += lineHeight + m_spacing;
             lineHeight = 0;
         }
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), hint));
+        line.append({item, QRect(QPoint(x, y), hint)});
         x += hint.width() + m_spacing;
         lineHeight = std::max(lineHeight, hint.height());
     }
+    place();
     return y + lineHeight - rect.y() + contentsMargins().bottom();
 }
 

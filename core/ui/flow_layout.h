@@ -7,7 +7,8 @@ namespace qd {
 
 // Lays its items left to right and wraps them onto the next line when the
 // width runs out; an item wider than the line is narrowed to it, and hidden
-// widgets take no place.
+// widgets take no place. With the right alignment each line ends at the
+// right edge.
 class FlowLayout : public QLayout {
 public:
     explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8);

@@ -1,0 +1,51 @@
+#pragma once
+
+// Small pieces shared by the list pages reached from the home screen
+// (dashboard, history, recycle bin, settings): emptying a rebuilt layout,
+// the home button's way back, the confirmation question, the centred empty
+// block and the page body that shows a spinner until its first load.
+
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+class QLayout;
+class QStackedLayout;
+
+namespace qd {
+
+class AppContainer;
+
+// Removes every item of a layout; its widgets go at the next turn.
+void clearLayout(QLayout* layout);
+
+// Replaces the whole navigation stack with a new home screen.
+void goHomeFrom(QWidget* screen, AppContainer& container);
+
+// Asks a confirmation with "cancel" and a filled button; true only when the
+// user confirms (a dismissal answers false).
+QCoro::Task<bool> confirmAction(QWidget* screen, AppContainer& container, QString titleKey, QString textKey,
+                                QString confirmKey, bool danger);
+
+// A centred block: a large icon, a title and, when given, a line under it.
+QWidget* emptyStateBlock(char16_t icon, const QString& title, const QString& subtitle, QWidget* parent);
+
+// A body that shows a centred spinner (page 0) until the content (page 1) is
+// shown.
+class LoadingBody : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoadingBody(QWidget* parent = nullptr);
+    void showLoading(bool loading);
+    bool isLoading() const;
+    // Puts a new content widget in place of the previous one.
+    void setContent(QWidget* content);
+    QWidget* content() const { return m_content; }
+
+private:
+    QStackedLayout* m_stack;
+    QWidget* m_content = nullptr;
+};
+
+} // namespace qd
