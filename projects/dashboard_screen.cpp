@@ -171,9 +171,10 @@ ProjectTableRow::ProjectTableRow(const DashboardEntry& entry, bool wide, bool la
     // Avatar and title block.
     auto* identity = new QHBoxLayout;
     identity->setSpacing(12);
-    identity->addWidget(new ProjectAvatar(projectInitials(d.clientDisplayName()), this), 0, Qt::AlignTop);
+    identity->addWidget(new ProjectAvatar(projectInitials(d.clientDisplayName()), this), 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
+    titles->addStretch(1);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(4);
     if (locked) {
@@ -199,6 +200,7 @@ ProjectTableRow::ProjectTableRow(const DashboardEntry& entry, bool wide, bool la
         where->setFont(pf);
         titles->addWidget(where);
     }
+    titles->addStretch(1);
     identity->addLayout(titles, 1);
 
     // The action buttons.
@@ -289,31 +291,17 @@ void ProjectTableRow::mouseReleaseEvent(QMouseEvent* event)
 // --- screen
 
 ProjectsDashboardScreen::ProjectsDashboardScreen(AppContainer& container, QWidget* parent)
-    : ui::Page(parent), m_container(container)
+    : ListPage(container, parent)
 {
     setObjectName(QStringLiteral("dashboardScreen"));
     setFocusPolicy(Qt::StrongFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    connect(&container.get<TranslationsProvider>(), &StateHolderBase::changed, this,
-            guardedSlot([this] { rebuild(); }));
+    rebuildOnLanguageChange([this] { rebuild(); });
     reloadOnUserChange(container, this, [this] { start(load()); });
     rebuild();
     QTimer::singleShot(0, this, guardedSlot([this] { start(load()); }));
-}
-
-const Translations& ProjectsDashboardScreen::texts() const
-{
-    return m_container.get<TranslationsProvider>().state();
-}
-
-void ProjectsDashboardScreen::start(QCoro::Task<> task) { runGuarded(std::move(task)); }
-
-void ProjectsDashboardScreen::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), ui::backgroundColor());
 }
 
 void ProjectsDashboardScreen::keyPressEvent(QKeyEvent* event)
@@ -323,12 +311,12 @@ void ProjectsDashboardScreen::keyPressEvent(QKeyEvent* event)
         start(load());
         return;
     }
-    ui::Page::keyPressEvent(event);
+    ListPage::keyPressEvent(event);
 }
 
 void ProjectsDashboardScreen::resizeEvent(QResizeEvent* event)
 {
-    ui::Page::resizeEvent(event);
+    ListPage::resizeEvent(event);
     if (dashboardIsWide(width()) != m_wide)
         guarded([this] { buildContent(); });
 }
@@ -381,7 +369,8 @@ void ProjectsDashboardScreen::buildContent()
     // Tool row.
     auto* tools = new QWidget(inner);
     auto* toolFlow = new FlowLayout(tools, 8);
-    toolFlow->setContentsMargins(0, 0, 0, 0);
+    // In line with the cards, which stand 8 px in.
+    toolFlow->setContentsMargins(8, 0, 8, 0);
     m_search = new QLineEdit(tools);
     m_search->setObjectName(QStringLiteral("dashboardSearch"));
     m_search->setPlaceholderText(t.tr(QStringLiteral("searchProjects")));
@@ -398,7 +387,6 @@ void ProjectsDashboardScreen::buildContent()
                                  t.tr(QStringLiteral("openProjectFile")), tools);
     open->setObjectName(QStringLiteral("openProjectFileButton"));
     ui::setKind(open, ui::kind::outlined);
-    open->setProperty("dense", true);
     connect(open, &QPushButton::clicked, this, guardedSlot([self](bool) {
                 if (self)
                     self->start(self->openProjectFileAndRefresh());
@@ -408,7 +396,6 @@ void ProjectsDashboardScreen::buildContent()
                                    tools);
     create->setObjectName(QStringLiteral("newProjectButton"));
     ui::setKind(create, ui::kind::filled);
-    create->setProperty("dense", true);
     connect(create, &QPushButton::clicked, this, guardedSlot([self](bool) {
                 if (self)
                     self->start(self->createProjectAndRefresh());
@@ -497,7 +484,7 @@ QWidget* ProjectsDashboardScreen::buildChips(QWidget* parent)
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("statusChips"));
     auto* flow = new FlowLayout(row, 8);
-    flow->setContentsMargins(0, 0, 0, 0);
+    flow->setContentsMargins(8, 0, 8, 0);
     QPointer<ProjectsDashboardScreen> self = this;
     for (const Chip& chip : chips) {
         const QString filter = QString::fromLatin1(chip.filter);
@@ -621,10 +608,8 @@ void ProjectsDashboardScreen::updateList()
         title("colActions", dashboardcolumn::actions, Qt::AlignRight);
         rows->addWidget(header);
         auto* rule = new QFrame(card);
-        rule->setFixedHeight(1);
         rule->setObjectName(QStringLiteral("projectTableRule"));
         ui::setKind(rule, ui::kind::divider);
-        rule->setFixedHeight(1);
         rows->addWidget(rule);
     }
     const QDateTime now = m_container.get<Clock>().now();

@@ -5,6 +5,7 @@
 // and opens a project file.
 
 #include "core/ui/navigator.h"
+#include "projects/list_page_kit.h"
 #include "projects/project_entries.h"
 
 #include <QPointer>
@@ -49,7 +50,9 @@ inline constexpr int total = 170;
 inline constexpr int gap = 20;
 inline constexpr int status = 120;
 inline constexpr int modified = 120;
-inline constexpr int actions = 196;
+// Five 40 px buttons 4 px apart stay on one line (a column of 196 px
+// would break off the last one).
+inline constexpr int actions = 5 * 40 + 4 * 4;
 } // namespace dashboardcolumn
 
 // One project of the dashboard: in a wide body one line of columns, else
@@ -81,7 +84,7 @@ private:
     Actions m_actions;
 };
 
-class ProjectsDashboardScreen : public ui::Page {
+class ProjectsDashboardScreen : public ListPage {
     Q_OBJECT
 public:
     explicit ProjectsDashboardScreen(AppContainer& container, QWidget* parent = nullptr);
@@ -109,12 +112,9 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    const Translations& texts() const;
-    void start(QCoro::Task<> task);
     void rebuild();
     void buildContent();
     void updateList();
@@ -123,7 +123,6 @@ private:
     QWidget* buildEmptyState(QWidget* parent);
     CurrencyType fallbackCurrency() const;
 
-    AppContainer& m_container;
     ProjectsDashboardScreenState m_state;
     quint64 m_generation = 0;
     bool m_wide = true;

@@ -79,27 +79,16 @@ QCoro::Task<bool> unarchiveProject(QWidget* screen, AppContainer& container, Con
 }
 
 ProjectHistoryScreen::ProjectHistoryScreen(AppContainer& container, QWidget* parent)
-    : ui::Page(parent), m_container(container)
+    : ListPage(container, parent)
 {
     setObjectName(QStringLiteral("historyScreen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    connect(&container.get<TranslationsProvider>(), &StateHolderBase::changed, this,
-            guardedSlot([this] { rebuild(); }));
+    rebuildOnLanguageChange([this] { rebuild(); });
     reloadOnUserChange(container, this, [this] { start(reload()); });
     rebuild();
     QTimer::singleShot(0, this, guardedSlot([this] { start(reload()); }));
-}
-
-const Translations& ProjectHistoryScreen::texts() const { return m_container.get<TranslationsProvider>().state(); }
-
-void ProjectHistoryScreen::start(QCoro::Task<> task) { runGuarded(std::move(task)); }
-
-void ProjectHistoryScreen::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), ui::backgroundColor());
 }
 
 void ProjectHistoryScreen::rebuild()

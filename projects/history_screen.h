@@ -5,6 +5,7 @@
 // reopened project leaves the history page for its workspace or its form.
 
 #include "core/ui/navigator.h"
+#include "projects/list_page_kit.h"
 #include "store/records/config_draft.h"
 
 #include <QList>
@@ -36,7 +37,7 @@ QString historySubtitle(const ConfigDraft& entry, const Translations& translatio
 // false. A project that is no longer stored shows no success message.
 QCoro::Task<bool> unarchiveProject(QWidget* screen, AppContainer& container, ConfigDraft entry);
 
-class ProjectHistoryScreen : public ui::Page {
+class ProjectHistoryScreen : public ListPage {
     Q_OBJECT
 public:
     explicit ProjectHistoryScreen(AppContainer& container, QWidget* parent = nullptr);
@@ -53,16 +54,12 @@ Q_SIGNALS:
     void stateChanged();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
-    const Translations& texts() const;
-    void start(QCoro::Task<> task);
     void rebuild();
     void showEntries();
     QWidget* buildEntryCard(const ConfigDraft& entry, QWidget* parent);
 
-    AppContainer& m_container;
     ProjectHistoryScreenState m_state;
     quint64 m_generation = 0;
     QPointer<LoadingBody> m_body;

@@ -1,6 +1,7 @@
 #include "projects/list_page_kit.h"
 
 #include "core/app_container.h"
+#include "core/guard.h"
 #include "core/translations.h"
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
@@ -12,6 +13,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QPainter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -73,6 +75,24 @@ QWidget* emptyStateBlock(char16_t icon, const QString& title, const QString& sub
     }
     column->addStretch(2);
     return block;
+}
+
+ListPage::ListPage(AppContainer& container, QWidget* parent) : ui::Page(parent), m_container(container) {}
+
+const Translations& ListPage::texts() const { return m_container.get<TranslationsProvider>().state(); }
+
+void ListPage::start(QCoro::Task<> task) { runGuarded(std::move(task)); }
+
+void ListPage::rebuildOnLanguageChange(std::function<void()> rebuild)
+{
+    connect(&m_container.get<TranslationsProvider>(), &StateHolderBase::changed, this,
+            guardedSlot([rebuild = std::move(rebuild)] { rebuild(); }));
+}
+
+void ListPage::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ui::backgroundColor());
 }
 
 LoadingBody::LoadingBody(QWidget* parent) : QWidget(parent)

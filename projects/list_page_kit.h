@@ -5,9 +5,12 @@
 // the home button's way back, the confirmation question, the centred empty
 // block and the page body that shows a spinner until its first load.
 
+#include "core/ui/navigator.h"
+
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 class QLayout;
@@ -16,6 +19,7 @@ class QStackedLayout;
 namespace qd {
 
 class AppContainer;
+class Translations;
 
 // Removes every item of a layout; its widgets go at the next turn.
 void clearLayout(QLayout* layout);
@@ -30,6 +34,24 @@ QCoro::Task<bool> confirmAction(QWidget* screen, AppContainer& container, QStrin
 
 // A centred block: a large icon, a title and, when given, a line under it.
 QWidget* emptyStateBlock(char16_t icon, const QString& title, const QString& subtitle, QWidget* parent);
+
+// What the list pages have in common: the background, the current texts,
+// actions started from a click, and a rebuild whenever the language changes.
+class ListPage : public ui::Page {
+    Q_OBJECT
+public:
+    explicit ListPage(AppContainer& container, QWidget* parent = nullptr);
+
+protected:
+    const Translations& texts() const;
+    // Runs an action that nobody awaits; what it throws is handled.
+    void start(QCoro::Task<> task);
+    // Calls rebuild after every change of language.
+    void rebuildOnLanguageChange(std::function<void()> rebuild);
+    void paintEvent(QPaintEvent* event) override;
+
+    AppContainer& m_container;
+};
 
 // A body that shows a centred spinner (page 0) until the content (page 1) is
 // shown.

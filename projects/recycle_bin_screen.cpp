@@ -221,26 +221,15 @@ void RecycleBinItemTile::mouseReleaseEvent(QMouseEvent* event)
 // --- screen
 
 RecycleBinScreen::RecycleBinScreen(AppContainer& container, QWidget* parent)
-    : ui::Page(parent), m_container(container)
+    : ListPage(container, parent)
 {
     setObjectName(QStringLiteral("recycleBinScreen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    connect(&container.get<TranslationsProvider>(), &StateHolderBase::changed, this,
-            guardedSlot([this] { rebuild(); }));
+    rebuildOnLanguageChange([this] { rebuild(); });
     rebuild();
     QTimer::singleShot(0, this, guardedSlot([this] { start(reload()); }));
-}
-
-const Translations& RecycleBinScreen::texts() const { return m_container.get<TranslationsProvider>().state(); }
-
-void RecycleBinScreen::start(QCoro::Task<> task) { runGuarded(std::move(task)); }
-
-void RecycleBinScreen::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), ui::backgroundColor());
 }
 
 void RecycleBinScreen::rebuild()
@@ -441,13 +430,11 @@ QWidget* RecycleBinScreen::buildSection(const QString& name, const QString& titl
 
 // --- selection
 
-void RecycleBinScreen::toggleSelection(const RecycleBinItem& item)
+void RecycleBinScreen::selectionChanged()
 {
-    const QString key = RecycleBinScreenState::selectionKey(item);
-    if (!m_state.selectedKeys.remove(key))
-        m_state.selectedKeys.insert(key);
     m_state.selectionMode = !m_state.selectedKeys.isEmpty();
-    // Rebuilt at the next turn: the tile that asked is still running.
+    // Rebuilt at the next turn: the tile or button that asked is still
+    // running.
     QTimer::singleShot(0, this, guardedSlot([this] {
                            rebuildBar();
                            showItems();
@@ -455,15 +442,18 @@ void RecycleBinScreen::toggleSelection(const RecycleBinItem& item)
     Q_EMIT stateChanged();
 }
 
+void RecycleBinScreen::toggleSelection(const RecycleBinItem& item)
+{
+    const QString key = RecycleBinScreenState::selectionKey(item);
+    if (!m_state.selectedKeys.remove(key))
+        m_state.selectedKeys.insert(key);
+    selectionChanged();
+}
+
 void RecycleBinScreen::startSelection(const RecycleBinItem& item)
 {
-    m_state.selectionMode = true;
     m_state.selectedKeys.insert(RecycleBinScreenState::selectionKey(item));
-    QTimer::singleShot(0, this, guardedSlot([this] {
-                           rebuildBar();
-                           showItems();
-                       }));
-    Q_EMIT stateChanged();
+    selectionChanged();
 }
 
 void RecycleBinScreen::selectAll()
@@ -471,23 +461,13 @@ void RecycleBinScreen::selectAll()
     m_state.selectedKeys.clear();
     for (const RecycleBinItem& item : m_state.items)
         m_state.selectedKeys.insert(RecycleBinScreenState::selectionKey(item));
-    m_state.selectionMode = !m_state.selectedKeys.isEmpty();
-    QTimer::singleShot(0, this, guardedSlot([this] {
-                           rebuildBar();
-                           showItems();
-                       }));
-    Q_EMIT stateChanged();
+    selectionChanged();
 }
 
 void RecycleBinScreen::clearSelection()
 {
     m_state.selectedKeys.clear();
-    m_state.selectionMode = false;
-    QTimer::singleShot(0, this, guardedSlot([this] {
-                           rebuildBar();
-                           showItems();
-                       }));
-    Q_EMIT stateChanged();
+    selectionChanged();
 }
 
 // --- store
@@ -540,68 +520,41 @@ QCoro::Task<> RecycleBinScreen::finishAction(QString messageKey, bool clear)
     co_await reload();
 }
 
-QCoro::Task<> RecycleBinScreen::restoreItem(RecycleBinItem item)
+QCoro::Task<> RecycleBinScreen::restoreItem(RecycleBinItem item) { return restoreItems({item}, false); }
+
+QCoro::Task<> RecycleBinScreen::deleteForever(RecycleBinItem item) { return deleteItems({item}, false); }
+
+QCoro::Task<> RecycleBinScreen::restoreSelected() { return restoreItems(m_state.selectedItems(), true); }
+
+QCoro::Task<> RecycleBinScreen::deleteSelectedForever() { return deleteItems(m_state.selectedItems(), true); }
+
+QCoro::Task<> RecycleBinScreen::restoreItems(QList<RecycleBinItem> items, bool clearAfter)
 {
     QPointer<RecycleBinScreen> self = this;
-    const QList<RecycleBinItem> single{item};
-    const bool done = co_await forEachSelected(single, [](RecycleBinRepository& bin, const RecycleBinItem& i) {
+    if (items.isEmpty())
+        co_return;
+    const bool done = co_await forEachItem(items, [](RecycleBinRepository& bin, const RecycleBinItem& i) {
         bin.restore(i);
     });
     if (done && self)
-        co_await finishAction(QString::fromLatin1(kMessage_itemRestored), false);
+        co_await finishAction(QString::fromLatin1(kMessage_itemRestored), clearAfter);
 }
 
-QCoro::Task<> RecycleBinScreen::deleteForever(RecycleBinItem item)
+QCoro::Task<> RecycleBinScreen::deleteItems(QList<RecycleBinItem> items, bool clearAfter)
 {
     QPointer<RecycleBinScreen> self = this;
-    const QString titleKey = QStringLiteral("permanentDelete");
-    const QString textKey = QStringLiteral("permanentDeleteConfirm");
-    const QString confirmKey = QStringLiteral("permanentDelete");
-    const bool yes = co_await confirmAction(this, m_container, titleKey,
-                                            textKey, confirmKey,
-                                            true);
-    if (!yes || !self)
-        co_return;
-    const QList<RecycleBinItem> single{item};
-    const bool done = co_await forEachSelected(single, [](RecycleBinRepository& bin, const RecycleBinItem& i) {
-        bin.deleteForever(i);
-    });
-    if (done && self)
-        co_await finishAction(QString::fromLatin1(kMessage_itemPermanentlyDeleted), false);
-}
-
-QCoro::Task<> RecycleBinScreen::restoreSelected()
-{
-    QPointer<RecycleBinScreen> self = this;
-    const QList<RecycleBinItem> chosen = m_state.selectedItems();
-    if (chosen.isEmpty())
-        co_return;
-    const bool done = co_await forEachSelected(chosen, [](RecycleBinRepository& bin, const RecycleBinItem& i) {
-        bin.restore(i);
-    });
-    if (done && self)
-        co_await finishAction(QString::fromLatin1(kMessage_itemRestored), true);
-}
-
-QCoro::Task<> RecycleBinScreen::deleteSelectedForever()
-{
-    QPointer<RecycleBinScreen> self = this;
-    const QList<RecycleBinItem> chosen = m_state.selectedItems();
-    if (chosen.isEmpty())
+    if (items.isEmpty())
         co_return;
     const QString titleKey = QStringLiteral("permanentDelete");
     const QString textKey = QStringLiteral("permanentDeleteConfirm");
-    const QString confirmKey = QStringLiteral("permanentDelete");
-    const bool yes = co_await confirmAction(this, m_container, titleKey,
-                                            textKey, confirmKey,
-                                            true);
+    const bool yes = co_await confirmAction(this, m_container, titleKey, textKey, titleKey, true);
     if (!yes || !self)
         co_return;
-    const bool done = co_await forEachSelected(chosen, [](RecycleBinRepository& bin, const RecycleBinItem& i) {
+    const bool done = co_await forEachItem(items, [](RecycleBinRepository& bin, const RecycleBinItem& i) {
         bin.deleteForever(i);
     });
     if (done && self)
-        co_await finishAction(QString::fromLatin1(kMessage_itemPermanentlyDeleted), true);
+        co_await finishAction(QString::fromLatin1(kMessage_itemPermanentlyDeleted), clearAfter);
 }
 
 QCoro::Task<> RecycleBinScreen::emptyBin()
@@ -609,10 +562,7 @@ QCoro::Task<> RecycleBinScreen::emptyBin()
     QPointer<RecycleBinScreen> self = this;
     const QString titleKey = QStringLiteral("emptyRecycleBin");
     const QString textKey = QStringLiteral("emptyRecycleBinConfirm");
-    const QString confirmKey = QStringLiteral("emptyRecycleBin");
-    const bool yes = co_await confirmAction(this, m_container, titleKey,
-                                            textKey, confirmKey,
-                                            true);
+    const bool yes = co_await confirmAction(this, m_container, titleKey, textKey, titleKey, true);
     if (!yes || !self)
         co_return;
     std::exception_ptr failure;
@@ -628,8 +578,8 @@ QCoro::Task<> RecycleBinScreen::emptyBin()
     co_await finishAction(QString::fromLatin1(kMessage_recycleBinEmptied), true);
 }
 
-QCoro::Task<bool> RecycleBinScreen::forEachSelected(
-    const QList<RecycleBinItem>& items, std::function<void(RecycleBinRepository&, const RecycleBinItem&)> call)
+QCoro::Task<bool> RecycleBinScreen::forEachItem(
+    QList<RecycleBinItem> items, std::function<void(RecycleBinRepository&, const RecycleBinItem&)> call)
 {
     QPointer<RecycleBinScreen> self = this;
     std::shared_ptr<RecycleBinRepository> bin;

@@ -6,6 +6,7 @@
 // whole bin is emptied.
 
 #include "core/ui/navigator.h"
+#include "projects/list_page_kit.h"
 #include "store/recycle_bin/recycle_bin_repository.h"
 
 #include <QAbstractButton>
@@ -82,7 +83,7 @@ private:
     bool m_longPressed = false;
 };
 
-class RecycleBinScreen : public ui::Page {
+class RecycleBinScreen : public ListPage {
     Q_OBJECT
 public:
     explicit RecycleBinScreen(AppContainer& container, QWidget* parent = nullptr);
@@ -104,12 +105,7 @@ public:
 Q_SIGNALS:
     void stateChanged();
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
-    const Translations& texts() const;
-    void start(QCoro::Task<> task);
     void rebuild();
     void rebuildBar();
     void showItems();
@@ -118,12 +114,16 @@ private:
     QWidget* buildSelectionBar();
     // Runs the store call for each entry in turn; on a failure the entries
     // before it stay done, the failure is reported and the list reloads.
-    QCoro::Task<bool> forEachSelected(const QList<RecycleBinItem>& items,
-                                      std::function<void(RecycleBinRepository&, const RecycleBinItem&)> call);
+    QCoro::Task<bool> forEachItem(QList<RecycleBinItem> items,
+                                  std::function<void(RecycleBinRepository&, const RecycleBinItem&)> call);
+    // The entries are taken when the action starts; an empty list does
+    // nothing. clearAfter: the selection is cleared after a success.
+    QCoro::Task<> restoreItems(QList<RecycleBinItem> items, bool clearAfter);
+    QCoro::Task<> deleteItems(QList<RecycleBinItem> items, bool clearAfter);
+    void selectionChanged();
     QCoro::Task<> finishAction(QString messageKey, bool clear);
     QCoro::Task<> reportAndReload(std::exception_ptr failure);
 
-    AppContainer& m_container;
     RecycleBinScreenState m_state;
     quint64 m_generation = 0;
     QPointer<QWidget> m_bar;

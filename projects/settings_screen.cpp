@@ -231,15 +231,14 @@ void SettingsNavItem::paintEvent(QPaintEvent*)
 
 // --- screen
 
-SettingsScreen::SettingsScreen(AppContainer& container, QWidget* parent) : ui::Page(parent), m_container(container)
+SettingsScreen::SettingsScreen(AppContainer& container, QWidget* parent) : ListPage(container, parent)
 {
     setObjectName(QStringLiteral("settingsScreen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto redraw = guardedSlot([this] { rebuild(); });
-    connect(&container.get<TranslationsProvider>(), &StateHolderBase::changed, this, redraw);
-    connect(&container.get<LanguageNotifier>(), &StateHolderBase::changed, this, redraw);
+    rebuildOnLanguageChange([this] { rebuild(); });
     connect(&container.get<DefaultCurrencyNotifier>(), &StateHolderBase::changed, this, redraw);
     connect(&container.get<ThemeModeNotifier>(), &StateHolderBase::changed, this, redraw);
     guarded([&] { connect(&container.get<AuthNotifier>(), &StateHolderBase::changed, this, redraw); });
@@ -247,19 +246,9 @@ SettingsScreen::SettingsScreen(AppContainer& container, QWidget* parent) : ui::P
     QTimer::singleShot(0, this, guardedSlot([this] { loadBinCount(); }));
 }
 
-const Translations& SettingsScreen::texts() const { return m_container.get<TranslationsProvider>().state(); }
-
-void SettingsScreen::start(QCoro::Task<> task) { runGuarded(std::move(task)); }
-
-void SettingsScreen::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), ui::backgroundColor());
-}
-
 void SettingsScreen::resizeEvent(QResizeEvent* event)
 {
-    ui::Page::resizeEvent(event);
+    ListPage::resizeEvent(event);
     if (m_beside != sideIndexBeside(width()))
         guarded([this] { rebuild(); });
 }

@@ -6,6 +6,7 @@
 // effect at once through the preference holders; the page stores nothing.
 
 #include "core/ui/navigator.h"
+#include "projects/list_page_kit.h"
 #include "core/ui/page_route.h"
 
 #include <QAbstractButton>
@@ -54,7 +55,7 @@ private:
     bool m_selected;
 };
 
-class SettingsScreen : public ui::Page {
+class SettingsScreen : public ListPage {
     Q_OBJECT
 public:
     explicit SettingsScreen(AppContainer& container, QWidget* parent = nullptr);
@@ -77,17 +78,13 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
-    const Translations& texts() const;
-    void start(QCoro::Task<> task);
     void rebuild();
     QWidget* buildSections(QWidget* parent);
     QWidget* buildIndex(bool beside, QWidget* parent);
     void updateBinValue();
 
-    AppContainer& m_container;
     int m_selectedSection = 0;
     std::optional<int> m_binCount;
     std::optional<bool> m_beside;

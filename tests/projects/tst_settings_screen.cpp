@@ -86,10 +86,10 @@ AppUser accountNamed(const std::optional<QString>& name)
     return u;
 }
 
-void deletedProjects(ListPagesRig& rig, int n)
+void deletedProjects(ListPagesRig& rig, int n, const QString& owner = {})
 {
     for (int i = 0; i < n; ++i)
-        rig.putDraft(QStringLiteral("d%1").arg(i), QString(), QStringLiteral("pending"),
+        rig.putDraft(QStringLiteral("d%1").arg(i), owner, QStringLiteral("pending"),
                      QStringLiteral("2025-03-01T10:00:00.000"), rig.daysAgo(1));
 }
 
@@ -268,8 +268,9 @@ private Q_SLOTS:
             applyAppTheme(dark);
             for (int width : {1280, 560}) {
                 SettingsRig rig(accountNamed(QStringLiteral("Jean Dupont")));
-                deletedProjects(rig, 2);
-                rig.openSettings(width, 900);
+                deletedProjects(rig, 2, QStringLiteral("acc-1"));
+                SettingsScreen* page = rig.openSettings(width, 900);
+                QTRY_COMPARE(page->binCount(), std::optional(2));
                 rig.look(QStringLiteral("settings_%1_%2").arg(width).arg(dark ? "dark" : "light"));
             }
         }
