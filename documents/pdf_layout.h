@@ -44,6 +44,9 @@ const QFontMetricsF& pdfMetrics(const QFont& font);
 // Text height of `text` wrapped into `width` (points).
 double pdfTextHeight(const QFont& font, double width, const QString& text);
 double pdfTextWidth(const QFont& font, const QString& text);
+// Whether `text` sits on one line `width` points wide, shaping it only when
+// a quick estimate cannot tell.
+bool pdfTextFitsLine(const QFont& font, const QString& text, double width);
 
 // A piece of the body. `lines` are the heights of its parts; a block is
 // never split between pages unless it is taller than a whole body area, and
