@@ -128,18 +128,29 @@ QList<QList<PdfPlacement>> paginatePdfBlocks(const QList<PdfBlock>& blocks, doub
             continue;
         }
         // Taller than a page: it continues on the following pages, cut
-        // between its parts. A part taller than a page alone is clipped.
-        if (y > 0 && y + block.lines.value(0) > bodyHeight)
+        // between its parts, under its repeated part when it has one. A
+        // part taller than a page alone is clipped.
+        const int repeated = block.repeatedPart < block.lines.size() - 1 ? block.repeatedPart : -1;
+        // The parts that must start on the same page: up to the repeated
+        // part and the one after it.
+        double lead = 0;
+        for (int i = 0; i <= std::max(repeated + 1, 0); ++i)
+            lead += block.lines[i];
+        if (y > 0 && y + lead > bodyHeight + 1e-6)
             newPage();
         int first = 0;
         double runHeight = 0;
         for (int i = 0; i < block.lines.size(); ++i) {
             const double part = block.lines[i];
-            if (i > first && y + runHeight + part > bodyHeight + 1e-6) {
+            if (i > first && i > repeated + 1 && y + runHeight + part > bodyHeight + 1e-6) {
                 pages.last().append({b, first, i - 1, y, runHeight});
                 newPage();
                 first = i;
                 runHeight = 0;
+                if (repeated >= 0) {
+                    pages.last().append({b, repeated, repeated, 0, block.lines[repeated]});
+                    y = block.lines[repeated];
+                }
             }
             runHeight += part;
         }

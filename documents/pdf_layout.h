@@ -57,6 +57,10 @@ struct PdfBlock {
     std::function<void(QPainter&, const QRectF& area, int first, int last)> paint;
     // A gap: consumed at a page break instead of moving to the next page.
     bool isGap = false;
+    // The part repeated at the top of each page the block continues on (a
+    // table's head row), or -1. The parts up to it are never left at the
+    // foot of a page without the part that follows it.
+    int repeatedPart = -1;
 
     double height() const;
 };

@@ -289,7 +289,8 @@ PdfBlock summaryTableBlock(const PdfFonts& fonts, const Styles& s, const QString
             h = std::max(h, cellHeight(s.body, widths[c], cells.last()[c]));
         heights.append(h);
     }
-    return PdfBlock{heights, [=](QPainter& p, const QRectF& r, int first, int last) {
+    // The head row (part 1) heads every page a long table continues on.
+    PdfBlock block{heights, [=](QPainter& p, const QRectF& r, int first, int last) {
                         double y = r.top();
                         for (int i = first; i <= last; ++i) {
                             const double h = heights[i];
@@ -318,6 +319,8 @@ PdfBlock summaryTableBlock(const PdfFonts& fonts, const Styles& s, const QString
                             y += h;
                         }
                     }};
+    block.repeatedPart = 1;
+    return block;
 }
 
 struct SignatureParty {
