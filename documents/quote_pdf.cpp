@@ -7,6 +7,7 @@
 #include "documents/document_texts.h"
 #include "documents/export_folder.h"
 #include "documents/pdf_layout.h"
+#include "documents/pdf_progress_card.h"
 #include "pricing/money_texts.h"
 
 #include <QBuffer>
@@ -823,16 +824,25 @@ QFuture<std::optional<SavedQuotePdf>> exportBillPdf(const QPointer<QWidget>& scr
         return QtFuture::makeReadyFuture(Outcome());
     }
     QFuture<QByteArray> bytes = generateQuotePdfInBackground(input);
-    if (progress) {
-        auto* watcher = new QFutureWatcher<QByteArray>(QCoreApplication::instance());
-        QObject::connect(watcher, &QFutureWatcher<QByteArray>::progressValueChanged, watcher,
-                         [watcher, progress](int value) { progress(value, watcher->progressMaximum()); });
-        QObject::connect(watcher, &QFutureWatcher<QByteArray>::finished, watcher, &QObject::deleteLater);
-        watcher->setFuture(bytes);
-    }
+    // The pages done show on a card over the window while the worker runs.
+    QPointer<PdfProgressCard> card;
+    if (screen)
+        card = new PdfProgressCard(screen->window(), t.tr(QStringLiteral("generatingFiles")));
+    auto* watcher = new QFutureWatcher<QByteArray>(QCoreApplication::instance());
+    QObject::connect(watcher, &QFutureWatcher<QByteArray>::progressValueChanged, watcher,
+                     [watcher, progress, card](int value) {
+                         if (card)
+                             card->setProgress(value, watcher->progressMaximum());
+                         if (progress)
+                             progress(value, watcher->progressMaximum());
+                     });
+    QObject::connect(watcher, &QFutureWatcher<QByteArray>::finished, watcher, &QObject::deleteLater);
+    watcher->setFuture(bytes);
     // The file is written even when the screen has gone; only the messages
     // depend on it.
-    return bytes.then(QCoreApplication::instance(), [screen, input, chooseFolder, t](QFuture<QByteArray> done) {
+    return bytes.then(QCoreApplication::instance(), [screen, input, chooseFolder, t, card](QFuture<QByteArray> done) {
+        if (card)
+            card->dismiss();
         try {
             const SavedQuotePdf saved = writeQuotePdf(done.result(), input, chooseFolder());
             ui::SnackOptions options;

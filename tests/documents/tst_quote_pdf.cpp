@@ -15,6 +15,8 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QLabel>
+#include <QProgressBar>
 #include <QProcess>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -181,6 +183,7 @@ private slots:
     void longTexts();
     void signatureImages();
     void exportAction();
+    void exportShowsProgress();
     void everyTextHasItsGlyphs_data();
     void everyTextHasItsGlyphs();
 };
@@ -665,6 +668,69 @@ void TestQuotePdf::exportAction()
     QVERIFY(!finished(exportBillPdf(screen, in, blocked)));
     QVERIFY(ui::currentSnackBar(&window)->text().startsWith(QStringLiteral("Échec export PDF : ")));
     QCOMPARE(ui::currentSnackBar(&window)->background(), QColor::fromRgba(ui::kErrorRed));
+}
+
+// While the worker writes, a card over the window shows the pages done and
+// the share; the window keeps turning its event loop; at the end the card
+// goes and the message comes.
+void TestQuotePdf::exportShowsProgress()
+{
+    StoredProject project;
+    QWidget window;
+    window.resize(900, 640);
+    window.show();
+    QList<ComputationRow> rows;
+    for (int i = 1; i <= 150; ++i)
+        rows.append(makeRow(i, QStringLiteral("Ouvrage %1").arg(i), QStringLiteral("masonry"), 1, i));
+    const QuotePdfInput in = project.store(fixtureConfig(), rows, 0, 0);
+
+    QStringList percents;
+    QList<int> pagesDone;
+    int pageTotal = 0;
+    QPointer<QFrame> card;
+    auto running = exportBillPdf(&window, in, [&] { return project.dir.path(); }, [&](int done, int total) {
+        // Called right after the card took the same figures; a first
+        // report may come before the page count is known.
+        if (total == 0)
+            return;
+        pagesDone.append(done);
+        pageTotal = total;
+        if (auto* percent = window.findChild<QLabel*>(QStringLiteral("pdfProgressPercent")))
+            percents.append(percent->text());
+        if (auto* bar = window.findChild<QProgressBar*>(QStringLiteral("pdfProgressBar"))) {
+            QCOMPARE(bar->maximum(), total);
+            QCOMPARE(bar->value(), done);
+        }
+    });
+    card = window.findChild<QFrame*>(QStringLiteral("pdfProgressCard"));
+    QVERIFY(card);
+    QVERIFY(card->isVisible());
+    QVERIFY(card->findChild<QLabel*>(QStringLiteral("pdfProgressText"))->text().startsWith(QStringLiteral("Génération")));
+    // Below the middle of the window and inside it.
+    QVERIFY(window.rect().contains(card->geometry()));
+    QVERIFY(card->geometry().top() > window.height() / 2);
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(0);
+    const auto saved = finished(running);
+    QVERIFY(saved);
+    QVERIFY(ticks > 0);
+
+    QTRY_VERIFY(!card);
+    QVERIFY(!window.findChild<QFrame*>(QStringLiteral("pdfProgressCard")));
+    QTRY_VERIFY(!pagesDone.isEmpty());
+    const int pages = pageCount(saved->path);
+    QVERIFY2(pages >= 4, qPrintable(QString::number(pages)));
+    QCOMPARE(pageTotal, pages);
+    for (qsizetype i = 1; i < pagesDone.size(); ++i)
+        QVERIFY(pagesDone[i] > pagesDone[i - 1]);
+    QVERIFY(pagesDone.first() >= 1 && pagesDone.last() <= pages);
+    for (const QString& percent : percents)
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{1,3} %$")).match(percent).hasMatch(), qPrintable(percent));
+    QVERIFY(!percents.isEmpty());
+    QCOMPARE(ui::currentSnackBar(&window)->text(),
+             QStringLiteral("PDF généré (%1 Ko): Metre_Dupont__Fils_20260105.pdf").arg(pdfSizeText(saved->size)));
 }
 
 void TestQuotePdf::everyTextHasItsGlyphs_data()
