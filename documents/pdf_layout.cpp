@@ -340,6 +340,7 @@ struct FontMeasures {
     QHash<QString, double> widths;
     QHash<char16_t, double> advances;
     double kerningAllowance = 0; // per character
+    double lineHeight = -1;      // not measured yet
 };
 
 FontMeasures& measuresOf(const QFont& font)
@@ -359,7 +360,7 @@ FontMeasures& measuresOf(const QFont& font)
     const QString key = font.key();
     auto it = cache.find(key);
     if (it == cache.end()) {
-        auto measures = std::make_shared<FontMeasures>(FontMeasures{QFontMetricsF(font, &pointDevice()), {}, {}, 0});
+        auto measures = std::make_shared<FontMeasures>(FontMeasures{QFontMetricsF(font, &pointDevice()), {}, {}, 0, -1});
         measures->kerningAllowance = 0.05 * font.pointSizeF();
         it = cache.insert(key, measures);
     }
@@ -388,6 +389,14 @@ double pdfTextWidth(const QFont& font, const QString& text)
     const double width = m.metrics.horizontalAdvance(text);
     m.widths.insert(text, width);
     return width;
+}
+
+double pdfLineHeight(const QFont& font)
+{
+    FontMeasures& m = measuresOf(font);
+    if (m.lineHeight < 0)
+        m.lineHeight = pdfTextHeight(font, 1000, QStringLiteral("Ag"));
+    return m.lineHeight;
 }
 
 bool pdfTextFitsLine(const QFont& font, const QString& text, double width)

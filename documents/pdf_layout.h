@@ -44,6 +44,8 @@ const QFontMetricsF& pdfMetrics(const QFont& font);
 // Text height of `text` wrapped into `width` (points).
 double pdfTextHeight(const QFont& font, double width, const QString& text);
 double pdfTextWidth(const QFont& font, const QString& text);
+// The height of one line of text, as pdfTextHeight gives it.
+double pdfLineHeight(const QFont& font);
 // Whether `text` sits on one line `width` points wide, shaping it only when
 // a quick estimate cannot tell.
 bool pdfTextFitsLine(const QFont& font, const QString& text, double width);

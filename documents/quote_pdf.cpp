@@ -70,17 +70,11 @@ QFont spaced(QFont f, double spacing)
 // is not laid out.
 double cellHeight(const QFont& font, double width, const QString& text, double vInset = 4)
 {
-    static thread_local QFont lastFont;
-    static thread_local double lastLine = 0;
-    if (lastLine == 0 || !(font.isCopyOf(lastFont) || font == lastFont)) {
-        lastFont = font;
-        lastLine = pdfTextHeight(font, 1000, QStringLiteral("Ag"));
-    }
     const double inner = width - 8;
     // Qt's wrapping breaks a little before the full width: only a text
     // clearly narrower than the cell skips the layout.
     if (text.isEmpty() || pdfTextFitsLine(font, text, inner - 2))
-        return lastLine + 2 * vInset;
+        return pdfLineHeight(font) + 2 * vInset;
     return pdfTextHeight(font, inner, text) + 2 * vInset;
 }
 
