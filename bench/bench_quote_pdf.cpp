@@ -50,9 +50,10 @@ QuotePdfInput referenceQuote()
 // colours, on the same pages (cover, then the body with its header and
 // footer texts on every page), each drawn once at its place with
 // QPainter::drawText on a QPdfWriter. Nothing else: no rules, no fills, no
-// measuring while drawing. Where the texts go is worked out beforehand from
-// the same line heights the quote uses (no text of the reference project
-// wraps), outside the timed part.
+// measuring of the texts. The texts are made from the rows as the quote
+// makes them, and placed with the same line heights the quote uses (no text
+// of the reference project wraps). The limit times both steps, as the
+// quote's figure does; the drawing alone is printed beside it.
 struct RawText {
     int font = 0;
     QColor color;
@@ -80,8 +81,13 @@ RawPlan rawPlan(const QuotePdfInput& in)
     plan.fonts = {f.font(8),   f.font(8, true),   f.font(7, false, true), f.font(7.5, true), f.font(7.5),
                   spacedGroup, f.font(9, true),   f.font(28, true),       f.font(13),        spacedBlock,
                   f.font(9, true), f.font(9),     f.font(9.5, true),      f.font(12, true)};
-    const auto lineOf = [&](int font) { return pdfTextHeight(plan.fonts[font], 1000, QStringLiteral("Ag")); };
-    const auto ascentOf = [&](int font) { return pdfMetrics(plan.fonts[font]).ascent(); };
+    QList<double> lineHeights, ascents;
+    for (const QFont& font : plan.fonts) {
+        lineHeights.append(pdfTextHeight(font, 1000, QStringLiteral("Ag")));
+        ascents.append(pdfMetrics(font).ascent());
+    }
+    const auto lineOf = [&](int font) { return lineHeights[font]; };
+    const auto ascentOf = [&](int font) { return ascents[font]; };
 
     // Cover.
     QList<RawText> coverPage;
@@ -319,14 +325,18 @@ int main(int argc, char** argv)
     // Each measured three times, alternating, the best time kept: the machine is
     // shared and the first run warms the glyph caches.
     int pages = 0;
-    Timing raw, full;
-    const RawPlan plan = rawPlan(in);
+    Timing raw, rawDraw, full;
+    RawPlan plan;
     // A first quote, not timed: it warms the glyph caches and sets the
     // process up the way the document engine does (memory kept for the
     // writer's page buffers), so both figures run under the same conditions.
     generateQuotePdf(in);
     for (int run = 0; run < 3; ++run) {
-        keepBest(raw, [&] { rawSize = rawLimit(plan); });
+        keepBest(raw, [&] {
+            plan = rawPlan(in);
+            rawSize = rawLimit(plan);
+        });
+        keepBest(rawDraw, [&] { rawLimit(plan); });
         keepBest(full, [&] { quote = generateQuotePdf(in, [&](int, int count) { pages = count; }); });
     }
     std::printf("quote_pdf_pages %d\n", pages);
@@ -336,6 +346,7 @@ int main(int argc, char** argv)
     std::printf("raw_limit_ms %.1f\n", raw.wall);
     std::printf("quote_pdf_ms %.1f\n", full.wall);
     std::printf("quote_pdf_ratio %.2f (target <= 1.30)\n", full.wall / raw.wall);
+    std::printf("raw_limit_draw_only_ms %.1f\n", rawDraw.wall);
     std::printf("raw_limit_cpu_ms %.1f\n", raw.cpu);
     std::printf("quote_pdf_cpu_ms %.1f\n", full.cpu);
     std::printf("quote_pdf_cpu_ratio %.2f\n", full.cpu / raw.cpu);
