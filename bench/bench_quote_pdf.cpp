@@ -6,6 +6,9 @@
 // Prints one figure per line ("name value"); run with QT_QPA_PLATFORM=offscreen.
 
 #include "core/enums.h"
+#include "core/format.h"
+#include "documents/document_texts.h"
+#include "documents/export_document.h"
 #include "documents/pdf_layout.h"
 #include "documents/quote_pdf.h"
 #include "pricing/pricing_totals.h"
@@ -14,6 +17,7 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QPainter>
@@ -21,6 +25,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace qd;
 
@@ -41,50 +46,271 @@ QuotePdfInput referenceQuote()
     return in;
 }
 
-// The floor: every cell text of the rows drawn at its place, a new page
-// every 40 table lines.
-qint64 rawLimit(const QuotePdfInput& in)
+// The floor: the quote's texts, the same strings in the same fonts and
+// colours, on the same pages (cover, then the body with its header and
+// footer texts on every page), each drawn once at its place with
+// QPainter::drawText on a QPdfWriter. Nothing else: no rules, no fills, no
+// measuring of the texts. The texts are made from the rows as the quote
+// makes them, and placed with the same line heights the quote uses (no text
+// of the reference project wraps). The limit times both steps, as the
+// quote's figure does; the drawing alone is printed beside it.
+struct RawText {
+    int font = 0;
+    QColor color;
+    QPointF at;
+    QString text;
+};
+
+struct RawPlan {
+    QList<QFont> fonts;
+    QList<QList<RawText>> pages;
+};
+
+RawPlan rawPlan(const QuotePdfInput& in)
 {
-    QList<QStringList> lines;
-    for (const ComputationRow& row : in.rows) {
-        const PdfRowTexts t = pdfRowTexts(row, in.config.currency);
-        lines.append(QStringList{QString::number(row.orderNumber)} + t.ownLine);
-        for (const QStringList& m : t.measureLines)
-            lines.append(m);
+    const PdfFonts& f = loadPdfFonts();
+    const Translations& t = in.translations;
+    const ProjectConfig& c = in.config;
+    const CurrencyType currency = c.currency;
+    enum { body, bold, small, head, footer, group, title, cover, coverSub, block, label, value, total, grand };
+    RawPlan plan;
+    QFont spacedGroup = f.font(8.5, true);
+    spacedGroup.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    QFont spacedBlock = f.font(10, true);
+    spacedBlock.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    plan.fonts = {f.font(8),   f.font(8, true),   f.font(7, false, true), f.font(7.5, true), f.font(7.5),
+                  spacedGroup, f.font(9, true),   f.font(28, true),       f.font(13),        spacedBlock,
+                  f.font(9, true), f.font(9),     f.font(9.5, true),      f.font(12, true)};
+    QList<double> lineHeights, ascents;
+    for (const QFont& font : plan.fonts) {
+        lineHeights.append(pdfTextHeight(font, 1000, QStringLiteral("Ag")));
+        ascents.append(pdfMetrics(font).ascent());
     }
+    const auto lineOf = [&](int font) { return lineHeights[font]; };
+    const auto ascentOf = [&](int font) { return ascents[font]; };
+
+    // Cover.
+    QList<RawText> coverPage;
+    double y = 42 + 80 + 28;
+    const auto coverText = [&](int font, const QColor& color, double x, const QString& text) {
+        coverPage.append({font, color, QPointF(x, y + ascentOf(font)), text});
+        y += lineOf(font) + 8;
+    };
+    coverText(cover, Qt::white, 70, t.tr(QStringLiteral("exportDocTitle")));
+    coverText(coverSub, Qt::white, 70, t.tr(QStringLiteral("exportAppName")));
+    y += 80;
+    const auto coverBlock = [&](const QString& name, const QList<std::pair<QString, QString>>& lines) {
+        coverText(block, kPdfDarkBlue, 52, name);
+        for (const auto& [l, v] : lines) {
+            if (v.isEmpty())
+                continue;
+            coverPage.append({label, kPdfLabel, QPointF(52, y + ascentOf(label)), l + QLatin1Char(':')});
+            coverText(value, kPdfText, 182, v);
+        }
+        y += 28;
+    };
+    coverBlock(t.tr(QStringLiteral("exportProject")), {{t.tr(QStringLiteral("currency")), currencyLabel(currency)}});
+    coverBlock(t.tr(QStringLiteral("exportClient")), {{t.tr(QStringLiteral("exportCompany")), c.clientDisplayName()},
+                                                      {t.tr(QStringLiteral("address")), c.clientAddress}});
+    coverBlock(t.tr(QStringLiteral("exportTechnician")),
+               {{t.tr(QStringLiteral("exportName")), c.technicianFullName()},
+                {t.tr(QStringLiteral("address")), c.technicianAddress}});
+    coverPage.append({value, kPdfLabel, QPointF(400, 800),
+                      t.tr(QStringLiteral("exportGenerated")) + QStringLiteral(": ") +
+                          formatDateDdMmYyyy(in.now.date())});
+    plan.pages.append(coverPage);
+
+    // Body pages: header texts at the top, footer texts at the bottom.
+    const double left = 36;
+    const double widths[] = {22, kPdfPageWidth - 72 - 22 - 316, 40, 22, 32, 32, 32, 48, 52, 58};
+    const QStringList heads{QStringLiteral("#"),           t.tr(QStringLiteral("description")),
+                            t.tr(QStringLiteral("section")), QStringLiteral("n"),
+                            t.tr(QStringLiteral("dimL")),    t.tr(QStringLiteral("dimW")),
+                            t.tr(QStringLiteral("dimH")),    t.tr(QStringLiteral("qty")),
+                            t.tr(QStringLiteral("unitPrice")), t.tr(QStringLiteral("total"))};
+    double headsH = 0;
+    for (int i = 0; i < 10; ++i)
+        headsH = std::max(headsH, pdfTextHeight(plan.fonts[head], widths[i] - 8, heads[i]) + 10);
+    const double headerH = lineOf(title) + 17 + headsH;
+    const double footerH = 16.5 + 2 * lineOf(footer);
+    const double bodyTop = 32 + headerH;
+    const double bodyHeight = kPdfPageHeight - 64 - headerH - footerH;
+    QList<RawText> page;
+    double at = 0; // from the top of the body area
+    const auto startPage = [&] {
+        page.clear();
+        at = 0;
+        const double base = 32 + ascentOf(title);
+        page.append({title, kPdfDarkBlue, QPointF(left, base),
+                     t.tr(QStringLiteral("exportDocTitle")) + QStringLiteral(" — ") + c.clientDisplayName()});
+        page.append({title, kPdfAccent, QPointF(430, base),
+                     currencyLabel(currency) + QStringLiteral("  |  ") + formatDateDdMmYyyy(in.now.date())});
+        double x = left;
+        for (int i = 0; i < 10; ++i) {
+            page.append({head, kPdfText, QPointF(x + 4, 32 + lineOf(title) + 17 + 5 + ascentOf(head)), heads[i]});
+            x += widths[i];
+        }
+    };
+    const auto endPage = [&] {
+        const double top = kPdfPageHeight - 32 - footerH + 16.5;
+        page.append({footer, kPdfLabel, QPointF(left, top + ascentOf(footer)),
+                     t.tr(QStringLiteral("exportAppName")) + QStringLiteral(" - ") + t.tr(QStringLiteral("appTitle"))});
+        page.append({footer, kPdfLabel, QPointF(left, top + lineOf(footer) + ascentOf(footer)),
+                     c.technicianFullName()});
+        // The page number last: filled in once the count is known.
+        page.append({footer, kPdfLabel, QPointF(480, top + lineOf(footer)), QString()});
+        plan.pages.append(page);
+        startPage();
+    };
+    // One line of a block: its texts at the column lefts.
+    struct Line {
+        double height = 0;
+        QList<RawText> texts; // y relative to the line's top
+    };
+    const auto cellsLine = [&](const QStringList& cells, const QList<int>& fonts, const QColor& color, double x0,
+                               const QList<double>& ws) {
+        Line line;
+        for (int i = 0; i < cells.size(); ++i)
+            line.height = std::max(line.height, lineOf(fonts[i]) + 8);
+        double x = x0;
+        for (int i = 0; i < cells.size(); ++i) {
+            if (!cells[i].isEmpty())
+                line.texts.append({fonts[i], color, QPointF(x + 4, 4 + ascentOf(fonts[i])), cells[i]});
+            x += ws[i];
+        }
+        return line;
+    };
+    // Blocks never split (none of the reference is taller than a page);
+    // gaps vanish at a page break.
+    const auto place = [&](const QList<Line>& lines) {
+        double h = 0;
+        for (const Line& l : lines)
+            h += l.height;
+        if (at > 0 && at + h > bodyHeight + 1e-6)
+            endPage();
+        for (const Line& l : lines) {
+            for (RawText text : l.texts) {
+                text.at.ry() += bodyTop + at;
+                page.append(text);
+            }
+            at += l.height;
+        }
+    };
+    const auto gap = [&](double h) {
+        if (at > 0 && at + h <= bodyHeight)
+            at += h;
+        else if (at > 0)
+            endPage();
+    };
+
+    startPage();
+    const ExportDocument document = buildExportDocument(collectEstimateRows(in.rows), in.marginPercent, in.tax2Percent);
+    const QList<double> inner(std::begin(widths) + 1, std::end(widths));
+    for (const ExportItem& item : document.items) {
+        if (const auto* header = std::get_if<ExportCategoryHeader>(&item)) {
+            Line l{lineOf(group) + 10, {{group, kPdfDarkBlue, QPointF(left + 6, 5 + ascentOf(group)),
+                                         t.tr(categoryTypeLabelKey(header->category)).toUpper()}}};
+            place({l});
+        } else if (const auto* rowItem = std::get_if<ExportRowItem>(&item)) {
+            const PdfRowTexts texts = pdfRowTexts(rowItem->row, currency);
+            QList<Line> lines{cellsLine(QStringList{QString::number(rowItem->number)} + texts.ownLine,
+                                        {body, body, body, body, body, body, body, body, body, bold}, kPdfText, left,
+                                        QList<double>(std::begin(widths), std::end(widths)))};
+            for (const QStringList& m : texts.measureLines)
+                lines.append(cellsLine(m, QList<int>(9, small), kPdfLabel, left + 22, inner));
+            place(lines);
+        } else if (const auto* subtotal = std::get_if<ExportSectionSubtotal>(&item)) {
+            place({cellsLine({t.tr(QStringLiteral("sectionTotal")) + QStringLiteral(" : ") + subtotal->label,
+                              currencyNumberFormat(currency).format(subtotal->amount)},
+                             {bold, bold}, kPdfDarkBlue, left, {kPdfPageWidth - 72 - 58, 58})});
+        }
+    }
+    gap(20);
+    const QList<PdfTotalsLine> totals = quoteTotalsLines(document.totals, currency, t);
+    QList<Line> totalsLines;
+    for (const PdfTotalsLine& l : totals)
+        totalsLines.append(cellsLine({l.label, l.value}, l == totals.last() ? QList<int>{total, grand}
+                                                                           : QList<int>{body, body},
+                                     kPdfLabel, kPdfPageWidth - 36 - 260, {160, 100}));
+    place(totalsLines);
+    const QList<double> summaryWidths{kPdfPageWidth - 72 - 164, 40, 80, 44};
+    const auto summary = [&](const QString& name, const QString& firstHead, const QList<PdfSummaryLine>& rows) {
+        QList<Line> lines{cellsLine({name}, {total}, kPdfDarkBlue, left, {kPdfPageWidth - 72})};
+        lines.append(cellsLine({firstHead, t.tr(QStringLiteral("rows")), t.tr(QStringLiteral("amount")),
+                                QStringLiteral("%")},
+                               {bold, bold, bold, bold}, kPdfText, left, summaryWidths));
+        for (const PdfSummaryLine& l : rows)
+            lines.append(cellsLine({l.label, l.count, l.amount, l.share}, {body, body, body, body}, kPdfText, left,
+                                   summaryWidths));
+        place(lines);
+    };
+    gap(20);
+    summary(t.tr(QStringLiteral("summaryByCategory")), t.tr(QStringLiteral("workCategory")),
+            categorySummaryLines(document, currency, t));
+    gap(14);
+    summary(t.tr(QStringLiteral("summaryBySection")), t.tr(QStringLiteral("section")),
+            sectionSummaryLines(document, currency, t));
+    gap(36);
+    place({cellsLine({t.tr(QStringLiteral("exportClient")), t.tr(QStringLiteral("exportTechnician"))},
+                     {small, small}, kPdfLabel, left, {300, 223}),
+           Line{80, {}},
+           cellsLine({c.clientDisplayName(), c.technicianFullName()}, {bold, bold}, kPdfText, left, {300, 223})});
+    endPage();
+    for (qsizetype i = 1; i < plan.pages.size(); ++i)
+        plan.pages[i].last().text = t.tr(QStringLiteral("exportPage")) + QLatin1Char(' ') + QString::number(i + 1) +
+                                    QStringLiteral(" / ") + QString::number(plan.pages.size());
+    return plan;
+}
+
+// Draws the plan; answers the PDF's size.
+qint64 rawLimit(const RawPlan& plan)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
     preparePdfWriter(writer, {});
-    const PdfFonts& fonts = loadPdfFonts();
-    const QFont font = fonts.font(8);
-    const QFont small = fonts.font(7, false, true);
     QPainter p(&writer);
-    int onPage = 0;
-    for (const QStringList& line : lines) {
-        if (onPage == 40) {
+    int font = -1;
+    QColor color;
+    for (qsizetype i = 0; i < plan.pages.size(); ++i) {
+        if (i > 0)
             writer.newPage();
-            onPage = 0;
+        for (const RawText& text : plan.pages[i]) {
+            if (text.font != font) {
+                font = text.font;
+                p.setFont(plan.fonts[font]);
+            }
+            if (text.color != color) {
+                color = text.color;
+                p.setPen(color);
+            }
+            p.drawText(text.at, text.text);
         }
-        p.setFont(line.size() == 10 ? font : small);
-        double x = 36;
-        for (const QString& cell : line) {
-            p.drawText(QPointF(x + 4, 60 + onPage * 18.0), cell);
-            x += 52;
-        }
-        ++onPage;
     }
     p.end();
     return bytes.size();
 }
 
-double msOf(const std::function<void()>& work)
+// Wall time and processor time of a piece of work, in milliseconds: on a
+// shared machine the processor time is the steadier figure of the two.
+struct Timing {
+    double wall = 1e12;
+    double cpu = 1e12;
+};
+
+void keepBest(Timing& best, const std::function<void()>& work)
 {
+    timespec c0{}, c1{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
     QElapsedTimer timer;
     timer.start();
     work();
-    return double(timer.nsecsElapsed()) / 1e6;
+    const double wall = double(timer.nsecsElapsed()) / 1e6;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
+    const double cpu = double(c1.tv_sec - c0.tv_sec) * 1e3 + double(c1.tv_nsec - c0.tv_nsec) / 1e6;
+    best.wall = std::min(best.wall, wall);
+    best.cpu = std::min(best.cpu, cpu);
 }
 
 } // namespace
@@ -96,20 +322,39 @@ int main(int argc, char** argv)
     loadPdfFonts();
     qint64 rawSize = 0;
     QByteArray quote;
-    // Each measured twice, alternating, the better time kept: the machine is
+    // Each measured three times, alternating, the best time kept: the machine is
     // shared and the first run warms the glyph caches.
     int pages = 0;
-    double raw = 1e12, full = 1e12;
-    for (int run = 0; run < 2; ++run) {
-        raw = std::min(raw, msOf([&] { rawSize = rawLimit(in); }));
-        full = std::min(full, msOf([&] { quote = generateQuotePdf(in, [&](int, int count) { pages = count; }); }));
+    Timing raw, rawDraw, full;
+    RawPlan plan;
+    // A first quote, not timed: it warms the glyph caches and sets the
+    // process up the way the document engine does (memory kept for the
+    // writer's page buffers), so both figures run under the same conditions.
+    generateQuotePdf(in);
+    for (int run = 0; run < 3; ++run) {
+        keepBest(raw, [&] {
+            plan = rawPlan(in);
+            rawSize = rawLimit(plan);
+        });
+        keepBest(rawDraw, [&] { rawLimit(plan); });
+        keepBest(full, [&] { quote = generateQuotePdf(in, [&](int, int count) { pages = count; }); });
     }
     std::printf("quote_pdf_pages %d\n", pages);
     std::printf("quote_pdf_bytes %lld\n", static_cast<long long>(quote.size()));
+    std::printf("raw_limit_pages %lld\n", static_cast<long long>(plan.pages.size()));
     std::printf("raw_limit_bytes %lld\n", static_cast<long long>(rawSize));
-    std::printf("raw_limit_ms %.1f\n", raw);
-    std::printf("quote_pdf_ms %.1f\n", full);
-    std::printf("quote_pdf_ratio %.2f (target <= 1.30)\n", full / raw);
+    std::printf("raw_limit_ms %.1f\n", raw.wall);
+    std::printf("quote_pdf_ms %.1f\n", full.wall);
+    std::printf("quote_pdf_ratio %.2f (target <= 1.30)\n", full.wall / raw.wall);
+    std::printf("raw_limit_draw_only_ms %.1f\n", rawDraw.wall);
+    std::printf("raw_limit_cpu_ms %.1f\n", raw.cpu);
+    std::printf("quote_pdf_cpu_ms %.1f\n", full.cpu);
+    std::printf("quote_pdf_cpu_ratio %.2f\n", full.cpu / raw.cpu);
+    if (const QByteArray out = qgetenv("QD_BENCH_PDF"); !out.isEmpty()) {
+        QFile file(QString::fromLocal8Bit(out));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(quote);
+    }
 
     // In the background: the loop keeps turning and progress arrives.
     QElapsedTimer sinceTick;

@@ -8,7 +8,12 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 
+#include <memory>
 #include <stdexcept>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace qd {
 
@@ -85,11 +90,6 @@ double pdfTextHeight(const QFont& font, double width, const QString& text)
     return fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height();
 }
 
-double pdfTextWidth(const QFont& font, const QString& text)
-{
-    return pdfMetrics(font).horizontalAdvance(text);
-}
-
 double PdfBlock::height() const
 {
     double h = 0;
@@ -128,18 +128,29 @@ QList<QList<PdfPlacement>> paginatePdfBlocks(const QList<PdfBlock>& blocks, doub
             continue;
         }
         // Taller than a page: it continues on the following pages, cut
-        // between its parts. A part taller than a page alone is clipped.
-        if (y > 0 && y + block.lines.value(0) > bodyHeight)
+        // between its parts, under its repeated part when it has one. A
+        // part taller than a page alone is clipped.
+        const int repeated = block.repeatedPart < block.lines.size() - 1 ? block.repeatedPart : -1;
+        // The parts that must start on the same page: up to the repeated
+        // part and the one after it.
+        double lead = 0;
+        for (int i = 0; i <= std::max(repeated + 1, 0); ++i)
+            lead += block.lines[i];
+        if (y > 0 && y + lead > bodyHeight + 1e-6)
             newPage();
         int first = 0;
         double runHeight = 0;
         for (int i = 0; i < block.lines.size(); ++i) {
             const double part = block.lines[i];
-            if (i > first && y + runHeight + part > bodyHeight + 1e-6) {
+            if (i > first && i > repeated + 1 && y + runHeight + part > bodyHeight + 1e-6) {
                 pages.last().append({b, first, i - 1, y, runHeight});
                 newPage();
                 first = i;
                 runHeight = 0;
+                if (repeated >= 0) {
+                    pages.last().append({b, repeated, repeated, 0, block.lines[repeated]});
+                    y = block.lines[repeated];
+                }
             }
             runHeight += part;
         }
@@ -148,6 +159,26 @@ QList<QList<PdfPlacement>> paginatePdfBlocks(const QList<PdfBlock>& blocks, doub
     }
     return pages;
 }
+
+namespace {
+
+// Qt's PDF writer takes and frees a 10 MB buffer for every page it
+// finishes. glibc gives such a block back to the system at once and maps
+// it again for the next page; on a long document the page faults and TLB
+// flushes cost as much as drawing the pages. Keep that memory at hand.
+void keepPageBuffers()
+{
+#if defined(__GLIBC__)
+    static const bool once = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        return true;
+    }();
+    Q_UNUSED(once);
+#endif
+}
+
+} // namespace
 
 void paintPdfDocument(QPagedPaintDevice& device,
                       const QList<std::function<void(QPainter&, const QRectF& page)>>& leadPages,
@@ -158,6 +189,7 @@ void paintPdfDocument(QPagedPaintDevice& device,
     const double bodyHeight = content.height() - section.headerHeight - section.footerHeight;
     const auto bodyPages = paginatePdfBlocks(section.body, bodyHeight);
     const int pageCount = int(leadPages.size() + bodyPages.size());
+    keepPageBuffers();
 
     QPainter painter;
     if (!painter.begin(&device))
@@ -297,22 +329,101 @@ void pdfRuleLine(QPainter& painter, QPointF from, QPointF to, double width, cons
     painter.restore();
 }
 
-const QFontMetricsF& pdfMetrics(const QFont& font)
+namespace {
+
+// What a document measures of one font: its metrics, the widths of the
+// texts already measured and the advances of single characters. A quote
+// sets the same short texts (dimensions, units, prices, column heads)
+// thousands of times, and each exact measure is a full shaping run.
+struct FontMeasures {
+    QFontMetricsF metrics;
+    QHash<QString, double> widths;
+    QHash<char16_t, double> advances;
+    double kerningAllowance = 0; // per character
+    double lineHeight = -1;      // not measured yet
+};
+
+FontMeasures& measuresOf(const QFont& font)
 {
     // Documents use a handful of fonts; look them up by key, per thread.
-    thread_local QHash<QString, QFontMetricsF> cache;
-    // Most calls ask again for the font of the previous call (a copy of it).
-    thread_local QFont last;
-    thread_local const QFontMetricsF* lastMetrics = nullptr;
-    if (lastMetrics && font.isCopyOf(last))
-        return *lastMetrics;
+    // Held by pointer: callers keep references while other fonts are added.
+    thread_local QHash<QString, std::shared_ptr<FontMeasures>> cache;
+    // Calls alternate between a few fonts (copies of the same ones): the
+    // last few are found without building the key.
+    constexpr int kRecent = 4;
+    thread_local QFont recentFonts[kRecent];
+    thread_local FontMeasures* recentMeasures[kRecent] = {};
+    thread_local int next = 0;
+    for (int i = 0; i < kRecent; ++i)
+        if (recentMeasures[i] && font.isCopyOf(recentFonts[i]))
+            return *recentMeasures[i];
     const QString key = font.key();
     auto it = cache.find(key);
-    if (it == cache.end())
-        it = cache.insert(key, QFontMetricsF(font, &pointDevice()));
-    last = font;
-    lastMetrics = &*it;
-    return *it;
+    if (it == cache.end()) {
+        auto measures = std::make_shared<FontMeasures>(FontMeasures{QFontMetricsF(font, &pointDevice()), {}, {}, 0, -1});
+        measures->kerningAllowance = 0.05 * font.pointSizeF();
+        it = cache.insert(key, measures);
+    }
+    recentFonts[next] = font;
+    recentMeasures[next] = it->get();
+    next = (next + 1) % kRecent;
+    return **it;
+}
+
+} // namespace
+
+const QFontMetricsF& pdfMetrics(const QFont& font)
+{
+    return measuresOf(font).metrics;
+}
+
+double pdfTextWidth(const QFont& font, const QString& text)
+{
+    FontMeasures& m = measuresOf(font);
+    if (const auto it = m.widths.constFind(text); it != m.widths.cend())
+        return *it;
+    // Bounded: a long run of unique texts (descriptions) must not grow it
+    // without end.
+    if (m.widths.size() > 20000)
+        m.widths.clear();
+    const double width = m.metrics.horizontalAdvance(text);
+    m.widths.insert(text, width);
+    return width;
+}
+
+double pdfLineHeight(const QFont& font)
+{
+    FontMeasures& m = measuresOf(font);
+    if (m.lineHeight < 0)
+        m.lineHeight = pdfTextHeight(font, 1000, QStringLiteral("Ag"));
+    return m.lineHeight;
+}
+
+bool pdfTextFitsLine(const QFont& font, const QString& text, double width)
+{
+    if (text.contains(QLatin1Char('\n')))
+        return false;
+    // The characters' own advances plus a generous allowance for kerning:
+    // when that fits, the shaped text does too, and most texts are decided
+    // without shaping them. Only the doubtful ones are measured exactly.
+    FontMeasures& m = measuresOf(font);
+    double estimate = 0;
+    bool plain = true;
+    for (QChar c : text) {
+        if (c.isSurrogate()) {
+            plain = false;
+            break;
+        }
+        auto it = m.advances.constFind(c.unicode());
+        if (it == m.advances.cend())
+            it = m.advances.insert(c.unicode(), m.metrics.horizontalAdvance(c));
+        estimate += *it + m.kerningAllowance;
+        if (estimate > width)
+            break;
+    }
+    if (plain && estimate <= width)
+        return true;
+    return pdfTextWidth(font, text) <= width;
 }
 
 void pdfCell(QPainter& painter, const QRectF& cell, const QString& text, const QFont& font, const QColor& color,
@@ -327,23 +438,22 @@ void pdfCell(QPainter& painter, const QRectF& cell, const QString& text, const Q
     const QRectF inner = cell.adjusted(4, vInset, -4, -vInset);
     // A one-line text is placed directly: laying it out would give the same
     // place at several times the cost.
-    if (!text.contains(QLatin1Char('\n'))) {
+    const bool leading = !(align & (Qt::AlignRight | Qt::AlignHCenter));
+    if (leading ? pdfTextFitsLine(font, text, inner.width() - 2)
+                : (!text.contains(QLatin1Char('\n')) && pdfTextWidth(font, text) <= inner.width() - 2)) {
         const QFontMetricsF& fm = pdfMetrics(font);
-        const double width = fm.horizontalAdvance(text);
-        if (width <= inner.width() - 2) {
-            double x = inner.left();
-            if (align & Qt::AlignRight)
-                x = inner.right() - width;
-            else if (align & Qt::AlignHCenter)
-                x = inner.left() + (inner.width() - width) / 2;
-            double y = inner.top() + fm.ascent();
-            if (align & Qt::AlignVCenter)
-                y = inner.top() + (inner.height() - fm.height()) / 2 + fm.ascent();
-            else if (align & Qt::AlignBottom)
-                y = inner.bottom() - fm.descent();
-            painter.drawText(QPointF(x, y), text);
-            return;
-        }
+        double x = inner.left();
+        if (align & Qt::AlignRight)
+            x = inner.right() - pdfTextWidth(font, text);
+        else if (align & Qt::AlignHCenter)
+            x = inner.left() + (inner.width() - pdfTextWidth(font, text)) / 2;
+        double y = inner.top() + fm.ascent();
+        if (align & Qt::AlignVCenter)
+            y = inner.top() + (inner.height() - fm.height()) / 2 + fm.ascent();
+        else if (align & Qt::AlignBottom)
+            y = inner.bottom() - fm.descent();
+        painter.drawText(QPointF(x, y), text);
+        return;
     }
     painter.drawText(inner, int(align | Qt::TextWordWrap | Qt::TextDontClip), text);
 }

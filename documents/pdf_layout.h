@@ -44,6 +44,11 @@ const QFontMetricsF& pdfMetrics(const QFont& font);
 // Text height of `text` wrapped into `width` (points).
 double pdfTextHeight(const QFont& font, double width, const QString& text);
 double pdfTextWidth(const QFont& font, const QString& text);
+// The height of one line of text, as pdfTextHeight gives it.
+double pdfLineHeight(const QFont& font);
+// Whether `text` sits on one line `width` points wide, shaping it only when
+// a quick estimate cannot tell.
+bool pdfTextFitsLine(const QFont& font, const QString& text, double width);
 
 // A piece of the body. `lines` are the heights of its parts; a block is
 // never split between pages unless it is taller than a whole body area, and
@@ -54,6 +59,10 @@ struct PdfBlock {
     std::function<void(QPainter&, const QRectF& area, int first, int last)> paint;
     // A gap: consumed at a page break instead of moving to the next page.
     bool isGap = false;
+    // The part repeated at the top of each page the block continues on (a
+    // table's head row), or -1. The parts up to it are never left at the
+    // foot of a page without the part that follows it.
+    int repeatedPart = -1;
 
     double height() const;
 };

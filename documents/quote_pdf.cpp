@@ -7,6 +7,7 @@
 #include "documents/document_texts.h"
 #include "documents/export_folder.h"
 #include "documents/pdf_layout.h"
+#include "documents/pdf_progress_card.h"
 #include "pricing/money_texts.h"
 
 #include <QBuffer>
@@ -69,17 +70,11 @@ QFont spaced(QFont f, double spacing)
 // is not laid out.
 double cellHeight(const QFont& font, double width, const QString& text, double vInset = 4)
 {
-    static thread_local QFont lastFont;
-    static thread_local double lastLine = 0;
-    if (lastLine == 0 || !(font.isCopyOf(lastFont) || font == lastFont)) {
-        lastFont = font;
-        lastLine = pdfTextHeight(font, 1000, QStringLiteral("Ag"));
-    }
     const double inner = width - 8;
     // Qt's wrapping breaks a little before the full width: only a text
     // clearly narrower than the cell skips the layout.
-    if (text.isEmpty() || (!text.contains(QLatin1Char('\n')) && pdfTextWidth(font, text) <= inner - 2))
-        return lastLine + 2 * vInset;
+    if (text.isEmpty() || pdfTextFitsLine(font, text, inner - 2))
+        return pdfLineHeight(font) + 2 * vInset;
     return pdfTextHeight(font, inner, text) + 2 * vInset;
 }
 
@@ -102,10 +97,11 @@ PdfBlock categoryHeaderBlock(const Styles& s, const QString& text)
     const double h = cellHeight(s.groupTitle, kBodyWidth - 4, upper, 5);
     return PdfBlock{{h}, [s, upper](QPainter& p, const QRectF& r, int, int) {
                         p.fillRect(r, Qt::white);
-                        pdfBoxBorder(p, r, 0.25);
-                        p.setFont(s.groupTitle);
-                        p.setPen(kPdfDarkBlue);
-                        p.drawText(r.adjusted(6, 5, -6, -5), Qt::AlignLeft | Qt::AlignVCenter, upper);
+                        p.setPen(QPen(kPdfRule, 0.25));
+                        p.drawRect(r);
+                        // pdfCell's inset is 4: 2 more makes the box's 6.
+                        pdfCell(p, r.adjusted(2, 0, -2, 0), upper, s.groupTitle, kPdfDarkBlue,
+                                Qt::AlignLeft | Qt::AlignVCenter, 5);
                     }};
 }
 
@@ -288,7 +284,8 @@ PdfBlock summaryTableBlock(const PdfFonts& fonts, const Styles& s, const QString
             h = std::max(h, cellHeight(s.body, widths[c], cells.last()[c]));
         heights.append(h);
     }
-    return PdfBlock{heights, [=](QPainter& p, const QRectF& r, int first, int last) {
+    // The head row (part 1) heads every page a long table continues on.
+    PdfBlock block{heights, [=](QPainter& p, const QRectF& r, int first, int last) {
                         double y = r.top();
                         for (int i = first; i <= last; ++i) {
                             const double h = heights[i];
@@ -317,6 +314,8 @@ PdfBlock summaryTableBlock(const PdfFonts& fonts, const Styles& s, const QString
                             y += h;
                         }
                     }};
+    block.repeatedPart = 1;
+    return block;
 }
 
 struct SignatureParty {
@@ -654,14 +653,17 @@ void paintQuotePdf(QPagedPaintDevice& device, const QuotePdfInput& in, const Pdf
     for (int i = 0; i < heads.size(); ++i)
         headsH = std::max(headsH, cellHeight(s.head, widths[i], heads[i], 5));
     section.headerHeight = titleH + 8 + 1 + 8 + headsH;
+    // The same on every page: elided once.
+    const double rightW = pdfTextWidth(headerTitle, rightTitle) + 4;
+    const QString shownTitle =
+        pdfMetrics(headerTitle).elidedText(leftTitle, Qt::ElideRight, kBodyWidth - rightW - 8);
     section.header = [=](QPainter& p, const QRectF& r, int, int) {
-        p.setFont(headerTitle);
-        p.setPen(kPdfDarkBlue);
-        const double rightW = pdfTextWidth(headerTitle, rightTitle) + 4;
-        p.drawText(QRectF(r.left(), r.top(), r.width() - rightW - 8, titleH), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(headerTitle).elidedText(leftTitle, Qt::ElideRight, r.width() - rightW - 8));
-        p.setPen(kPdfAccent);
-        p.drawText(QRectF(r.left(), r.top(), r.width(), titleH), Qt::AlignRight | Qt::AlignVCenter, rightTitle);
+        // One-line texts go through pdfCell, which places them without a
+        // layout; its 4 pt inset is taken back around them.
+        pdfCell(p, QRectF(r.left() - 4, r.top(), r.width() - rightW - 4, titleH), shownTitle, headerTitle,
+                kPdfDarkBlue, Qt::AlignLeft | Qt::AlignVCenter, 0);
+        pdfCell(p, QRectF(r.left(), r.top(), r.width() + 4, titleH), rightTitle, headerTitle, kPdfAccent,
+                Qt::AlignRight | Qt::AlignVCenter, 0);
         const double ruleY = r.top() + titleH + 8;
         p.fillRect(QRectF(r.left(), ruleY, r.width(), 1), kPdfAccent);
         const QRectF headRow(r.left(), ruleY + 1 + 8, r.width(), headsH);
@@ -690,14 +692,13 @@ void paintQuotePdf(QPagedPaintDevice& device, const QuotePdfInput& in, const Pdf
         const double ruleY = r.top() + 10;
         pdfRuleLine(p, QPointF(r.left(), ruleY + 0.25), QPointF(r.right(), ruleY + 0.25), 0.5);
         const QRectF row(r.left(), ruleY + 0.5 + 6, r.width(), r.bottom() - ruleY - 6.5);
-        p.setFont(s.footer);
-        p.setPen(kPdfLabel);
-        p.drawText(QRectF(row.left(), row.top(), row.width() * 0.75, footLine), Qt::AlignLeft, appLine);
-        if (!whoLine.isEmpty())
-            p.drawText(QRectF(row.left(), row.top() + footLine, row.width() * 0.75, footLine), Qt::AlignLeft, whoLine);
-        p.drawText(row, Qt::AlignRight | Qt::AlignVCenter,
-                   pageWord + QLatin1Char(' ') + QString::number(number) + QStringLiteral(" / ") +
-                       QString::number(count));
+        const QRectF left(row.left() - 4, row.top(), row.width() * 0.75 + 4, footLine);
+        pdfCell(p, left, appLine, s.footer, kPdfLabel, Qt::AlignLeft | Qt::AlignTop, 0);
+        pdfCell(p, left.translated(0, footLine), whoLine, s.footer, kPdfLabel, Qt::AlignLeft | Qt::AlignTop, 0);
+        pdfCell(p, row.adjusted(-4, 0, 4, 0),
+                pageWord + QLatin1Char(' ') + QString::number(number) + QStringLiteral(" / ") +
+                    QString::number(count),
+                s.footer, kPdfLabel, Qt::AlignRight | Qt::AlignVCenter, 0);
     };
 
     appendItemsTable(section.body, s, document, c.currency, t);
@@ -817,16 +818,25 @@ QFuture<std::optional<SavedQuotePdf>> exportBillPdf(const QPointer<QWidget>& scr
         return QtFuture::makeReadyFuture(Outcome());
     }
     QFuture<QByteArray> bytes = generateQuotePdfInBackground(input);
-    if (progress) {
-        auto* watcher = new QFutureWatcher<QByteArray>(QCoreApplication::instance());
-        QObject::connect(watcher, &QFutureWatcher<QByteArray>::progressValueChanged, watcher,
-                         [watcher, progress](int value) { progress(value, watcher->progressMaximum()); });
-        QObject::connect(watcher, &QFutureWatcher<QByteArray>::finished, watcher, &QObject::deleteLater);
-        watcher->setFuture(bytes);
-    }
+    // The pages done show on a card over the window while the worker runs.
+    QPointer<PdfProgressCard> card;
+    if (screen)
+        card = new PdfProgressCard(screen->window(), t.tr(QStringLiteral("generatingFiles")));
+    auto* watcher = new QFutureWatcher<QByteArray>(QCoreApplication::instance());
+    QObject::connect(watcher, &QFutureWatcher<QByteArray>::progressValueChanged, watcher,
+                     [watcher, progress, card](int value) {
+                         if (card)
+                             card->setProgress(value, watcher->progressMaximum());
+                         if (progress)
+                             progress(value, watcher->progressMaximum());
+                     });
+    QObject::connect(watcher, &QFutureWatcher<QByteArray>::finished, watcher, &QObject::deleteLater);
+    watcher->setFuture(bytes);
     // The file is written even when the screen has gone; only the messages
     // depend on it.
-    return bytes.then(QCoreApplication::instance(), [screen, input, chooseFolder, t](QFuture<QByteArray> done) {
+    return bytes.then(QCoreApplication::instance(), [screen, input, chooseFolder, t, card](QFuture<QByteArray> done) {
+        if (card)
+            card->dismiss();
         try {
             const SavedQuotePdf saved = writeQuotePdf(done.result(), input, chooseFolder());
             ui::SnackOptions options;

@@ -131,7 +131,8 @@ QString quotePdfSavedMessage(const Translations& translations, const SavedQuoteP
 
 // The export action behind the toolbar, the editor menu and Ctrl+E: no
 // estimate rows gives "noDataToExport" and no file; otherwise the quote is
-// made in the background, written into the folder `chooseFolder` answers
+// made in the background, with a card over the screen's window showing the
+// pages done until it ends, written into the folder `chooseFolder` answers
 // and a 5 s message offers to open it; any failure shows "pdfExportFailed".
 // Messages only while `screen` exists; `progress` is called on the UI
 // thread with (pages painted, page count). The future ends with the written

@@ -7,6 +7,7 @@
 #include "core/format.h"
 #include "core/ui/colors.h"
 #include "core/ui/snack.h"
+#include "documents/pdf_layout.h"
 #include "documents/quote_pdf.h"
 #include "store/app_database.h"
 #include "store/project/project_config_repository.h"
@@ -14,6 +15,8 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QLabel>
+#include <QProgressBar>
 #include <QProcess>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -175,9 +178,12 @@ private slots:
     void marginAndTaxOnlyWhenSet();
     void multiPageTable();
     void rowTallerThanPage();
+    void longSummaryRepeatsItsHead();
+    void repeatedPartPagination();
     void longTexts();
     void signatureImages();
     void exportAction();
+    void exportShowsProgress();
     void everyTextHasItsGlyphs_data();
     void everyTextHasItsGlyphs();
 };
@@ -509,6 +515,72 @@ void TestQuotePdf::rowTallerThanPage()
     QVERIFY(body.contains(money(2.0 * (60 * 61 / 2) * 20)));
 }
 
+// A summary by section taller than a page goes on over the next page under
+// its head row again; its title is never left alone at the foot of a page.
+void TestQuotePdf::longSummaryRepeatsItsHead()
+{
+    StoredProject project;
+    QList<ComputationRow> rows;
+    const int sections = 70;
+    for (int i = 1; i <= sections; ++i)
+        rows.append(makeRow(i, QStringLiteral("Ouvrage %1").arg(i), QStringLiteral("Lot %1").arg(i), 1, i));
+    const QString pdf = project.write(project.store(fixtureConfig(), rows, 0, 0));
+    const int pages = pageCount(pdf);
+    static const QRegularExpression share(QStringLiteral("\\d+\\.\\d %"));
+    int summaryLines = 0, summaryPages = 0;
+    bool titleSeen = false;
+    for (int page = 2; page <= pages; ++page) {
+        const QString text = pageText(pdf, page);
+        const qsizetype title = text.indexOf(QStringLiteral("Récapitulatif par section"));
+        if (title >= 0)
+            titleSeen = true;
+        if (!titleSeen)
+            continue;
+        // Only the lines of the summary by section, under its title.
+        const QString part = text.mid(std::max<qsizetype>(title, 0));
+        const qsizetype firstLine = part.indexOf(share);
+        if (firstLine < 0)
+            continue;
+        ++summaryPages;
+        summaryLines += int(part.count(share));
+        const qsizetype head = part.indexOf(QStringLiteral("Montant"));
+        QVERIFY2(head >= 0 && head < firstLine, qPrintable(QStringLiteral("page %1:\n%2").arg(page).arg(text)));
+        QVERIFY(part.indexOf(QStringLiteral("lignes")) < firstLine);
+    }
+    QVERIFY(titleSeen);
+    QVERIFY2(summaryPages >= 2, qPrintable(QString::number(summaryPages)));
+    QCOMPARE(summaryLines, sections);
+}
+
+// The engine's side of it: a block taller than a page that has a head part
+// starts on a new page rather than leave its title and head at the foot of
+// one, and each page it goes on to starts with the head part.
+void TestQuotePdf::repeatedPartPagination()
+{
+    PdfBlock filler{{90}, {}};
+    PdfBlock table{{5, 5}, {}};
+    for (int i = 0; i < 10; ++i)
+        table.lines.append(20);
+    table.repeatedPart = 1;
+    const auto pages = paginatePdfBlocks({filler, table}, 100);
+    QCOMPARE(pages.size(), 4);
+    QCOMPARE(pages[0].size(), 1); // the filler alone: 10 left is too little
+    const auto runs = [](const QList<PdfPlacement>& page) {
+        QList<std::array<double, 4>> out;
+        for (const PdfPlacement& p : page)
+            out.append({double(p.first), double(p.last), p.top, p.height});
+        return out;
+    };
+    using Run = std::array<double, 4>;
+    QCOMPARE(runs(pages[1]), (QList<Run>{{0, 5, 0, 90}}));
+    QCOMPARE(runs(pages[2]), (QList<Run>{{1, 1, 0, 5}, {6, 9, 5, 80}}));
+    QCOMPARE(runs(pages[3]), (QList<Run>{{1, 1, 0, 5}, {10, 11, 5, 40}}));
+    // Without a head part the run goes on at the top of the page.
+    table.repeatedPart = -1;
+    const auto plain = paginatePdfBlocks({table}, 100);
+    QCOMPARE(runs(plain[1]).first(), (Run{6, 10, 0, 100}));
+}
+
 void TestQuotePdf::longTexts()
 {
     StoredProject project;
@@ -596,6 +668,69 @@ void TestQuotePdf::exportAction()
     QVERIFY(!finished(exportBillPdf(screen, in, blocked)));
     QVERIFY(ui::currentSnackBar(&window)->text().startsWith(QStringLiteral("Échec export PDF : ")));
     QCOMPARE(ui::currentSnackBar(&window)->background(), QColor::fromRgba(ui::kErrorRed));
+}
+
+// While the worker writes, a card over the window shows the pages done and
+// the share; the window keeps turning its event loop; at the end the card
+// goes and the message comes.
+void TestQuotePdf::exportShowsProgress()
+{
+    StoredProject project;
+    QWidget window;
+    window.resize(900, 640);
+    window.show();
+    QList<ComputationRow> rows;
+    for (int i = 1; i <= 150; ++i)
+        rows.append(makeRow(i, QStringLiteral("Ouvrage %1").arg(i), QStringLiteral("masonry"), 1, i));
+    const QuotePdfInput in = project.store(fixtureConfig(), rows, 0, 0);
+
+    QStringList percents;
+    QList<int> pagesDone;
+    int pageTotal = 0;
+    QPointer<QFrame> card;
+    auto running = exportBillPdf(&window, in, [&] { return project.dir.path(); }, [&](int done, int total) {
+        // Called right after the card took the same figures; a first
+        // report may come before the page count is known.
+        if (total == 0)
+            return;
+        pagesDone.append(done);
+        pageTotal = total;
+        if (auto* percent = window.findChild<QLabel*>(QStringLiteral("pdfProgressPercent")))
+            percents.append(percent->text());
+        if (auto* bar = window.findChild<QProgressBar*>(QStringLiteral("pdfProgressBar"))) {
+            QCOMPARE(bar->maximum(), total);
+            QCOMPARE(bar->value(), done);
+        }
+    });
+    card = window.findChild<QFrame*>(QStringLiteral("pdfProgressCard"));
+    QVERIFY(card);
+    QVERIFY(card->isVisible());
+    QVERIFY(card->findChild<QLabel*>(QStringLiteral("pdfProgressText"))->text().startsWith(QStringLiteral("Génération")));
+    // Below the middle of the window and inside it.
+    QVERIFY(window.rect().contains(card->geometry()));
+    QVERIFY(card->geometry().top() > window.height() / 2);
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(0);
+    const auto saved = finished(running);
+    QVERIFY(saved);
+    QVERIFY(ticks > 0);
+
+    QTRY_VERIFY(!card);
+    QVERIFY(!window.findChild<QFrame*>(QStringLiteral("pdfProgressCard")));
+    QTRY_VERIFY(!pagesDone.isEmpty());
+    const int pages = pageCount(saved->path);
+    QVERIFY2(pages >= 4, qPrintable(QString::number(pages)));
+    QCOMPARE(pageTotal, pages);
+    for (qsizetype i = 1; i < pagesDone.size(); ++i)
+        QVERIFY(pagesDone[i] > pagesDone[i - 1]);
+    QVERIFY(pagesDone.first() >= 1 && pagesDone.last() <= pages);
+    for (const QString& percent : percents)
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{1,3} %$")).match(percent).hasMatch(), qPrintable(percent));
+    QVERIFY(!percents.isEmpty());
+    QCOMPARE(ui::currentSnackBar(&window)->text(),
+             QStringLiteral("PDF généré (%1 Ko): Metre_Dupont__Fils_20260105.pdf").arg(pdfSizeText(saved->size)));
 }
 
 void TestQuotePdf::everyTextHasItsGlyphs_data()
