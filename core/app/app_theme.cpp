@@ -114,6 +114,12 @@ QFrame[kind="banner"], QWidget[kind="banner"] { background: %SURFACE%; border: 1
 QFrame[kind="banner"][tone="danger"], QWidget[kind="banner"][tone="danger"] { background: %REDTINT%; border: 1px solid %RED35%; }
 QFrame[kind="banner"][tone="danger"] QLabel, QWidget[kind="banner"][tone="danger"] QLabel {
   color: %BANNERTEXT%; font-size: 13px; background: transparent; border: none; }
+QFrame[kind="banner"][tone="success"], QWidget[kind="banner"][tone="success"] { background: %GREENTINT%; border: 1px solid %GREEN35%; }
+QFrame[kind="banner"][tone="warning"], QWidget[kind="banner"][tone="warning"] { background: %ORANGETINT%; border: 1px solid %ORANGE35%; }
+QFrame[kind="banner"][tone="success"] QLabel, QWidget[kind="banner"][tone="success"] QLabel {
+  color: %GREENTEXT%; font-size: 13px; background: transparent; border: none; }
+QFrame[kind="banner"][tone="warning"] QLabel, QWidget[kind="banner"][tone="warning"] QLabel {
+  color: %ORANGETEXT%; font-size: 13px; background: transparent; border: none; }
 QFrame[kind="divider"], QWidget[kind="divider"] { border: none; min-height: 24px; max-height: 24px;
   background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 transparent, stop:0.4583 transparent,
     stop:0.4584 %DIVIDER%, stop:0.4999 %DIVIDER%, stop:0.5 transparent, stop:1 transparent); }
@@ -221,6 +227,12 @@ QString buildAppStyleSheet(bool dark)
         {"RED35", alpha(red, 0.35)},
         {"RED", red},
         {"BANNERTEXT", dark ? QColor(0xFFEF9A9A) : red},
+        {"GREENTINT", dark ? alpha(QColor::fromRgba(ui::kGreenSwatch.main), 0.14) : QColor::fromRgba(ui::kGreenSwatch.shade50)},
+        {"GREEN35", alpha(green, 0.35)},
+        {"GREENTEXT", dark ? QColor(0xFFA5D6A7) : green},
+        {"ORANGETINT", dark ? alpha(QColor::fromRgba(ui::kOrangeSwatch.main), 0.14) : QColor::fromRgba(ui::kOrangeSwatch.shade50)},
+        {"ORANGE35", alpha(QColor::fromRgba(ui::kOrange), 0.35)},
+        {"ORANGETEXT", dark ? QColor(0xFFFFCC80) : QColor::fromRgba(ui::kDeepOrange)},
         {"WHITE80", alpha(white, 0.8)},
         {"WHITE85", alpha(white, 0.85)},
         {"WHITE12", alpha(white, 0.12)},

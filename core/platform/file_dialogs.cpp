@@ -6,9 +6,12 @@ namespace qd {
 
 namespace {
 
-QString filterFor(const QString& extension)
+QString filterFor(const QString& extensions)
 {
-    return QStringLiteral("*.") + extension;
+    QStringList patterns;
+    for (const QString& e : extensions.split(u' ', Qt::SkipEmptyParts))
+        patterns.append(QStringLiteral("*.") + e);
+    return patterns.join(u' ');
 }
 
 class SystemFileDialogs final : public FileDialogs {

@@ -15,8 +15,8 @@ class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
 
-    // One existing file whose name ends with ".<extension>"; none when
-    // cancelled.
+    // One existing file whose name ends with ".<extension>" (several
+    // extensions separated by blanks: "csv tsv xlsx"); none when cancelled.
     virtual std::optional<QString> openFile(QWidget* parent, const QString& title, const QString& extension) = 0;
     // A path to write, starting from the suggested file name; the dialog
     // adds ".<extension>" to a bare name before it asks about replacing an

@@ -51,6 +51,15 @@ void OverlayDialog::finish(const QVariant& answer)
     close();
 }
 
+bool OverlayDialog::event(QEvent* event)
+{
+    // Content whose size hint changed (a dialog that shows a new step)
+    // asks its parent to lay out again: it is centred anew.
+    if (event->type() == QEvent::LayoutRequest)
+        place();
+    return QWidget::event(event);
+}
+
 void OverlayDialog::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

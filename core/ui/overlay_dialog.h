@@ -26,6 +26,7 @@ Q_SIGNALS:
     void finished(const QVariant& answer);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -16,7 +16,8 @@
 //                                compact cell editors
 //   "tone"  an optional colour variant of a kind:
 //     "danger"  (error red: destructive filled buttons, error banners)
-//     "success" (green filled buttons)
+//     "success" (green filled buttons, banners of a done step)
+//     "warning" (orange banners: something to look at, nothing failed)
 //     "onColor" (white text and translucent white fills on a coloured
 //                background: filled and text buttons, labels, badges)
 //
@@ -68,6 +69,7 @@ inline constexpr const char* embeddedTable = "embeddedTable";
 namespace tone {
 inline constexpr const char* danger = "danger";
 inline constexpr const char* success = "success";
+inline constexpr const char* warning = "warning";
 inline constexpr const char* onColor = "onColor";
 } // namespace tone
 

@@ -4,6 +4,8 @@
 #include "store/current_project.h"
 #include "store/rows/computation_rows_repository.h"
 
+#include <QUuid>
+
 namespace qd {
 
 QList<ComputationRow> ComputationRowsUseCases::loadRows() const
@@ -35,6 +37,28 @@ ComputationRow ComputationRowsUseCases::addRow(const NewRowFields& fields) const
     const ComputationRow complete = added.copyWith(extras);
     m_container.get<UpdateComputationRow>().call(complete);
     return complete;
+}
+
+SharedRows ComputationRowsUseCases::appendRows(const SharedRows& shown, const QList<ComputationRow>& rows) const
+{
+    auto& repository = m_container.get<ComputationRowsRepository>();
+    const QString projectId = currentProjectId();
+    int next = repository.nextOrderNumber(projectId);
+    RowsDelta delta;
+    delta.target = shown;
+    delta.written.reserve(std::size_t(rows.size()));
+    for (const ComputationRow& given : rows) {
+        ComputationRow row = given;
+        row.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        row.projectId = projectId;
+        row.orderNumber = next++;
+        RowRef ref = makeRowRef(std::move(row));
+        delta.target.append(ref);
+        delta.written.push_back({std::move(ref), false});
+    }
+    if (!delta.written.empty())
+        repository.syncChangedRows(delta, projectId);
+    return delta.target;
 }
 
 void ComputationRowsUseCases::updateRow(const ComputationRow& row) const

@@ -7,6 +7,7 @@
 #include "store/rows/computation_row.h"
 #include "store/rows/computation_rows_use_cases.h"
 #include "store/rows/rows_delta.h"
+#include "store/rows/shared_rows.h"
 
 #include <QList>
 #include <QString>
@@ -28,6 +29,10 @@ public:
     // and the article id). Answers the row as stored. A failure of the second
     // statement leaves the row stored with its basic fields.
     ComputationRow addRow(const NewRowFields& fields) const;
+    // Stores the rows as new rows of the open project after its last one,
+    // in one transaction: each gets a new id and the next order number.
+    // Answers the shown rows followed by them.
+    SharedRows appendRows(const SharedRows& shown, const QList<ComputationRow>& rows) const;
     void updateRow(const ComputationRow& row) const;
     void deleteRow(const QString& rowId) const;
     // Soft-deletes the rows in one transaction (nothing when empty).

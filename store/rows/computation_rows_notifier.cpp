@@ -247,6 +247,21 @@ void ComputationRowsNotifier::addRow(const NewRowFields& fields)
     }
 }
 
+qsizetype ComputationRowsNotifier::appendRows(const QList<ComputationRow>& rows)
+{
+    if (rows.isEmpty())
+        return 0;
+    pushUndoSnapshot();
+    try {
+        publishRows(useCases()->appendRows(m_shown, rows));
+        return rows.size();
+    } catch (const std::exception& e) {
+        publishError(e);
+        refreshUndoFlags(state());
+        return 0;
+    }
+}
+
 void ComputationRowsNotifier::updateRow(const ComputationRow& row)
 {
     const QDateTime now = m_clock.now();

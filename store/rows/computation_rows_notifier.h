@@ -83,6 +83,11 @@ public:
     // Snapshot, then the new row appended. A row added here is never
     // category-locked (fields.basic.categoryLocked is ignored).
     void addRow(const NewRowFields& fields);
+    // Snapshot, then the rows appended as new rows (new ids, numbers after
+    // the last row) in one transaction, so one undo takes them all back.
+    // Answers how many were stored: none after a failure, which is
+    // published as the error.
+    qsizetype appendRows(const QList<ComputationRow>& rows);
     // Snapshot unless this continues an edit burst of the same row (less
     // than 2 s since its previous edit; the window slides). Publishes before
     // writing.

@@ -1,0 +1,677 @@
+#include "documents/boq_file_reader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+
+namespace qd {
+
+BoqReadError::BoqReadError(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+QString BoqReadError::text() const { return QString::fromStdString(what()); }
+
+namespace {
+
+constexpr std::array kColumns{BoqColumn::description, BoqColumn::unitPrice, BoqColumn::quantity,
+                              BoqColumn::length,      BoqColumn::width,     BoqColumn::height,
+                              BoqColumn::unit,        BoqColumn::notes,     BoqColumn::section,
+                              BoqColumn::total};
+
+QStringList words(std::initializer_list<const char*> list)
+{
+    QStringList out;
+    for (const char* w : list)
+        out.append(QString::fromUtf8(w));
+    return out;
+}
+
+// Blanks and line ends around a line go; a tab never does, because in a
+// tab-separated line it is an empty first or last cell.
+QStringView trimKeepingTabs(QStringView line)
+{
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    while (begin < end && line[begin] != u'\t' && line[begin].isSpace())
+        ++begin;
+    while (end > begin && line[end - 1] != u'\t' && line[end - 1].isSpace())
+        --end;
+    return line.sliced(begin, end - begin);
+}
+
+// The records of a delimited text: a line break inside a quoted field
+// belongs to the field. The quoting rule is the one splitDelimitedLine
+// applies, so both agree on where fields and records end.
+template <typename Visit>
+void forEachRecord(const QString& text, QChar separator, Visit&& visit)
+{
+    bool inQuotes = false;
+    bool atFieldStart = true;
+    qsizetype start = 0;
+    int recordNumber = 1;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        const bool end = i == n;
+        const QChar ch = end ? QChar() : text[i];
+        if (!end && inQuotes) {
+            if (ch == u'"') {
+                if (i + 1 < n && text[i + 1] == u'"')
+                    ++i;
+                else
+                    inQuotes = false;
+            }
+        } else if (end || ch == u'\n') {
+            if (i - start > kMaxBoqLineChars)
+                throw BoqReadError(QStringLiteral("Line %1 is too long").arg(recordNumber));
+            visit(QStringView(text).sliced(start, i - start));
+            start = i + 1;
+            ++recordNumber;
+            atFieldStart = true;
+            continue;
+        } else if (ch == separator) {
+            atFieldStart = true;
+            continue;
+        } else if (ch == u'"' && atFieldStart) {
+            inQuotes = true;
+            atFieldStart = false;
+        } else if (ch != u' ') {
+            atFieldStart = false;
+        }
+        if (i - start > kMaxBoqLineChars)
+            throw BoqReadError(QStringLiteral("Line %1 is too long").arg(recordNumber));
+    }
+}
+
+QString cellAt(const QStringList& cells, int index)
+{
+    return index >= 0 && index < cells.size() ? cells[index] : QString();
+}
+
+QString cleanText(const QString& cell)
+{
+    return cell.normalized(QString::NormalizationForm_C).trimmed();
+}
+
+struct ColumnMap {
+    std::array<int, kColumns.size()> index{};
+    int operator[](BoqColumn c) const { return index[std::size_t(c)]; }
+};
+
+ColumnMap findColumns(const QStringList& rawHeader)
+{
+    QStringList header;
+    header.reserve(rawHeader.size());
+    for (const QString& cell : rawHeader)
+        header.append(cleanText(cell).toLower());
+    ColumnMap map;
+    for (BoqColumn c : kColumns)
+        map.index[std::size_t(c)] = findHeaderColumn(header, boqColumnSynonyms(c));
+    return map;
+}
+
+std::optional<BoqImportRow> readRow(const QStringList& cells, const ColumnMap& columns)
+{
+    const QString description = cleanText(cellAt(cells, columns[BoqColumn::description]));
+    if (description.isEmpty())
+        return std::nullopt;
+    const auto number = [&](BoqColumn c) { return parseImportNumber(cellAt(cells, columns[c])); };
+    const auto positive = [](double v) { return v > 0 ? std::optional<double>(v) : std::nullopt; };
+
+    BoqImportRow row;
+    row.description = description;
+    double price = number(BoqColumn::unitPrice);
+    const double quantity = number(BoqColumn::quantity);
+    const double length = number(BoqColumn::length);
+    const double width = number(BoqColumn::width);
+    const double height = number(BoqColumn::height);
+    const double total = number(BoqColumn::total);
+    if (price == 0 && total > 0) {
+        double divisor = 1;
+        if (quantity > 0)
+            divisor = quantity;
+        else if (length > 0 && width > 0)
+            divisor = length * width;
+        price = total / divisor;
+    }
+    row.unitPrice = price;
+    row.quantity = positive(quantity);
+    row.length = positive(length);
+    row.width = positive(width);
+    row.height = positive(height);
+    row.unit = parseUnitText(cleanText(cellAt(cells, columns[BoqColumn::unit])));
+    row.notes = cleanText(cellAt(cells, columns[BoqColumn::notes]));
+    row.section = cleanText(cellAt(cells, columns[BoqColumn::section]));
+    return row;
+}
+
+// ---- xlsx -----------------------------------------------------------------
+
+const QString kWorkbookPart = QStringLiteral("xl/workbook.xml");
+const QString kWorkbookRelsPart = QStringLiteral("xl/_rels/workbook.xml.rels");
+const QString kSharedStringsPart = QStringLiteral("xl/sharedStrings.xml");
+// Cells kept over a whole sheet, gaps included; far above any real bill.
+constexpr qint64 kMaxXlsxCells = 2'000'000;
+
+[[noreturn]] void throwTooLarge() { throw BoqReadError(QStringLiteral("Workbook is too large to read")); }
+
+class XlsxArchive {
+public:
+    explicit XlsxArchive(const QByteArray& bytes) : m_bytes(bytes)
+    {
+        // An empty buffer opens as an archive without entries.
+        if (m_bytes.isEmpty())
+            throw BoqReadError(QStringLiteral("Not an xlsx workbook"));
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = zip_source_buffer_create(m_bytes.constData(), zip_uint64_t(m_bytes.size()), 0, &error);
+        if (source)
+            m_zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+        if (source && !m_zip)
+            zip_source_free(source);
+        zip_error_fini(&error);
+        if (!m_zip)
+            throw BoqReadError(QStringLiteral("Not an xlsx workbook"));
+        if (zip_get_num_entries(m_zip, 0) > kMaxXlsxEntries) {
+            zip_close(m_zip);
+            m_zip = nullptr;
+            throwTooLarge();
+        }
+    }
+    ~XlsxArchive()
+    {
+        if (m_zip)
+            zip_discard(m_zip);
+    }
+    XlsxArchive(const XlsxArchive&) = delete;
+    XlsxArchive& operator=(const XlsxArchive&) = delete;
+
+    // The entry's bytes; none when the archive has no such entry. What is
+    // inflated is capped whatever size the entry declares.
+    std::optional<QByteArray> read(const QString& name) const
+    {
+        const zip_int64_t index = zip_name_locate(m_zip, name.toUtf8().constData(), 0);
+        if (index < 0)
+            return std::nullopt;
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)
+            && stat.size > zip_uint64_t(kMaxXlsxPartBytes))
+            throwTooLarge();
+        zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+        if (!file)
+            throw BoqReadError(QStringLiteral("Workbook is damaged"));
+        QByteArray out;
+        if (stat.valid & ZIP_STAT_SIZE)
+            out.reserve(qsizetype(stat.size));
+        char buffer[65536];
+        for (;;) {
+            const zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
+            if (got < 0) {
+                zip_fclose(file);
+                throw BoqReadError(QStringLiteral("Workbook is damaged"));
+            }
+            if (got == 0)
+                break;
+            if (out.size() + got > kMaxXlsxPartBytes) {
+                zip_fclose(file);
+                throwTooLarge();
+            }
+            out.append(buffer, qsizetype(got));
+        }
+        zip_fclose(file);
+        return out;
+    }
+
+private:
+    QByteArray m_bytes;
+    zip_t* m_zip = nullptr;
+};
+
+void checkXml(const QXmlStreamReader& xml)
+{
+    if (xml.hasError())
+        throw BoqReadError(QStringLiteral("Workbook is damaged: %1").arg(xml.errorString()));
+}
+
+struct SheetEntry {
+    QString name;
+    QString relationshipId;
+};
+
+QList<SheetEntry> readSheetEntries(const QByteArray& workbookXml)
+{
+    QList<SheetEntry> sheets;
+    QXmlStreamReader xml(workbookXml);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement() || xml.name() != u"sheet")
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (!attributes.hasAttribute(QStringLiteral("name")))
+            continue;
+        SheetEntry entry{attributes.value(QStringLiteral("name")).toString(), {}};
+        // The relationship id is the "id" attribute of the relationships
+        // namespace, whatever prefix the writer gave it.
+        for (const QXmlStreamAttribute& a : attributes)
+            if (a.name() == u"id" && !a.namespaceUri().isEmpty())
+                entry.relationshipId = a.value().toString();
+        sheets.append(entry);
+    }
+    checkXml(xml);
+    return sheets;
+}
+
+int columnIndex(QStringView reference)
+{
+    int column = 0;
+    qsizetype i = 0;
+    while (i < reference.size() && reference[i] >= u'A' && reference[i] <= u'Z') {
+        column = column * 26 + (reference[i].unicode() - u'A' + 1);
+        if (column > kMaxXlsxColumns)
+            return -1;
+        ++i;
+    }
+    if (i == 0 || i == reference.size())
+        return -1;
+    for (qsizetype j = i; j < reference.size(); ++j)
+        if (!reference[j].isDigit())
+            return -1;
+    return column - 1;
+}
+
+// Every text run inside the current element, joined (rich text keeps its
+// words); leaves the reader on the element's end.
+QString joinedRuns(QXmlStreamReader& xml)
+{
+    QString text;
+    int depth = 1;
+    while (depth > 0 && !xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.name() == u"t")
+                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            else
+                ++depth;
+        } else if (xml.isEndElement()) {
+            --depth;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+const QStringList& boqColumnSynonyms(BoqColumn column)
+{
+    static const std::array<QStringList, kColumns.size()> lists{
+        words({"description", "désignation", "descrizione", "designation", "item", "libellé", "libelle"}),
+        words({"unit price", "prix unitaire", "prezzo unitario", "price", "prix", "prezzo", "pu", "p.u.", "p.u"}),
+        words({"quantity", "quantité", "quantita", "quantità", "qty", "qté", "qte"}),
+        words({"length", "longueur", "lunghezza", "long", "l"}),
+        words({"width", "largeur", "larghezza", "larg", "w"}),
+        words({"height", "hauteur", "altezza", "haut", "h"}),
+        words({"unit", "unité", "unita", "unità", "u"}),
+        words({"notes", "remarques", "note", "comments", "commentaire", "commenti", "obs"}),
+        words({"section", "catégorie", "sezione", "category", "categorie", "lot"}),
+        words({"total", "montant", "totale", "amount"}),
+    };
+    return lists[std::size_t(column)];
+}
+
+QChar detectCsvSeparator(const QString& text)
+{
+    for (QStringView line : QStringView(text).tokenize(u'\n')) {
+        const QStringView header = line.trimmed();
+        if (header.isEmpty())
+            continue;
+        return header.count(u';') > header.count(u',') ? QChar(u';') : QChar(u',');
+    }
+    return QChar(u',');
+}
+
+BoqImportResult parseDelimitedFile(const QString& path)
+{
+    BoqImportResult result;
+    QFileInfo info(path);
+    if (!info.exists()) {
+        result.errors.append(QStringLiteral("File not found"));
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw BoqReadError(QStringLiteral("Cannot read file: %1").arg(file.errorString()));
+    if (file.size() > kMaxBoqFileBytes)
+        throw BoqReadError(QStringLiteral("File is too large to import"));
+    const QByteArray bytes = file.read(kMaxBoqFileBytes + 1);
+    if (bytes.size() > kMaxBoqFileBytes)
+        throw BoqReadError(QStringLiteral("File is too large to import"));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw BoqReadError(QStringLiteral("File is not UTF-8 text"));
+
+    const QString suffix = path.toLower().section(u'.', -1);
+    QChar separator = u',';
+    if (suffix == u"csv")
+        separator = detectCsvSeparator(text);
+    else if (suffix == u"tsv")
+        separator = u'\t';
+    return parseDelimitedText(text, separator);
+}
+
+BoqImportResult parseDelimitedText(const QString& input, QChar separator)
+{
+    BoqImportResult result;
+    QString text = input;
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+
+    bool haveHeader = false;
+    ColumnMap columns;
+    forEachRecord(text, separator, [&](QStringView record) {
+        const QStringView line = trimKeepingTabs(record);
+        if (line.isEmpty())
+            return;
+        const QStringList cells = splitDelimitedLine(line.toString(), separator);
+        if (!haveHeader) {
+            haveHeader = true;
+            columns = findColumns(cells);
+            if (columns[BoqColumn::description] < 0)
+                result.errors.append(QStringLiteral("No description column found. Expected: ")
+                                     + boqColumnSynonyms(BoqColumn::description).join(QStringLiteral(", ")));
+            return;
+        }
+        if (auto row = readRow(cells, columns))
+            result.rows.append(*row);
+        else
+            ++result.skippedCount;
+    });
+    if (!haveHeader) {
+        result.errors.append(QStringLiteral("Empty file"));
+        return result;
+    }
+    if (result.rows.isEmpty() && result.errors.isEmpty())
+        result.errors.append(QStringLiteral("No data rows found"));
+    result.importedCount = int(result.rows.size());
+    return result;
+}
+
+QStringList splitDelimitedLine(const QString& line, QChar separator)
+{
+    // A quote opens a quoted field only at the field's start (blanks before
+    // it allowed); inside one, a doubled quote is a quote. Elsewhere a quote
+    // is an ordinary character, as in 12" pipe.
+    QStringList fields;
+    QString current;
+    bool inQuotes = false;
+    bool atFieldStart = true;
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = line[i];
+        if (inQuotes) {
+            if (ch == u'"') {
+                if (i + 1 < n && line[i + 1] == u'"') {
+                    current += u'"';
+                    ++i;
+                } else {
+                    inQuotes = false;
+                }
+            } else {
+                current += ch;
+            }
+        } else if (ch == separator) {
+            fields.append(current);
+            current.clear();
+            atFieldStart = true;
+        } else if (ch == u'"' && atFieldStart) {
+            inQuotes = true;
+            atFieldStart = false;
+        } else {
+            if (ch != u' ')
+                atFieldStart = false;
+            current += ch;
+        }
+    }
+    fields.append(current);
+    return fields;
+}
+
+int findHeaderColumn(const QStringList& headerCells, const QStringList& synonyms)
+{
+    static const QRegularExpression outside(QStringLiteral("[^a-zà-ÿ0-9. ]"));
+    for (int i = 0; i < headerCells.size(); ++i) {
+        const QString cleaned = QString(headerCells[i]).remove(outside).trimmed();
+        for (const QString& synonym : synonyms)
+            if (cleaned.startsWith(synonym))
+                return i;
+    }
+    return -1;
+}
+
+double parseImportNumber(const QString& input)
+{
+    QString text = input.trimmed();
+    // Blanks, no-break and narrow no-break spaces group digits.
+    text.remove(u' ').remove(QChar(0x00A0)).remove(QChar(0x202F));
+    if (text.isEmpty())
+        return 0.0;
+    const qsizetype commas = text.count(u',');
+    const qsizetype points = text.count(u'.');
+    if (commas > 0 && points == 0) {
+        if (commas > 1)
+            text.remove(u',');
+        else
+            text.replace(u',', u'.');
+    } else if (commas > 0 && points > 0) {
+        const bool commaFirst = text.indexOf(u',') < text.indexOf(u'.');
+        if (commaFirst) {
+            text.remove(u',');
+        } else {
+            text.remove(u'.');
+            text.replace(u',', u'.');
+        }
+    } else if (points > 1) {
+        text.remove(u'.');
+    }
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+UnitType parseUnitText(const QString& input)
+{
+    const QString t = input.trimmed().toLower();
+    const auto has = [&](const char* s) { return t.contains(QString::fromUtf8(s)); };
+    if (has("m2") || has("m²"))
+        return UnitType::m2;
+    if (has("m3") || has("m³"))
+        return UnitType::m3;
+    if (has("ml") || t == u"m")
+        return UnitType::ml;
+    if (has("kg"))
+        return UnitType::kg;
+    if (t == u"u" || has("pce") || has("pièce") || has("unit"))
+        return UnitType::unit;
+    if (has("ft") || has("forfait") || has("ff"))
+        return UnitType::forfait;
+    return UnitType::m2;
+}
+
+QStringList listSheetNames(const QByteArray& workbookXml)
+{
+    QStringList names;
+    for (const SheetEntry& e : readSheetEntries(workbookXml))
+        names.append(e.name);
+    return names;
+}
+
+std::optional<QString> findSheetRelationshipId(const QByteArray& workbookXml, int sheetPosition)
+{
+    const QList<SheetEntry> sheets = readSheetEntries(workbookXml);
+    if (sheetPosition < 0 || sheetPosition >= sheets.size() || sheets[sheetPosition].relationshipId.isEmpty())
+        return std::nullopt;
+    return sheets[sheetPosition].relationshipId;
+}
+
+std::optional<QString> findRelationshipTarget(const QByteArray& relationshipsXml, const QString& id)
+{
+    QXmlStreamReader xml(relationshipsXml);
+    std::optional<QString> target;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!target && xml.isStartElement() && xml.name() == u"Relationship"
+            && xml.attributes().value(QStringLiteral("Id")) == id) {
+            const QStringView value = xml.attributes().value(QStringLiteral("Target"));
+            if (!value.isEmpty())
+                target = value.toString();
+        }
+    }
+    checkXml(xml);
+    return target;
+}
+
+QString resolveWorkbookTarget(const QString& target)
+{
+    // Relative targets are relative to the workbook's folder; absolute ones
+    // name the archive entry from its root.
+    const QString joined = target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target;
+    const QString cleaned = QDir::cleanPath(joined);
+    if (cleaned.startsWith(QStringLiteral("..")) || cleaned.startsWith(u'/'))
+        return {};
+    return cleaned;
+}
+
+QStringList parseSharedStrings(const QByteArray& sharedStringsXml)
+{
+    QStringList strings;
+    QXmlStreamReader xml(sharedStringsXml);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"si")
+            strings.append(joinedRuns(xml));
+    }
+    checkXml(xml);
+    return strings;
+}
+
+QList<QStringList> parseSheetXmlRows(const QByteArray& sheetXml, const QStringList& sharedStrings)
+{
+    QList<QStringList> rows;
+    qint64 cellBudget = kMaxXlsxCells;
+    QXmlStreamReader xml(sheetXml);
+    QList<std::pair<int, QString>> cells;
+    bool inRow = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.name() == u"row") {
+                inRow = true;
+                cells.clear();
+            } else if (inRow && xml.name() == u"c") {
+                const QXmlStreamAttributes attributes = xml.attributes();
+                const int column = columnIndex(attributes.value(QStringLiteral("r")));
+                const QStringView type = attributes.value(QStringLiteral("t"));
+                std::optional<QString> raw;
+                std::optional<QString> inline_;
+                int depth = 1;
+                while (depth > 0 && !xml.atEnd()) {
+                    xml.readNext();
+                    if (xml.isStartElement()) {
+                        if (xml.name() == u"v" && !raw)
+                            raw = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                        else if (xml.name() == u"is" && !inline_)
+                            inline_ = joinedRuns(xml);
+                        else
+                            ++depth;
+                    } else if (xml.isEndElement()) {
+                        --depth;
+                    }
+                }
+                if (column < 0)
+                    continue;
+                QString value = raw.value_or(QString());
+                if (type == u"s" && !value.isEmpty()) {
+                    bool ok = false;
+                    const int index = value.toInt(&ok);
+                    if (ok && index >= 0 && index < sharedStrings.size())
+                        value = sharedStrings[index];
+                } else if (type == u"inlineStr" && inline_) {
+                    value = *inline_;
+                }
+                cells.append({column, value});
+            }
+        } else if (xml.isEndElement() && xml.name() == u"row") {
+            inRow = false;
+            if (cells.isEmpty())
+                continue;
+            int width = 0;
+            for (const auto& [column, value] : cells)
+                width = std::max(width, column + 1);
+            cellBudget -= width;
+            if (cellBudget < 0)
+                throwTooLarge();
+            QStringList row(width);
+            for (auto& [column, value] : cells)
+                row[column] = std::move(value);
+            rows.append(std::move(row));
+        }
+    }
+    checkXml(xml);
+    return rows;
+}
+
+QStringList listXlsxSheets(const QByteArray& fileBytes)
+{
+    const XlsxArchive archive(fileBytes);
+    const std::optional<QByteArray> workbook = archive.read(kWorkbookPart);
+    return workbook ? listSheetNames(*workbook) : QStringList();
+}
+
+QList<BoqImportRow> readXlsxSheetRows(const QByteArray& fileBytes, const QString& sheetName)
+{
+    const XlsxArchive archive(fileBytes);
+    const std::optional<QByteArray> workbook = archive.read(kWorkbookPart);
+    if (!workbook)
+        return {};
+    const int position = int(listSheetNames(*workbook).indexOf(sheetName));
+    if (position < 0)
+        return {};
+    const std::optional<QByteArray> rels = archive.read(kWorkbookRelsPart);
+    if (!rels)
+        return {};
+    const std::optional<QString> id = findSheetRelationshipId(*workbook, position);
+    if (!id)
+        return {};
+    const std::optional<QString> target = findRelationshipTarget(*rels, *id);
+    if (!target)
+        return {};
+    const QString part = resolveWorkbookTarget(*target);
+    if (part.isEmpty())
+        return {};
+    const std::optional<QByteArray> sheet = archive.read(part);
+    if (!sheet)
+        return {};
+    QStringList shared;
+    if (const std::optional<QByteArray> strings = archive.read(kSharedStringsPart))
+        shared = parseSharedStrings(*strings);
+
+    const QList<QStringList> table = parseSheetXmlRows(*sheet, shared);
+    if (table.isEmpty())
+        return {};
+    const ColumnMap columns = findColumns(table.first());
+    QList<BoqImportRow> rows;
+    for (qsizetype i = 1; i < table.size(); ++i)
+        if (auto row = readRow(table[i], columns))
+            rows.append(*row);
+    return rows;
+}
+
+} // namespace qd

@@ -1,0 +1,450 @@
+#include "documents/boq_import_dialog.h"
+
+#include "core/app_container.h"
+#include "core/format.h"
+#include "core/platform/file_dialogs.h"
+#include "core/translations.h"
+#include "core/ui/colors.h"
+#include "core/ui/icons.h"
+#include "core/ui/overlay_dialog.h"
+#include "core/ui/spinner.h"
+#include "core/ui/style.h"
+#include "store/rows/computation_rows_notifier.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QApplication>
+#include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qd {
+
+namespace {
+
+constexpr int kMaxDialogSide = 600;
+constexpr int kWindowMargin = 24;
+
+namespace glyph {
+constexpr char16_t upload = 0xE2C6;       // file_upload
+constexpr char16_t description = 0xE873;  // description
+constexpr char16_t folderOpen = 0xE2C8;   // folder_open
+constexpr char16_t download = 0xE2C4;     // file_download
+constexpr char16_t warning = 0xE002;      // warning
+constexpr char16_t radioOn = 0xE837;      // radio_button_checked
+constexpr char16_t radioOff = 0xE836;     // radio_button_unchecked
+} // namespace glyph
+
+QLabel* iconLabel(char16_t g, const QColor& color, int size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(ui::materialIcon(g, color, size).pixmap(size, size));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QLabel* textLabel(const QString& name, const QString& text, const char* kind, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    ui::setKind(label, kind);
+    return label;
+}
+
+QString twoDecimals(double v) { return QString::number(v, 'f', 2); }
+
+QString rowSubtitle(const BoqImportRow& row)
+{
+    QString s = row.unitPrice > 0 ? twoDecimals(row.unitPrice) : QStringLiteral("-");
+    s += QStringLiteral(" | ");
+    s += row.quantity ? twoDecimals(*row.quantity) : QStringLiteral("-");
+    s += u' ' + unitLabel(row.unit);
+    if (!row.section.isEmpty())
+        s += QStringLiteral(" | ") + row.section;
+    return s;
+}
+
+constexpr int kSubtitleRole = Qt::UserRole + 1;
+
+// A row of the list: its check box, the description on one line (elided)
+// and the price, quantity, unit and section below it in grey.
+class ImportRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem box = option;
+        initStyleOption(&box, index);
+        const QString title = box.text;
+        box.text.clear();
+        const QWidget* view = option.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &box, painter, view);
+        const QRect check = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, view);
+        const QRect text = option.rect.adjusted(check.right() - option.rect.left() + 12, 6, -8, -6);
+        painter->save();
+        QFont bold = option.font;
+        bold.setWeight(QFont::Medium);
+        painter->setFont(bold);
+        painter->setPen(ui::primaryTextColor());
+        const QFontMetrics titleMetrics(bold);
+        painter->drawText(QRect(text.left(), text.top(), text.width(), text.height() / 2),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          titleMetrics.elidedText(title, Qt::ElideRight, text.width()));
+        QFont small = option.font;
+        small.setPointSizeF(option.font.pointSizeF() * 0.9);
+        painter->setFont(small);
+        painter->setPen(ui::secondaryTextColor());
+        painter->drawText(QRect(text.left(), text.top() + text.height() / 2, text.width(), text.height() / 2),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(small).elidedText(index.data(kSubtitleRole).toString(), Qt::ElideRight,
+                                                         text.width()));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return {option.rect.width(), 52};
+    }
+};
+
+} // namespace
+
+ComputationRow rowFromImport(const BoqImportRow& line)
+{
+    ComputationRow row;
+    row.category = CategoryType::newConstruction;
+    row.description = line.description;
+    row.unitPrice = line.unitPrice;
+    row.rowUnitType = line.unit;
+    row.sectionName = line.section;
+    if (!line.notes.isEmpty())
+        row.customNote = line.notes;
+    row = row.withDimensions(row.measureLines, row.multiplier, line.length, line.width, line.height, std::nullopt);
+    if (line.quantity && *line.quantity > 0 && std::abs(computeRowQuantity(row) - *line.quantity) > 1e-9)
+        row = row.withDimensions(row.measureLines, row.multiplier, row.length, row.width, row.height, line.quantity);
+    return row;
+}
+
+QString preferredSheet(const QStringList& sheets)
+{
+    for (const QString& name : sheets)
+        if (name.toLower() == u"calcul")
+            return name;
+    return sheets.isEmpty() ? QString() : sheets.first();
+}
+
+BoqImportDialog::BoqImportDialog(AppContainer& container, QWidget* parent)
+    : DialogSurface(parent), m_container(container)
+{
+    setObjectName(QStringLiteral("boqImportDialog"));
+    auto* titleBar = new QHBoxLayout;
+    titleBar->setSpacing(12);
+    titleBar->addWidget(iconLabel(glyph::upload, QColor::fromRgba(ui::kPrimaryBlue), 24, this));
+    auto* title = textLabel(QStringLiteral("importTitle"), text("importBOQ"), ui::kind::dialogTitle, this);
+    titleBar->addWidget(title, 1);
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("importClose"));
+    close->setIcon(ui::materialIcon(ui::icon::close, ui::secondaryTextColor(), 22));
+    close->setToolTip(QObject::tr("Close"));
+    close->setAutoRaise(true);
+    connect(close, &QToolButton::clicked, this, [this] { answer(QVariant()); });
+    titleBar->addWidget(close);
+    column()->addLayout(titleBar);
+    rebuild();
+}
+
+QString BoqImportDialog::text(const char* key) const
+{
+    return m_container.get<TranslationsProvider>().state().tr(QString::fromLatin1(key));
+}
+
+QSize BoqImportDialog::sizeHint() const
+{
+    QSize hint = DialogSurface::sizeHint();
+    int width = kMaxDialogSide;
+    int height = std::max(hint.height(), m_state.result && !m_state.result->rows.isEmpty() ? kMaxDialogSide : 0);
+    if (parentWidget()) {
+        width = std::min(width, parentWidget()->width() - 2 * kWindowMargin);
+        height = std::min(height, parentWidget()->height() - 2 * kWindowMargin);
+    }
+    return {width, std::min(height, kMaxDialogSide)};
+}
+
+void BoqImportDialog::setState(BoqImportDialogState state)
+{
+    m_state = std::move(state);
+    rebuild();
+}
+
+void BoqImportDialog::rebuild()
+{
+    delete m_body;
+    delete m_actions;
+    m_list = nullptr;
+    m_toggleAll = nullptr;
+    m_import = nullptr;
+
+    m_body = new QWidget(this);
+    m_body->setObjectName(QStringLiteral("importBody"));
+    auto* body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(12);
+    const auto& result = m_state.result;
+    if (m_state.busy) {
+        auto* spinner = new ui::Spinner(m_body);
+        body->addWidget(spinner, 0, Qt::AlignCenter);
+    } else if (m_state.error) {
+        auto* error = textLabel(QStringLiteral("importError"), *m_state.error, ui::kind::fieldError, m_body);
+        body->addWidget(error);
+    } else if (!result) {
+        body->addWidget(iconLabel(glyph::description, ui::secondaryTextColor(), 48, m_body));
+        auto* instructions =
+            textLabel(QStringLiteral("importInstructions"), text("importInstructions"), ui::kind::body, m_body);
+        instructions->setAlignment(Qt::AlignCenter);
+        body->addWidget(instructions);
+        auto* formats = textLabel(QStringLiteral("importFormats"), text("importFormats") + QStringLiteral(" • XLSX"),
+                                  ui::kind::hint, m_body);
+        formats->setAlignment(Qt::AlignCenter);
+        body->addWidget(formats);
+    } else if (!result->rows.isEmpty()) {
+        auto* summary = new QFrame(m_body);
+        summary->setObjectName(QStringLiteral("importSummary"));
+        ui::setKind(summary, ui::kind::banner);
+        ui::setTone(summary, ui::tone::success);
+        auto* strip = new QHBoxLayout(summary);
+        strip->setContentsMargins(12, 6, 6, 6);
+        strip->addWidget(iconLabel(ui::icon::check, QColor::fromRgba(ui::kSuccessGreen), 20, summary));
+        QString count = QString::number(result->rows.size()) + u' ' + text("rows");
+        if (result->skippedCount > 0)
+            count += QStringLiteral(" · %1 skipped").arg(result->skippedCount);
+        auto* countLabel = new QLabel(count, summary);
+        countLabel->setObjectName(QStringLiteral("importCount"));
+        strip->addWidget(countLabel, 1);
+        m_toggleAll = new QPushButton(summary);
+        m_toggleAll->setObjectName(QStringLiteral("importToggleAll"));
+        ui::setKind(m_toggleAll, ui::kind::text);
+        ui::setStyleFlag(m_toggleAll, "dense", true);
+        connect(m_toggleAll, &QPushButton::clicked, this, [this] {
+            const bool all = m_state.selected.size() == m_state.result->rows.size();
+            m_state.selected.clear();
+            if (!all)
+                for (int i = 0; i < m_state.result->rows.size(); ++i)
+                    m_state.selected.insert(i);
+            const QSignalBlocker block(m_list);
+            for (int i = 0; i < m_list->count(); ++i)
+                m_list->item(i)->setCheckState(all ? Qt::Unchecked : Qt::Checked);
+            refreshSelectionTexts();
+        });
+        strip->addWidget(m_toggleAll);
+        body->addWidget(summary);
+        if (!result->errors.isEmpty()) {
+            auto* errors = new QFrame(m_body);
+            errors->setObjectName(QStringLiteral("importErrors"));
+            ui::setKind(errors, ui::kind::banner);
+            ui::setTone(errors, ui::tone::warning);
+            auto* lay = new QHBoxLayout(errors);
+            lay->setContentsMargins(12, 6, 12, 6);
+            auto* text = new QLabel(result->errors.join(QStringLiteral("; ")), errors);
+            text->setWordWrap(true);
+            lay->addWidget(text);
+            body->addWidget(errors);
+        }
+        m_list = new QListWidget(m_body);
+        m_list->setObjectName(QStringLiteral("importList"));
+        m_list->setUniformItemSizes(true);
+        m_list->setTextElideMode(Qt::ElideRight);
+        m_list->setWordWrap(false);
+        m_list->setItemDelegate(new ImportRowDelegate(m_list));
+        m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        for (int i = 0; i < result->rows.size(); ++i) {
+            const BoqImportRow& row = result->rows[i];
+            auto* item = new QListWidgetItem(row.description.simplified(), m_list);
+            item->setData(kSubtitleRole, rowSubtitle(row));
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+            item->setCheckState(m_state.selected.contains(i) ? Qt::Checked : Qt::Unchecked);
+        }
+        connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+            const int index = m_list->row(item);
+            if (item->checkState() == Qt::Checked)
+                m_state.selected.insert(index);
+            else
+                m_state.selected.remove(index);
+            refreshSelectionTexts();
+        });
+        body->addWidget(m_list, 1);
+    } else {
+        body->addWidget(iconLabel(glyph::warning, QColor::fromRgba(ui::kOrange), 40, m_body));
+        auto* none = textLabel(QStringLiteral("importNoData"), text("noDataFound"), ui::kind::body, m_body);
+        none->setAlignment(Qt::AlignCenter);
+        body->addWidget(none);
+        auto* errors = new QFrame(m_body);
+        errors->setObjectName(QStringLiteral("importErrors"));
+        ui::setKind(errors, ui::kind::banner);
+        ui::setTone(errors, ui::tone::warning);
+        auto* lay = new QVBoxLayout(errors);
+        lay->setContentsMargins(12, 6, 12, 6);
+        for (const QString& e : result->errors) {
+            auto* text = new QLabel(e, errors);
+            text->setWordWrap(true);
+            lay->addWidget(text);
+        }
+        errors->setVisible(!result->errors.isEmpty());
+        body->addWidget(errors);
+    }
+    column()->addWidget(m_body, 1);
+
+    m_actions = new QWidget(this);
+    auto* actions = new QHBoxLayout(m_actions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->addStretch(1);
+    const auto pick = [this] { pickAndParseFile(); };
+    if (!result || m_state.error) {
+        auto* select = new QPushButton(text("selectFile"), m_actions);
+        select->setObjectName(QStringLiteral("importSelectFile"));
+        ui::setKind(select, ui::kind::filled);
+        if (!m_state.busy)
+            select->setIcon(ui::materialIcon(glyph::folderOpen, Qt::white, 18));
+        select->setEnabled(!m_state.busy);
+        connect(select, &QPushButton::clicked, this, pick);
+        actions->addWidget(select);
+    } else if (!result->rows.isEmpty()) {
+        auto* again = new QPushButton(text("selectFile"), m_actions);
+        again->setObjectName(QStringLiteral("importSelectFile"));
+        ui::setKind(again, ui::kind::text);
+        connect(again, &QPushButton::clicked, this, pick);
+        actions->addWidget(again);
+        m_import = new QPushButton(m_actions);
+        m_import->setObjectName(QStringLiteral("importRows"));
+        ui::setKind(m_import, ui::kind::filled);
+        m_import->setIcon(ui::materialIcon(glyph::download, Qt::white, 18));
+        connect(m_import, &QPushButton::clicked, this, &BoqImportDialog::importSelectedRows);
+        actions->addWidget(m_import);
+    }
+    column()->addWidget(m_actions);
+    refreshSelectionTexts();
+    updateGeometry();
+}
+
+void BoqImportDialog::refreshSelectionTexts()
+{
+    if (!m_state.result)
+        return;
+    const bool all = m_state.selected.size() == m_state.result->rows.size();
+    if (m_toggleAll)
+        m_toggleAll->setText(all ? text("deselectAll") : text("selectAll"));
+    if (m_import) {
+        m_import->setText(text("importRows") + QStringLiteral(" (%1)").arg(m_state.selected.size()));
+        m_import->setEnabled(!m_state.selected.isEmpty());
+    }
+}
+
+QCoro::Task<> BoqImportDialog::pickAndParseFile()
+{
+    QPointer<BoqImportDialog> self(this);
+    setState({.result = std::nullopt, .error = std::nullopt, .busy = true, .selected = {}});
+    const std::optional<QString> path = m_container.get<FileDialogs>().openFile(
+        window(), text("importBOQ"), QStringLiteral("csv tsv xlsx"));
+    if (!self)
+        co_return;
+    if (!path || path->isEmpty()) {
+        setState({});
+        co_return;
+    }
+    BoqImportDialogState next;
+    try {
+        if (path->toLower().section(u'.', -1) == u"xlsx") {
+            QFile file(*path);
+            if (!file.open(QIODevice::ReadOnly))
+                throw BoqReadError(QStringLiteral("Cannot read file: %1").arg(file.errorString()));
+            if (file.size() > kMaxBoqFileBytes)
+                throw BoqReadError(QStringLiteral("File is too large to import"));
+            const QByteArray bytes = file.readAll();
+            const QStringList sheets = listXlsxSheets(bytes);
+            if (sheets.isEmpty()) {
+                BoqImportDialogState failed;
+                failed.error = QStringLiteral("No sheets found in workbook");
+                setState(std::move(failed));
+                co_return;
+            }
+            QString sheet = preferredSheet(sheets);
+            if (sheets.size() > 1) {
+                const Translations& translations = m_container.get<TranslationsProvider>().state();
+                const std::optional<QString> chosen = co_await chooseSheet(this, translations, sheets, sheet);
+                if (!self)
+                    co_return;
+                if (chosen)
+                    sheet = *chosen;
+            }
+            QList<BoqImportRow> rows = readXlsxSheetRows(bytes, sheet);
+            if (rows.isEmpty()) {
+                next.error = QStringLiteral("No data found in sheet \"%1\"").arg(sheet);
+            } else {
+                BoqImportResult result;
+                result.importedCount = int(rows.size());
+                result.rows = std::move(rows);
+                next.result = std::move(result);
+            }
+        } else {
+            next.result = parseDelimitedFile(*path);
+        }
+    } catch (const std::exception& e) {
+        next = {};
+        next.error = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    if (next.result)
+        for (int i = 0; i < next.result->rows.size(); ++i)
+            next.selected.insert(i);
+    setState(std::move(next));
+}
+
+void BoqImportDialog::importSelectedRows()
+{
+    if (!m_state.result || m_state.selected.isEmpty())
+        return;
+    QList<int> indexes(m_state.selected.begin(), m_state.selected.end());
+    std::sort(indexes.begin(), indexes.end());
+    QList<ComputationRow> rows;
+    rows.reserve(indexes.size());
+    for (int i : indexes)
+        rows.append(rowFromImport(m_state.result->rows[i]));
+    // One step: all of them or, when the store refuses, none (the rows
+    // holder reports its error).
+    const qsizetype stored = m_container.get<ComputationRowsNotifier>().appendRows(rows);
+    answer(int(stored));
+}
+
+QCoro::Task<std::optional<QString>> chooseSheet(QWidget* anchor, const Translations& translations,
+                                                QStringList sheets, QString preferred)
+{
+    QList<ListDialogOption> options;
+    for (int i = 0; i < sheets.size(); ++i)
+        options.append({QStringLiteral("sheet%1").arg(i), sheets[i] == preferred ? glyph::radioOn : glyph::radioOff,
+                        sheets[i], sheets[i]});
+    const std::optional<QVariant> answer =
+        co_await ListDialog::ask(anchor, translations.tr(QStringLiteral("selectSheet")), std::nullopt, options);
+    if (!answer || !answer->isValid())
+        co_return std::nullopt;
+    co_return answer->toString();
+}
+
+QCoro::Task<std::optional<int>> showBoqImportDialog(AppContainer& container, QWidget* screen)
+{
+    const std::optional<QVariant> answer = co_await ui::showOverlayDialog(screen, new BoqImportDialog(container));
+    if (!answer || !answer->isValid())
+        co_return std::nullopt;
+    co_return answer->toInt();
+}
+
+} // namespace qd

@@ -1,0 +1,78 @@
+#pragma once
+
+// The dialog that brings a bill of quantities from a CSV, TSV or xlsx file
+// into the open project.
+
+#include "documents/boq_file_reader.h"
+#include "projects/project_dialogs.h"
+#include "store/rows/computation_row.h"
+
+#include <QPointer>
+#include <QSet>
+
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace qd {
+
+class AppContainer;
+
+// The new row an imported line becomes: work type new construction, its
+// texts, price, unit and dimensions; the file's quantity as the manual
+// quantity only when the row's own measurement does not already give it.
+ComputationRow rowFromImport(const BoqImportRow& line);
+
+// The sheet to offer first: "calcul" in any letter case, else the first.
+QString preferredSheet(const QStringList& sheets);
+
+struct BoqImportDialogState {
+    std::optional<BoqImportResult> result;
+    std::optional<QString> error;
+    bool busy = false;
+    QSet<int> selected;
+};
+
+// Children: "importTitle", "importClose", "importBody", "importSummary",
+// "importToggleAll", "importErrors", "importList", "importError",
+// "importSelectFile", "importRows".
+class BoqImportDialog : public DialogSurface {
+    Q_OBJECT
+public:
+    explicit BoqImportDialog(AppContainer& container, QWidget* parent = nullptr);
+
+    const BoqImportDialogState& state() const { return m_state; }
+    QSize sizeHint() const override;
+
+    QCoro::Task<> pickAndParseFile();
+    // Appends the selected rows in one step and closes with how many were
+    // stored.
+    void importSelectedRows();
+
+private:
+    void setState(BoqImportDialogState state);
+    void rebuild();
+    void refreshSelectionTexts();
+    QString text(const char* key) const;
+
+    AppContainer& m_container;
+    BoqImportDialogState m_state;
+    QWidget* m_body = nullptr;
+    QWidget* m_actions = nullptr;
+    QListWidget* m_list = nullptr;
+    QPushButton* m_toggleAll = nullptr;
+    QPushButton* m_import = nullptr;
+};
+
+// The sheet the user picks, the preferred one marked; none when dismissed.
+QCoro::Task<std::optional<QString>> chooseSheet(QWidget* anchor, const Translations& translations,
+                                                QStringList sheets, QString preferred);
+
+// Shows the dialog over the screen's window; the number of rows imported,
+// or none when it was closed without importing.
+QCoro::Task<std::optional<int>> showBoqImportDialog(AppContainer& container, QWidget* screen);
+
+} // namespace qd

@@ -1,0 +1,494 @@
+#include "documents/boq_file_reader.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <zip.h>
+
+using namespace qd;
+
+namespace {
+
+using Parts = QList<std::pair<QString, QByteArray>>;
+
+// An archive with the given entries, built in memory.
+QByteArray zipOf(const Parts& parts)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    int error = 0;
+    zip_t* z = zip_open(path.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!z)
+        return {};
+    QList<QByteArray> keep; // libzip reads the buffers at close
+    for (const auto& [name, bytes] : parts) {
+        keep.append(bytes);
+        zip_source_t* src = zip_source_buffer(z, keep.last().constData(), zip_uint64_t(keep.last().size()), 0);
+        zip_file_add(z, name.toUtf8().constData(), src, ZIP_FL_OVERWRITE);
+    }
+    if (zip_close(z) != 0)
+        return {};
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray workbookXml(const QStringList& names)
+{
+    QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>)""\n"
+    R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)";
+    for (int i = 0; i < names.size(); ++i)
+        xml += QString::fromUtf8(R"(<sheet name="%1" sheetId="%2" r:id="rId%2"/>)")
+                   .arg(names[i].toHtmlEscaped())
+                   .arg(i + 1)
+                   .toUtf8();
+    return xml + "</sheets></workbook>";
+}
+
+QByteArray relsXml(const QStringList& targets)
+{
+    QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>)""\n"
+    R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+    for (int i = 0; i < targets.size(); ++i)
+        xml += QString::fromUtf8(R"(<Relationship Target="%2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Id="rId%1"/>)")
+                   .arg(i + 1)
+                   .arg(targets[i])
+                   .toUtf8();
+    return xml + "</Relationships>";
+}
+
+QByteArray sheetXml(const QByteArray& rows)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?>)""\n"
+    R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+           + rows + "</sheetData></worksheet>";
+}
+
+// The bill used across formats: a header and three rows.
+const char* kSharedStrings = R"(<?xml version="1.0" encoding="UTF-8"?>)""\n"
+    R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="6" uniqueCount="6">)""\n"
+    R"(<si><t>Désignation</t></si><si><t>Unité</t></si><si><t>Prix unitaire</t></si><si><t>Quantité</t></si>)""\n"
+    R"(<si><t>Béton &amp; acier</t></si>)""\n"
+    R"(<si><r><rPr><b/></rPr><t>Enduit</t></r><r><t xml:space="preserve"> extérieur</t></r></si>)""\n"
+    R"(</sst>)";
+
+// Header and rows; cells carry their type before their reference, and the
+// third row's second cell is an inline rich text.
+const char* kCalculRows = R"()""\n"
+    R"(<row r="1"><c t="s" r="A1"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c><c r="D1" t="s"><v>3</v></c></row>)""\n"
+    R"(<row r="2"><c r="A2" t="s"><v>4</v></c><c r="B2" t="inlineStr"><is><t>m3</t></is></c><c r="C2"><v>120.5</v></c><c r="D2"><v>4</v></c></row>)""\n"
+    R"(<row r="3"><c r="A3" t="s"><v>5</v></c><c r="B3" t="inlineStr"><is><r><t>m</t></r><r><t>2</t></r></is></c><c r="C3"><v>18</v></c></row>)""\n"
+    R"(<row r="4"><c r="A4" t="inlineStr"><is><t>Porte &lt;90&gt;</t></is></c><c r="C4"><v>350</v></c><c r="D4"><v>2</v></c></row>)""\n"
+    R"()";
+
+const char* kCalculCsv = "Désignation;Unité;Prix unitaire;Quantité\n"
+                         "Béton & acier;m3;120,5;4\n"
+                         "Enduit extérieur;m2;18;\n"
+                         "Porte <90>;;350;2\n";
+
+QByteArray calculWorkbook(const QString& target = QStringLiteral("worksheets/sheet2.xml"))
+{
+    return zipOf({
+        {QStringLiteral("[Content_Types].xml"), "<Types/>"},
+        {QStringLiteral("xl/workbook.xml"), workbookXml({QStringLiteral("Garde"), QStringLiteral("Calcul")})},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"),
+         relsXml({QStringLiteral("worksheets/sheet1.xml"), target})},
+        {QStringLiteral("xl/sharedStrings.xml"), kSharedStrings},
+        {QStringLiteral("xl/worksheets/sheet1.xml"), sheetXml(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Garde</t></is></c></row>)")},
+        {QStringLiteral("xl/worksheets/sheet2.xml"), sheetXml(kCalculRows)},
+    });
+}
+
+QString readErrorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const BoqReadError& e) {
+        return e.text();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestBoqFileReader : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void numbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("point decimal") << "12.5" << 12.5;
+        QTest::newRow("comma decimal") << "12,5" << 12.5;
+        QTest::newRow("integer") << "1234" << 1234.0;
+        QTest::newRow("french grouping") << "1.234,56" << 1234.56;
+        QTest::newRow("english grouping") << "1,234.56" << 1234.56;
+        QTest::newRow("blank groups") << " 1 234,56 " << 1234.56;
+        QTest::newRow("no-break space groups") << QString::fromUtf8("1\u00a0234,56") << 1234.56;
+        QTest::newRow("narrow no-break space groups") << QString::fromUtf8("1\u202f234,56") << 1234.56;
+        QTest::newRow("several grouping commas") << "1,234,567" << 1234567.0;
+        QTest::newRow("several grouping points") << "1.234.567" << 1234567.0;
+        QTest::newRow("both marks, several groups") << "1.234.567,89" << 1234567.89;
+        QTest::newRow("single point is a decimal") << "1.234" << 1.234;
+        QTest::newRow("negative") << "-3,5" << -3.5;
+        QTest::newRow("empty") << "" << 0.0;
+        QTest::newRow("letters") << "abc" << 0.0;
+        QTest::newRow("currency sign") << QString::fromUtf8("€12") << 0.0;
+        QTest::newRow("not a number") << "nan" << 0.0;
+        QTest::newRow("infinity") << "inf" << 0.0;
+        QTest::newRow("overflow") << "1e400" << 0.0;
+    }
+    void numbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, expected);
+        QCOMPARE(parseImportNumber(text), expected);
+    }
+
+    void units_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<UnitType>("expected");
+        QTest::newRow("M²") << QString::fromUtf8("M²") << UnitType::m2;
+        QTest::newRow("m3") << "m3" << UnitType::m3;
+        QTest::newRow("m³") << QString::fromUtf8("m³") << UnitType::m3;
+        QTest::newRow("m") << " m " << UnitType::ml;
+        QTest::newRow("ml") << "ML" << UnitType::ml;
+        QTest::newRow("mm") << "mm" << UnitType::m2;
+        QTest::newRow("kg") << "Kg" << UnitType::kg;
+        QTest::newRow("u") << "u" << UnitType::unit;
+        QTest::newRow("Pièce") << QString::fromUtf8("Pièce") << UnitType::unit;
+        QTest::newRow("pce") << "pce" << UnitType::unit;
+        QTest::newRow("Ens.") << "Ens." << UnitType::m2;
+        QTest::newRow("FF") << "FF" << UnitType::forfait;
+        QTest::newRow("forfait") << "Forfait" << UnitType::forfait;
+        QTest::newRow("empty") << "" << UnitType::m2;
+    }
+    void units()
+    {
+        QFETCH(QString, text);
+        QFETCH(UnitType, expected);
+        QCOMPARE(parseUnitText(text), expected);
+    }
+
+    void headerColumns_data()
+    {
+        QTest::addColumn<QStringList>("header");
+        QTest::addColumn<BoqColumn>("column");
+        QTest::addColumn<int>("expected");
+        const QStringList fr{QString::fromUtf8("n°"), QString::fromUtf8("désignation"), "prix unitaire ht",
+                             QString::fromUtf8("quantité (m²)"), QString::fromUtf8("unité")};
+        QTest::newRow("fr description") << fr << BoqColumn::description << 1;
+        QTest::newRow("fr price by prefix") << fr << BoqColumn::unitPrice << 2;
+        QTest::newRow("fr quantity with unit") << fr << BoqColumn::quantity << 3;
+        QTest::newRow("fr unit") << fr << BoqColumn::unit << 4;
+        QTest::newRow("no total") << fr << BoqColumn::total << -1;
+        const QStringList it{"descrizione", "prezzo unitario", QString::fromUtf8("quantità"), "lunghezza",
+                             "sezione"};
+        QTest::newRow("it description") << it << BoqColumn::description << 0;
+        QTest::newRow("it quantity") << it << BoqColumn::quantity << 2;
+        QTest::newRow("it length") << it << BoqColumn::length << 3;
+        QTest::newRow("it section") << it << BoqColumn::section << 4;
+        const QStringList en{"item", "unit price", "unit", "qty", "amount"};
+        QTest::newRow("en unit price left of unit is the unit") << en << BoqColumn::unit << 1;
+        QTest::newRow("en total") << en << BoqColumn::total << 4;
+        // One-letter words match by prefix: a lot column is a length column
+        // when nothing to its left is.
+        QTest::newRow("lot answers length") << QStringList{"lot", "designation"} << BoqColumn::length << 0;
+        QTest::newRow("lot is a section") << QStringList{"designation", "lot"} << BoqColumn::section << 1;
+    }
+    void headerColumns()
+    {
+        QFETCH(QStringList, header);
+        QFETCH(BoqColumn, column);
+        QFETCH(int, expected);
+        QCOMPARE(findHeaderColumn(header, boqColumnSynonyms(column)), expected);
+    }
+
+    void splitting_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("plain") << "a;b;c" << ";" << QStringList{"a", "b", "c"};
+        QTest::newRow("quoted separator") << R"("a;b";c)" << ";" << QStringList{"a;b", "c"};
+        QTest::newRow("empty cells") << ";;" << ";" << QStringList{"", "", ""};
+        QTest::newRow("untrimmed") << " a , b " << "," << QStringList{" a ", " b "};
+        QTest::newRow("doubled quote") << R"("Tube 12"" acier",ml)" << "," << QStringList{"Tube 12\" acier", "ml"};
+        QTest::newRow("inch mark outside quotes") << "Tube 12\" acier;ml" << ";"
+                                                  << QStringList{"Tube 12\" acier", "ml"};
+        QTest::newRow("quote after blanks") << R"(a; "b;c")" << ";" << QStringList{"a", " b;c"};
+        QTest::newRow("leading tab") << "\tx\t1" << "\t" << QStringList{"", "x", "1"};
+    }
+    void splitting()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, separator);
+        QFETCH(QStringList, expected);
+        QCOMPARE(splitDelimitedLine(line, separator.at(0)), expected);
+    }
+
+    void separatorOnHeaderLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("more semicolons") << "a;b;c;d;e;f,g,h,i\n" << ";";
+        QTest::newRow("tie keeps comma") << "a;b,c\n" << ",";
+        // French decimals in the data outnumber the header's semicolons.
+        QTest::newRow("decimal commas below") << "\n\ndesignation;prix\nx;1,5\ny;2,5\nz;3,5\n" << ";";
+        QTest::newRow("comma file") << "designation,prix\nx,1.5\n" << ",";
+    }
+    void separatorOnHeaderLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(detectCsvSeparator(text), expected.at(0));
+    }
+
+    void delimitedRows()
+    {
+        const QString text = QString::fromUtf8(
+            "\n  \nDésignation;Unité;PU;Qté;Long;Larg;Total;Notes;Lot\r\n"
+            "Béton;m3;;4;;;120;coulé;GO\r\n"
+            ";m2;10;1\r\n"
+            "Dalle;m2;;;2;3;120\r\n"
+            "\r\n"
+            "Forfait nettoyage;ff;;;;;120\r\n"
+            "Seule\r\n"
+            "\"Mur\nporteur\";ml;12,5;3\r\n");
+        const BoqImportResult r = parseDelimitedText(text, u';');
+        QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('|')));
+        QCOMPARE(r.skippedCount, 1);
+        QCOMPARE(r.importedCount, 5);
+        QCOMPARE(r.rows.size(), 5);
+
+        QCOMPARE(r.rows[0].description, QString::fromUtf8("Béton"));
+        QCOMPARE(r.rows[0].unitPrice, 30.0); // total over quantity
+        QCOMPARE(r.rows[0].quantity, std::optional<double>(4.0));
+        QCOMPARE(r.rows[0].unit, UnitType::m3);
+        QCOMPARE(r.rows[0].notes, QString::fromUtf8("coulé"));
+        QCOMPARE(r.rows[0].section, QStringLiteral("GO"));
+        QCOMPARE(r.rows[0].category, CategoryType::newConstruction);
+
+        QCOMPARE(r.rows[1].unitPrice, 20.0); // total over length × width
+        QCOMPARE(r.rows[1].length, std::optional<double>(2.0));
+        QCOMPARE(r.rows[1].width, std::optional<double>(3.0));
+        QCOMPARE(r.rows[1].height, std::nullopt);
+        QCOMPARE(r.rows[1].quantity, std::nullopt);
+
+        QCOMPARE(r.rows[2].unitPrice, 120.0); // total alone
+        QCOMPARE(r.rows[2].unit, UnitType::forfait);
+
+        QCOMPARE(r.rows[3].description, QStringLiteral("Seule"));
+        QCOMPARE(r.rows[3].unitPrice, 0.0);
+        QCOMPARE(r.rows[3].quantity, std::nullopt);
+        QCOMPARE(r.rows[3].unit, UnitType::m2);
+
+        // A quoted line break stays inside its field.
+        QCOMPARE(r.rows[4].description, QStringLiteral("Mur\nporteur"));
+        QCOMPARE(r.rows[4].unitPrice, 12.5);
+        QCOMPARE(r.rows[4].quantity, std::optional<double>(3.0));
+    }
+
+    void delimitedErrors_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("errors");
+        QTest::newRow("empty") << " \n\r\n" << QStringList{"Empty file"};
+        QTest::newRow("no description column")
+            << "prix;qte\n1;2\n"
+            << QStringList{QString::fromUtf8(
+                   "No description column found. Expected: description, désignation, descrizione, designation, "
+                   "item, libellé, libelle")};
+        QTest::newRow("header only") << "designation;prix\n" << QStringList{"No data rows found"};
+        QTest::newRow("only empty descriptions") << "designation;prix\n;3\n" << QStringList{"No data rows found"};
+    }
+    void delimitedErrors()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, errors);
+        const BoqImportResult r = parseDelimitedText(text, u';');
+        QCOMPARE(r.errors, errors);
+        QVERIFY(r.rows.isEmpty());
+        QCOMPARE(r.importedCount, 0);
+    }
+
+    void tsvKeepsLeadingEmptyCell()
+    {
+        const BoqImportResult r = parseDelimitedText(
+            QStringLiteral("Section\tDescription\tPrice\n\tWall\t5\nLot 2\tRoof\t7\n"), u'\t');
+        QCOMPARE(r.rows.size(), 2);
+        QCOMPARE(r.rows[0].description, QStringLiteral("Wall"));
+        QCOMPARE(r.rows[0].unitPrice, 5.0);
+        QCOMPARE(r.rows[0].section, QString());
+        QCOMPARE(r.rows[1].section, QStringLiteral("Lot 2"));
+    }
+
+    void decomposedTextMatchesSynonyms()
+    {
+        // As macOS writes it: e + combining acute.
+        const QString header = QStringLiteral("De\u0301signation;Quantite\u0301\nBe\u0301ton;2\n");
+        const BoqImportResult r = parseDelimitedText(header, u';');
+        QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('|')));
+        QCOMPARE(r.rows.size(), 1);
+        QCOMPARE(r.rows[0].description, QString::fromUtf8("Béton"));
+        QCOMPARE(r.rows[0].quantity, std::optional<double>(2.0));
+    }
+
+    void files_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("firstPrice");
+        QTest::addColumn<QString>("readError");
+        QTest::newRow("csv semicolon, BOM, CRLF")
+            << "a.csv" << QByteArray("\xEF\xBB\xBF" "Désignation;Prix;Qté\r\nBéton;1,5;2\r\nMur;2,5;3\r\n") << 2
+            << "1.5" << "";
+        QTest::newRow("csv comma") << "a.CSV" << QByteArray("Description,Price\nWall,\"1,234.50\"\n") << 1
+                                   << "1234.5" << "";
+        QTest::newRow("tsv") << "a.tsv" << QByteArray("Description\tPrice\nWall\t3,5\n") << 1 << "3.5" << "";
+        QTest::newRow("other extension is comma") << "a.txt" << QByteArray("Description,Price\nWall,4\n") << 1
+                                                  << "4" << "";
+        QTest::newRow("not UTF-8") << "a.csv" << QByteArray("D\xE9signation;Prix\nB\xE9ton;1\n") << 0 << ""
+                                   << "File is not UTF-8 text";
+        QTest::newRow("line too long")
+            << "a.csv" << (QByteArray("Description;Prix\n") + QByteArray(kMaxBoqLineChars + 10, 'x') + "\n") << 0
+            << "" << "Line 2 is too long";
+        QTest::newRow("unclosed quote runs to the end")
+            << "a.csv" << (QByteArray("Description;Prix\n\"") + QByteArray(kMaxBoqLineChars + 10, 'x')) << 0 << ""
+            << "Line 2 is too long";
+    }
+    void files()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, rows);
+        QFETCH(QString, firstPrice);
+        QFETCH(QString, readError);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        BoqImportResult r;
+        QCOMPARE(readErrorOf([&] { r = parseDelimitedFile(path); }), readError);
+        QCOMPARE(r.rows.size(), rows);
+        if (rows > 0) {
+            QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('|')));
+            QCOMPARE(r.rows[0].unitPrice, firstPrice.toDouble());
+            QVERIFY(!r.rows[0].description.startsWith(QChar(0xFEFF)));
+        }
+    }
+
+    void missingAndOversizedFiles()
+    {
+        QTemporaryDir dir;
+        const BoqImportResult missing = parseDelimitedFile(dir.filePath(QStringLiteral("none.csv")));
+        QCOMPARE(missing.errors, QStringList{"File not found"});
+        QCOMPARE(missing.rows.size(), 0);
+
+        QFile big(dir.filePath(QStringLiteral("big.csv")));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(kMaxBoqFileBytes + 1)); // sparse, costs nothing
+        big.close();
+        QCOMPARE(readErrorOf([&] { parseDelimitedFile(big.fileName()); }),
+                 QStringLiteral("File is too large to import"));
+    }
+
+    void xlsxReadsLikeTheCsv()
+    {
+        const QByteArray book = calculWorkbook();
+        QCOMPARE(listXlsxSheets(book), (QStringList{"Garde", "Calcul"}));
+        const QList<BoqImportRow> rows = readXlsxSheetRows(book, QStringLiteral("Calcul"));
+        const BoqImportResult csv = parseDelimitedText(QString::fromUtf8(kCalculCsv), u';');
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows, csv.rows);
+        QCOMPARE(rows[0].description, QStringLiteral("Béton & acier")); // decoded once
+        QCOMPARE(rows[1].description, QString::fromUtf8("Enduit extérieur")); // runs joined
+        QCOMPARE(rows[1].unit, UnitType::m2); // inline rich text
+        QCOMPARE(rows[2].description, QStringLiteral("Porte <90>"));
+        QCOMPARE(readXlsxSheetRows(book, QStringLiteral("Garde")).size(), 0);
+        QCOMPARE(readXlsxSheetRows(book, QStringLiteral("calcul")).size(), 0); // exact name
+    }
+
+    void xlsxTargets_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("relative") << "worksheets/sheet2.xml" << 3;
+        QTest::newRow("absolute") << "/xl/worksheets/sheet2.xml" << 3;
+        QTest::newRow("dotted") << "./worksheets/../worksheets/sheet2.xml" << 3;
+        QTest::newRow("outside the archive root") << "../../sheet2.xml" << 0;
+        QTest::newRow("missing part") << "worksheets/sheet9.xml" << 0;
+    }
+    void xlsxTargets()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, rows);
+        QCOMPARE(readXlsxSheetRows(calculWorkbook(target), QStringLiteral("Calcul")).size(), rows);
+    }
+
+    void sheetCells()
+    {
+        const QStringList shared{"zero", "one"};
+        const QList<QStringList> rows = parseSheetXmlRows(sheetXml(R"()""\n"
+    R"(<row r="1"><c r="A1" t="s"><v>1</v></c><c r="C1"><v>3</v></c></row>)""\n"
+    R"(<row r="2"></row>)""\n"
+    R"(<row r="3"><c r="B3" t="s"><v>7</v></c><c r="C3" t="s"><v>x</v></c><c s="1" t="inlineStr" r="AA3"><v>raw</v></c></row>)""\n"
+    R"(<row r="4"><c t="s"><v>0</v></c><c r="a4"><v>lower</v></c></row>)""\n"
+    R"(<row r="5"><c r="D5"><f>SUM(A1:A2)</f><v>12</v></c></row>)""\n"
+    R"()"),
+                                                         shared);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0], (QStringList{"one", "", "3"}));
+        QCOMPARE(rows[1].size(), 27);
+        QCOMPARE(rows[1][1], QStringLiteral("7")); // index outside the table keeps its text
+        QCOMPARE(rows[1][2], QStringLiteral("x"));
+        QCOMPARE(rows[1][26], QStringLiteral("raw")); // inline type without its element
+        QCOMPARE(rows[2], (QStringList{"", "", "", "12"})); // formula result
+    }
+
+    void hostileWorkbooks_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("csv named xlsx") << QByteArray(kCalculCsv) << "Not an xlsx workbook";
+        QTest::newRow("empty") << QByteArray() << "Not an xlsx workbook";
+        Parts many;
+        for (int i = 0; i <= kMaxXlsxEntries; ++i)
+            many.append({QStringLiteral("f%1").arg(i), QByteArray()});
+        QTest::newRow("thousands of entries") << zipOf(many) << "Workbook is too large to read";
+        QTest::newRow("huge part") << zipOf({{QStringLiteral("xl/workbook.xml"),
+                                              QByteArray(kMaxXlsxPartBytes + 1, ' ')}})
+                                   << "Workbook is too large to read";
+        QTest::newRow("far column") << zipOf({{QStringLiteral("xl/workbook.xml"), workbookXml({"S"})},
+                                              {QStringLiteral("xl/_rels/workbook.xml.rels"), relsXml({"s.xml"})},
+                                              {QStringLiteral("xl/s.xml"),
+                                               sheetXml(QByteArray().append(R"(<row><c r="XFD1"><v>1</v></c></row>)")
+                                                            .repeated(200))}})
+                                   << "Workbook is too large to read";
+        QTest::newRow("broken XML") << zipOf({{QStringLiteral("xl/workbook.xml"), "<workbook><sheets><sheet name="}})
+                                    << "Workbook is damaged: ";
+    }
+    void hostileWorkbooks()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        const QString listed = readErrorOf([&] { listXlsxSheets(bytes); });
+        const QString read = readErrorOf([&] { readXlsxSheetRows(bytes, QStringLiteral("S")); });
+        QVERIFY2(listed.startsWith(error) || read.startsWith(error), qPrintable(listed + " | " + read));
+    }
+
+    void workbookWithoutWorkbookPart()
+    {
+        const QByteArray bytes = zipOf({{QStringLiteral("other.xml"), "<a/>"}});
+        QCOMPARE(listXlsxSheets(bytes), QStringList());
+        QCOMPARE(readXlsxSheetRows(bytes, QStringLiteral("S")).size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBoqFileReader)
+#include "tst_boq_file_reader.moc"
