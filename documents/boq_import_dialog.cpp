@@ -155,7 +155,7 @@ BoqImportDialog::BoqImportDialog(AppContainer& container, QWidget* parent)
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("importClose"));
     close->setIcon(ui::materialIcon(ui::icon::close, ui::secondaryTextColor(), 22));
-    close->setToolTip(QObject::tr("Close"));
+    close->setToolTip(QCoreApplication::translate("QPlatformTheme", "Close"));
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, [this] { answer(QVariant()); });
     titleBar->addWidget(close);
