@@ -351,13 +351,22 @@ namespace {
 constexpr int kBarHeight = 28;
 constexpr int kLegendLine = 24;
 
+// The primary blue at an opacity, as over white: the same four shades on a
+// light and a dark card.
+QColor blueShade(double opacity)
+{
+    const QColor blue = QColor::fromRgba(ui::kPrimaryBlue);
+    const auto mix = [opacity](int c) { return int(std::lround(c * opacity + 255 * (1 - opacity))); };
+    return QColor(mix(blue.red()), mix(blue.green()), mix(blue.blue()));
+}
+
 QColor segmentColour(CostKind kind)
 {
     switch (kind) {
     case CostKind::labour: return kDarkPrimaryBlue;
-    case CostKind::material: return withAlpha(QColor::fromRgba(ui::kPrimaryBlue), 0.75);
-    case CostKind::equipment: return withAlpha(QColor::fromRgba(ui::kPrimaryBlue), 0.5);
-    case CostKind::overhead: return withAlpha(QColor::fromRgba(ui::kPrimaryBlue), 0.3);
+    case CostKind::material: return blueShade(0.75);
+    case CostKind::equipment: return blueShade(0.5);
+    case CostKind::overhead: return blueShade(0.3);
     }
     return kDarkPrimaryBlue;
 }
@@ -631,15 +640,17 @@ QWidget* ProjectSummaryPanel::buildContent(const SummaryFigures& f)
                                  QString(), false);
     auto* tileArea = new QWidget(content);
     tileArea->setObjectName(QStringLiteral("summaryTiles"));
+    // The cards' style keeps 8 pixels at their sides: the tiles line up
+    // with them.
     if (m_wide) {
         auto* line = new QHBoxLayout(tileArea);
-        line->setContentsMargins(0, 0, 0, 0);
+        line->setContentsMargins(8, 0, 8, 0);
         line->setSpacing(12);
         for (SummaryStatTile* tile : tiles)
             line->addWidget(tile, 1);
     } else {
         auto* grid = new QGridLayout(tileArea);
-        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setContentsMargins(8, 0, 8, 0);
         grid->setSpacing(12);
         grid->setColumnStretch(0, 1);
         grid->setColumnStretch(1, 1);

@@ -480,6 +480,17 @@ private Q_SLOTS:
         QCOMPARE(tiles[1], label + "|" + value + "|EUR");
     }
 
+    void creditsKeepTheirSign()
+    {
+        // Only the signed tiles write the sign apart; a total below 0 keeps
+        // its minus sign rather than reading as a positive amount.
+        SummaryRig rig(makeRows({{"Avoir", 1, -100}}));
+        rig.setPercents(10, 0);
+        QCOMPARE(rig.tileTexts(), (QStringList{"Subtotal|-100,00" + nb + "|EUR",
+                                               "Margin / Discount +10 %|" + minus + " 10,00" + nb + "|EUR",
+                                               "Grand Total|-110,00" + nb + "|EUR|*", "Rows|1|"}));
+    }
+
     void emptyProject()
     {
         SummaryRig rig({});
@@ -574,8 +585,9 @@ private Q_SLOTS:
         QCOMPARE(geometryIn(content, rig.viewport()).left(), 16);
         tiles = rig.all<SummaryStatTile>();
         QCOMPARE(tiles.size(), 5);
-        // Two per line, each (width - 2 x 16 - 12) / 2 wide.
-        const int expected = (899 - 2 * 16 - 12) / 2;
+        // Two per line, each (width - 2 x 16 - 12) / 2 wide, less the 8 at
+        // each side that the cards' style keeps too.
+        const int expected = (899 - 2 * 16 - 2 * 8 - 12) / 2;
         for (int i = 0; i < tiles.size(); ++i) {
             QVERIFY2(std::abs(tiles[i]->width() - expected) <= 1, qPrintable(QString::number(tiles[i]->width())));
             QCOMPARE(geometryIn(tiles[i], root).top(), geometryIn(tiles[i - i % 2], root).top());
