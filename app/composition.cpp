@@ -14,6 +14,7 @@
 #include "boq/row_editor.h"
 #include "documents/project_documents_service.h"
 #include "documents/project_file_repository.h"
+#include "documents/summary_pdf.h"
 #include "pricing/margin_tax_bar.h"
 #include "projects/workspace_state.h"
 #include "projects/home_screen.h"
@@ -67,6 +68,7 @@ void composeContainer(AppContainer& container)
     registerDraftsStore(container);
     registerProjectFileRepository(container);
     registerProjectDocuments(container);
+    registerSummaryPdfExport(container);
 
     // The pages that opening a project leads to; the workspace is still a
     // stand-in.

@@ -1,0 +1,487 @@
+#include "documents/summary_pdf.h"
+
+#include "core/app_container.h"
+#include "core/clock.h"
+#include "core/format.h"
+#include "core/platform/known_folders.h"
+#include "core/ui/colors.h"
+#include "core/ui/snack.h"
+#include "documents/document_texts.h"
+#include "documents/export_folder.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace qd {
+
+namespace {
+
+constexpr double kPageMargin = 42;
+const QColor kStripe(0xF5, 0xF5, 0xF5);
+
+// One table: its title, the heads and the rows of cells, each column with
+// its flexible width (or a fixed one in points) and alignment.
+struct TableColumn {
+    QString head;
+    double flex = 1;
+    double fixed = 0;
+    Qt::Alignment align = Qt::AlignLeft;
+    bool bold = false;  // the data cells
+    bool grey = false;  // a percent column
+};
+
+constexpr double kCellH = 6;
+constexpr double kCellV = 5;
+
+QList<double> columnWidths(const QList<TableColumn>& columns, double width)
+{
+    double fixed = 0;
+    double flex = 0;
+    for (const TableColumn& c : columns) {
+        fixed += c.fixed;
+        if (c.fixed == 0)
+            flex += c.flex;
+    }
+    QList<double> widths;
+    for (const TableColumn& c : columns)
+        widths << (c.fixed > 0 ? c.fixed : (width - fixed) * c.flex / flex);
+    return widths;
+}
+
+double cellTextHeight(const QFont& font, double width, const QString& text)
+{
+    return pdfTextHeight(font, std::max(width - 2 * kCellH, 1.0), text) + 2 * kCellV;
+}
+
+void paintCellText(QPainter& p, const QRectF& cell, const QString& text, const QFont& font, const QColor& colour,
+                   Qt::Alignment align)
+{
+    if (text.isEmpty())
+        return;
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(cell.adjusted(kCellH, kCellV, -kCellH, -kCellV), int(align | Qt::AlignVCenter | Qt::TextWordWrap),
+               text);
+}
+
+PdfBlock tableBlock(const QString& title, const QList<TableColumn>& columns, const QList<QStringList>& rows,
+                    double width)
+{
+    const PdfFonts& fonts = loadPdfFonts();
+    const QFont titleFont = fonts.font(12, true);
+    const QFont headFont = fonts.font(9, true);
+    const QFont body = fonts.font(8);
+    const QFont bodyBold = fonts.font(8, true);
+    const QList<double> widths = columnWidths(columns, width);
+
+    QList<double> lines{pdfTextHeight(titleFont, width, title) + 10};
+    double headH = 0;
+    for (int c = 0; c < columns.size(); ++c)
+        headH = std::max(headH, cellTextHeight(headFont, widths[c], columns[c].head));
+    lines << headH;
+    for (const QStringList& row : rows) {
+        double h = 0;
+        for (int c = 0; c < columns.size(); ++c)
+            h = std::max(h, cellTextHeight(columns[c].bold ? bodyBold : body, widths[c], row.value(c)));
+        lines << h;
+    }
+    return PdfBlock{lines, [=](QPainter& p, const QRectF& r, int first, int last) {
+                        double y = r.top();
+                        for (int i = first; i <= last; ++i) {
+                            const double h = lines[i];
+                            if (i == 0) {
+                                p.setFont(titleFont);
+                                p.setPen(kPdfDarkBlue);
+                                p.drawText(QRectF(r.left(), y, r.width(), h - 10), Qt::AlignLeft | Qt::TextWordWrap,
+                                           title);
+                                y += h;
+                                continue;
+                            }
+                            const bool head = i == 1;
+                            const QRectF line(r.left(), y, r.width(), h);
+                            if (head)
+                                p.fillRect(line, kPdfAccent);
+                            else if ((i - 2) % 2 == 1)
+                                p.fillRect(line, kStripe);
+                            double x = r.left();
+                            for (int c = 0; c < columns.size(); ++c) {
+                                const QRectF cell(x, y, widths[c], h);
+                                if (head)
+                                    paintCellText(p, cell, columns[c].head, headFont, Qt::white, columns[c].align);
+                                else
+                                    paintCellText(p, cell, rows[i - 2].value(c), columns[c].bold ? bodyBold : body,
+                                                  columns[c].grey ? kPdfLabel : kPdfText, columns[c].align);
+                                if (c > 0)
+                                    pdfRuleLine(p, QPointF(x, y), QPointF(x, y + h), 0.5);
+                                x += widths[c];
+                            }
+                            pdfBoxBorder(p, line, 0.5);
+                            y += h;
+                        }
+                    }};
+}
+
+QString pageShare(double amount, double base)
+{
+    return fixedDecimalText(base > 0 ? amount / base * 100 : 0, 1) + QLatin1Char('%');
+}
+
+PdfBlock titleBand(const Translations& t, const QString& client, const QDate& today, double width)
+{
+    const PdfFonts& fonts = loadPdfFonts();
+    const QFont titleFont = fonts.font(24, true);
+    const QFont lineFont = fonts.font(10);
+    const QString title = t.tr(QStringLiteral("summary"));
+    const QString line = client + QStringLiteral(" \u2022 ") + formatDateDdMmYyyy(today);
+    const double inner = width - 40;
+    const double titleH = pdfTextHeight(titleFont, inner, title);
+    const double lineH = pdfTextHeight(lineFont, inner, line);
+    return PdfBlock{{20 + titleH + 6 + lineH + 20}, [=](QPainter& p, const QRectF& r, int, int) {
+                        p.save();
+                        p.setPen(Qt::NoPen);
+                        p.setBrush(kPdfAccent);
+                        p.drawRoundedRect(r, 4, 4);
+                        p.restore();
+                        p.setFont(titleFont);
+                        p.setPen(Qt::white);
+                        p.drawText(QRectF(r.left() + 20, r.top() + 20, inner, titleH), Qt::AlignLeft | Qt::TextWordWrap,
+                                   title);
+                        QColor soft(Qt::white);
+                        soft.setAlphaF(0.73);
+                        p.setFont(lineFont);
+                        p.setPen(soft);
+                        p.drawText(QRectF(r.left() + 20, r.top() + 20 + titleH + 6, inner, lineH),
+                                   Qt::AlignLeft | Qt::TextWordWrap, line);
+                    }};
+}
+
+PdfBlock footerBlock(const Translations& t, const QDate& today)
+{
+    const QFont font = loadPdfFonts().font(9);
+    const QString text = t.tr(QStringLiteral("exportGenerated")) + QStringLiteral(": ") + formatDateDdMmYyyy(today);
+    return PdfBlock{{pdfTextHeight(font, 1000, text)}, [=](QPainter& p, const QRectF& r, int, int) {
+                        p.setFont(font);
+                        p.setPen(kPdfLabel);
+                        p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, text);
+                    }};
+}
+
+} // namespace
+
+PdfBlock SummaryPdfLayout::countsBox(int rows, CurrencyType currency, const Translations& t, double grandTotal,
+                                     double labourHours, double workingDays, double width)
+{
+    Q_UNUSED(width);
+    const PdfFonts& fonts = loadPdfFonts();
+    const QFont label = fonts.font(9, true);
+    const QFont big = fonts.font(18, true);
+    const QFont value = fonts.font(14, true);
+    const QString itemsText = t.tr(QStringLiteral("items"));
+    const QString totalText = t.tr(QStringLiteral("grandTotal"));
+    const QString count = QString::number(rows);
+    const QString total = formatMoney(grandTotal, currency);
+    const bool hours = labourHours > 0;
+    const QString hoursLabel = t.tr(QStringLiteral("laborHours"));
+    const QString daysLabel = t.tr(QStringLiteral("workingDays"));
+    const QString hoursText = fixedDecimalText(labourHours, 1) + QLatin1Char('h');
+    const QString daysText = fixedDecimalText(workingDays, 1);
+    const double labelH = pdfTextHeight(label, 1000, QStringLiteral("Ag"));
+    const double bigH = pdfTextHeight(big, 1000, QStringLiteral("Ag"));
+    const double valueH = pdfTextHeight(value, 1000, QStringLiteral("Ag"));
+    const double firstH = labelH + 4 + bigH;
+    const double secondH = hours ? 12 + 1 + 12 + labelH + 4 + valueH : 0;
+    return PdfBlock{{16 + firstH + secondH + 16}, [=](QPainter& p, const QRectF& r, int, int) {
+                        p.save();
+                        p.setPen(QPen(kPdfRule, 1));
+                        p.setBrush(kStripe);
+                        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+                        p.restore();
+                        const QRectF inner = r.adjusted(16, 16, -16, -16);
+                        const auto pair = [&](double y, const QString& left, const QString& leftValue,
+                                              const QString& right, const QString& rightValue, const QFont& valueFont,
+                                              double valueHeight, const QColor& leftColour, const QColor& rightColour) {
+                            p.setFont(label);
+                            p.setPen(kPdfLabel);
+                            p.drawText(QRectF(inner.left(), y, inner.width(), labelH), Qt::AlignLeft | Qt::AlignVCenter,
+                                       left);
+                            p.drawText(QRectF(inner.left(), y, inner.width(), labelH),
+                                       Qt::AlignRight | Qt::AlignVCenter, right);
+                            p.setFont(valueFont);
+                            p.setPen(leftColour);
+                            p.drawText(QRectF(inner.left(), y + labelH + 4, inner.width(), valueHeight),
+                                       Qt::AlignLeft | Qt::AlignVCenter, leftValue);
+                            p.setPen(rightColour);
+                            p.drawText(QRectF(inner.left(), y + labelH + 4, inner.width(), valueHeight),
+                                       Qt::AlignRight | Qt::AlignVCenter, rightValue);
+                        };
+                        pair(inner.top(), itemsText, count, totalText, total, big, bigH, kPdfDarkBlue, kPdfAccent);
+                        if (hours) {
+                            const double ruleY = inner.top() + firstH + 12;
+                            pdfRuleLine(p, QPointF(inner.left(), ruleY + 0.5), QPointF(inner.right(), ruleY + 0.5), 1);
+                            pair(ruleY + 1 + 12, hoursLabel, hoursText, daysLabel, daysText, value, valueH, kPdfText,
+                                 kPdfText);
+                        }
+                    }};
+}
+
+QList<QStringList> costTypesRows(CurrencyType currency, const Translations& t, double labour, double material,
+                                 double equipment, double overhead, double base)
+{
+    QList<QStringList> rows;
+    const double amounts[] = {labour, material, equipment, overhead};
+    for (int i = 0; i < 4; ++i)
+        if (amounts[i] > 0)
+            rows << QStringList{t.tr(costKindLabelKey(kCostKinds[i])), formatMoney(amounts[i], currency),
+                                pageShare(amounts[i], base)};
+    return rows;
+}
+
+PdfBlock SummaryPdfLayout::costTypesTable(CurrencyType currency, const Translations& t, double labour,
+                                          double material, double equipment, double overhead, double base,
+                                          double width)
+{
+    return tableBlock(t.tr(QStringLiteral("costBreakdownByType")),
+                      {{t.tr(QStringLiteral("costType")), 2, 0, Qt::AlignLeft},
+                       {t.tr(QStringLiteral("amount")), 1.5, 0, Qt::AlignRight, true},
+                       {QStringLiteral("%"), 1, 0, Qt::AlignRight, false, true}},
+                      costTypesRows(currency, t, labour, material, equipment, overhead, base), width);
+}
+
+QList<QStringList> workCategoriesRows(const QList<SummaryWorkTypeLine>& categories, CurrencyType currency,
+                                      const Translations& t, double base)
+{
+    QList<QStringList> rows;
+    for (const SummaryWorkTypeLine& line : categories)
+        rows << QStringList{t.tr(categoryTypeLabelKey(line.category)), QString::number(line.rowCount),
+                            formatMoney(line.amount, currency), pageShare(line.amount, base)};
+    return rows;
+}
+
+PdfBlock SummaryPdfLayout::workCategoriesTable(const QList<SummaryWorkTypeLine>& categories, CurrencyType currency,
+                                               const Translations& t, double base, double width)
+{
+    return tableBlock(t.tr(QStringLiteral("costBreakdown")),
+                      {{t.tr(QStringLiteral("workCategory")), 2, 0, Qt::AlignLeft},
+                       {t.tr(QStringLiteral("items")), 1.5, 0, Qt::AlignHCenter},
+                       {t.tr(QStringLiteral("total")), 1.5, 0, Qt::AlignRight, true},
+                       {QStringLiteral("%"), 1, 0, Qt::AlignRight, false, true}},
+                      workCategoriesRows(categories, currency, t, base), width);
+}
+
+PdfBlock SummaryPdfLayout::sectionsTable(const QList<SummaryTitledAmount>& sections, CurrencyType currency,
+                                         const Translations& t, double width)
+{
+    QList<QStringList> rows;
+    for (const SummaryTitledAmount& s : sections)
+        rows << QStringList{s.label, formatMoney(s.amount, currency)};
+    return tableBlock(t.tr(QStringLiteral("section")),
+                      {{t.tr(QStringLiteral("section")), 2, 0, Qt::AlignLeft},
+                       {t.tr(QStringLiteral("total")), 1, 0, Qt::AlignRight, true}},
+                      rows, width);
+}
+
+PdfBlock SummaryPdfLayout::topRowsTable(const QList<ComputationRow>& topLines, CurrencyType currency,
+                                        const Translations& t, double width)
+{
+    QList<QStringList> rows;
+    for (int i = 0; i < topLines.size(); ++i)
+        rows << QStringList{QString::number(i + 1), topLines[i].description,
+                            formatMoney(lineTotal(topLines[i]), currency)};
+    // The rank is bold, the description regular, the total bold: the rank
+    // column is drawn bold through its own flag.
+    return tableBlock(t.tr(QStringLiteral("top5")),
+                      {{QStringLiteral("#"), 0, 20, Qt::AlignHCenter, true},
+                       {t.tr(QStringLiteral("description")), 2, 0, Qt::AlignLeft},
+                       {t.tr(QStringLiteral("total")), 1, 0, Qt::AlignRight, true}},
+                      rows, width);
+}
+
+QList<PdfBlock> SummaryPdfLayout::build(const ProjectConfig& config, CurrencyType currency,
+                                        const QList<ComputationRow>& rows, const Translations& t,
+                                        double marginPercent, double tax2Percent, const QDate& today, double width)
+{
+    const SummaryFigures f = computeSummaryFigures(rows, marginPercent, tax2Percent, config.hourlyRate);
+    QList<PdfBlock> blocks;
+    blocks << titleBand(t, config.clientDisplayName(), today, width) << pdfGap(24)
+           << countsBox(f.rowCount, currency, t, f.grandTotal(), f.labourHours, f.workingDays, width) << pdfGap(20);
+    if (f.showsCostBreakdown())
+        blocks << costTypesTable(currency, t, f.labourCost, f.materialCost, f.equipmentCost, f.overheadCost,
+                                 f.totals.base, width)
+               << pdfGap(20);
+    blocks << workCategoriesTable(f.workTypesByFirstRow, currency, t, f.totals.base, width) << pdfGap(20);
+    // Rows without a section alone make no sections table.
+    const bool anySection = std::any_of(f.sectionTitles.begin(), f.sectionTitles.end(),
+                                        [](const SummaryTitledAmount& s) { return s.label != QStringLiteral("\u2014"); });
+    if (anySection)
+        blocks << sectionsTable(f.sectionTitles, currency, t, width) << pdfGap(20);
+    if (!f.topLines.isEmpty())
+        blocks << topRowsTable(f.topLines, currency, t, width);
+    return blocks;
+}
+
+namespace {
+
+// The blocks one under the other in a single block of the body, shrunk as a
+// whole when they are taller than the page: the summary never takes a
+// second page.
+PdfBlock fittedColumn(const std::function<QList<PdfBlock>(double width)>& layout, double width, double room)
+{
+    QList<PdfBlock> blocks = layout(width);
+    const auto heightOf = [](const QList<PdfBlock>& list) {
+        double h = 0;
+        for (const PdfBlock& b : list)
+            h += b.height();
+        return h;
+    };
+    double height = heightOf(blocks);
+    double scale = 1;
+    if (height > room) {
+        // Laid out wider by the same factor, so that the shrunk column still
+        // spans the page.
+        scale = room / height;
+        blocks = layout(width / scale);
+        height = heightOf(blocks);
+        scale = std::min(scale, room / height);
+    }
+    return PdfBlock{{std::min(height * scale, room)}, [blocks, scale](QPainter& p, const QRectF& r, int, int) {
+                        p.save();
+                        p.translate(r.topLeft());
+                        p.scale(scale, scale);
+                        double y = 0;
+                        const double w = r.width() / scale;
+                        for (const PdfBlock& b : blocks) {
+                            const double h = b.height();
+                            if (b.paint) {
+                                p.save();
+                                b.paint(p, QRectF(0, y, w, h), 0, int(b.lines.size()) - 1);
+                                p.restore();
+                            }
+                            y += h;
+                        }
+                        p.restore();
+                    }};
+}
+
+PdfInformation summaryInformation(const SummaryPdfRequest& r, const QDateTime& now)
+{
+    return PdfInformation{r.translations.tr(QStringLiteral("summary")) + QStringLiteral(" — ") +
+                              r.config.clientDisplayName(),
+                          r.config.technicianFullName(), r.translations.tr(QStringLiteral("appTitle")), now};
+}
+
+} // namespace
+
+QByteArray generateSummaryPdf(const SummaryPdfRequest& r, const QDateTime& now)
+{
+    loadPdfFonts();
+    const QDate today = now.date();
+    const double width = kPdfPageWidth - 2 * kPageMargin;
+    PdfSection page;
+    page.margins = QMarginsF(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
+    const PdfBlock footer = footerBlock(r.translations, today);
+    page.footerHeight = footer.height() + 12;
+    page.footer = [footer](QPainter& p, const QRectF& area, int, int) {
+        footer.paint(p, QRectF(area.left(), area.bottom() - footer.height(), area.width(), footer.height()), 0, 0);
+    };
+    const double room = kPdfPageHeight - 2 * kPageMargin - page.footerHeight;
+    page.body << fittedColumn(
+        [&](double w) {
+            return SummaryPdfLayout::build(r.config, r.currency, r.rows, r.translations, r.marginPercent,
+                                           r.tax2Percent, today, w);
+        },
+        width, room);
+
+    QByteArray bytes;
+    const PdfInformation info = summaryInformation(r, now);
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        preparePdfWriter(writer, info);
+        paintPdfDocument(writer, {}, page);
+    }
+    return withPdfInformation(bytes, info);
+}
+
+SavedQuotePdf saveSummaryPdf(const SummaryPdfRequest& request, const QDateTime& now, const QString& folder)
+{
+    const QByteArray bytes = generateSummaryPdf(request, now);
+    SavedQuotePdf saved;
+    saved.fileName = exportFileName(QStringLiteral("Summary_"), request.config.clientDisplayName(), now.date(),
+                                    QStringLiteral("pdf"));
+    saved.path = folder + QLatin1Char('/') + saved.fileName;
+    QSaveFile file(saved.path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(file.errorString().toStdString());
+    saved.size = bytes.size();
+    return saved;
+}
+
+std::optional<SavedQuotePdf> exportSummaryPdf(const QPointer<QWidget>& screen, const SummaryPdfRequest& request,
+                                              const QDateTime& now, const std::function<QString()>& chooseFolder)
+{
+    const Translations& t = request.translations;
+    if (request.rows.isEmpty()) {
+        ui::showSnackMessage(screen, t.tr(QStringLiteral("noDataToExport")));
+        return std::nullopt;
+    }
+    QString error;
+    try {
+        const SavedQuotePdf saved = saveSummaryPdf(request, now, chooseFolder());
+        ui::SnackOptions options;
+        options.durationMs = 5000;
+        ui::showSnackMessage(screen, quotePdfSavedMessage(t, saved), options);
+        return saved;
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    } catch (...) {
+        error = QStringLiteral("unknown error");
+    }
+    ui::SnackOptions options;
+    options.background = QColor::fromRgba(ui::kErrorRed);
+    ui::showSnackMessage(screen, t.tr(QStringLiteral("pdfExportFailed")).replace(QStringLiteral("{error}"), error),
+                         options);
+    return std::nullopt;
+}
+
+namespace {
+
+class ContainerSummaryPdfExport final : public SummaryPdfExport {
+public:
+    explicit ContainerSummaryPdfExport(AppContainer& container) : m_container(container) {}
+
+    void exportSummaryPdf(QWidget* screen, const SummaryPdfRequest& request) override
+    {
+        AppContainer* c = &m_container;
+        QPointer<QWidget> guard(screen);
+        // The caller's click returns first; the export then runs on its own.
+        QTimer::singleShot(0, c, [c, guard, request] {
+            try {
+                qd::exportSummaryPdf(guard, request, c->get<Clock>().now(),
+                                     [c] { return chooseExportFolder(c->get<KnownFolders>()); });
+            } catch (...) {
+                // exportSummaryPdf reports its own failures; nothing may leave a timer.
+            }
+        });
+    }
+
+private:
+    AppContainer& m_container;
+};
+
+} // namespace
+
+void registerSummaryPdfExport(AppContainer& container)
+{
+    container.registerFactory<SummaryPdfExport>(
+        [](AppContainer& c) { return std::make_unique<ContainerSummaryPdfExport>(c); });
+}
+
+} // namespace qd

@@ -1,0 +1,77 @@
+#pragma once
+
+// The one-page summary PDF of a project: a title band, the counts box with
+// the grand total and labour hours, the tables of the cost by type, by work
+// category, by section and the five largest lines, and the date at the foot
+// of the page.
+
+#include "core/enums.h"
+#include "core/translations.h"
+#include "documents/pdf_layout.h"
+#include "documents/quote_pdf.h"
+#include "pricing/summary_figures.h"
+#include "pricing/summary_pdf_export.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace qd {
+
+class AppContainer;
+
+// The blocks of the page body, top to bottom, laid out for `width` points.
+// The footer is not among them: the page places it at its bottom.
+struct SummaryPdfLayout {
+    static QList<PdfBlock> build(const ProjectConfig& config, CurrencyType currency,
+                                 const QList<ComputationRow>& rows, const Translations& translations,
+                                 double marginPercent, double tax2Percent, const QDate& today,
+                                 double width = kPdfPageWidth - 84);
+
+    static PdfBlock countsBox(int rows, CurrencyType currency, const Translations& translations, double grandTotal,
+                              double labourHours, double workingDays, double width);
+    static PdfBlock costTypesTable(CurrencyType currency, const Translations& translations, double labour,
+                                   double material, double equipment, double overhead, double base, double width);
+    static PdfBlock workCategoriesTable(const QList<SummaryWorkTypeLine>& categories, CurrencyType currency,
+                                        const Translations& translations, double base, double width);
+    static PdfBlock sectionsTable(const QList<SummaryTitledAmount>& sections, CurrencyType currency,
+                                  const Translations& translations, double width);
+    static PdfBlock topRowsTable(const QList<ComputationRow>& topLines, CurrencyType currency,
+                                 const Translations& translations, double width);
+};
+
+// The cells of the summary page's tables, as printed.
+QList<QStringList> costTypesRows(CurrencyType currency, const Translations& translations, double labour,
+                                 double material, double equipment, double overhead, double base);
+QList<QStringList> workCategoriesRows(const QList<SummaryWorkTypeLine>& categories, CurrencyType currency,
+                                      const Translations& translations, double base);
+
+// The PDF file's bytes: one A4 page with margins of 42 points. Throws
+// std::runtime_error when the fonts or the writer fail.
+QByteArray generateSummaryPdf(const SummaryPdfRequest& request, const QDateTime& now);
+
+// Writes the summary as "Summary_<client>_<yyyyMMdd>.pdf" into the folder,
+// replacing a file of that name, flushed to disk. Throws
+// std::runtime_error on any failure.
+SavedQuotePdf saveSummaryPdf(const SummaryPdfRequest& request, const QDateTime& now, const QString& folder);
+
+// The print action of the summary screen: no rows gives "noDataToExport"
+// and no file; otherwise the file is written into the folder `chooseFolder`
+// answers and a 5 s message without action names it; any failure shows
+// "pdfExportFailed". Messages only while `screen` exists.
+std::optional<SavedQuotePdf> exportSummaryPdf(const QPointer<QWidget>& screen, const SummaryPdfRequest& request,
+                                              const QDateTime& now, const std::function<QString()>& chooseFolder);
+
+// Registers the container's SummaryPdfExport: the export above with the
+// container's clock and known folders, started once the caller returns.
+void registerSummaryPdfExport(AppContainer& container);
+
+} // namespace qd

@@ -1,0 +1,362 @@
+// The summary PDF: the page's tables as printed, the figures against the
+// export document they must agree with, the file read back with
+// poppler-utils (one page, texts in order, fonts, information entries), a
+// page too full for A4, and the export action with its messages.
+
+#include "core/clock.h"
+#include "core/format.h"
+#include "core/ui/colors.h"
+#include "core/ui/snack.h"
+#include "documents/export_document.h"
+#include "documents/summary_pdf.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+
+using namespace qd;
+
+namespace {
+
+const QString kNbsp(QChar(0x00A0));
+const QDateTime kNow(QDate(2026, 1, 5), QTime(14, 30));
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qFatal("%s failed: %s", qPrintable(program), p.readAllStandardError().constData());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString infoField(const QString& info, const QString& name)
+{
+    const QRegularExpression re(QStringLiteral("^%1:\\s*(.*)$").arg(name), QRegularExpression::MultilineOption);
+    return re.match(info).captured(1).trimmed();
+}
+
+// The page's text with runs of blanks (and the no-break spaces of the
+// amounts) made one blank.
+QString pageText(const QString& pdf)
+{
+    // Compatibility forms: the "fi" ligature of the font reads as "f" "i".
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+        .normalized(QString::NormalizationForm_KC)
+        .replace(kNbsp, QStringLiteral(" "))
+        .replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+}
+
+// The texts appear, each after the one before it.
+void expectInOrder(const QString& text, const QStringList& parts)
+{
+    qsizetype at = 0;
+    for (const QString& part : parts) {
+        const qsizetype found = text.indexOf(part, at);
+        QVERIFY2(found >= 0, qPrintable(QStringLiteral("missing or out of order: ") + part + QStringLiteral("\n") + text));
+        at = found + part.size();
+    }
+}
+
+ProjectConfig fixtureConfig(double hourlyRate = 40)
+{
+    ProjectConfig c = ProjectConfig::empty(FakeClock(kNow));
+    c.projectId = QStringLiteral("p-1");
+    c.clientType = ClientType::legal;
+    c.companyName = QStringLiteral("Dupont & Fils");
+    c.clientName = QStringLiteral("Jean");
+    c.technicianName = QStringLiteral("Marie");
+    c.technicianSurname = QStringLiteral("Curie");
+    c.currency = CurrencyType::eur;
+    c.hourlyRate = hourlyRate;
+    return c;
+}
+
+struct RowSpec {
+    QString description;
+    double quantity = 1;
+    double price = 0;
+    CategoryType category = CategoryType::newConstruction;
+    QString section;
+    double labour = 0, material = 0, equipment = 0, overhead = 0;
+    bool safety = false;
+
+    RowSpec(QString d, double q = 1, double p = 0, CategoryType c = CategoryType::newConstruction, QString s = {},
+            double l = 0, double m = 0, double e = 0, double o = 0, bool safe = false)
+        : description(std::move(d)), quantity(q), price(p), category(c), section(std::move(s)), labour(l),
+          material(m), equipment(e), overhead(o), safety(safe)
+    {
+    }
+};
+
+QList<ComputationRow> makeRows(const QList<RowSpec>& specs)
+{
+    QList<ComputationRow> rows;
+    int n = 0;
+    for (const RowSpec& s : specs) {
+        ComputationRow r;
+        r.id = QStringLiteral("row-%1").arg(++n);
+        r.projectId = QStringLiteral("p-1");
+        r.orderNumber = n;
+        r.description = s.description;
+        r.manualQuantity = s.quantity;
+        r.unitPrice = s.price;
+        r.category = s.category;
+        r.sectionName = s.section;
+        r.laborPercent = s.labour;
+        r.materialPercent = s.material;
+        r.equipmentPercent = s.equipment;
+        r.overheadPercent = s.overhead;
+        r.isSafety = s.safety;
+        rows << r;
+    }
+    return rows;
+}
+
+// New construction first, demolition later; two sections and rows without.
+QList<ComputationRow> fixtureRows()
+{
+    return makeRows({
+        {"Chape béton", 4, 125, CategoryType::newConstruction, "structure", 30, 50, 10, 5}, // 500
+        {"Démolition cloison", 10, 50, CategoryType::demolition, "masonry", 60},            // 500
+        {"Garde-corps provisoire", 2, 100, CategoryType::renovation, "", 50, 0, 0, 10, true}, // 200
+        {"Enduit", 3, 100, CategoryType::newConstruction, "MASONRY"},                        // 300
+        {"Avoir", 1, -100, CategoryType::renovation, ""},                                    // -100
+    });
+}
+
+SummaryPdfRequest request(const QList<ComputationRow>& rows, double margin = 10, double tax = 20,
+                          double hourlyRate = 40)
+{
+    SummaryPdfRequest r;
+    r.config = fixtureConfig(hourlyRate);
+    r.rows = rows;
+    r.currency = CurrencyType::eur;
+    r.translations = Translations(LanguageType::fr);
+    r.marginPercent = margin;
+    r.tax2Percent = tax;
+    return r;
+}
+
+QString money(double amount)
+{
+    return formatMoney(amount, CurrencyType::eur).replace(kNbsp, QStringLiteral(" ")).simplified();
+}
+
+struct Folder {
+    QTemporaryDir dir;
+    // QD_KEEP_PDFS=1 keeps the files, to look at the page.
+    Folder()
+    {
+        if (qEnvironmentVariableIsSet("QD_KEEP_PDFS")) {
+            dir.setAutoRemove(false);
+            qInfo("%s", qPrintable(dir.path()));
+        }
+    }
+    QString save(const SummaryPdfRequest& r) { return saveSummaryPdf(r, kNow, dir.path()).path; }
+};
+
+} // namespace
+
+class TestSummaryPdf : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void figuresAgreeWithTheExportDocument_data()
+    {
+        QTest::addColumn<int>("fixture");
+        QTest::newRow("mixed") << 0;
+        QTest::newRow("sections differing in case and blanks") << 1;
+        QTest::newRow("no rows") << 2;
+    }
+
+    void figuresAgreeWithTheExportDocument()
+    {
+        QFETCH(int, fixture);
+        const QList<QList<ComputationRow>> fixtures{
+            fixtureRows(),
+            makeRows({{"a", 1, 5, CategoryType::renovation, " Masonry"}, {"b", 2, 7, CategoryType::demolition, ""},
+                      {"c", 1, 1, CategoryType::renovation, "masonry "}, {"d", 1, 2, CategoryType::newConstruction, "x"}}),
+            {}};
+        const QList<ComputationRow>& rows = fixtures[fixture];
+        const SummaryFigures f = computeSummaryFigures(rows, 7.5, 18, 0);
+        const ExportDocument doc = buildExportDocument(rows, 7.5, 18);
+        QCOMPARE(f.totals, doc.totals);
+        QCOMPARE(f.workTypes.size(), doc.categorySummaries.size());
+        for (int i = 0; i < f.workTypes.size(); ++i) {
+            QCOMPARE(f.workTypes[i].category, doc.categorySummaries[i].key);
+            QCOMPARE(f.workTypes[i].rowCount, doc.categorySummaries[i].rowCount);
+            QCOMPARE(f.workTypes[i].amount, doc.categorySummaries[i].amount);
+        }
+        QCOMPARE(f.sections.size(), doc.sectionSummaries.size());
+        for (int i = 0; i < f.sections.size(); ++i) {
+            QCOMPARE(f.sections[i].key, doc.sectionSummaries[i].key);
+            QCOMPARE(f.sections[i].rowCount, doc.sectionSummaries[i].rowCount);
+            QCOMPARE(f.sections[i].amount, doc.sectionSummaries[i].amount);
+        }
+    }
+
+    void tableRows()
+    {
+        const Translations t(LanguageType::fr);
+        // Shares against the base, not against the sum of the costs.
+        QCOMPARE(costTypesRows(CurrencyType::eur, t, 300, 0, 0, 50, 1000),
+                 (QList<QStringList>{{"Main-d’œuvre", formatMoney(300, CurrencyType::eur), "30.0%"},
+                                     {"Frais généraux", formatMoney(50, CurrencyType::eur), "5.0%"}}));
+        QCOMPARE(costTypesRows(CurrencyType::eur, t, 10, 0, 0, 0, 0).first().last(), QStringLiteral("0.0%"));
+        QCOMPARE(costTypesRows(CurrencyType::eur, t, 10, 0, 0, 0, -50).first().last(), QStringLiteral("0.0%"));
+
+        const SummaryFigures f = computeSummaryFigures(fixtureRows(), 0, 0, 0);
+        QCOMPARE(workCategoriesRows(f.workTypesByFirstRow, CurrencyType::eur, t, f.totals.base),
+                 (QList<QStringList>{{"Construction neuve", "2", formatMoney(800, CurrencyType::eur), "57.1%"},
+                                     {"Démolition", "1", formatMoney(500, CurrencyType::eur), "35.7%"},
+                                     {"Rénovation", "2", formatMoney(100, CurrencyType::eur), "7.1%"}}));
+    }
+
+    void onePageWithItsTexts()
+    {
+        Folder folder;
+        const QString pdf = folder.save(request(fixtureRows()));
+        QCOMPARE(QFileInfo(pdf).fileName(), QStringLiteral("Summary_Dupont__Fils_20260105.pdf"));
+
+        const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+        QCOMPARE(infoField(info, QStringLiteral("Pages")).toInt(), 1);
+        QCOMPARE(infoField(info, QStringLiteral("Title")), QStringLiteral("Récapitulatif — Dupont & Fils"));
+        QCOMPARE(infoField(info, QStringLiteral("Author")), QStringLiteral("Marie Curie"));
+        QCOMPARE(infoField(info, QStringLiteral("Creator")), QStringLiteral("Quorel Devis"));
+        QVERIFY(infoField(info, QStringLiteral("Page size")).startsWith(QStringLiteral("595 x 842")));
+
+        const QStringList fonts =
+            run(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+        QVERIFY(!fonts.isEmpty());
+        for (const QString& line : fonts) {
+            QVERIFY2(line.simplified().section(QLatin1Char(' '), 0, 0).contains(QStringLiteral("Roboto")),
+                     qPrintable(line));
+            QVERIFY2(line.contains(QStringLiteral(" yes ")), qPrintable(line));
+        }
+
+        // base 1400; grand total (1400 + 140) x 1.2 = 1848. Labour 150 + 300
+        // + 100 = 550: 13.75 h at 40, 1.71875 days. Material 250, equipment
+        // 50, overhead 25 + 20 = 45.
+        const QString text = pageText(pdf);
+        expectInOrder(text, {"Récapitulatif", "Dupont & Fils • 05/01/2026",
+                             "Articles", "Total général", "5", money(1848),
+                             "Heures de main-d’œuvre", "Jours de travail", "13.8h", "1.7",
+                             "Répartition des coûts par type", "Type de coût", "Montant", "%",
+                             "Main-d’œuvre", money(550), "39.3%", "Matériaux", money(250), "17.9%",
+                             "Matériel", money(50), "3.6%", "Frais généraux", money(45), "3.2%",
+                             "Décomposition des coûts", "Type de travaux", "Articles", "Total", "%",
+                             "Construction neuve", "2", money(800), "57.1%", "Démolition", "1", money(500), "35.7%",
+                             "Rénovation", "2", money(100), "7.1%",
+                             "Section", "Section", "Total", "Fondation & Structure", money(500), "Maçonnerie",
+                             money(800), "—", money(100),
+                             "Top 5", "#", "Désignation", "Total", "1", "Chape béton", money(500), "2",
+                             "Démolition cloison", money(500), "3", "Enduit", money(300), "4", "Garde-corps provisoire",
+                             money(200), "Généré le: 05/01/2026"});
+        // Only the grand total: no subtotal, margin or tax lines.
+        for (const QString& absent : {QStringLiteral("Sous-total"), QStringLiteral("Marge"), QStringLiteral("Taxe"),
+                                      QStringLiteral("Avoir")})
+            QVERIFY2(!text.contains(absent), qPrintable(absent));
+    }
+
+    void partsShownOnlyWhenThereIsSomethingToShow()
+    {
+        Folder folder;
+        // Overhead alone, no sections, no hourly rate, nothing positive.
+        const QString pdf = folder.save(
+            request(makeRows({{"Frais", 1, 0, CategoryType::renovation, "", 0, 0, 0, 100},
+                              {"Reprise", 2, -10, CategoryType::renovation, "", 100}}),
+                    0, 0, 0));
+        const QString text = pageText(pdf);
+        QCOMPARE(infoField(run(QStringLiteral("pdfinfo"), {pdf}), QStringLiteral("Pages")).toInt(), 1);
+        expectInOrder(text, {"Récapitulatif", "Articles", "2", money(-20), "Décomposition des coûts", "Rénovation",
+                             "2", money(-20), "0.0%", "Généré le"});
+        // Labour is negative here: not above 0, so no cost table; no hours
+        // line; no top lines; rows without a section make no sections table.
+        for (const QString& absent : {QStringLiteral("Répartition des coûts"), QStringLiteral("Heures"),
+                                      QStringLiteral("Top 5"), QStringLiteral("Section"), QStringLiteral("—")})
+            QVERIFY2(!text.contains(absent), qPrintable(absent));
+
+        // One row with a section and one without: "—" comes last.
+        const QString mixed = pageText(folder.save(request(
+            makeRows({{"A", 1, 10}, {"B", 1, 20, CategoryType::demolition, "masonry"}}), 0, 0, 0)));
+        expectInOrder(mixed, {"Section", "Maçonnerie", money(20), "—", money(10), "Top 5"});
+        const QString allSections = pageText(folder.save(request(makeRows({{"A", 1, 10, CategoryType::demolition, "masonry"}}), 0, 0, 0)));
+        QVERIFY(allSections.contains(QStringLiteral("Maçonnerie")));
+        QVERIFY(!allSections.contains(QStringLiteral("—")));
+    }
+
+    void tooMuchForOnePageStaysOnOnePage()
+    {
+        QList<RowSpec> specs;
+        int i = 0;
+        for (const ItemCategory c : kItemCategories)
+            specs << RowSpec{QStringLiteral("Ligne %1 ").arg(++i) + QString(300, QLatin1Char('x')), 1, 10.0 + i,
+                             CategoryType::newConstruction, storedKey(c), 10};
+        Folder folder;
+        const QString pdf = folder.save(request(makeRows(specs)));
+        QCOMPARE(infoField(run(QStringLiteral("pdfinfo"), {pdf}), QStringLiteral("Pages")).toInt(), 1);
+        const QString text = pageText(pdf);
+        // Every section line and the footer are on the page.
+        for (const ItemCategory c : kItemCategories)
+            QVERIFY2(text.contains(itemCategoryTitle(c)), qPrintable(itemCategoryTitle(c)));
+        QVERIFY(text.contains(QStringLiteral("Généré le: 05/01/2026")));
+    }
+
+    void exportAction()
+    {
+        QTemporaryDir dir;
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        QPointer<QWidget> screen(&window);
+        int asked = 0;
+        const auto folder = [&] {
+            ++asked;
+            return dir.path();
+        };
+
+        // No rows: a message, no file, no folder asked for.
+        QVERIFY(!exportSummaryPdf(screen, request({}), kNow, folder));
+        QCOMPARE(ui::currentSnackBar(&window)->text(), QStringLiteral("Aucune donnée à exporter."));
+        QCOMPARE(asked, 0);
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+        // Rows priced 0 still give a file; its message has no action.
+        const auto saved = exportSummaryPdf(screen, request(makeRows({{"Gratuit", 3, 0}})), kNow, folder);
+        QVERIFY(saved);
+        QCOMPARE(saved->fileName, QStringLiteral("Summary_Dupont__Fils_20260105.pdf"));
+        QCOMPARE(QFileInfo(saved->path).size(), saved->size);
+        ui::SnackBar* bar = ui::currentSnackBar(&window);
+        QCOMPARE(bar->text(), QStringLiteral("PDF généré (%1 Ko): Summary_Dupont__Fils_20260105.pdf")
+                                  .arg(QString::number(saved->size / 1024.0, 'f', 1)));
+        QCOMPARE(bar->durationMs(), 5000);
+        QVERIFY(bar->findChildren<QPushButton*>().isEmpty());
+
+        // The same day's second export replaces the file.
+        const auto again = exportSummaryPdf(screen, request(fixtureRows()), kNow, folder);
+        QVERIFY(again && again->size != saved->size);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{saved->fileName});
+        QCOMPARE(QFileInfo(again->path).size(), again->size);
+
+        // A folder that cannot take the file: the failure in red.
+        QFile blocker(dir.filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(!exportSummaryPdf(screen, request(fixtureRows()), kNow, [&] { return blocker.fileName(); }));
+        bar = ui::currentSnackBar(&window);
+        QVERIFY2(bar->text().startsWith(QStringLiteral("Échec export PDF : ")), qPrintable(bar->text()));
+        QCOMPARE(bar->background(), QColor::fromRgba(ui::kErrorRed));
+
+        // The screen gone: the file is still written, no message anywhere.
+        QPointer<QWidget> gone;
+        QVERIFY(exportSummaryPdf(gone, request(fixtureRows()), kNow, folder));
+    }
+};
+
+QTEST_MAIN(TestSummaryPdf)
+#include "tst_summary_pdf.moc"
