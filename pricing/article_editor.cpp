@@ -1,6 +1,8 @@
 #include "pricing/article_editor.h"
 
 #include "core/translations.h"
+#include "core/ui/button_text.h"
+#include "core/ui/lines_text_edit.h"
 #include "core/ui/overlay_dialog.h"
 #include "core/ui/style.h"
 #include "core/validators.h"
@@ -13,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
@@ -36,16 +39,10 @@ QLabel* fieldLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-// A text field that grows from minLines to maxLines lines.
-QPlainTextEdit* linesField(const char* name, int minLines, int maxLines, QWidget* parent)
+ui::LinesTextEdit* linesField(const char* name, int minLines, int maxLines, QWidget* parent)
 {
-    auto* field = new QPlainTextEdit(parent);
+    auto* field = new ui::LinesTextEdit(minLines, maxLines, parent);
     field->setObjectName(QString::fromLatin1(name));
-    field->setTabChangesFocus(true);
-    const int line = field->fontMetrics().lineSpacing();
-    const int frame = 2 * (field->frameWidth() + int(field->document()->documentMargin())) + 4;
-    field->setMinimumHeight(minLines * line + frame);
-    field->setMaximumHeight(maxLines * line + frame);
     return field;
 }
 
@@ -85,7 +82,7 @@ ArticleEditorDialog::ArticleEditorDialog(const CatalogItem& item, bool isNew, Cu
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     scroll->setWidget(form);
-    scroll->setMinimumWidth(kFormWidth + 4);
+    scroll->setMinimumWidth(kFormWidth + scroll->verticalScrollBar()->sizeHint().width() + 4);
     outer->addWidget(scroll, 1);
 
     const ArticleEditorTexts texts = articleEditorTexts(item, currency);
@@ -158,13 +155,15 @@ ArticleEditorDialog::ArticleEditorDialog(const CatalogItem& item, bool isNew, Cu
     m_notes->setPlainText(texts.notes);
     column->addWidget(m_notes);
     column->addStretch(1);
+    // Most of the form at once, still inside a 720 px high window.
+    scroll->setMinimumHeight(480);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(t.tr(QStringLiteral("cancel")), this);
+    auto* cancel = new QPushButton(ui::literalButtonText(t.tr(QStringLiteral("cancel"))), this);
     cancel->setObjectName(QStringLiteral("articleCancelButton"));
     ui::setKind(cancel, ui::kind::text);
-    auto* saveButton = new QPushButton(t.tr(QStringLiteral("saveArticle")), this);
+    auto* saveButton = new QPushButton(ui::literalButtonText(t.tr(QStringLiteral("saveArticle"))), this);
     saveButton->setObjectName(QStringLiteral("saveArticleButton"));
     ui::setKind(saveButton, ui::kind::filled);
     buttons->addWidget(cancel);

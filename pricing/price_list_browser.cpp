@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/guard.h"
 #include "core/translations.h"
+#include "core/ui/button_text.h"
 #include "core/ui/colors.h"
 #include "core/ui/flow_layout.h"
 #include "core/ui/icons.h"
@@ -27,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -80,15 +82,23 @@ QToolButton* menuButton(const QString& tooltip, QWidget* parent)
     button->setIcon(ui::materialIcon(kMoreVert, ui::secondaryTextColor(), 20));
     button->setToolTip(tooltip);
     button->setAutoRaise(true);
-    button->setPopupMode(QToolButton::InstantPopup);
+    // Opened by hand rather than through setMenu, which draws an arrow
+    // beside the icon.
     auto* menu = new QMenu(button);
-    button->setMenu(menu);
+    menu->setObjectName(QStringLiteral("entries"));
+    QObject::connect(button, &QToolButton::clicked, menu,
+                     [button, menu] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
     return button;
+}
+
+QMenu* entriesOf(QToolButton* button)
+{
+    return button->findChild<QMenu*>(QStringLiteral("entries"), Qt::FindDirectChildrenOnly);
 }
 
 QAction* menuEntry(QMenu* menu, const char* name, const QString& text)
 {
-    QAction* action = menu->addAction(text);
+    QAction* action = menu->addAction(ui::literalButtonText(text));
     action->setObjectName(QString::fromLatin1(name));
     return action;
 }
@@ -130,10 +140,10 @@ QCoro::Task<bool> askDeleteArticle(QWidget* context, const Translations& t, cons
     column->addWidget(content);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(t.tr(QStringLiteral("cancel")), card);
+    auto* cancel = new QPushButton(ui::literalButtonText(t.tr(QStringLiteral("cancel"))), card);
     cancel->setObjectName(QStringLiteral("deleteArticleCancel"));
     ui::setKind(cancel, ui::kind::text);
-    auto* remove = new QPushButton(t.tr(QStringLiteral("delete")), card);
+    auto* remove = new QPushButton(ui::literalButtonText(t.tr(QStringLiteral("delete"))), card);
     remove->setObjectName(QStringLiteral("deleteArticleConfirm"));
     ui::setKind(remove, ui::kind::filled);
     ui::setTone(remove, ui::tone::danger);
@@ -163,43 +173,44 @@ QCoro::Task<std::optional<ItemCategory>> pickFolderCategory(QWidget* context, co
     column->setSpacing(8);
     column->addWidget(textLabel(t.tr(QStringLiteral("newFolder")), ui::kind::dialogTitle, card));
     column->addWidget(textLabel(t.tr(QStringLiteral("pickTravaux")), ui::kind::secondary, card));
-    auto* scroll = new QScrollArea(card);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setFixedSize(380, 480);
-    auto* list = new QWidget(scroll);
-    auto* entries = new QVBoxLayout(list);
-    entries->setContentsMargins(0, 0, 0, 0);
-    entries->setSpacing(0);
+    auto* list = new QListWidget(card);
+    list->setObjectName(QStringLiteral("folderChoices"));
+    list->setFixedSize(380, 480);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setUniformItemSizes(false);
     const auto finish = [card](const QVariant& answer) {
         if (auto* dialog = qobject_cast<ui::OverlayDialog*>(card->parentWidget()))
             dialog->finish(answer);
     };
+    QFont headingFont = list->font();
+    headingFont.setBold(true);
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 0.85);
     for (WorkPhase phase : kPickerWorkPhases) {
-        auto* heading = textLabel(workPhaseLabel(phase).toUpper(), ui::kind::caption, list);
-        heading->setContentsMargins(4, 12, 0, 4);
-        entries->addWidget(heading);
+        auto* heading = new QListWidgetItem(workPhaseLabel(phase).toUpper(), list);
+        heading->setFlags(Qt::NoItemFlags);
+        heading->setFont(headingFont);
+        heading->setForeground(ui::secondaryTextColor());
+        heading->setSizeHint(QSize(0, 34));
         for (ItemCategory category : itemCategoriesOf(phase)) {
-            auto* entry = new QPushButton(itemCategoryTitle(category), list);
-            entry->setObjectName(QStringLiteral("folderChoice_") + storedKey(category));
-            ui::setKind(entry, ui::kind::text);
-            ui::setStyleFlag(entry, "dense", true);
+            auto* entry = new QListWidgetItem(itemCategoryTitle(category), list);
+            entry->setData(Qt::UserRole, int(category));
+            entry->setSizeHint(QSize(0, 30));
             if (taken.contains(category)) {
-                entry->setEnabled(false);
+                entry->setFlags(Qt::NoItemFlags);
                 entry->setIcon(ui::materialIcon(ui::icon::check, ui::mutedTextColor(), 16));
-                entry->setLayoutDirection(Qt::RightToLeft);
+            } else {
+                entry->setIcon(ui::materialIcon(kFolder, QColor::fromRgba(ui::kPrimaryBlue), 16));
             }
-            QObject::connect(entry, &QPushButton::clicked, card,
-                             [finish, category] { finish(QVariant(int(category))); });
-            entries->addWidget(entry);
         }
     }
-    entries->addStretch(1);
-    scroll->setWidget(list);
-    column->addWidget(scroll);
+    QObject::connect(list, &QListWidget::itemClicked, card, [finish](QListWidgetItem* item) {
+        if (item->flags() & Qt::ItemIsEnabled)
+            finish(item->data(Qt::UserRole));
+    });
+    column->addWidget(list);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(t.tr(QStringLiteral("cancel")), card);
+    auto* cancel = new QPushButton(ui::literalButtonText(t.tr(QStringLiteral("cancel"))), card);
     cancel->setObjectName(QStringLiteral("newFolderCancel"));
     ui::setKind(cancel, ui::kind::text);
     buttons->addWidget(cancel);
@@ -429,7 +440,7 @@ void PriceListBrowser::rebuildHeader()
     qDeleteAll(m_chips->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly));
     if (catalogs.catalogs.size() > 1) {
         for (const Catalog& catalog : catalogs.catalogs) {
-            auto* chip = new QPushButton(catalog.name, m_chips);
+            auto* chip = new QPushButton(ui::literalButtonText(catalog.name), m_chips);
             chip->setObjectName(QStringLiteral("catalogChip_") + catalog.id);
             ui::setKind(chip, ui::kind::chip);
             chip->setCheckable(true);
@@ -450,10 +461,10 @@ void PriceListBrowser::rebuildHeader()
     m_searchField->setPlaceholderText(hint);
     const QColor blue = QColor::fromRgba(ui::kPrimaryBlue);
     if (m_openFolder) {
-        m_headerAction->setText(t.tr(QStringLiteral("newArticle")));
+        m_headerAction->setText(ui::literalButtonText(t.tr(QStringLiteral("newArticle"))));
         m_headerAction->setIcon(ui::materialIcon(ui::icon::add, blue, 18));
     } else {
-        m_headerAction->setText(t.tr(QStringLiteral("newFolder")));
+        m_headerAction->setText(ui::literalButtonText(t.tr(QStringLiteral("newFolder"))));
         m_headerAction->setIcon(ui::materialIcon(kCreateNewFolder, blue, 18));
     }
 
@@ -461,7 +472,7 @@ void PriceListBrowser::rebuildHeader()
     delete m_breadcrumbMenu;
     m_breadcrumbMenu = nullptr;
     if (m_openFolder) {
-        m_back->setText(t.tr(QStringLiteral("allFolders")));
+        m_back->setText(ui::literalButtonText(t.tr(QStringLiteral("allFolders"))));
         m_folderName->setText(folderLabel(*m_openFolder, t));
         const int count = articleCountIn(*m_openFolder, m_container.get<CatalogItemsNotifier>().state().items);
         m_breadcrumbMenu = folderMenuButton(*m_openFolder, count, m_breadcrumb);
@@ -537,7 +548,7 @@ void PriceListBrowser::addEmptyState(const QString& text, char16_t glyph, const 
     label->setWordWrap(true);
     column->addWidget(label);
     if (!buttonText.isEmpty()) {
-        auto* button = new QPushButton(buttonText, box);
+        auto* button = new QPushButton(ui::literalButtonText(buttonText), box);
         button->setObjectName(QStringLiteral("priceListEmptyButton"));
         ui::setKind(button, ui::kind::filled);
         connect(button, &QPushButton::clicked, this, slot([action] { action(); }));
@@ -603,7 +614,7 @@ QToolButton* PriceListBrowser::folderMenuButton(ItemCategory category, int count
 {
     const Translations& t = texts();
     QToolButton* button = menuButton(t.tr(QStringLiteral("menuMore")), parent);
-    QMenu* menu = button->menu();
+    QMenu* menu = entriesOf(button);
     if (m_openFolder != category) {
         QAction* open = menuEntry(menu, "open", t.tr(QStringLiteral("openAction")));
         connect(open, &QAction::triggered, this, slot([this, category] { openFolderAt(category); }));
@@ -662,7 +673,7 @@ QWidget* PriceListBrowser::articleRow(const CatalogItem& item)
 
     QToolButton* menuButtonWidget = menuButton(t.tr(QStringLiteral("menuMore")), tile);
     menuButtonWidget->setObjectName(QStringLiteral("articleMenu"));
-    QMenu* menu = menuButtonWidget->menu();
+    QMenu* menu = entriesOf(menuButtonWidget);
     QAction* insert = menuEntry(menu, "insert", t.tr(QStringLiteral("insertInWorkspace")));
     QAction* edit = menuEntry(menu, "edit", t.tr(QStringLiteral("editArticle")));
     menu->addSeparator();

@@ -205,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(!unsorted->findChild<QLabel*>(QStringLiteral("folderPhase")));
 
         // A folder with articles cannot be deleted; the empty stored one can.
-        auto* menu = painting->findChild<QToolButton*>(QStringLiteral("folderMenu"))->menu();
+        auto* menu = painting->findChild<QToolButton*>(QStringLiteral("folderMenu"))->findChild<QMenu*>();
         QVERIFY(!menu->findChild<QAction*>(QStringLiteral("delete"))->isEnabled());
         QVERIFY(menu->findChild<QAction*>(QStringLiteral("delete"))->text().contains(
             rig.tr("folderNotEmpty").replace("{n}", "2")));
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(earthworks->findChild<QLabel*>(QStringLiteral("folderCount"))->text(),
                  rig.tr("articlesCount").replace("{n}", "0"));
         earthworks->findChild<QToolButton*>(QStringLiteral("folderMenu"))
-            ->menu()
+            ->findChild<QMenu*>()
             ->findChild<QAction*>(QStringLiteral("delete"))
             ->trigger();
         settle();
@@ -622,54 +622,6 @@ private Q_SLOTS:
                       .queryValue(QStringLiteral("SELECT hourly_rate FROM project_config WHERE project_id = 'p9'"))
                       .real(),
                  0.0);
-    }
-    void shots()
-    {
-        const QString dir = qEnvironmentVariable("QD_PRICE_SHOTS");
-        if (dir.isEmpty())
-            QSKIP("screenshots only on request");
-        for (bool dark : {false, true}) {
-            applyAppTheme(dark);
-            const QString suffix = dark ? "_dark.png" : "_light.png";
-            Rig rig;
-            rig.put(article("a1", "Concrete slab 20 cm, reinforced, poured on site with pump", ItemCategory::structure, 1234.5));
-            rig.put(article("a2", "Wall paint", ItemCategory::painting, 12));
-            rig.put(article("a3", "Misc", ItemCategory::elencoPrezzi, 3));
-            rig.putFolder(ItemCategory::earthworks);
-            rig.window.resize(460, 760);
-            PriceListBrowser* b = rig.browser();
-            rig.window.grab().save(dir + "/browser_folders" + suffix);
-            b->openFolderAt(ItemCategory::structure);
-            settle();
-            QTest::mouseClick(rig.tiles(b).value(0), Qt::LeftButton);
-            settle();
-            rig.window.grab().save(dir + "/browser_folder" + suffix);
-            search(b, "a");
-            rig.window.grab().save(dir + "/browser_search" + suffix);
-            b->openFolderAt(std::nullopt);
-            settle();
-            runGuarded(b->createFolder());
-            settle();
-            rig.window.grab().save(dir + "/new_folder" + suffix);
-            rig.window.findChild<QPushButton*>("newFolderCancel")->click();
-            settle();
-            rig.window.resize(900, 760);
-            b->openFolderAt(ItemCategory::structure);
-            settle();
-            runGuarded(b->editArticle(rig.store.get<CatalogItemsNotifier>().state().items.value(0), ItemCategory::structure));
-            settle();
-            rig.window.grab().save(dir + "/editor" + suffix);
-            rig.window.findChild<QPushButton*>("articleCancelButton")->click();
-            settle();
-            QWidget host;
-            host.resize(420, 500);
-            auto* col = new QVBoxLayout(&host);
-            col->addWidget(new PriceAnalysisPanel(rig.store.container, true, &host));
-            host.show();
-            settle();
-            host.grab().save(dir + "/analysis" + suffix);
-        }
-        applyAppTheme(false);
     }
 };
 
