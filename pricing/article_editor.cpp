@@ -82,6 +82,9 @@ ArticleEditorDialog::ArticleEditorDialog(const CatalogItem& item, bool isNew, Cu
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     scroll->setWidget(form);
+    // The card shows through: a scroll area paints the window colour.
+    scroll->viewport()->setAutoFillBackground(false);
+    form->setAutoFillBackground(false);
     scroll->setMinimumWidth(kFormWidth + scroll->verticalScrollBar()->sizeHint().width() + 4);
     outer->addWidget(scroll, 1);
 

@@ -86,6 +86,9 @@ PriceAnalysisPanel::PriceAnalysisPanel(AppContainer& container, bool embedded, Q
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
     scroll->setWidget(content);
+    // The module panel shows through.
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     const int margin = embedded ? 12 : 24;
     column->setContentsMargins(margin, margin, margin, margin);

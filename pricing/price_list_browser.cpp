@@ -344,6 +344,8 @@ PriceListBrowser::PriceListBrowser(AppContainer& container, std::function<void()
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The panel or the dialog card shows through.
+    m_scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
     // Article tiles are built a page at a time as the list scrolls.
     const auto more = slot([this] {
@@ -491,6 +493,7 @@ void PriceListBrowser::clearBody()
     m_bodyLayout->setSpacing(0);
     m_bodyLayout->addStretch(1);
     m_scroll->setWidget(m_body); // deletes the previous content
+    m_body->setAutoFillBackground(false);
 }
 
 void PriceListBrowser::rebuildBody()
