@@ -3,6 +3,7 @@
 #include "core/app_container.h"
 #include "core/guard.h"
 #include "core/translations.h"
+#include "core/ui/button_text.h"
 #include "core/ui/colors.h"
 #include "core/ui/currency_selector.h"
 #include "core/ui/icons.h"
@@ -37,11 +38,9 @@ QColor onBlue(int alpha = 255)
     return c;
 }
 
-// A button takes "&" as the mark of its shortcut letter: "Margin & Tax"
-// must show its "&".
-QString buttonLabel(QString text)
+QString buttonLabel(const QString& text)
 {
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return ui::literalButtonText(text);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/app_container.h"
 #include "pricing/pricing_holders.h"
+#include "pricing/pricing_panels.h"
 #include "store/current_project.h"
 #include "store/pricing/project_pricing_notifier.h"
 #include "store/pricing/project_pricing_repository.h"
@@ -20,6 +21,8 @@ void registerPricing(AppContainer& container)
     container.registerFactory<MarginTaxEditor>([](AppContainer& c) {
         return std::make_unique<MarginTaxEditor>(c.get<ProjectPricingNotifier>(), c.get<LoadProjectPricing>());
     });
+    container.registerFactory<PricingPanels>(
+        [](AppContainer& c) { return std::make_unique<PricingPanelsImpl>(c); });
 }
 
 } // namespace qd

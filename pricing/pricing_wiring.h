@@ -5,8 +5,8 @@ namespace qd {
 class AppContainer;
 
 // Registers the display currency, the rows subtotal and the margin and
-// second-tax editor behind the totals bar. Needs the project and rows store
-// entries.
+// second-tax editor behind the totals bar, and the price list and price
+// analysis panels. Needs the project, rows and price-list store entries.
 void registerPricing(AppContainer& container);
 
 } // namespace qd

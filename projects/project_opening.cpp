@@ -9,6 +9,7 @@
 #include "projects/project_dialogs.h"
 #include "projects/project_pages.h"
 #include "store/drafts/config_draft_service.h"
+#include "store/project/price_analysis_repository.h"
 #include "store/project/project_config_notifier.h"
 #include "store/project/user_scope.h"
 #include "store/records/project_config.h"
@@ -95,7 +96,9 @@ QCoro::Task<> openProjectInSavedStep(QWidget* screen, AppContainer& container, C
     ui::AppPageRoute route;
     if (toWorkspace) {
         try {
-            container.get<ProjectConfigNotifier>().save(ProjectConfig::fromDraft(draft));
+            // The list's copy may predate the last change of the price analysis.
+            container.get<ProjectConfigNotifier>().save(
+                withStoredPriceAnalysis(container.get<PriceAnalysisRepository>(), ProjectConfig::fromDraft(draft)));
         } catch (...) {
             // Opening now would show whatever project was open before.
             ui::reportSaveError(self, container.get<TranslationsProvider>().state(), std::current_exception());

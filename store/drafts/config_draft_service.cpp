@@ -141,6 +141,10 @@ std::optional<ProjectConfig> ConfigDraftService::completeDraft(const ConfigDraft
     const QDateTime now = m_clock.now();
     ConfigDraft completed = draft.copyWith(now, {.status = ConfigStatus::completed, .completedAt = now});
     completed.userId = found->userId;
+    // The caller's copy may predate the last change of the price analysis.
+    completed.hourlyRate = found->hourlyRate;
+    completed.kSg = found->kSg;
+    completed.kUi = found->kUi;
     if (!m_drafts.saveDraft(completed))
         return std::nullopt;
     const ProjectConfig config = ProjectConfig::fromDraft(completed);

@@ -80,7 +80,8 @@ public:
     // and nothing changed, for any other status.
     virtual std::optional<ConfigDraft> reopenDraft(const QString& draftId);
     // Stores the caller's copy as completed (updated and completed now) and
-    // writes the project's configuration from it; answers that
+    // writes the project's configuration from it, the price-analysis values
+    // always as stored, never the copy's; answers that
     // configuration. None, and nothing written, when the project is no
     // longer live. When the configuration cannot be stored, the project
     // stays completed and the error reaches the caller.

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/guard.h"
 #include "store/current_project.h"
+#include "store/project/price_analysis_repository.h"
 #include "store/project/project_config_repository.h"
 
 #include <QTimer>
@@ -57,6 +58,16 @@ void ProjectConfigNotifier::save(const ProjectConfig& config)
         throw;
     }
     setState({std::move(stored), false});
+}
+
+void ProjectConfigNotifier::savePriceAnalysis(PriceAnalysisRepository& store, double kSg, double kUi,
+                                              double hourlyRate)
+{
+    const ProjectConfig next = state().config.copyWith(
+        {.hourlyRate = hourlyRate, .kSg = kSg, .kUi = kUi, .updatedAt = m_clock.now()});
+    store.save(next);
+    m_explicitlySet = true;
+    setState({next, false});
 }
 
 void followProjectId(const ProjectConfigNotifier& config, CurrentProjectIdProvider& projectId)

@@ -8,6 +8,7 @@ namespace qd {
 class Clock;
 class CurrentProjectIdProvider;
 class LoadProjectConfig;
+class PriceAnalysisRepository;
 class ProjectCurrencyProvider;
 class SaveProjectConfig;
 
@@ -48,6 +49,12 @@ public:
     // one, and the StorageException then reaches the caller, which stops and
     // reports it.
     void save(const ProjectConfig& config);
+
+    // The open project's price analysis: stores the three values with the
+    // rest of the published configuration in both of the project's records,
+    // then publishes it. A failure leaves the holder as it was and reaches
+    // the caller.
+    void savePriceAnalysis(PriceAnalysisRepository& store, double kSg, double kUi, double hourlyRate);
 
 private:
     const LoadProjectConfig& m_load;

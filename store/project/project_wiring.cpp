@@ -6,6 +6,7 @@
 #include "store/current_project.h"
 #include "store/pricing/project_pricing_notifier.h"
 #include "store/pricing/project_pricing_repository.h"
+#include "store/project/price_analysis_repository.h"
 #include "store/project/project_config_notifier.h"
 #include "store/project/project_config_repository.h"
 #include "store/project/user_scope.h"
@@ -31,6 +32,8 @@ void registerProjectStore(AppContainer& container)
         return std::make_unique<ProjectConfigNotifier>(c.get<LoadProjectConfig>(),
                                                        c.get<SaveProjectConfig>(), c.get<Clock>());
     });
+    container.registerFactory<PriceAnalysisRepository>(
+        [](AppContainer& c) { return std::make_unique<PriceAnalysisRepository>(c.get<AppDatabase>()); });
     container.registerFactory<CurrentProjectIdProvider>([](AppContainer& c) {
         auto& config = c.get<ProjectConfigNotifier>();
         auto provider = std::make_unique<CurrentProjectIdProvider>();

@@ -1,5 +1,6 @@
 #include "core/errors.h"
 #include "store/project/project_config_repository.h"
+#include "store/project/price_analysis_repository.h"
 #include "tests/store/tst_drafts_support.h"
 
 #include <QtTest>
@@ -193,7 +194,11 @@ private Q_SLOTS:
         auto service = s.service();
         ConfigDraft draft = service->createEmptyProject();
         draft.clientName = "Dupont";
-        draft.hourlyRate = 35;
+        // The price analysis changed the stored rate after the caller took
+        // its copy: the copy's older rate must not win.
+        s.container.get<PriceAnalysisRepository>().save(
+            ProjectConfig::fromDraft(draft).copyWith({.hourlyRate = 35.0}));
+        draft.hourlyRate = 20;
         s.clock->advanceSecs(3600);
 
         const auto config = service->completeDraft(draft);
@@ -202,6 +207,7 @@ private Q_SLOTS:
         QCOMPARE(config->projectId, draft.draftId);
         QCOMPARE(config->clientName, QStringLiteral("Dupont"));
         QCOMPARE(config->hourlyRate, 35.0);
+        QCOMPARE(s.draftColumn(draft.draftId, "hourly_rate"), sql::Value(35.0));
         const QString nowText = storedTimeText(s.now());
         QCOMPARE(s.draftColumn(draft.draftId, "client_name"), sql::Value("Dupont"));
         QCOMPARE(s.draftColumn(draft.draftId, "updated_at"), sql::Value(nowText));
