@@ -61,6 +61,26 @@ constexpr char16_t deleteIcon = 0xE872;
 QColor errorRed() { return QColor::fromRgb(ui::kErrorRed); }
 QColor teal() { return QColor::fromRgb(ui::kTealAccent); }
 
+// A text button with its icon, its label and a drop-down arrow after it.
+class DropDownButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override { return QPushButton::sizeHint() + QSize(kArrow, 0); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        QPainter p(this);
+        const QRect arrow(width() - kArrow - 6, 0, kArrow, height());
+        p.drawPixmap(arrow.center() - QPoint(kArrow / 2, kArrow / 2),
+                     ui::materialIcon(0xE5C5, ui::secondaryTextColor(), kArrow).pixmap(kArrow, kArrow));
+    }
+
+private:
+    static constexpr int kArrow = 18;
+};
+
 QToolButton* iconButton(QWidget* parent, const char* name)
 {
     auto* b = new QToolButton(parent);
@@ -112,22 +132,22 @@ GridTopBar::GridTopBar(const Translations& translations, QWidget* parent) : QFra
     m_newRowCompact = iconButton(m_toolbar, "gridNewRowCompact");
     m_search = new QLineEdit(m_toolbar);
     m_search->setObjectName(QStringLiteral("gridSearch"));
-    m_sort = new QToolButton(m_toolbar);
+    m_sort = new DropDownButton(m_toolbar);
     m_sort->setObjectName(QStringLiteral("gridSortMenu"));
     ui::setKind(m_sort, ui::kind::text);
-    m_sort->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_sort->setPopupMode(QToolButton::InstantPopup);
-    auto* sortMenu = new QMenu(m_sort);
-    sortMenu->setObjectName(QStringLiteral("gridSortEntries"));
-    m_sort->setMenu(sortMenu);
+    m_sortMenu = new QMenu(m_sort);
+    m_sortMenu->setObjectName(QStringLiteral("gridSortEntries"));
+    auto* sortMenu = m_sortMenu;
+    connect(m_sort, &QPushButton::clicked, this,
+            [this] { m_sortMenu->popup(m_sort->mapToGlobal(QPoint(0, m_sort->height()))); });
     m_zones = new QComboBox(m_toolbar);
     m_zones->setObjectName(QStringLiteral("gridZones"));
     m_zones->hide();
+    // Opened by a click, without the toolkit's menu arrow on the icon.
     m_overflow = iconButton(m_toolbar, "gridOverflow");
-    m_overflow->setPopupMode(QToolButton::InstantPopup);
-    auto* overflowMenu = new QMenu(m_overflow);
-    overflowMenu->setObjectName(QStringLiteral("gridOverflowEntries"));
-    m_overflow->setMenu(overflowMenu);
+    m_overflowMenu = new QMenu(m_overflow);
+    m_overflowMenu->setObjectName(QStringLiteral("gridOverflowEntries"));
+    auto* overflowMenu = m_overflowMenu;
     for (QWidget* w : std::initializer_list<QWidget*>{m_undo, m_redo, m_newRowDivider, m_newRow, m_newRowCompact})
         m_toolbarRow->addWidget(w);
     m_toolbarRow->addSpacing(4);
@@ -187,6 +207,10 @@ GridTopBar::GridTopBar(const Translations& translations, QWidget* parent) : QFra
         sortMenu->clear();
         fillSortMenu(sortMenu);
     });
+    connect(m_overflow, &QToolButton::clicked, this, [this] {
+        m_overflowMenu->popup(m_overflow->mapToGlobal(QPoint(m_overflow->width(), m_overflow->height()))
+                              - QPoint(m_overflowMenu->sizeHint().width(), 0));
+    });
     connect(overflowMenu, &QMenu::aboutToShow, this, [this, overflowMenu] {
         overflowMenu->clear();
         fillOverflowMenu(overflowMenu, isNarrow());
@@ -229,7 +253,7 @@ void GridTopBar::refreshTexts()
     m_search->setPlaceholderText(narrow ? tr("searchComputation") : tr("searchComputation") + QStringLiteral("   Ctrl+F"));
     if (auto* clear = m_search->findChild<QAction*>(QStringLiteral("gridSearchClear")))
         clear->setToolTip(tr("clearSearch"));
-    m_sort->setText(tr("sortMenu"));
+    m_sort->setText(tr("sortMenu") + QStringLiteral("  ")); // room for the arrow
     m_overflow->setToolTip(tr("menuMore"));
     m_selectionClose->setToolTip(tr("cancel"));
     QString count = tr("nSelected");

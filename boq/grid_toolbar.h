@@ -58,6 +58,9 @@ public:
 
     QLineEdit* searchField() const { return m_search; }
     QComboBox* zoneBox() const { return m_zones; }
+    // Filled anew each time it opens.
+    QMenu* overflowMenu() const { return m_overflowMenu; }
+    QMenu* sortMenu() const { return m_sortMenu; }
 
     // Fills a menu with the overflow entries (compact: with the search and
     // sort submenu) or the sort entries, from the current state.
@@ -96,9 +99,11 @@ private:
     QPushButton* m_newRow = nullptr;
     QToolButton* m_newRowCompact = nullptr;
     QLineEdit* m_search = nullptr;
-    QToolButton* m_sort = nullptr;
+    QPushButton* m_sort = nullptr;
+    QMenu* m_sortMenu = nullptr;
     QComboBox* m_zones = nullptr;
     QToolButton* m_overflow = nullptr;
+    QMenu* m_overflowMenu = nullptr;
 
     QWidget* m_searchBar = nullptr;
     QHBoxLayout* m_searchBarRow = nullptr;

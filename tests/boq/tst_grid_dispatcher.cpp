@@ -4,6 +4,7 @@
 // the stand-ins while nothing is registered.
 
 #include "boq/grid_hooks.h"
+#include "boq/grid_toolbar.h"
 #include "core/errors.h"
 #include "core/ui/colors.h"
 #include "projects/workspace_state.h"
@@ -248,13 +249,13 @@ void TstGridDispatcher::menuEntriesSendTheirKeys()
     // dispatcher.
     Fakes fakes;
     GridRig rig(threeRows(), 1400, false, [&fakes](AppContainer& c) { fakes.install(c); });
-    QMenu* overflow = rig.child<QToolButton>("gridOverflow")->menu();
+    QMenu* overflow = rig.grid->topBar().overflowMenu();
     Q_EMIT overflow->aboutToShow();
     for (const char* key : {"preview", "pdf", "summary"})
         overflow->findChild<QAction*>(QStringLiteral("menu_") + QLatin1String(key))->trigger();
     settle();
     QCOMPARE(fakes.log.entries, (QStringList{"preview", "pdf", "summary"}));
-    QMenu* sort = rig.child<QToolButton>("gridSortMenu")->menu();
+    QMenu* sort = rig.grid->topBar().sortMenu();
     Q_EMIT sort->aboutToShow();
     sort->findChild<QAction*>(QStringLiteral("menu_sort_category"))->trigger();
     settle();

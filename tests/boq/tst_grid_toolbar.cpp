@@ -100,6 +100,7 @@ private Q_SLOTS:
     void ctrlEWithoutRowsDoesNothing();
     void ctrlNHandledOnce();
     void readOnlyScopeKeepsItsShortcuts();
+    void focusFallingBackReturnsToTheGrid();
     void toolbarButtons();
     void multiSelectDeleteWithUndo();
     void multiSelectCancelKeepsRows();
@@ -146,7 +147,7 @@ void TstGridToolbar::breakpoints()
              narrow ? QStringLiteral("Search rows") : QStringLiteral("Search rows   Ctrl+F"));
     // Narrow: the field waits in its own bar until the search is opened.
     QCOMPARE(search->isVisible(), !narrow);
-    QMenu* menu = rig.child<QToolButton>("gridOverflow")->menu();
+    QMenu* menu = rig.grid->topBar().overflowMenu();
     Q_EMIT menu->aboutToShow();
     QCOMPARE(menu->findChild<QMenu*>(QStringLiteral("menuSearchSort")) != nullptr, narrow);
     if (narrow) {
@@ -182,7 +183,7 @@ void TstGridToolbar::menuEntriesFollowRows()
     QFETCH(QStringList, disabled);
     QList<ComputationRow> stored = fourRows().mid(0, rows);
     GridRig rig(stored, 480); // compact: every entry is in the overflow menu
-    QMenu* menu = rig.child<QToolButton>("gridOverflow")->menu();
+    QMenu* menu = rig.grid->topBar().overflowMenu();
     Q_EMIT menu->aboutToShow();
     const QStringList keys{"modules", "price_list", "paste_elenco", "preview", "summary", "pdf", "excel",
                            "import_csv", "save_template", "load_template", "search", "autogroup", "sort_section",
@@ -344,6 +345,22 @@ void TstGridToolbar::readOnlyScopeKeepsItsShortcuts()
     QCOMPARE(docs->previews, 1);
     QCOMPARE(docs->pdfs, 1);
     QCOMPARE(rig.holder().state().rows.size(), 4);
+}
+
+void TstGridToolbar::focusFallingBackReturnsToTheGrid()
+{
+    GridRig rig(fourRows(), 1400);
+    rig.window.activateWindow();
+    auto* search = rig.child<QLineEdit>("gridSearch");
+    search->setFocus();
+    settle();
+    QCOMPARE(QApplication::focusWidget(), search);
+    // A closing dialog or a field letting go leaves the focus on the window.
+    rig.window.setFocus();
+    settle();
+    QCOMPARE(QApplication::focusWidget(), rig.grid);
+    press(rig.grid, QStringLiteral("Ctrl+N"));
+    QCOMPARE(rig.holder().state().rows.size(), 5);
 }
 
 void TstGridToolbar::toolbarButtons()
@@ -512,8 +529,10 @@ void TstGridToolbar::screenshots()
             const QColor tinted(selection.pixel(width / 2, 2));
             const QColor untinted(plain.pixel(width / 2, 2));
             QVERIFY(tinted.red() - tinted.green() > untinted.red() - untinted.green());
-            if (!out.isEmpty())
+            if (!out.isEmpty()) {
                 selection.save(QStringLiteral("%1/selection_%2_%3.png").arg(out, dark ? "dark" : "light").arg(width));
+                rig.grid->grab().save(QStringLiteral("%1/grid_selection_%2_%3.png").arg(out, dark ? "dark" : "light").arg(width));
+            }
             if (width == 499 && !out.isEmpty()) {
                 rig.grid->exitMultiSelect();
                 rig.grid->onMenuAction(QStringLiteral("search"));
