@@ -217,6 +217,7 @@ GridTopBar::GridTopBar(const Translations& translations, QWidget* parent) : QFra
     });
 
     refreshTexts();
+    refreshIcons();
     relayout();
 }
 
@@ -228,6 +229,10 @@ void GridTopBar::setTranslations(const Translations& translations)
 
 void GridTopBar::setState(const GridTopBarState& state)
 {
+    // Every change of the rows comes here (each keystroke in the editor):
+    // only what changed is redone.
+    if (state == m_state)
+        return;
     const bool textsChange = state.selectedCount != m_state.selectedCount;
     m_state = state;
     m_undo->setEnabled(state.canUndo);
@@ -235,7 +240,7 @@ void GridTopBar::setState(const GridTopBarState& state)
     m_bulkDelete->setEnabled(state.selectedCount > 0);
     if (textsChange)
         refreshTexts();
-    refreshIcons();
+    refreshStateIcons();
     relayout();
     update();
 }
@@ -269,9 +274,7 @@ void GridTopBar::refreshTexts()
 void GridTopBar::refreshIcons()
 {
     const QColor text = ui::primaryTextColor();
-    const QColor muted = ui::mutedTextColor();
-    m_undo->setIcon(ui::materialIcon(glyph::undo, m_state.canUndo ? text : muted));
-    m_redo->setIcon(ui::materialIcon(glyph::redo, m_state.canRedo ? text : muted));
+    refreshStateIcons();
     m_newRow->setIcon(ui::materialIcon(glyph::add, Qt::white, 20));
     m_newRowCompact->setIcon(ui::materialIcon(glyph::addBox, teal(), 26));
     if (auto* icon = m_search->findChild<QAction*>(QStringLiteral("gridSearchIcon")))
@@ -281,9 +284,17 @@ void GridTopBar::refreshIcons()
     m_sort->setIcon(ui::materialIcon(glyph::sort, ui::secondaryTextColor(), 20));
     m_overflow->setIcon(ui::materialIcon(glyph::moreVert, text));
     m_selectionClose->setIcon(ui::materialIcon(glyph::close, text));
+    m_bulkDelete->setIcon(ui::materialIcon(glyph::deleteIcon, Qt::white, 20));
+}
+
+void GridTopBar::refreshStateIcons()
+{
+    const QColor text = ui::primaryTextColor();
+    const QColor muted = ui::mutedTextColor();
+    m_undo->setIcon(ui::materialIcon(glyph::undo, m_state.canUndo ? text : muted));
+    m_redo->setIcon(ui::materialIcon(glyph::redo, m_state.canRedo ? text : muted));
     const bool all = m_state.listedCount > 0 && m_state.selectedCount == m_state.listedCount;
     m_selectAll->setIcon(ui::materialIcon(all ? glyph::deselect : glyph::selectAll, text));
-    m_bulkDelete->setIcon(ui::materialIcon(glyph::deleteIcon, Qt::white, 20));
 }
 
 void GridTopBar::relayout()

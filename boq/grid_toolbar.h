@@ -33,6 +33,8 @@ struct GridTopBarState {
     int listedCount = 0;
     bool articleDrag = false;
     bool showZones = false;
+
+    friend bool operator==(const GridTopBarState&, const GridTopBarState&) = default;
 };
 
 // Whether a menu entry runs: the entries that need rows, the sorts at least two.
@@ -87,6 +89,8 @@ private:
     void relayout();
     void refreshTexts();
     void refreshIcons();
+    // The icons that follow the state: undo, redo, select all.
+    void refreshStateIcons();
 
     const Translations* m_tr;
     GridTopBarState m_state;
