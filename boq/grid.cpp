@@ -1,6 +1,7 @@
 #include "boq/grid.h"
 
 #include "boq/card_icons.h"
+#include "boq/grid_toolbar.h"
 #include "boq/row_editor.h"
 #include "boq/row_text.h"
 #include "core/app_container.h"
@@ -14,6 +15,7 @@
 #include "core/ui/save_error.h"
 #include "core/ui/snack.h"
 #include "core/ui/style.h"
+#include "core/clock.h"
 #include "store/current_project.h"
 #include "store/project/project_config_notifier.h"
 #include "store/rows/computation_rows_notifier.h"
@@ -21,7 +23,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDebug>
 #include <QDragEnterEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -112,6 +117,16 @@ void ComputationGridModel::setSelectedRowId(const QString& id)
     if (id == m_selected)
         return;
     m_selected = id;
+    if (!m_items.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1));
+}
+
+void ComputationGridModel::setMultiSelect(bool on, const QSet<QString>& ticked)
+{
+    if (on == m_multiSelect && ticked == m_ticked)
+        return;
+    m_multiSelect = on;
+    m_ticked = ticked;
     if (!m_items.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1));
 }
@@ -297,10 +312,20 @@ void ComputationGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
         p->fillRect(QRect(r.left(), r.top(), 3, r.height()), primaryBlue());
     p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), ui::borderColor());
     const QFont figures = withWeight(base, QFont::Normal);
-    p->setFont(withWeight(base, QFont::DemiBold));
-    p->setPen(selected ? blueText() : ui::secondaryTextColor());
-    p->drawText(QRect(r.left() + 4, r.top(), kNumberWidth - 8, r.height()), Qt::AlignCenter,
-                QString::number(model->numberOf(it.listed)));
+    if (model->multiSelect()) {
+        QFont box(ui::iconFontFamily());
+        box.setPixelSize(22);
+        p->setFont(box);
+        const bool ticked = model->isTicked(row.id);
+        p->setPen(ticked ? blueText() : ui::secondaryTextColor());
+        p->drawText(QRect(r.left() + 4, r.top(), kNumberWidth - 8, r.height()), Qt::AlignCenter,
+                    QString(QChar(ticked ? char16_t(0xE834) : char16_t(0xE835))));
+    } else {
+        p->setFont(withWeight(base, QFont::DemiBold));
+        p->setPen(selected ? blueText() : ui::secondaryTextColor());
+        p->drawText(QRect(r.left() + 4, r.top(), kNumberWidth - 8, r.height()), Qt::AlignCenter,
+                    QString::number(model->numberOf(it.listed)));
+    }
 
     int right = r.right() - kPad;
     auto cell = [&](int width, const QString& text, Qt::Alignment align, const QFont& font) {
@@ -409,7 +434,8 @@ void ComputationGridView::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !index.isValid())
         return;
     const int kind = index.data(ComputationGridModel::KindRole).toInt();
-    if (kind == GridItem::Row && event->position().x() < ComputationGridDelegate::kNumberWidth && !m_grid.readOnly())
+    if (kind == GridItem::Row && event->position().x() < ComputationGridDelegate::kNumberWidth && !m_grid.readOnly()
+        && !m_grid.multiSelect())
         m_pressListed = index.data(ComputationGridModel::ListedRole).toInt();
 }
 
@@ -417,7 +443,7 @@ void ComputationGridView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     const QModelIndex hover = indexAt(pos);
-    const bool overHandle = hover.isValid() && pos.x() < ComputationGridDelegate::kNumberWidth
+    const bool overHandle = hover.isValid() && !m_grid.multiSelect() && pos.x() < ComputationGridDelegate::kNumberWidth
         && hover.data(ComputationGridModel::KindRole).toInt() == GridItem::Row;
     viewport()->setCursor(m_reordering ? Qt::ClosedHandCursor : overHandle ? Qt::OpenHandCursor : Qt::ArrowCursor);
     if (m_pressListed < 0 || !(event->buttons() & Qt::LeftButton))
@@ -454,7 +480,14 @@ void ComputationGridView::mouseReleaseEvent(QMouseEvent* event)
     case GridItem::Section:
         m_grid.toggleSection(normalizeSectionName(m_grid.model().listedRow(listed).sectionName));
         break;
-    case GridItem::Row: m_grid.onRowTap(listed); break;
+    case GridItem::Row:
+        if (m_grid.multiSelect() && pos.x() < ComputationGridDelegate::kNumberWidth) {
+            const QString id = m_grid.model().listedRow(listed).id;
+            m_grid.setRowSelected(id, !m_grid.selectedRowIds().contains(id));
+        } else {
+            m_grid.onRowTap(listed);
+        }
+        break;
     default: break;
     }
 }
@@ -517,20 +550,36 @@ ComputationGrid::ComputationGrid(AppContainer& container, bool readOnly, QWidget
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    m_topBar = new QFrame(this);
-    m_topBar->setObjectName(QStringLiteral("gridTopBar"));
-    m_topBar->setAutoFillBackground(true);
-    auto* top = new QHBoxLayout(m_topBar);
-    top->setContentsMargins(12, 8, 12, 8);
-    m_search = new QLineEdit(m_topBar);
-    m_search->setObjectName(QStringLiteral("gridSearch"));
-    m_search->setClearButtonEnabled(true);
-    top->addWidget(m_search, 1);
-    m_zones = new QComboBox(m_topBar);
-    m_zones->setObjectName(QStringLiteral("gridZones"));
-    m_zones->hide();
-    top->addWidget(m_zones);
+    setFocusPolicy(Qt::StrongFocus);
+    m_topBarWidget = new GridTopBar(m_translations.state(), this);
+    m_topBar = m_topBarWidget;
+    m_search = m_topBarWidget->searchField();
+    m_zones = m_topBarWidget->zoneBox();
     outer->addWidget(m_topBar);
+    connect(m_topBarWidget, &GridTopBar::undoRequested, this, [this] { m_rows.undo(); });
+    connect(m_topBarWidget, &GridTopBar::redoRequested, this, [this] { m_rows.redo(); });
+    connect(m_topBarWidget, &GridTopBar::newRowRequested, this, [this] { addEmptyRow(); });
+    connect(m_topBarWidget, &GridTopBar::menuAction, this, [this](const QString& key) { onMenuAction(key); });
+    connect(m_topBarWidget, &GridTopBar::closeSelectionRequested, this, [this] { exitMultiSelect(); });
+    connect(m_topBarWidget, &GridTopBar::selectAllRequested, this, [this] { toggleSelectAll(); });
+    connect(m_topBarWidget, &GridTopBar::bulkDeleteRequested, this, [this] { confirmBulkDelete(); });
+    m_fileDrop = std::make_unique<PriceItemFileDrop>(
+        container.get<Clock>(),
+        [this](const QJsonObject& payload, const QString& confirmation) {
+            if (ranCleanly([&] { addRowFromPriceListPayload(m_rows, payload); }))
+                {
+                ui::SnackOptions options;
+                options.durationMs = 1000;
+                ui::showSnackMessage(QPointer<QWidget>(this), confirmation, options);
+            }
+        },
+        [this](const QString& line) {
+            if (m_dropDebug)
+                m_dropDebug(line);
+            else
+                qDebug().noquote() << line;
+        });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { restoreShortcutFocus(now); });
     connect(m_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
     connect(m_zones, &QComboBox::activated, this, [this](int i) {
         const QVariant v = m_zones->itemData(i);
@@ -674,6 +723,7 @@ ComputationGrid::ComputationGrid(AppContainer& container, bool readOnly, QWidget
     connect(&m_folds.of(PanelFold::panel), &StateHolderBase::changed, this, [this] { layoutPanes(); });
     connect(&m_translations, &StateHolderBase::changed, this, [this] {
         m_model->setTranslations(&m_translations.state());
+        m_topBarWidget->setTranslations(m_translations.state());
         refreshTexts();
         rebuild();
     });
@@ -696,7 +746,6 @@ const Translations& ComputationGrid::tr() const
 void ComputationGrid::refreshTexts()
 {
     const Translations& t = tr();
-    m_search->setPlaceholderText(t.tr(QStringLiteral("searchComputation")));
     const QString labels[6] = {QStringLiteral("N°"), t.tr(QStringLiteral("description")), t.tr(QStringLiteral("qty")),
                                QStringLiteral("U"), t.tr(QStringLiteral("unitPriceShort")),
                                t.tr(QStringLiteral("total"))};
@@ -726,7 +775,6 @@ void ComputationGrid::rebuild()
     m_zoneFilter = validZoneFilter(m_zoneFilter, m_estimate);
     bool someWithout = false;
     const QStringList zones = zoneNamesOf(m_estimate, &someWithout);
-    m_zones->setVisible(!zones.isEmpty());
     if (!zones.isEmpty()) {
         m_zones->clear();
         m_zones->addItem(tr().tr(QStringLiteral("allZones")));
@@ -740,7 +788,9 @@ void ComputationGrid::rebuild()
     ListedRows listed = listRows(m_estimate, {m_search->text(), m_zoneFilter});
     QVector<GridItem> items = buildGridItems(listed.rows, m_autoGroup.state(), m_collapsed);
     m_model->setContent(std::move(listed), std::move(items), m_currency.state(), m_autoGroup.state());
+    m_model->setMultiSelect(m_multiSelect, m_selectedRowIds);
     layoutPanes();
+    refreshTopBar();
 }
 
 void ComputationGrid::onRowCountChanged(int count)
@@ -874,7 +924,11 @@ void ComputationGrid::bindEditor(RowEditor* editor)
         onRowChanged(before, edited);
     });
     connect(editor, &RowEditor::duplicateRequested, this, [this, editor] { duplicateRow(editor->state().row()); });
-    connect(editor, &RowEditor::deleteRequested, this, [this, editor] { m_rows.deleteRow(editor->rowId()); });
+    connect(editor, &RowEditor::deleteRequested, this, [this, editor] {
+        const int at = estimateNumber(editor->rowId()) - 1;
+        if (at >= 0)
+            deleteRowWithUndo(m_estimate[at]);
+    });
 }
 
 void ComputationGrid::onRowChanged(const ComputationRow& before, const ComputationRow& edited)
@@ -1021,7 +1075,7 @@ void ComputationGrid::onArticleHover(QPoint pos)
         const bool wasActive = m_dropIndex >= 0;
         m_dropIndex = index;
         if (!wasActive)
-            ui::setStyleFlag(m_topBar, "dropActive", true);
+            refreshTopBar();
     }
     m_view->setIndicatorY(y);
 }
@@ -1030,7 +1084,7 @@ void ComputationGrid::onArticleLeave()
 {
     m_dropIndex = -1;
     m_view->setIndicatorY(-1);
-    ui::setStyleFlag(m_topBar, "dropActive", false);
+    refreshTopBar();
 }
 
 void ComputationGrid::onArticleDropped(const CatalogItem& item)
@@ -1173,9 +1227,28 @@ bool ComputationGrid::eventFilter(QObject* watched, QEvent* event)
                 e->acceptProposedAction();
                 return true;
             }
+        } else if (event->type() == QEvent::DragMove) {
+            auto* e = static_cast<QDragMoveEvent*>(event);
+            if (e->mimeData()->hasUrls() && !m_readOnly) {
+                e->acceptProposedAction();
+                return true;
+            }
         } else if (event->type() == QEvent::DragLeave || event->type() == QEvent::Drop) {
             m_fileDragHover = false;
             ui::setStyleFlag(m_rowArea, "fileDragHover", false);
+            if (event->type() == QEvent::Drop) {
+                auto* e = static_cast<QDropEvent*>(event);
+                if (e->mimeData()->hasUrls() && !m_readOnly) {
+                    QStringList paths;
+                    for (const QUrl& url : e->mimeData()->urls()) {
+                        if (url.isLocalFile())
+                            paths << url.toLocalFile();
+                    }
+                    e->acceptProposedAction();
+                    onFilesDropped(paths);
+                    return true;
+                }
+            }
         }
     } else if (watched == m_empty) {
         switch (event->type()) {
@@ -1207,6 +1280,16 @@ bool ComputationGrid::eventFilter(QObject* watched, QEvent* event)
             break;
         }
         default: break;
+        }
+    } else if (watched == m_filteredWindow && event->type() == QEvent::KeyPress && !isEnabled() && isVisible()) {
+        // Read-only, the grid is disabled and its shortcuts come up to the
+        // window unhandled: the ones a read-only project keeps still run.
+        auto* e = static_cast<QKeyEvent*>(event);
+        const GridShortcut shortcut = gridShortcutFor(e->key(), e->modifiers());
+        if (shortcut == GridShortcut::openSearch || shortcut == GridShortcut::preview
+            || shortcut == GridShortcut::pdf) {
+            runShortcut(shortcut);
+            return true;
         }
     } else if (watched == m_sideFoldStrip && event->type() == QEvent::MouseButtonRelease) {
         m_folds.of(PanelFold::panel).toggle();

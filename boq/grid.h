@@ -8,6 +8,7 @@
 // widget per row, so long projects scroll smoothly.
 
 #include "boq/grid_logic.h"
+#include "boq/price_item_payload.h"
 #include "core/enums.h"
 
 #include <QAbstractListModel>
@@ -17,7 +18,11 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+#include <qcoro/qcorotask.h>
 
 class QComboBox;
 class QFrame;
@@ -35,8 +40,24 @@ class PanelFoldNotifiers;
 class ProjectConfigNotifier;
 class ProjectCurrencyProvider;
 class RowEditor;
+class GridTopBar;
 class Translations;
 class TranslationsProvider;
+
+// The grid's keyboard shortcuts.
+enum class GridShortcut { none, undo, redo, openSearch, addRow, preview, pdf };
+// Control is needed, Alt and Meta must not be held, Shift only for Ctrl+Shift+Z.
+GridShortcut gridShortcutFor(int key, Qt::KeyboardModifiers modifiers);
+struct GridShortcutContext {
+    bool canUndo = false;
+    bool canRedo = false;
+    bool editingText = false; // a text field has the focus
+    bool readOnly = false;
+    bool hasEstimateRows = false;
+};
+bool isGridShortcutActive(GridShortcut shortcut, const GridShortcutContext& context);
+// Whether the focus is in an editable text (which keeps Ctrl+Z / Ctrl+Y).
+bool isEditingText(const QWidget* focus);
 
 // The list's lines (GridItem) with what the delegate paints.
 class ComputationGridModel : public QAbstractListModel {
@@ -49,6 +70,10 @@ public:
     // Replaces the content; a change that keeps the same lines only repaints.
     void setContent(ListedRows listed, QVector<GridItem> items, CurrencyType currency, bool autoGroup);
     void setSelectedRowId(const QString& id);
+    // Multi-select mode: the number cells become check boxes.
+    void setMultiSelect(bool on, const QSet<QString>& ticked);
+    bool multiSelect() const { return m_multiSelect; }
+    bool isTicked(const QString& rowId) const { return m_ticked.contains(rowId); }
     void setTranslations(const Translations* translations) { m_translations = translations; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -76,6 +101,8 @@ private:
     CurrencyType m_currency = CurrencyType::eur;
     bool m_autoGroup = true;
     QString m_selected;
+    bool m_multiSelect = false;
+    QSet<QString> m_ticked;
     const Translations* m_translations = nullptr;
 };
 
@@ -169,10 +196,43 @@ public:
     // Duplicates a row and keeps it right after its source in the current order.
     void duplicateRow(const ComputationRow& source);
 
+    // Top bar, row actions and multi-select.
+    GridTopBar& topBar() const { return *m_topBarWidget; }
+    bool searchOpen() const { return m_searchOpen; }
+    void openSearch();
+    void toggleSearchBar();
+    void addEmptyRow();
+    void deleteRowWithUndo(const ComputationRow& row);
+    bool multiSelect() const { return m_multiSelect; }
+    const QSet<QString>& selectedRowIds() const { return m_selectedRowIds; }
+    void enterMultiSelect();
+    void exitMultiSelect();
+    void toggleSelectAll();
+    void setRowSelected(const QString& rowId, bool selected);
+    QCoro::Task<> confirmBulkDelete();
+    // The clear-all question: true, false, or none when dismissed.
+    QCoro::Task<std::optional<bool>> confirmClearAll();
+    // Runs a keyboard shortcut when its rules allow it; false when inactive.
+    bool runShortcut(GridShortcut shortcut);
+
+    // The editor menu's dispatcher: the 19 action keys, exact case; any
+    // other key does nothing.
+    QCoro::Task<> onMenuAction(QString key);
+    QCoro::Task<> exportExcel();
+    QCoro::Task<> importRows();
+    QCoro::Task<> onClearAll();
+    // Price-list items from the clipboard, and dropped ".json" files.
+    void pasteFromClipboard();
+    void onFilesDropped(const QStringList& paths);
+    // Where the drop handler's debug lines go (qDebug when not set).
+    void setDropDebugSink(std::function<void(const QString&)> sink);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();
@@ -182,6 +242,14 @@ private:
     void onRowsChanged();
     void onRowCountChanged(int count);
     void onRowChanged(const ComputationRow& before, const ComputationRow& edited);
+    void refreshTopBar();
+    void restoreShortcutFocus(QWidget* now);
+    // Runs a rows-holder operation; false when it failed (its error is
+    // reported here when the grid would not report it as a new one).
+    bool ranCleanly(const std::function<void()>& operation);
+    // Runs a sort or regroup of the holder; a failed write becomes the
+    // rows state's error.
+    void runOrdering(const std::function<void()>& ordering);
     void openRowSheet(const QString& rowId);
     void closeSheet();
     void bindEditor(RowEditor* editor);
@@ -216,6 +284,14 @@ private:
     std::optional<QString> m_lastError;
     QList<ComputationRow> m_estimate;
 
+    bool m_searchOpen = false;
+    bool m_multiSelect = false;
+    QSet<QString> m_selectedRowIds;
+    std::unique_ptr<PriceItemFileDrop> m_fileDrop;
+    std::function<void(const QString&)> m_dropDebug;
+    QPointer<QWidget> m_filteredWindow; // read-only: shortcuts that reach the window
+
+    GridTopBar* m_topBarWidget = nullptr;
     QWidget* m_topBar = nullptr;
     QLineEdit* m_search = nullptr;
     QComboBox* m_zones = nullptr;

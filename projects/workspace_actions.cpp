@@ -8,6 +8,7 @@
 #include "projects/project_dialogs.h"
 #include "projects/project_pages.h"
 #include "projects/signature_capture.h"
+#include "projects/workspace_state.h"
 #include "store/app_database.h"
 #include "store/current_project.h"
 #include "store/drafts/config_draft_service.h"
@@ -158,6 +159,14 @@ QCoro::Task<> openWorkspaceExportPreview(QWidget* screen, AppContainer& containe
         co_await docs->openExportPreview(screen);
     else
         reportNotAvailable(screen, container, QStringLiteral("Export preview"));
+}
+
+void openMeasurementBook(QWidget* context, AppContainer& container)
+{
+    if (context->window()->width() >= kMeasurementBookPanelFromWidth)
+        moduleSelection(container).toggle(ModuleType::libretto);
+    else if (!workspaceSectionBuilders(container).openMeasurementBookPage(container, context))
+        reportNotAvailable(context, container, QStringLiteral("Measurement book"));
 }
 
 QCoro::Task<> exportWorkspaceBillPdf(QWidget* screen, AppContainer& container)

@@ -34,6 +34,11 @@ QCoro::Task<> onWorkspaceMenuAction(QWidget* screen, AppContainer& container, QS
 QCoro::Task<> openWorkspaceExportPreview(QWidget* screen, AppContainer& container);
 QCoro::Task<> exportWorkspaceBillPdf(QWidget* screen, AppContainer& container);
 
+// The measurement book: from a window 900 px wide it toggles the
+// workspace's module panel on it, narrower it is pushed as a page.
+inline constexpr int kMeasurementBookPanelFromWidth = 900;
+void openMeasurementBook(QWidget* context, AppContainer& container);
+
 // Reports an action whose subsystem is not there ("errorOccurred").
 void reportNotAvailable(QWidget* screen, AppContainer& container, const QString& what);
 

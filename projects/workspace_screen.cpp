@@ -624,10 +624,7 @@ void ProjectWorkspaceScreen::onViewTab(WorkspaceViewTab tab)
         break;
     case WorkspaceViewTab::modules:
         m_section.set(ProjectTab::workspace);
-        if (window()->width() >= 900)
-            m_module.toggle(ModuleType::libretto);
-        else if (!workspaceSectionBuilders(m_container).openMeasurementBookPage(m_container, this))
-            reportNotAvailable(this, m_container, QStringLiteral("Measurement book"));
+        openMeasurementBook(this, m_container);
         break;
     }
     refreshToolbar(); // a tab clicked again keeps its look

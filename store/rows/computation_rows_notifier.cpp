@@ -515,7 +515,7 @@ void ComputationRowsNotifier::autoGroupBySection(bool pushUndo)
     reorder(orderPositionsBySection, pushUndo);
 }
 
-void ComputationRowsNotifier::clearEstimateRows()
+void ComputationRowsNotifier::clearAll()
 {
     pushUndoSnapshot();
     try {

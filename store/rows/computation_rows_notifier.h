@@ -113,8 +113,10 @@ public:
     void autoGroupBySection(bool pushUndo = true);
 
     // Snapshot, then soft-deletes every estimate row (not isAccounting); the
-    // executed rows keep their numbers.
-    void clearEstimateRows();
+    // executed rows keep their numbers. A failure leaves the rows and puts
+    // its text into the error; the snapshot stays.
+    void clearAll();
+    void clearEstimateRows() { clearAll(); }
 
     // Restore the newest snapshot of one stack and write it back (the rows
     // that differ from the ones shown; everything after a failed write);

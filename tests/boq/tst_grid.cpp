@@ -16,6 +16,7 @@
 #include "core/ui/snack.h"
 #include "store/current_project.h"
 #include "store/rows/computation_rows_notifier.h"
+#include "tests/boq/grid_rig.h"
 #include "tests/store/rows_test_fixture.h"
 
 #include <QApplication>
@@ -46,48 +47,17 @@ ComputationRow row(const QString& id, int order, const QString& section, Categor
     return r;
 }
 
-struct Rig {
-    RowsFixture rows;
-    QString prefsPath = rows.dir.filePath(QStringLiteral("prefs.json"));
-    QWidget window;
-    ComputationGrid* grid = nullptr;
-
+struct Rig : GridRig {
     explicit Rig(const QList<ComputationRow>& stored, int width = 1400, bool autoGroup = true)
+        : GridRig(stored, width, false, [autoGroup](AppContainer& c) {
+              if (!autoGroup)
+                  c.get<AutoGroupSectionsNotifier>().toggleAutoGroupSections();
+          })
     {
-        ui::setAnimationSpeedFactor(0.0);
-        auto& c = rows.container;
-        c.set(std::make_unique<PreferencesFile>([this] { return prefsPath; }));
-        c.set(std::make_unique<LanguageNotifier>());
-        c.set(std::make_unique<TranslationsProvider>(c.get<LanguageNotifier>()));
-        c.set(std::make_unique<AutoGroupSectionsNotifier>(c.get<PreferencesFile>()));
-        c.set(std::make_unique<PanelFoldNotifiers>(c.get<PreferencesFile>()));
-        c.set(std::make_unique<ProjectCurrencyProvider>());
-        c.get<LanguageNotifier>().setLanguage(LanguageType::en);
-        for (const ComputationRow& r : stored)
-            rows.store(r);
-        rows.project().update(kProject);
-        holder().loadRows();
-        settle();
-        if (!autoGroup)
-            c.get<AutoGroupSectionsNotifier>().toggleAutoGroupSections();
-        window.resize(width, 800);
-        grid = new ComputationGrid(c, false, nullptr, &window);
-        grid->setGeometry(0, 0, width, 800);
-        window.show();
-        settle();
     }
 
-    ComputationRowsNotifier& holder() { return rows.container.get<ComputationRowsNotifier>(); }
-    AutoGroupSectionsNotifier& autoGroup() { return rows.container.get<AutoGroupSectionsNotifier>(); }
     ComputationGridModel& model() { return grid->model(); }
 
-    QStringList holderIds()
-    {
-        QStringList ids;
-        for (const ComputationRow& r : holder().state().rows)
-            ids << r.id;
-        return ids;
-    }
     // What the list shows, one entry per line: "S:<title>:<count>",
     // "C:<count>" or the row id.
     QStringList lines()
@@ -113,7 +83,6 @@ struct Rig {
         }
         return -1;
     }
-    QString snack() { return ui::currentSnackBar(&window) ? ui::currentSnackBar(&window)->text() : QString(); }
 
     void dropArticle(const CatalogItem& item, QPoint pos)
     {
