@@ -14,6 +14,7 @@
 #include "boq/row_editor.h"
 #include "documents/project_documents_service.h"
 #include "documents/project_file_repository.h"
+#include "followup/followup_wiring.h"
 #include "pricing/margin_tax_bar.h"
 #include "projects/workspace_state.h"
 #include "projects/home_screen.h"
@@ -73,6 +74,8 @@ void composeContainer(AppContainer& container)
     registerProjectPages(
         container, [c] { return loginPageBuilder(*c)(); }, [c] { return homePageBuilder(*c)(); });
     registerPricing(container);
+    // The measurement book and the billing statements in the module panel.
+    registerFollowup(container);
     // The pages the home screen leads to (settings, history, recycle bin,
     // dashboard); their screens take the place of the stand-ins here.
     registerHomePages(container);

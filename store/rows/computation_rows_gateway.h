@@ -8,6 +8,8 @@
 #include "store/rows/computation_rows_use_cases.h"
 #include "store/rows/rows_delta.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -28,6 +30,13 @@ public:
     // and the article id). Answers the row as stored. A failure of the second
     // statement leaves the row stored with its basic fields.
     ComputationRow addRow(const NewRowFields& fields) const;
+    // Adds an executed row (accounting flag on, measured at the given time,
+    // with the given count) to the open project with all its fields in one
+    // insert: it is stored whole or not at all. Answers it as stored.
+    ComputationRow addExecutedRow(const NewRowFields& fields, const QDateTime& measuredAt,
+                                  double multiplier) const;
+    // The billing stamps of the open project's live rows, as stored.
+    QHash<QString, qint64> billingStamps() const;
     void updateRow(const ComputationRow& row) const;
     void deleteRow(const QString& rowId) const;
     // Soft-deletes the rows in one transaction (nothing when empty).
