@@ -11,11 +11,15 @@
 #include "core/preferences.h"
 #include "core/translations.h"
 #include "boq/grid.h"
+#include "boq/grid_hooks.h"
 #include "boq/row_editor.h"
+#include "documents/boq_import_dialog.h"
 #include "documents/project_documents_service.h"
 #include "documents/project_file_repository.h"
 #include "documents/summary_pdf.h"
+#include "followup/followup_wiring.h"
 #include "pricing/margin_tax_bar.h"
+#include "pricing/project_summary_panel.h"
 #include "projects/workspace_state.h"
 #include "projects/home_screen.h"
 #include "projects/project_pages.h"
@@ -70,11 +74,12 @@ void composeContainer(AppContainer& container)
     registerProjectDocuments(container);
     registerSummaryPdfExport(container);
 
-    // The pages that opening a project leads to; the workspace is still a
-    // stand-in.
+    // The pages that opening a project leads to.
     registerProjectPages(
         container, [c] { return loginPageBuilder(*c)(); }, [c] { return homePageBuilder(*c)(); });
     registerPricing(container);
+    // The measurement book and the billing statements in the module panel.
+    registerFollowup(container);
     // The pages the home screen leads to (settings, history, recycle bin,
     // dashboard); their screens take the place of the stand-ins here.
     registerHomePages(container);
@@ -83,6 +88,10 @@ void composeContainer(AppContainer& container)
     workspaceSectionBuilders(container).grid = [](AppContainer& ctx, QWidget* parent) -> QWidget* {
         return new ComputationGrid(ctx, ReadOnlyScope::of(parent), new MarginTaxBar(ctx), parent);
     };
+    // The grid's commands that documents and pricing carry out.
+    GridCommandHooks& hooks = gridCommandHooks(container);
+    hooks.showBoqImportDialog = [](QWidget* screen, AppContainer& ctx) { return showBoqImportDialog(ctx, screen); };
+    hooks.openProjectSummary = [](QWidget* screen, AppContainer& ctx) { openProjectSummary(ctx, screen); };
 }
 
 } // namespace qd

@@ -55,13 +55,14 @@ QScrollArea[tone="onColor"] QScrollBar::handle:hover { background: %WHITE55%; }
 
 QLineEdit { color: %TEXT%; padding: 12px 11px; font-size: 14px;
   selection-background-color: %BLUE%; selection-color: white; }
-QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox {
+QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox, QDateEdit {
   background: %FILL%; color: %TEXT%; border: 1px solid %BORDER%; border-radius: 12px;
   padding: 13px 12px; font-size: 14px; selection-background-color: %BLUE%; selection-color: white; }
-QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QComboBox:focus {
+QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QComboBox:focus, QDateEdit:focus {
   border: 1px solid %BLUE%; }
 QTextEdit[invalid="true"], QPlainTextEdit[invalid="true"] { border: 1px solid %RED%; }
 QLineEdit QToolButton { background: transparent; border: none; padding: 0; }
+QDateEdit QLineEdit { padding: 0; background: transparent; }
 QTableView[kind="embeddedTable"] { background: transparent; border: none; }
 QTableView[kind="embeddedTable"] QHeaderView::section { background: transparent; border: none; padding: 0;
   color: %HINT%; }

@@ -20,21 +20,7 @@ ComputationRow ComputationRowsUseCases::addRow(const NewRowFields& fields) const
     if (!fields.hasExtras())
         return added;
 
-    ComputationRowChanges extras;
-    if (!fields.sectionName.isEmpty())
-        extras.sectionName = fields.sectionName;
-    if (fields.laborPercent > 0)
-        extras.laborPercent = fields.laborPercent;
-    if (fields.materialPercent > 0)
-        extras.materialPercent = fields.materialPercent;
-    if (fields.equipmentPercent > 0)
-        extras.equipmentPercent = fields.equipmentPercent;
-    if (fields.overheadPercent > 0)
-        extras.overheadPercent = fields.overheadPercent;
-    extras.rentalType = fields.rentalType;
-    extras.isSafety = fields.isSafety;
-    extras.priceListItemId = fields.priceListItemId;
-    const ComputationRow complete = added.copyWith(extras);
+    const ComputationRow complete = added.copyWith(fields.extras());
     m_container.get<UpdateComputationRow>().call(complete);
     return complete;
 }
@@ -59,6 +45,25 @@ SharedRows ComputationRowsUseCases::appendRows(const SharedRows& shown, const QL
     if (!delta.written.empty())
         repository.syncChangedRows(delta, projectId);
     return delta.target;
+}
+
+ComputationRow ComputationRowsUseCases::addExecutedRow(const NewRowFields& fields,
+                                                      const QDateTime& measuredAt, double multiplier) const
+{
+    auto& repository = m_container.get<ComputationRowsRepository>();
+    const QString projectId = currentProjectId();
+    ComputationRow row = AddComputationRow::newRow(projectId, repository.nextOrderNumber(projectId),
+                                                   fields.basic);
+    if (fields.hasExtras())
+        row = row.copyWith(fields.extras());
+    row = row.copyWith({.multiplier = multiplier, .isAccounting = true, .measurementDate = measuredAt});
+    repository.insert(row);
+    return row;
+}
+
+QHash<QString, qint64> ComputationRowsUseCases::billingStamps() const
+{
+    return m_container.get<ComputationRowsRepository>().billingStamps(currentProjectId());
 }
 
 void ComputationRowsUseCases::updateRow(const ComputationRow& row) const

@@ -9,6 +9,8 @@
 #include "store/rows/rows_delta.h"
 #include "store/rows/shared_rows.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -33,6 +35,13 @@ public:
     // in one transaction: each gets a new id and the next order number.
     // Answers the shown rows followed by them.
     SharedRows appendRows(const SharedRows& shown, const QList<ComputationRow>& rows) const;
+    // Adds an executed row (accounting flag on, measured at the given time,
+    // with the given count) to the open project with all its fields in one
+    // insert: it is stored whole or not at all. Answers it as stored.
+    ComputationRow addExecutedRow(const NewRowFields& fields, const QDateTime& measuredAt,
+                                  double multiplier) const;
+    // The billing stamps of the open project's live rows, as stored.
+    QHash<QString, qint64> billingStamps() const;
     void updateRow(const ComputationRow& row) const;
     void deleteRow(const QString& rowId) const;
     // Soft-deletes the rows in one transaction (nothing when empty).

@@ -262,6 +262,27 @@ qsizetype ComputationRowsNotifier::appendRows(const QList<ComputationRow>& rows)
     }
 }
 
+std::optional<ComputationRow> ComputationRowsNotifier::addExecutedRow(const NewRowFields& fields,
+                                                                     const QDateTime& measuredAt,
+                                                                     double multiplier)
+{
+    try {
+        NewRowFields unlocked = fields;
+        unlocked.basic.categoryLocked = false;
+        const ComputationRow added = useCases()->addExecutedRow(unlocked, measuredAt, multiplier);
+        // The snapshot only once the row exists: a refused add leaves no
+        // undo step that would undo nothing.
+        pushUndoSnapshot();
+        SharedRows rows = m_shown;
+        rows.append(makeRowRef(added));
+        publishRows(std::move(rows));
+        return added;
+    } catch (const std::exception& e) {
+        publishError(e);
+        return std::nullopt;
+    }
+}
+
 void ComputationRowsNotifier::updateRow(const ComputationRow& row)
 {
     const QDateTime now = m_clock.now();
@@ -541,17 +562,43 @@ void ComputationRowsNotifier::restore(bool fromUndo)
     if (!snapshot)
         return;
     m_lastEditedRowId.reset();
-    publishRows(*snapshot);
+    const SharedRows restored = withStoredBillingStamps(*snapshot);
+    publishRows(restored);
     try {
         if (m_tableMayDiffer) {
             h->persistRows(state().rows, currentProjectId());
             m_tableMayDiffer = false;
         } else {
-            h->persistChanges(shown, *snapshot, currentProjectId());
+            h->persistChanges(shown, restored, currentProjectId());
         }
     } catch (const std::exception& e) {
         publishError(e);
     }
+}
+
+SharedRows ComputationRowsNotifier::withStoredBillingStamps(const SharedRows& rows)
+{
+    bool unbilled = false;
+    for (qsizetype i = 0; i < rows.size() && !unbilled; ++i)
+        unbilled = rows.row(i).isAccounting && !rows.row(i).salId;
+    if (!unbilled)
+        return rows; // nothing a statement could have stamped since
+    QHash<QString, qint64> stamps;
+    try {
+        stamps = useCases()->billingStamps();
+    } catch (const std::exception&) {
+        // The store still refuses to bill a row twice; the next load shows
+        // the stamps.
+        return rows;
+    }
+    SharedRows stamped = rows;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const ComputationRow& row = rows.row(i);
+        const auto stamp = stamps.constFind(row.id);
+        if (stamp != stamps.constEnd() && row.salId != *stamp)
+            stamped.set(i, makeRowRef(row.copyWith({.salId = *stamp})));
+    }
+    return stamped;
 }
 
 void ComputationRowsNotifier::undo()

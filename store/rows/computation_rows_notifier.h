@@ -88,6 +88,12 @@ public:
     // Answers how many were stored: none after a failure, which is
     // published as the error.
     qsizetype appendRows(const QList<ComputationRow>& rows);
+    // One undo step: a new executed row (accounting flag on, measured at the
+    // given time, with the given count), stored with one insert and
+    // appended. Answers it, or none when the store refused it (then nothing
+    // is stored, no undo step is taken and the failure is in `error`).
+    std::optional<ComputationRow> addExecutedRow(const NewRowFields& fields, const QDateTime& measuredAt,
+                                                 double multiplier = 1);
     // Snapshot unless this continues an edit burst of the same row (less
     // than 2 s since its previous edit; the window slides). Publishes before
     // writing.
@@ -120,7 +126,8 @@ public:
 
     // Restore the newest snapshot of one stack and write it back (the rows
     // that differ from the ones shown; everything after a failed write);
-    // nothing at all when that stack is empty.
+    // nothing at all when that stack is empty. Restored rows show the
+    // billing stamps the store holds: billing is not undone.
     void undo();
     void redo();
 
@@ -149,6 +156,9 @@ private:
     void storeOrder(const OrderDelta& next);
     void reorder(std::vector<qsizetype> (*order)(const SharedRows&), bool snapshot);
     void restore(bool fromUndo);
+    // The rows with the stored billing stamps of executed rows that show
+    // none; the rows as they are when the stamps cannot be read.
+    SharedRows withStoredBillingStamps(const SharedRows& rows);
     QString currentProjectId() const;
 
     std::shared_ptr<ComputationRowsUseCases> useCases();

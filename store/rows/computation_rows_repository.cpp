@@ -281,6 +281,16 @@ void ComputationRowsRepository::storeOrderChanges(const OrderDelta& delta)
     batchUpdate(delta.target.rows());
 }
 
+QHash<QString, qint64> ComputationRowsRepository::billingStamps(const QString& projectId)
+{
+    QHash<QString, qint64> stamps;
+    for (const ComputationRow& row : loadByProject(projectId)) {
+        if (row.salId)
+            stamps.insert(row.id, *row.salId);
+    }
+    return stamps;
+}
+
 SqliteComputationRowsRepository::SqliteComputationRowsRepository(AppDatabase& database,
                                                                  const Clock& clock)
     : m_database(database), m_clock(clock) {}
@@ -303,6 +313,23 @@ QList<ComputationRow> SqliteComputationRowsRepository::loadByProject(const QStri
                                : ComputationRowRecord::fromMap(statement.row()).toRow());
         }
         return rows;
+    });
+}
+
+QHash<QString, qint64> SqliteComputationRowsRepository::billingStamps(const QString& projectId)
+{
+    return storing("Failed to load billing stamps", [&] {
+        QHash<QString, qint64> stamps;
+        for (const sql::Row& row : m_database.database().query(
+                 QStringLiteral("SELECT row_id, sal_id FROM computation_rows "
+                                "WHERE project_id = ? AND is_deleted = 0 AND sal_id IS NOT NULL"),
+                 {projectId})) {
+            const std::optional<QString> id = row.value(QStringLiteral("row_id")).text();
+            const std::optional<qint64> salId = row.value(QStringLiteral("sal_id")).integer();
+            if (id && salId)
+                stamps.insert(*id, *salId);
+        }
+        return stamps;
     });
 }
 

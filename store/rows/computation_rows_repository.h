@@ -8,6 +8,7 @@
 #include "store/rows/computation_row.h"
 #include "store/rows/rows_delta.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,10 @@ public:
     // was made from: the same end, writing only the rows whose number or
     // content changed. This default rewrites every row of the list.
     virtual void storeOrderChanges(const OrderDelta& delta);
+    // The billing stamps of the project's live rows, by row id: what undo
+    // and redo put back on screen over their older copies. This default
+    // reads the live rows.
+    virtual QHash<QString, qint64> billingStamps(const QString& projectId);
 };
 
 // Every operation asks the database holder for the open connection first and
@@ -72,6 +77,7 @@ public:
     void batchSoftDelete(const QStringList& rowIds) override;
     void syncChangedRows(const RowsDelta& delta, const QString& projectId) override;
     void storeOrderChanges(const OrderDelta& delta) override;
+    QHash<QString, qint64> billingStamps(const QString& projectId) override;
 
 private:
     AppDatabase& m_database;

@@ -14,6 +14,25 @@ bool NewRowFields::hasExtras() const
         || isSafety || priceListItemId.has_value();
 }
 
+ComputationRowChanges NewRowFields::extras() const
+{
+    ComputationRowChanges changes;
+    if (!sectionName.isEmpty())
+        changes.sectionName = sectionName;
+    if (laborPercent > 0)
+        changes.laborPercent = laborPercent;
+    if (materialPercent > 0)
+        changes.materialPercent = materialPercent;
+    if (equipmentPercent > 0)
+        changes.equipmentPercent = equipmentPercent;
+    if (overheadPercent > 0)
+        changes.overheadPercent = overheadPercent;
+    changes.rentalType = rentalType;
+    changes.isSafety = isSafety;
+    changes.priceListItemId = priceListItemId;
+    return changes;
+}
+
 QList<ComputationRow> LoadComputationRows::call(const QString& projectId) const
 {
     return sortComputationRows(m_repository.loadByProject(projectId));
@@ -21,8 +40,16 @@ QList<ComputationRow> LoadComputationRows::call(const QString& projectId) const
 
 ComputationRow AddComputationRow::call(const QString& projectId, const BasicRowFields& fields) const
 {
+    const ComputationRow row = newRow(projectId, m_repository.nextOrderNumber(projectId), fields);
+    m_repository.insert(row);
+    return row;
+}
+
+ComputationRow AddComputationRow::newRow(const QString& projectId, int orderNumber,
+                                         const BasicRowFields& fields)
+{
     ComputationRow row;
-    row.orderNumber = m_repository.nextOrderNumber(projectId);
+    row.orderNumber = orderNumber;
     row.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     row.projectId = projectId;
     row.description = fields.description;
@@ -35,7 +62,6 @@ ComputationRow AddComputationRow::call(const QString& projectId, const BasicRowF
     row.categoryLocked = fields.categoryLocked;
     row.rowUnitType = fields.unit;
     // Everything else keeps the defaults of a fresh ComputationRow.
-    m_repository.insert(row);
     return row;
 }
 

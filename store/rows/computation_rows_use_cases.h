@@ -43,6 +43,8 @@ struct NewRowFields {
     // A non-empty section, a percent above 0 (negative ones are dropped), a
     // rental type, the safety flag or an article id.
     bool hasExtras() const;
+    // Those extras as changes of a new row.
+    ComputationRowChanges extras() const;
 };
 
 // The project's live rows in display order (sortComputationRows).
@@ -63,6 +65,8 @@ class AddComputationRow {
 public:
     explicit AddComputationRow(ComputationRowsRepository& repository) : m_repository(repository) {}
     ComputationRow call(const QString& projectId, const BasicRowFields& fields) const;
+    // The row call() stores, not stored.
+    static ComputationRow newRow(const QString& projectId, int orderNumber, const BasicRowFields& fields);
 
 private:
     ComputationRowsRepository& m_repository;

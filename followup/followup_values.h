@@ -1,0 +1,75 @@
+#pragma once
+
+// The figures of the contract follow-up, as pure functions of the open
+// project's rows: the estimate and executed rows, their totals, the
+// measurement book's lines and the rows no billing statement has billed yet.
+// Everything is computed in double in the order written and never rounded;
+// the texts round when they print.
+
+#include "store/rows/computation_row.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+namespace qd {
+
+// The sum of quantity x unit price over the rows; 0 for none.
+double sumLineTotals(const QList<ComputationRow>& rows);
+// executed / budget x 100 clamped to 0..999 when the budget is above 0,
+// else 0.
+double executedPercent(double budgetTotal, double executedTotal);
+
+// One description of the measurement book.
+struct MeasurementBookLine {
+    QString description;
+    double budgetQuantity = 0;
+    double executedQuantity = 0;
+    double unitPrice = 0;
+    double percent = 0;
+    bool isNewPrice = false;
+
+    // More executed than budgeted, against a budget above 0.
+    bool isOverBudget() const { return executedQuantity > budgetQuantity && budgetQuantity > 0; }
+
+    friend bool operator==(const MeasurementBookLine&, const MeasurementBookLine&) = default;
+};
+
+// One line per exact description (letter case and blanks count), sorted by
+// description in character order. Quantities add up per group; the unit
+// price is the last estimate row's; the percent is executed / budget x 100,
+// 999 with executed work and no budget, else 0 (never clamped).
+QList<MeasurementBookLine> measurementBookLines(const QList<ComputationRow>& rows);
+
+// The lines whose description contains the search text, letter case
+// ignored; all of them for an empty search.
+QList<MeasurementBookLine> matchingLines(const QList<MeasurementBookLine>& lines, const QString& search);
+
+enum class LineStatus { onTrack, nearlyDone, overBudget };
+// Over budget; else nearly done above 80 %; else on track.
+LineStatus lineStatus(const MeasurementBookLine& line);
+// Red, orange and green.
+QColor lineStatusColor(LineStatus status);
+
+// Fixed English, for assistive technology: "Walls, 120% complete, over
+// budget".
+QString lineAccessibleLabel(const MeasurementBookLine& line);
+
+// A value with exactly `decimals` decimals, "." as mark, ties away from
+// zero, then "%": "42.5%", "120%".
+QString fixedPercentText(double value, int decimals);
+
+// The executed rows without a billing statement, in list order.
+QList<ComputationRow> collectUnbilledExecutedRows(const QList<ComputationRow>& rows);
+
+// A percent typed in the billing dialog: parseNumber, 0 for no value,
+// clamped to 0..100.
+double readBillingPercent(const QString& text);
+// The net payable of an amount: A = amount x (1 - discount / 100), then
+// A - withholding x A / 100.
+double netPayablePreview(double amount, double discountPercent, double withholdingPercent);
+// A statement's percent as its shortest text with at least one decimal and
+// "%": "5.0%", "0.5%", "12.75%".
+QString statementPercentText(double percent);
+
+} // namespace qd

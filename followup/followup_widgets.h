@@ -1,0 +1,102 @@
+#pragma once
+
+// Small painted pieces of the follow-up panels: coloured bands and boxes,
+// progress lines, and the glyphs they use.
+
+#include <QColor>
+#include <QFrame>
+#include <QWidget>
+
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace qd {
+
+namespace followup_icon {
+inline constexpr char16_t search = 0xE8B6;
+inline constexpr char16_t copy = 0xE14D;
+inline constexpr char16_t warning = 0xE002;
+inline constexpr char16_t receipt = 0xE8B0;
+inline constexpr char16_t pending = 0xE8B5; // a clock
+inline constexpr char16_t verified = 0xE86C; // a ticked circle
+inline constexpr char16_t event = 0xE878;
+} // namespace followup_icon
+
+// A rounded box in one colour, with an optional border.
+class FilledBox : public QFrame {
+    Q_OBJECT
+public:
+    FilledBox(QColor fill, QWidget* parent = nullptr, int radius = 8);
+
+    void setFill(QColor fill);
+    void setBorder(std::optional<QColor> border);
+    QColor fill() const { return m_fill; }
+    std::optional<QColor> border() const { return m_border; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_fill;
+    std::optional<QColor> m_border;
+    int m_radius;
+};
+
+// One line of text in a colour of its own (statuses, amounts on coloured
+// bands), never cut: it asks for its whole width.
+class ColouredText : public QWidget {
+    Q_OBJECT
+public:
+    explicit ColouredText(QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    QColor color() const { return m_color; }
+    void setColor(const QColor& color);
+    void setAlignment(Qt::Alignment alignment);
+    // Bold, and the pixel size when above 0.
+    void setEmphasis(bool bold, int pixelSize = 0);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    QColor m_color;
+    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+// A thin bar filled to a share of its width (0..1).
+class ProgressLine : public QWidget {
+    Q_OBJECT
+public:
+    ProgressLine(int height, QWidget* parent = nullptr);
+
+    void setProgress(double share, QColor fill, QColor track);
+    double share() const { return m_share; }
+    QColor fillColor() const { return m_fill; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double m_share = 0;
+    QColor m_fill;
+    QColor m_track;
+};
+
+// The look of an outlined box: the border colour at half opacity.
+QColor outlineColor();
+
+// A list that scrolls vertically, without a frame.
+QScrollArea* verticalList(const QString& name, QWidget* parent);
+// A new content for the list with its column (no margins but the scroll
+// bar's); the old content goes later, as a button on it may still be in
+// its click.
+QVBoxLayout* replaceListContent(QScrollArea* list, const QString& name, int spacing);
+
+} // namespace qd

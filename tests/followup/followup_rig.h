@@ -1,0 +1,119 @@
+#pragma once
+
+// The follow-up panels over a real database and the real rows and billing
+// holders, wired as the application wires them, with a fake clock.
+
+#include "core/app/app_theme.h"
+#include "core/translations.h"
+#include "core/ui/overlay_dialog.h"
+#include "core/ui/page_route.h"
+#include "core/ui/snack.h"
+#include "followup/followup_providers.h"
+#include "followup/followup_wiring.h"
+#include "store/billing/billing_notifiers.h"
+#include "store/current_project.h"
+#include "store/lists_wiring.h"
+#include "store/project/project_config_notifier.h"
+#include "store/rows/computation_row_record.h"
+#include "store/rows/computation_rows_notifier.h"
+#include "store/rows/rows_wiring.h"
+#include "tests/store/lists_test_fixture.h"
+#include "tests/store/tst_wiring_support.h"
+
+#include <QBoxLayout>
+#include <QtTest>
+
+namespace qd::test {
+
+inline const QString kNbsp(QChar(0x00A0));
+inline QString eur(const QString& digits)
+{
+    return digits + kNbsp + QStringLiteral(" EUR");
+}
+
+inline void settleWidgets()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+struct FollowupRig {
+    StoreContainer store;
+    QWidget window;
+
+    explicit FollowupRig(bool dark = false)
+    {
+        ui::setAnimationSpeedFactor(0.0);
+        applyAppTheme(dark);
+        store.clock->set(QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::LocalTime));
+        store.container.registerFactory<LanguageNotifier>([](AppContainer&) {
+            auto language = std::make_unique<LanguageNotifier>();
+            language->setLanguage(LanguageType::en);
+            return language;
+        });
+        store.container.registerFactory<TranslationsProvider>(
+            [](AppContainer& c) { return std::make_unique<TranslationsProvider>(c.get<LanguageNotifier>()); });
+        registerRowsStore(store.container);
+        registerListsAndBillingStore(store.container);
+        registerFollowup(store.container);
+        window.resize(520, 860);
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+    }
+
+    template <typename T>
+    T& get() { return store.get<T>(); }
+    ComputationRowsNotifier& rows() { return store.get<ComputationRowsNotifier>(); }
+    QString tr(const char* key) { return get<TranslationsProvider>().state().tr(QString::fromLatin1(key)); }
+
+    void insert(const ComputationRow& row)
+    {
+        store.db().insert(QStringLiteral("computation_rows"), ComputationRowRecord::fromRow(row).toMap());
+    }
+    // Opens project p1 in euros and waits for its rows.
+    void open(const QString& id = QStringLiteral("p1"))
+    {
+        rows();
+        store.get<ProjectConfigNotifier>().save(project(id, CurrencyType::eur));
+        settleWidgets();
+    }
+    // Shows the panel in the window.
+    template <typename Panel>
+    Panel* show()
+    {
+        auto* panel = new Panel(store.container, &window);
+        window.layout()->addWidget(panel);
+        window.show();
+        settleWidgets();
+        return panel;
+    }
+
+    template <typename T = QWidget>
+    T* find(const QString& name) const
+    {
+        return window.findChild<T*>(name);
+    }
+    QString snack() const
+    {
+        ui::SnackBar* s = ui::currentSnackBar(&window);
+        return s ? s->text() : QString();
+    }
+    int snackMs() const
+    {
+        ui::SnackBar* s = ui::currentSnackBar(&window);
+        return s ? s->durationMs() : -1;
+    }
+    ui::OverlayDialog* dialog() const { return window.findChild<ui::OverlayDialog*>(); }
+
+    qint64 liveRows(const QString& where = QStringLiteral("1"))
+    {
+        return *store.db()
+                    .queryValue(QStringLiteral("SELECT COUNT(*) FROM computation_rows WHERE is_deleted = 0 AND ")
+                                + where)
+                    .integer();
+    }
+};
+
+} // namespace qd::test
