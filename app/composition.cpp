@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/platform/file_dialogs.h"
 #include "core/platform/known_folders.h"
+#include "core/platform/printing.h"
 #include "core/platform/process_runner.h"
 #include "core/preferences.h"
 #include "core/translations.h"
@@ -14,6 +15,7 @@
 #include "boq/row_editor.h"
 #include "documents/project_documents_service.h"
 #include "documents/project_file_repository.h"
+#include "documents/system_print_service.h"
 #include "pricing/margin_tax_bar.h"
 #include "projects/workspace_state.h"
 #include "projects/home_screen.h"
@@ -39,6 +41,7 @@ void composeContainer(AppContainer& container)
         [](AppContainer&) { return platform::createProcessRunner(); });
     container.registerFactory<KnownFolders>([](AppContainer&) { return createSystemKnownFolders(); });
     container.registerFactory<FileDialogs>([](AppContainer&) { return createSystemFileDialogs(); });
+    container.registerFactory<PrintService>([](AppContainer&) { return createSystemPrintService(); });
     container.registerFactory<AppDatabase>([](AppContainer& c) {
         return std::make_unique<AppDatabase>(c.get<KnownFolders>(), c.get<Clock>());
     });
