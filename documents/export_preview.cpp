@@ -22,6 +22,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -804,6 +805,10 @@ void ExportPreviewScreen::scheduleRebuild()
 
 void ExportPreviewScreen::rebuild()
 {
+    // The print dialog runs its own event loop under the export button:
+    // the page is built again once it has closed.
+    if (m_printing)
+        return;
     m_rebuildPending = false;
     const QuotePdfInput in = openProjectQuoteInput(m_container);
     m_input = in;
@@ -869,10 +874,7 @@ QWidget* ExportPreviewScreen::buildBody(const QuotePdfInput& in)
     column->addWidget(canvas(base, "previewCover",
                              [in](PreviewLayout& l, double w) { return coverBlock(l, w, in); }, card));
     column->addSpacing(24);
-    auto* table = canvas(base, "previewRowsTable", [document, currency, t](PreviewLayout& l, double w) {
-        return rowsTable(l, w, *document, currency, t);
-    }, nullptr);
-    column->addWidget(new TableScroller(table, card));
+    column->addWidget(new TableScroller(createPreviewRowsTable(document, currency, t, base), card));
     column->addSpacing(16);
     column->addWidget(canvas(base, "previewTotals", [document, currency, t](PreviewLayout& l, double w) {
         return totalsBlock(l, w, document->totals, currency, t);
@@ -894,16 +896,32 @@ void ExportPreviewScreen::printQuote()
     QuotePdfInput input = m_input;
     input.now = m_container.get<Clock>().now();
     const Translations t = input.translations;
-    QPointer<QWidget> self(this);
+    QPointer<ExportPreviewScreen> self(this);
+    m_printing = true;
+    const auto done = qScopeGuard([self] {
+        if (!self)
+            return;
+        self->m_printing = false;
+        if (self->m_rebuildPending)
+            QTimer::singleShot(0, self, &ExportPreviewScreen::rebuild);
+    });
     try {
         m_container.get<PrintService>().printDocument(
             window(), t.tr(QStringLiteral("exportDocTitle")),
             [input](QPagedPaintDevice& device, const QPageLayout&) { paintQuotePdf(device, input); });
     } catch (const std::exception& e) {
-        showQuoteExportFailure(self, t, QString::fromUtf8(e.what()));
+        showQuoteExportFailure(QPointer<QWidget>(self), t, QString::fromUtf8(e.what()));
     } catch (...) {
-        showQuoteExportFailure(self, t, QStringLiteral("unknown error"));
+        showQuoteExportFailure(QPointer<QWidget>(self), t, QStringLiteral("unknown error"));
     }
+}
+
+PreviewCanvas* createPreviewRowsTable(std::shared_ptr<const ExportDocument> document, CurrencyType currency,
+                                     const Translations& translations, const QFont& base, QWidget* parent)
+{
+    return canvas(base, "previewRowsTable", [document, currency, translations](PreviewLayout& l, double w) {
+        return rowsTable(l, w, *document, currency, translations);
+    }, parent);
 }
 
 QuotePdfInput openProjectQuoteInput(AppContainer& container)

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include <qcoro/qcorotask.h>
 
@@ -120,6 +121,11 @@ private:
     mutable QList<PreviewShape> m_shapes;
 };
 
+// The items table of a document as the preview draws it: the heads, then a
+// block per item.
+PreviewCanvas* createPreviewRowsTable(std::shared_ptr<const ExportDocument> document, CurrencyType currency,
+                                     const Translations& translations, const QFont& base, QWidget* parent = nullptr);
+
 // The preview page. It has no state of its own: every build reads the open
 // project's configuration, estimate rows, signatures, margin, second tax
 // and the translations from the container, and any change of them builds
@@ -147,6 +153,7 @@ private:
     QWidget* m_bar = nullptr;
     QWidget* m_body = nullptr;
     bool m_rebuildPending = false;
+    bool m_printing = false;
 };
 
 // The open project's quote as the holders hold it now: configuration,

@@ -109,10 +109,14 @@ public:
     QStringList jobs;
     QList<QByteArray> documents;
     std::optional<QString> failure;
+    // Runs while the dialog would be open (its own event loop turning).
+    std::function<void()> whileOpen;
 
     bool printDocument(QWidget*, const QString& jobName, const Layout& layout) override
     {
         jobs << jobName;
+        if (whileOpen)
+            whileOpen();
         if (failure)
             throw std::runtime_error(failure->toStdString());
         QByteArray bytes;
@@ -696,6 +700,29 @@ private slots:
         QCOMPARE(rig.snack(), rig.tr("pdfExportFailed").replace(QStringLiteral("{error}"), QStringLiteral("printer offline")));
         QCOMPARE(ui::currentSnackBar(&rig.window)->background(), QColor::fromRgba(ui::kErrorRed));
         QCOMPARE(rig.navigator->depth(), 2);
+    }
+
+    // A change while the print dialog is open rebuilds the page only once
+    // the dialog has closed, not under the button that opened it.
+    void changeWhilePrintingRebuildsAfterwards()
+    {
+        PreviewRig rig;
+        rig.storeProject(fixtureConfig(), fixtureRows());
+        rig.open();
+        QPointer<QToolButton> button = rig.find<QToolButton>("previewExportButton");
+        int labelsWhileOpen = -1;
+        rig.printer->whileOpen = [&] {
+            rig.get<MarginPercentNotifier>().setMarginPercent(7);
+            settle();
+            QVERIFY(button);
+            labelsWhileOpen = int(rig.canvas("previewTotals")->texts(QStringLiteral("totalLabel")).size());
+        };
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(labelsWhileOpen, 1);
+        settle();
+        QVERIFY(!button);
+        QCOMPARE(rig.canvas("previewTotals")->texts(QStringLiteral("totalLabel")).size(), 2);
+        QCOMPARE(rig.printer->documents.size(), 1);
     }
 
     // The system service's printer, pointed at a PDF file: the same pages
