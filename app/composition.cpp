@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/platform/file_dialogs.h"
 #include "core/platform/known_folders.h"
+#include "core/platform/printing.h"
 #include "core/platform/process_runner.h"
 #include "core/preferences.h"
 #include "core/translations.h"
@@ -18,6 +19,7 @@
 #include "documents/project_file_repository.h"
 #include "documents/summary_pdf.h"
 #include "followup/followup_wiring.h"
+#include "documents/system_print_service.h"
 #include "pricing/margin_tax_bar.h"
 #include "pricing/project_summary_panel.h"
 #include "projects/workspace_state.h"
@@ -44,6 +46,7 @@ void composeContainer(AppContainer& container)
         [](AppContainer&) { return platform::createProcessRunner(); });
     container.registerFactory<KnownFolders>([](AppContainer&) { return createSystemKnownFolders(); });
     container.registerFactory<FileDialogs>([](AppContainer&) { return createSystemFileDialogs(); });
+    container.registerFactory<PrintService>([](AppContainer&) { return createSystemPrintService(); });
     container.registerFactory<AppDatabase>([](AppContainer& c) {
         return std::make_unique<AppDatabase>(c.get<KnownFolders>(), c.get<Clock>());
     });

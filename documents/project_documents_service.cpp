@@ -5,6 +5,7 @@
 #include "core/platform/known_folders.h"
 #include "core/translations.h"
 #include "documents/export_folder.h"
+#include "documents/export_preview.h"
 #include "documents/project_file_actions.h"
 #include "documents/quote_pdf.h"
 #include "pricing/pricing_totals.h"
@@ -44,22 +45,12 @@ QCoro::Task<> DocumentsService::emailCurrentProject(QWidget* screen, AppContaine
 
 QCoro::Task<> DocumentsService::openExportPreview(QWidget* screen)
 {
-    reportNotAvailable(screen, m_container, QStringLiteral("Export preview"));
-    co_return;
+    co_await qd::openExportPreview(screen, m_container);
 }
 
 QCoro::Task<> DocumentsService::exportBillPdf(QWidget* screen, AppContainer& container)
 {
-    QuotePdfInput in;
-    in.config = container.get<ProjectConfigNotifier>().state().config;
-    in.rows = collectEstimateRows(container.get<ComputationRowsNotifier>().state());
-    const SignaturesState& signatures = container.get<SignaturesNotifier>().state();
-    in.clientSignature = signatures.client;
-    in.technicianSignature = signatures.technician;
-    in.translations = container.get<TranslationsProvider>().state();
-    in.marginPercent = container.get<MarginPercentNotifier>().value();
-    in.tax2Percent = container.get<SecondTaxPercentNotifier>().value();
-    in.now = container.get<Clock>().now();
+    const QuotePdfInput in = openProjectQuoteInput(container);
     AppContainer* c = &container;
     auto done = qd::exportBillPdf(QPointer<QWidget>(screen), in,
                                   [c] { return chooseExportFolder(c->get<KnownFolders>()); });

@@ -1,8 +1,8 @@
 #pragma once
 
 // The document operations the project screens start, as far as they are
-// built: the project file and the quote PDF. E-mail and the export preview
-// report that they are not available.
+// built: the project file, the quote PDF and the export preview. E-mail
+// reports that it is not available.
 
 #include "store/interfaces/project_documents.h"
 

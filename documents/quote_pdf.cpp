@@ -472,28 +472,12 @@ void paintCover(QPainter& p, const PdfFonts& fonts, const QuotePdfInput& in, con
     p.drawText(QRectF(band.left() + 28, band.top() + 28 + titleH + 10, band.width() - 56, subH),
                Qt::AlignHCenter | Qt::TextWordWrap, t.tr(QStringLiteral("exportAppName")));
     y = band.bottom() + 50;
-    y = paintTitledBlock(p, fonts, area.left(), y, area.width(), t.tr(QStringLiteral("exportProject")),
-                         {{t.tr(QStringLiteral("projectRef")), c.projectRef},
-                          {t.tr(QStringLiteral("country")), c.country},
-                          {t.tr(QStringLiteral("city")), c.city},
-                          {t.tr(QStringLiteral("municipality")), c.municipality},
-                          {t.tr(QStringLiteral("address")), c.projectAddress},
-                          {t.tr(QStringLiteral("currency")), currencyLabel(c.currency)}});
-    y += 28;
-    QList<std::pair<QString, QString>> client{
-        {t.tr(storedKey(c.clientType) == QLatin1String("physical") ? QStringLiteral("exportName")
-                                                                    : QStringLiteral("exportCompany")),
-         c.clientDisplayName()}};
-    if (c.rccmClient && !c.rccmClient->isEmpty())
-        client.append({t.tr(QStringLiteral("rccm")), *c.rccmClient});
-    client.append({t.tr(QStringLiteral("address")), c.clientAddress});
-    y = paintTitledBlock(p, fonts, area.left(), y, area.width(), t.tr(QStringLiteral("exportClient")), client);
-    y += 28;
-    paintTitledBlock(p, fonts, area.left(), y, area.width(), t.tr(QStringLiteral("exportTechnician")),
-                     {{t.tr(QStringLiteral("exportName")), c.technicianFullName()},
-                      {t.tr(QStringLiteral("exportTitle")), c.technicianTitle},
-                      {t.tr(QStringLiteral("exportRegistration")), c.technicianRccm},
-                      {t.tr(QStringLiteral("address")), c.technicianAddress}});
+    const QList<QuoteInfoBlock> blocks = quoteCoverBlocks(c, t);
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        if (i > 0)
+            y += 28;
+        y = paintTitledBlock(p, fonts, area.left(), y, area.width(), blocks[i].title, blocks[i].lines);
+    }
     p.setFont(fonts.font(9));
     p.setPen(kPdfLabel);
     p.drawText(area, Qt::AlignRight | Qt::AlignBottom,
@@ -595,6 +579,35 @@ SignaturePlacement signaturePlacement(const ProjectConfig& config, bool hasClien
     p.technician = !config.technicianFullName().isEmpty() || hasTechnicianImage;
     p.technicianAtRight = p.technician;
     return p;
+}
+
+QStringList quoteItemsHeads(const Translations& t)
+{
+    return itemsHeads(t);
+}
+
+QList<QuoteInfoBlock> quoteCoverBlocks(const ProjectConfig& c, const Translations& t)
+{
+    QList<std::pair<QString, QString>> client{
+        {t.tr(storedKey(c.clientType) == QLatin1String("physical") ? QStringLiteral("exportName")
+                                                                    : QStringLiteral("exportCompany")),
+         c.clientDisplayName()}};
+    if (c.rccmClient && !c.rccmClient->isEmpty())
+        client.append({t.tr(QStringLiteral("rccm")), *c.rccmClient});
+    client.append({t.tr(QStringLiteral("address")), c.clientAddress});
+    return {{t.tr(QStringLiteral("exportProject")),
+             {{t.tr(QStringLiteral("projectRef")), c.projectRef},
+              {t.tr(QStringLiteral("country")), c.country},
+              {t.tr(QStringLiteral("city")), c.city},
+              {t.tr(QStringLiteral("municipality")), c.municipality},
+              {t.tr(QStringLiteral("address")), c.projectAddress},
+              {t.tr(QStringLiteral("currency")), currencyLabel(c.currency)}}},
+            {t.tr(QStringLiteral("exportClient")), client},
+            {t.tr(QStringLiteral("exportTechnician")),
+             {{t.tr(QStringLiteral("exportName")), c.technicianFullName()},
+              {t.tr(QStringLiteral("exportTitle")), c.technicianTitle},
+              {t.tr(QStringLiteral("exportRegistration")), c.technicianRccm},
+              {t.tr(QStringLiteral("address")), c.technicianAddress}}}};
 }
 
 PdfRowTexts pdfRowTexts(const ComputationRow& row, CurrencyType currency)
@@ -806,6 +819,11 @@ void showExportFailure(const QPointer<QWidget>& screen, const Translations& t, c
 }
 
 } // namespace
+
+void showQuoteExportFailure(const QPointer<QWidget>& screen, const Translations& translations, const QString& error)
+{
+    showExportFailure(screen, translations, error);
+}
 
 QFuture<std::optional<SavedQuotePdf>> exportBillPdf(const QPointer<QWidget>& screen, const QuotePdfInput& input,
                                                     const std::function<QString()>& chooseFolder,

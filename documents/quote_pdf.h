@@ -99,6 +99,19 @@ struct SignaturePlacement {
 };
 SignaturePlacement signaturePlacement(const ProjectConfig& config, bool hasClientImage, bool hasTechnicianImage);
 
+// The ten heads of the items table: "#", description, section, "n", L, l,
+// H, quantity, unit price, total.
+QStringList quoteItemsHeads(const Translations& translations);
+
+// A titled block of label / value lines of the cover; a line with an empty
+// value is not printed.
+struct QuoteInfoBlock {
+    QString title;
+    QList<std::pair<QString, QString>> lines;
+};
+// The project, client and technician blocks, in this order.
+QList<QuoteInfoBlock> quoteCoverBlocks(const ProjectConfig& config, const Translations& translations);
+
 // The ten cells of a row's own line, then nine (no number) per printed
 // measure line, as the items table prints them.
 struct PdfRowTexts {
@@ -128,6 +141,10 @@ SavedQuotePdf saveQuotePdf(const QuotePdfInput& input, const QString& folder, co
 
 // tr("pdfGenerated") with "{size}" filled, ": ", the file name.
 QString quotePdfSavedMessage(const Translations& translations, const SavedQuotePdf& saved);
+
+// Shows "pdfExportFailed" with the error on the error red, while the screen
+// exists.
+void showQuoteExportFailure(const QPointer<QWidget>& screen, const Translations& translations, const QString& error);
 
 // The export action behind the toolbar, the editor menu and Ctrl+E: no
 // estimate rows gives "noDataToExport" and no file; otherwise the quote is

@@ -26,6 +26,7 @@ inline constexpr char16_t personAdd = 0xE7FE;
 inline constexpr char16_t drafts = 0xE151; // an opened envelope
 inline constexpr char16_t tune = 0xE429;   // sliders
 inline constexpr char16_t print = 0xE8AD;  // a printer
+inline constexpr char16_t pictureAsPdf = 0xE415;
 } // namespace icon
 
 // The icon font's family, loaded once from the resources.

@@ -14,8 +14,7 @@
 
 namespace qd::ui {
 
-namespace {
-QToolButton* compactIconButton(QWidget* parent, char16_t glyph, const QString& tooltip, const char* name)
+QToolButton* appBarIconButton(QWidget* parent, char16_t glyph, const QString& tooltip, const char* name)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -27,13 +26,40 @@ QToolButton* compactIconButton(QWidget* parent, char16_t glyph, const QString& t
     b->setCursor(Qt::PointingHandCursor);
     return b;
 }
-} // namespace
 
 QWidget* buildTopNavigationBar(QWidget* parent, const Translations& translations, std::function<void()> onHome,
                                const QString& title, const QList<QWidget*>& actions, bool showBack)
 {
-    auto* bar = new QFrame(parent);
+    auto* leading = new QWidget(parent);
+    leading->setFixedWidth(showBack ? 78 : 56);
+    auto* lead = new QHBoxLayout(leading);
+    lead->setContentsMargins(8, 0, 0, 0);
+    lead->setSpacing(2);
+    auto* home = appBarIconButton(leading, icon::home, translations.tr(QStringLiteral("navHome")), "navHomeButton");
+    QObject::connect(home, &QToolButton::clicked, leading, [onHome] {
+        if (onHome)
+            onHome();
+    });
+    lead->addWidget(home);
+    if (showBack) {
+        auto* back =
+            appBarIconButton(leading, icon::chevronLeft, translations.tr(QStringLiteral("navBack")), "navBackButton");
+        QObject::connect(back, &QToolButton::clicked, leading, [leading] {
+            if (Navigator* nav = Navigator::of(leading); nav && nav->canPop())
+                nav->maybePop();
+        });
+        lead->addWidget(back);
+    }
+    lead->addStretch();
+    auto* bar = buildTitleBar(parent, title, leading, actions);
     bar->setObjectName(QStringLiteral("topNavigationBar"));
+    return bar;
+}
+
+QWidget* buildTitleBar(QWidget* parent, const QString& title, QWidget* leading, const QList<QWidget*>& actions)
+{
+    auto* bar = new QFrame(parent);
+    bar->setObjectName(QStringLiteral("titleBar"));
     setKind(bar, kind::appBar);
     bar->setFixedHeight(kAppBarHeight);
     // Three columns: the leading buttons, the title centred on the whole
@@ -42,28 +68,10 @@ QWidget* buildTopNavigationBar(QWidget* parent, const Translations& translations
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
 
-    auto* leading = new QWidget(bar);
+    if (!leading)
+        leading = new QWidget(bar);
+    leading->setParent(bar);
     leading->setObjectName(QStringLiteral("topBarLeading"));
-    leading->setFixedWidth(showBack ? 78 : 56);
-    auto* lead = new QHBoxLayout(leading);
-    lead->setContentsMargins(8, 0, 0, 0);
-    lead->setSpacing(2);
-    auto* home = compactIconButton(leading, icon::home, translations.tr(QStringLiteral("navHome")), "navHomeButton");
-    QObject::connect(home, &QToolButton::clicked, bar, [onHome] {
-        if (onHome)
-            onHome();
-    });
-    lead->addWidget(home);
-    if (showBack) {
-        auto* back =
-            compactIconButton(leading, icon::chevronLeft, translations.tr(QStringLiteral("navBack")), "navBackButton");
-        QObject::connect(back, &QToolButton::clicked, bar, [bar] {
-            if (Navigator* nav = Navigator::of(bar); nav && nav->canPop())
-                nav->maybePop();
-        });
-        lead->addWidget(back);
-    }
-    lead->addStretch();
     grid->addWidget(leading, 0, 0, Qt::AlignLeft);
 
     auto* trailing = new QWidget(bar);
@@ -86,7 +94,7 @@ QWidget* buildTopNavigationBar(QWidget* parent, const Translations& translations
     label->setFont(f);
     grid->addWidget(label, 0, 1);
 
-    const int side = std::max(leading->width(), trailing->sizeHint().width());
+    const int side = std::max({leading->minimumWidth(), leading->sizeHint().width(), trailing->sizeHint().width()});
     grid->setColumnMinimumWidth(0, side);
     grid->setColumnMinimumWidth(2, side);
     grid->setColumnStretch(1, 1);

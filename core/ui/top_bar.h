@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+class QToolButton;
 class QWidget;
 
 namespace qd {
@@ -22,5 +23,12 @@ inline constexpr double kAppBarTitleLetterSpacing = -0.2;
 QWidget* buildTopNavigationBar(QWidget* parent, const Translations& translations,
                                std::function<void()> onHome, const QString& title,
                                const QList<QWidget*>& actions = {}, bool showBack = false);
+
+// The bar under buildTopNavigationBar: the leading widget (none: an empty
+// column), the title centred on the whole bar and the actions at the right.
+QWidget* buildTitleBar(QWidget* parent, const QString& title, QWidget* leading, const QList<QWidget*>& actions = {});
+
+// A 32-pixel icon button of a bar, drawn in the primary text colour.
+QToolButton* appBarIconButton(QWidget* parent, char16_t glyph, const QString& tooltip, const char* name);
 
 } // namespace qd::ui
