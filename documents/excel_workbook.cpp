@@ -13,6 +13,8 @@
 #include <xlsxwriter.h>
 
 #include <array>
+#include <charconv>
+#include <string>
 #include <optional>
 #include <stdexcept>
 
@@ -111,6 +113,40 @@ QString cellRef(Column column, int sheetRow)
     return QLatin1Char(char('A' + column)) + QString::number(sheetRow);
 }
 
+// The formulas of the data rows, built in one reused buffer: they are
+// written 30 000 times for a big project.
+class RowFormula {
+public:
+    RowFormula& start()
+    {
+        m_text.clear();
+        m_text += '=';
+        return *this;
+    }
+    RowFormula& ref(Column col, int row)
+    {
+        m_text += char('A' + col);
+        char digits[12];
+        const auto end = std::to_chars(digits, digits + sizeof digits, row).ptr;
+        m_text.append(digits, end);
+        return *this;
+    }
+    RowFormula& add(char c)
+    {
+        m_text += c;
+        return *this;
+    }
+    RowFormula& add(const QByteArray& text)
+    {
+        m_text.append(text.constData(), std::size_t(text.size()));
+        return *this;
+    }
+    const char* text() const { return m_text.c_str(); }
+
+private:
+    std::string m_text;
+};
+
 class Sheet {
 public:
     explicit Sheet(lxw_worksheet* sheet) : m_sheet(sheet) {}
@@ -118,7 +154,11 @@ public:
     // Sheet rows are 1-based here, as the layout counts them.
     void text(int row, Column col, const QString& value, lxw_format* format)
     {
-        check(worksheet_write_string(m_sheet, lxw_row_t(row - 1), lxw_col_t(col), value.toUtf8().constData(), format));
+        text(row, col, value.toUtf8(), format);
+    }
+    void text(int row, Column col, const QByteArray& utf8, lxw_format* format)
+    {
+        check(worksheet_write_string(m_sheet, lxw_row_t(row - 1), lxw_col_t(col), utf8.constData(), format));
     }
     void number(int row, Column col, double value, lxw_format* format)
     {
@@ -126,8 +166,11 @@ public:
     }
     void formula(int row, Column col, const QString& formula, double cached, lxw_format* format)
     {
-        check(worksheet_write_formula_num(m_sheet, lxw_row_t(row - 1), lxw_col_t(col),
-                                          formula.toUtf8().constData(), format, cached));
+        this->formula(row, col, formula.toLatin1().constData(), cached, format);
+    }
+    void formula(int row, Column col, const char* formula, double cached, lxw_format* format)
+    {
+        check(worksheet_write_formula_num(m_sheet, lxw_row_t(row - 1), lxw_col_t(col), formula, format, cached));
     }
     void blank(int row, Column col, lxw_format* format)
     {
@@ -135,8 +178,12 @@ public:
     }
     void merged(int row, Column first, Column last, const QString& value, lxw_format* format)
     {
+        merged(row, first, last, value.toUtf8(), format);
+    }
+    void merged(int row, Column first, Column last, const QByteArray& utf8, lxw_format* format)
+    {
         check(worksheet_merge_range(m_sheet, lxw_row_t(row - 1), lxw_col_t(first), lxw_row_t(row - 1),
-                                    lxw_col_t(last), value.toUtf8().constData(), format));
+                                    lxw_col_t(last), utf8.constData(), format));
     }
     void height(int row, double points)
     {
@@ -224,19 +271,48 @@ void buildCoverSheet(lxw_workbook* workbook, Sheet sheet, const ProjectConfig& c
 // "2,00 × 3,50 × 1,20 [Surf.] (Mur nord)": the present values with two
 // decimals and a decimal comma, the formula's short name unless it is
 // volume, the label.
-QString measureLineText(const MeasureLine& line, const Translations& t)
+// The short name of each measurement formula, by formula.
+using Abbreviations = std::array<QString, kCalcModes.size()>;
+
+Abbreviations abbreviationsOf(const Translations& t)
 {
-    QStringList values;
+    Abbreviations abbreviations;
+    for (CalcMode m : kCalcModes)
+        abbreviations[std::size_t(m)] = t.tr(calcAbbrKey(storedKey(m)));
+    return abbreviations;
+}
+
+void appendMeasureLineText(QString& text, const MeasureLine& line, const Abbreviations& abbreviations)
+{
+    bool first = true;
     for (const std::optional<double>& v : {line.count, line.length, line.width, line.height}) {
-        if (v)
-            values.append(QString::number(*v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')));
+        if (!v)
+            continue;
+        if (!first)
+            text += QStringLiteral(" × ");
+        first = false;
+        text += QString::number(*v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
     }
-    QString text = values.join(QStringLiteral(" × "));
     if (line.calcMode && *line.calcMode != CalcMode::volume)
-        text += QStringLiteral(" [") + t.tr(calcAbbrKey(storedKey(*line.calcMode))) + QLatin1Char(']');
+        text += QStringLiteral(" [") + abbreviations[std::size_t(*line.calcMode)] + QLatin1Char(']');
     const QString label = line.label.trimmed();
     if (!label.isEmpty())
         text += QStringLiteral(" (") + label + QLatin1Char(')');
+}
+
+// The label, and below it the display measure lines joined by " + " when
+// the row has any.
+QString describeRow(const ComputationRow& row, const QList<MeasureLine>& lines, const Abbreviations& abbreviations)
+{
+    QString text = categoryPrefixedLabel(row);
+    if (lines.isEmpty())
+        return text;
+    text += QLatin1Char('\n');
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+        if (l > 0)
+            text += QStringLiteral(" + ");
+        appendMeasureLineText(text, lines.at(l), abbreviations);
+    }
     return text;
 }
 
@@ -342,27 +418,41 @@ void buildComputationSheet(lxw_workbook* workbook, Sheet sheet, const QList<Comp
                                                 .border = LXW_BORDER_THIN, .borderColor = kSectionBorder});
     const RowFormats formats[2] = {makeRowFormats(workbook, amountFormat, false),
                                    makeRowFormats(workbook, amountFormat, true)};
-    const QString categoryLabels[] = {t.tr(QStringLiteral("catDemolition")), t.tr(QStringLiteral("catRenovation")),
-                                      t.tr(QStringLiteral("catNewConstruction"))};
+    std::array<QByteArray, 3> categoryLabels;
+    for (CategoryType c : kCategoryTypes)
+        categoryLabels[std::size_t(c)] = t.tr(categoryTypeLabelKey(c)).toUtf8();
+    std::array<QByteArray, kUnitTypes.size()> unitLabels;
+    for (UnitType u : kUnitTypes)
+        unitLabels[std::size_t(u)] = unitLabel(u).toUtf8();
+    const Abbreviations abbreviations = abbreviationsOf(t);
+    QHash<QString, QByteArray> sectionTitles;
 
-    // The cost columns K..N with the percent each takes from a row.
+    // The cost columns K..N with the percent each takes from a row; the
+    // percent's text is kept while rows repeat it.
     struct CostColumn {
         Column column;
         double ComputationRow::*percent;
+        double sum = 0;
+        double lastPercent = 0;
+        QByteArray percentText{};
     };
-    constexpr CostColumn costColumns[] = {{K, &ComputationRow::laborPercent},
-                                          {L, &ComputationRow::materialPercent},
-                                          {M, &ComputationRow::equipmentPercent},
-                                          {N, &ComputationRow::overheadPercent}};
-    double costSums[4] = {0, 0, 0, 0};
+    CostColumn costColumns[] = {{K, &ComputationRow::laborPercent},
+                                {L, &ComputationRow::materialPercent},
+                                {M, &ComputationRow::equipmentPercent},
+                                {N, &ComputationRow::overheadPercent}};
     double base = 0;
+    RowFormula formula;
 
     int r = 2;
     QString lastSection;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const ComputationRow& row = rows.at(i);
         if (!row.sectionName.isEmpty() && row.sectionName != lastSection) {
-            sheet.merged(r, A, O, itemCategoryTitle(parseItemCategory(row.sectionName)), section);
+            auto title = sectionTitles.find(row.sectionName);
+            if (title == sectionTitles.end())
+                title = sectionTitles.insert(row.sectionName,
+                                             itemCategoryTitle(parseItemCategory(row.sectionName)).toUtf8());
+            sheet.merged(r, A, O, *title, section);
             sheet.height(r, 24);
             lastSection = row.sectionName;
             ++r;
@@ -377,34 +467,30 @@ void buildComputationSheet(lxw_workbook* workbook, Sheet sheet, const QList<Comp
             dimensionCell(sheet, r, E, row.width, f);
             dimensionCell(sheet, r, F, row.height, f);
         } else {
-            QStringList texts;
-            texts.reserve(lines.size());
-            for (const MeasureLine& line : lines)
-                texts.append(measureLineText(line, t));
-            sheet.text(r, B, categoryPrefixedLabel(row) + QLatin1Char('\n') + texts.join(QStringLiteral(" + ")),
-                       f.wrappedDescription);
+            sheet.text(r, B, describeRow(row, lines, abbreviations), f.wrappedDescription);
             sheet.blank(r, D, f.plainDimension);
             sheet.blank(r, E, f.plainDimension);
             sheet.blank(r, F, f.plainDimension);
         }
-        sheet.text(r, C, categoryLabels[int(row.category)], f.cell[C]);
-        const double quantity = computeRowQuantity(row);
-        sheet.number(r, G, quantity, f.cell[G]);
-        sheet.text(r, H, unitLabel(row.rowUnitType), f.cell[H]);
+        sheet.text(r, C, categoryLabels[std::size_t(row.category)], f.cell[C]);
+        sheet.number(r, G, computeRowQuantity(row), f.cell[G]);
+        sheet.text(r, H, unitLabels[std::size_t(row.rowUnitType)], f.cell[H]);
         sheet.number(r, I, row.unitPrice, f.cell[I]);
         // quantity x price, as lineTotal and the spreadsheet compute it.
         const double total = lineTotal(row);
         base += total;
-        const QString totalRef = cellRef(J, r);
-        sheet.formula(r, J, QLatin1Char('=') + cellRef(G, r) + QLatin1Char('*') + cellRef(I, r), total, f.cell[J]);
-        for (int c = 0; c < 4; ++c) {
-            const CostColumn& cost = costColumns[c];
+        sheet.formula(r, J, formula.start().ref(G, r).add('*').ref(I, r).text(), total, f.cell[J]);
+        for (CostColumn& cost : costColumns) {
             const double p = row.*(cost.percent);
             if (p > 0) {
+                if (cost.percentText.isEmpty() || p != cost.lastPercent) {
+                    cost.lastPercent = p;
+                    cost.percentText = formulaNumber(p).toLatin1();
+                }
                 const double share = total * p / 100;
-                costSums[c] += share;
+                cost.sum += share;
                 sheet.formula(r, cost.column,
-                              QLatin1Char('=') + totalRef + QLatin1Char('*') + formulaNumber(p) + QStringLiteral("/100"),
+                              formula.start().ref(J, r).add('*').add(cost.percentText).add(QByteArrayLiteral("/100")).text(),
                               share, f.cell[cost.column]);
             } else {
                 sheet.blank(r, cost.column, f.cell[cost.column]);
@@ -446,8 +532,8 @@ void buildComputationSheet(lxw_workbook* workbook, Sheet sheet, const QList<Comp
                       cached, format);
     };
     columnSum(J, base, totalAmount);
-    for (int c = 0; c < 4; ++c)
-        columnSum(costColumns[c].column, costSums[c], costTotal);
+    for (const CostColumn& cost : costColumns)
+        columnSum(cost.column, cost.sum, costTotal);
     sheet.height(T, 32);
 
     int last = T;
@@ -551,6 +637,11 @@ bool isForbiddenInSheetName(QChar c)
 }
 
 } // namespace
+
+QString excelRowDescription(const ComputationRow& row, const Translations& translations)
+{
+    return describeRow(row, row.displayMeasureLines(), abbreviationsOf(translations));
+}
 
 QString excelAmountFormat(CurrencyType currency)
 {

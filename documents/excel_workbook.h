@@ -21,6 +21,11 @@ namespace qd {
 
 class KnownFolders;
 
+// The description cell of a row: categoryPrefixedLabel, and when the row
+// has display measure lines a line break and their texts joined by " + ",
+// each "2,00 × 3,50 × 2,50 [short formula name] (label)".
+QString excelRowDescription(const ComputationRow& row, const Translations& translations);
+
 // "#,##0" for fcfa, "#,##0.00" for every other currency.
 QString excelAmountFormat(CurrencyType currency);
 
