@@ -6,17 +6,20 @@
 #include "documents/export_folder.h"
 #include "pricing/pricing_totals.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QPromise>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <xlsxwriter.h>
 
 #include <array>
 #include <charconv>
-#include <string>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace qd {
 
@@ -689,17 +692,51 @@ QByteArray buildExcelWorkbook(const ProjectConfig& config, const QList<Computati
     return file.readAll();
 }
 
-QString exportExcelToFolder(const ProjectConfig& config, const QList<ComputationRow>& rows,
-                            const Translations& translations, double marginPercent, double secondTaxPercent,
-                            const KnownFolders& folders, const QDate& today)
+namespace {
+
+// Writes the bytes as boqExportFileName into the export folder, beside the
+// target first and renamed over it once complete and flushed.
+QString writeBoqFile(const QByteArray& bytes, const ProjectConfig& config, const KnownFolders& folders,
+                     const QDate& today)
 {
-    const QByteArray bytes = buildExcelWorkbook(config, rows, translations, marginPercent, secondTaxPercent, today);
     const QString path = chooseExportFolder(folders) + QLatin1Char('/') + boqExportFileName(config, today);
-    // Written beside the target and renamed over it once complete.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error(file.errorString().toStdString());
     return path;
+}
+
+} // namespace
+
+QString exportExcelToFolder(const ProjectConfig& config, const QList<ComputationRow>& rows,
+                            const Translations& translations, double marginPercent, double secondTaxPercent,
+                            const KnownFolders& folders, const QDate& today)
+{
+    return writeBoqFile(buildExcelWorkbook(config, rows, translations, marginPercent, secondTaxPercent, today),
+                        config, folders, today);
+}
+
+QFuture<QString> exportExcelToFolderInBackground(const ProjectConfig& config, const QList<ComputationRow>& rows,
+                                                 const Translations& translations, double marginPercent,
+                                                 double secondTaxPercent, const KnownFolders& folders,
+                                                 const QDate& today)
+{
+    auto promise = std::make_shared<QPromise<QByteArray>>();
+    QFuture<QByteArray> bytes = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([=] {
+        try {
+            promise->addResult(
+                buildExcelWorkbook(config, rows, translations, marginPercent, secondTaxPercent, today));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    const KnownFolders* knownFolders = &folders;
+    return bytes.then(QCoreApplication::instance(), [config, knownFolders, today](QFuture<QByteArray> done) {
+        return writeBoqFile(done.result(), config, *knownFolders, today);
+    });
 }
 
 } // namespace qd

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -54,5 +55,14 @@ QByteArray buildExcelWorkbook(const ProjectConfig& config, const QList<Computati
 QString exportExcelToFolder(const ProjectConfig& config, const QList<ComputationRow>& rows,
                             const Translations& translations, double marginPercent, double secondTaxPercent,
                             const KnownFolders& folders, const QDate& today);
+
+// The same with the workbook built on a worker thread, so that the window
+// keeps answering on big projects; the folder is chosen and the file
+// written back on the application's thread. The future carries the path or
+// the error. `folders` must outlive it.
+QFuture<QString> exportExcelToFolderInBackground(const ProjectConfig& config, const QList<ComputationRow>& rows,
+                                                 const Translations& translations, double marginPercent,
+                                                 double secondTaxPercent, const KnownFolders& folders,
+                                                 const QDate& today);
 
 } // namespace qd

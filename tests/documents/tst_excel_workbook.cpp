@@ -500,6 +500,7 @@ private slots:
     void fileName();
     void exportToFolder();
     void failedExportLeavesNothing();
+    void exportInBackground();
     void libreOfficeRecalculatesOurTotals();
 };
 
@@ -932,6 +933,30 @@ void TestExcelWorkbook::failedExportLeavesNothing()
     QFile old(path);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("an older export"));
+}
+
+void TestExcelWorkbook::exportInBackground()
+{
+    QTemporaryDir documents;
+    const FixedKnownFolders folders(documents.path(), QString(), QString());
+    const ProjectConfig config = fixtureConfig(CurrencyType::fcfa);
+    const Translations t(LanguageType::fr);
+    QFuture<QString> done = exportExcelToFolderInBackground(config, fixtureRows(), t, 10, 18, folders, kToday);
+    QVERIFY(QTest::qWaitFor([&] { return done.isFinished(); }, 60000));
+    const QString path = done.result();
+    QCOMPARE(path, documents.filePath(boqExportFileName(config, kToday)));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(Xlsx(file.readAll()).sheet(2).cell(QStringLiteral("J15")).formula, QStringLiteral("((J12+J13)+J14)"));
+
+    // A failure reaches the future, and no file is written.
+    QList<ComputationRow> rows = fixtureRows();
+    rows[0].notes = QString(40000, QLatin1Char('n'));
+    QVERIFY(file.remove());
+    QFuture<QString> failed = exportExcelToFolderInBackground(config, rows, t, 0, 0, folders, kToday);
+    QVERIFY(QTest::qWaitFor([&] { return failed.isFinished(); }, 60000));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, failed.result());
+    QVERIFY(QDir(documents.path()).isEmpty());
 }
 
 void TestExcelWorkbook::libreOfficeRecalculatesOurTotals()
