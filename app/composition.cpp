@@ -15,6 +15,7 @@
 #include "boq/grid_hooks.h"
 #include "boq/row_editor.h"
 #include "documents/boq_import_dialog.h"
+#include "documents/excel_workbook.h"
 #include "documents/project_documents_service.h"
 #include "documents/project_file_repository.h"
 #include "documents/summary_pdf.h"
@@ -32,6 +33,9 @@
 #include "store/lists_wiring.h"
 #include "store/project/project_wiring.h"
 #include "store/rows/rows_wiring.h"
+
+#include <QFuture>
+#include <qcoro/qcorofuture.h>
 
 namespace qd {
 
@@ -93,6 +97,13 @@ void composeContainer(AppContainer& container)
     };
     // The grid's commands that documents and pricing carry out.
     GridCommandHooks& hooks = gridCommandHooks(container);
+    hooks.exportExcelToFolder = [](QWidget*, AppContainer& ctx, ExcelExportRequest request) -> QCoro::Task<QString> {
+        // Written on a worker: a big project's workbook takes a while.
+        QFuture<QString> written = exportExcelToFolderInBackground(
+            request.config, request.rows, request.translations, request.marginPercent, request.tax2Percent,
+            ctx.get<KnownFolders>(), ctx.get<Clock>().now().date());
+        co_return co_await written;
+    };
     hooks.showBoqImportDialog = [](QWidget* screen, AppContainer& ctx) { return showBoqImportDialog(ctx, screen); };
     hooks.openProjectSummary = [](QWidget* screen, AppContainer& ctx) { openProjectSummary(ctx, screen); };
 }

@@ -1,0 +1,742 @@
+#include "documents/excel_workbook.h"
+
+#include "boq/row_text.h"
+#include "core/json_writer.h"
+#include "documents/document_texts.h"
+#include "documents/export_folder.h"
+#include "pricing/pricing_totals.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPromise>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <xlsxwriter.h>
+
+#include <array>
+#include <charconv>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace qd {
+
+namespace {
+
+// Colours of the sheets, as the writer takes them (0xRRGGBB).
+constexpr lxw_color_t kHeaderBlue = 0x1565C0;
+constexpr lxw_color_t kDarkBlue = 0x0D47A1;
+constexpr lxw_color_t kSectionFill = 0xE3F2FD;
+constexpr lxw_color_t kSectionBorder = 0x90CAF9;
+constexpr lxw_color_t kGridBorder = 0xE0E0E0;
+constexpr lxw_color_t kAlternateFill = 0xF5F5F5;
+constexpr lxw_color_t kGrey757575 = 0x757575;
+constexpr lxw_color_t kGrey616161 = 0x616161;
+constexpr lxw_color_t kGrey9E9E9E = 0x9E9E9E;
+constexpr lxw_color_t kWhite = 0xFFFFFF;
+constexpr lxw_color_t kLabourColour = 0x1565C0;
+constexpr lxw_color_t kMaterialColour = 0x2E7D32;
+constexpr lxw_color_t kEquipmentColour = 0xE65100;
+constexpr lxw_color_t kOverheadColour = 0x6A1B9A;
+
+constexpr char kQuantityFormat[] = "#,##0.00";
+constexpr int kMaxSheetName = 31;
+
+// Columns of the computation sheet, 0-based.
+enum Column { A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, kColumnCount };
+constexpr double kColumnWidths[kColumnCount] = {6, 35, 16, 10, 10, 10, 12, 8, 15, 18, 14, 14, 14, 14, 25};
+
+struct CellStyle {
+    bool bold = false;
+    double size = 0; // 0: the workbook's default
+    std::optional<lxw_color_t> color{};
+    std::optional<lxw_color_t> fill{};
+    uint8_t align = LXW_ALIGN_NONE;
+    bool verticalCentre = false;
+    uint8_t border = LXW_BORDER_NONE; // all four sides
+    lxw_color_t borderColor = 0;
+    bool mediumBottom = false;
+    lxw_color_t bottomColor = 0;
+    const char* numFormat = nullptr;
+    bool wrap = false;
+};
+
+lxw_format* makeFormat(lxw_workbook* workbook, const CellStyle& s)
+{
+    lxw_format* f = workbook_add_format(workbook);
+    if (s.bold)
+        format_set_bold(f);
+    if (s.size > 0)
+        format_set_font_size(f, s.size);
+    if (s.color)
+        format_set_font_color(f, *s.color);
+    if (s.fill) {
+        format_set_pattern(f, LXW_PATTERN_SOLID);
+        format_set_bg_color(f, *s.fill);
+    }
+    if (s.align != LXW_ALIGN_NONE)
+        format_set_align(f, s.align);
+    if (s.verticalCentre)
+        format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+    if (s.border != LXW_BORDER_NONE) {
+        format_set_border(f, s.border);
+        format_set_border_color(f, s.borderColor);
+    }
+    if (s.mediumBottom) {
+        format_set_bottom(f, LXW_BORDER_MEDIUM);
+        format_set_bottom_color(f, s.bottomColor);
+    }
+    if (s.numFormat)
+        format_set_num_format(f, s.numFormat);
+    if (s.wrap)
+        format_set_text_wrap(f);
+    return f;
+}
+
+// Every call of the writer is checked: a cell it refuses (a text longer than
+// a cell holds, a sheet past its last row) must fail the export, not leave a
+// hole in the figures.
+void check(lxw_error error)
+{
+    if (error != LXW_NO_ERROR)
+        throw std::runtime_error(std::string("Excel writer: ") + lxw_strerror(error));
+}
+
+// A formula's percent: the shortest text that reads back as the value,
+// always with a decimal point (10 gives 10.0, 12.5 gives 12.5).
+QString formulaNumber(double value)
+{
+    return jsonRealText(value);
+}
+
+QString cellRef(Column column, int sheetRow)
+{
+    return QLatin1Char(char('A' + column)) + QString::number(sheetRow);
+}
+
+// The formulas of the data rows, built in one reused buffer: they are
+// written 30 000 times for a big project.
+class RowFormula {
+public:
+    RowFormula& start()
+    {
+        m_text.clear();
+        m_text += '=';
+        return *this;
+    }
+    RowFormula& ref(Column col, int row)
+    {
+        m_text += char('A' + col);
+        char digits[12];
+        const auto end = std::to_chars(digits, digits + sizeof digits, row).ptr;
+        m_text.append(digits, end);
+        return *this;
+    }
+    RowFormula& add(char c)
+    {
+        m_text += c;
+        return *this;
+    }
+    RowFormula& add(const QByteArray& text)
+    {
+        m_text.append(text.constData(), std::size_t(text.size()));
+        return *this;
+    }
+    const char* text() const { return m_text.c_str(); }
+
+private:
+    std::string m_text;
+};
+
+class Sheet {
+public:
+    explicit Sheet(lxw_worksheet* sheet) : m_sheet(sheet) {}
+
+    // Sheet rows are 1-based here, as the layout counts them.
+    void text(int row, Column col, const QString& value, lxw_format* format)
+    {
+        text(row, col, value.toUtf8(), format);
+    }
+    void text(int row, Column col, const QByteArray& utf8, lxw_format* format)
+    {
+        check(worksheet_write_string(m_sheet, lxw_row_t(row - 1), lxw_col_t(col), utf8.constData(), format));
+    }
+    void number(int row, Column col, double value, lxw_format* format)
+    {
+        check(worksheet_write_number(m_sheet, lxw_row_t(row - 1), lxw_col_t(col), value, format));
+    }
+    void formula(int row, Column col, const QString& formula, double cached, lxw_format* format)
+    {
+        this->formula(row, col, formula.toLatin1().constData(), cached, format);
+    }
+    void formula(int row, Column col, const char* formula, double cached, lxw_format* format)
+    {
+        check(worksheet_write_formula_num(m_sheet, lxw_row_t(row - 1), lxw_col_t(col), formula, format, cached));
+    }
+    void blank(int row, Column col, lxw_format* format)
+    {
+        check(worksheet_write_blank(m_sheet, lxw_row_t(row - 1), lxw_col_t(col), format));
+    }
+    void merged(int row, Column first, Column last, const QString& value, lxw_format* format)
+    {
+        merged(row, first, last, value.toUtf8(), format);
+    }
+    void merged(int row, Column first, Column last, const QByteArray& utf8, lxw_format* format)
+    {
+        check(worksheet_merge_range(m_sheet, lxw_row_t(row - 1), lxw_col_t(first), lxw_row_t(row - 1),
+                                    lxw_col_t(last), utf8.constData(), format));
+    }
+    void height(int row, double points)
+    {
+        check(worksheet_set_row(m_sheet, lxw_row_t(row - 1), points, nullptr));
+    }
+    void width(Column col, double characters)
+    {
+        check(worksheet_set_column(m_sheet, lxw_col_t(col), lxw_col_t(col), characters, nullptr));
+    }
+
+private:
+    lxw_worksheet* m_sheet;
+};
+
+// The label line of a block: written only when the value is not empty.
+void coverLine(Sheet& sheet, int& row, const QString& label, const QString& value, lxw_format* labelFormat,
+               lxw_format* valueFormat)
+{
+    if (value.isEmpty())
+        return;
+    sheet.text(row, A, label + QLatin1Char(':'), labelFormat);
+    sheet.text(row, B, value, valueFormat);
+    ++row;
+}
+
+void buildCoverSheet(lxw_workbook* workbook, Sheet sheet, const ProjectConfig& config, const Translations& t,
+                     const QDate& today)
+{
+    sheet.width(A, 25);
+    sheet.width(B, 45);
+
+    sheet.merged(1, A, B, t.tr(QStringLiteral("exportDocTitle")),
+                 makeFormat(workbook, {.bold = true, .size = 18, .color = kWhite, .fill = kHeaderBlue,
+                                       .align = LXW_ALIGN_CENTER, .verticalCentre = true}));
+    sheet.height(1, 45);
+    sheet.merged(2, A, B, t.tr(QStringLiteral("exportAppName")),
+                 makeFormat(workbook, {.size = 10, .color = kGrey757575, .align = LXW_ALIGN_CENTER}));
+    sheet.height(2, 22);
+
+    lxw_format* heading = makeFormat(workbook, {.bold = true, .size = 12, .color = kDarkBlue, .mediumBottom = true,
+                                                .bottomColor = kHeaderBlue});
+    lxw_format* label = makeFormat(workbook, {.bold = true, .size = 10, .color = kGrey616161});
+    lxw_format* value = makeFormat(workbook, {.size = 10});
+
+    int row = 4;
+    auto block = [&](const QString& title, const QList<std::pair<QString, QString>>& lines, bool last) {
+        sheet.merged(row, A, B, title, heading);
+        sheet.height(row, 28);
+        ++row;
+        for (const auto& [key, text] : lines)
+            coverLine(sheet, row, t.tr(key), text, label, value);
+        if (!last)
+            ++row; // one empty row between blocks
+    };
+
+    block(t.tr(QStringLiteral("exportProject")),
+          {{QStringLiteral("country"), config.country},
+           {QStringLiteral("city"), config.city},
+           {QStringLiteral("municipality"), config.municipality},
+           {QStringLiteral("currency"), currencyLabel(config.currency)}},
+          false);
+    if (config.clientType == ClientType::physical) {
+        block(t.tr(QStringLiteral("exportClient")),
+              {{QStringLiteral("exportName"), config.clientName},
+               {QStringLiteral("exportSurname"), config.clientSurname.value_or(QString())}},
+              false);
+    } else {
+        block(t.tr(QStringLiteral("exportClient")),
+              {{QStringLiteral("exportCompany"), config.companyName.value_or(QString())},
+               {QStringLiteral("rccm"), config.rccmClient.value_or(QString())}},
+              false);
+    }
+    block(t.tr(QStringLiteral("exportTechnician")),
+          {{QStringLiteral("exportName"), config.technicianFullName()},
+           {QStringLiteral("exportTitle"), config.technicianTitle},
+           {QStringLiteral("exportRegistration"), config.technicianRccm}},
+          true);
+
+    // `row` is the row after the last line: two empty rows, then the date.
+    sheet.merged(row + 2, A, B,
+                 t.tr(QStringLiteral("exportGenerated")) + QStringLiteral(": ") + formatDateDdMmYyyy(today),
+                 makeFormat(workbook, {.size = 9, .color = kGrey9E9E9E, .align = LXW_ALIGN_RIGHT}));
+}
+
+// "2,00 × 3,50 × 1,20 [Surf.] (Mur nord)": the present values with two
+// decimals and a decimal comma, the formula's short name unless it is
+// volume, the label.
+// The short name of each measurement formula, by formula.
+using Abbreviations = std::array<QString, kCalcModes.size()>;
+
+Abbreviations abbreviationsOf(const Translations& t)
+{
+    Abbreviations abbreviations;
+    for (CalcMode m : kCalcModes)
+        abbreviations[std::size_t(m)] = t.tr(calcAbbrKey(storedKey(m)));
+    return abbreviations;
+}
+
+void appendMeasureLineText(QString& text, const MeasureLine& line, const Abbreviations& abbreviations)
+{
+    bool first = true;
+    for (const std::optional<double>& v : {line.count, line.length, line.width, line.height}) {
+        if (!v)
+            continue;
+        if (!first)
+            text += QStringLiteral(" × ");
+        first = false;
+        text += QString::number(*v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+    }
+    if (line.calcMode && *line.calcMode != CalcMode::volume)
+        text += QStringLiteral(" [") + abbreviations[std::size_t(*line.calcMode)] + QLatin1Char(']');
+    const QString label = line.label.trimmed();
+    if (!label.isEmpty())
+        text += QStringLiteral(" (") + label + QLatin1Char(')');
+}
+
+// The label, and below it the display measure lines joined by " + " when
+// the row has any.
+QString describeRow(const ComputationRow& row, const QList<MeasureLine>& lines, const Abbreviations& abbreviations)
+{
+    QString text = categoryPrefixedLabel(row);
+    if (lines.isEmpty())
+        return text;
+    text += QLatin1Char('\n');
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+        if (l > 0)
+            text += QStringLiteral(" + ");
+        appendMeasureLineText(text, lines.at(l), abbreviations);
+    }
+    return text;
+}
+
+// The formats of a data row's cells, one set per fill (even, odd position).
+struct RowFormats {
+    std::array<lxw_format*, kColumnCount> cell{};
+    lxw_format* wrappedDescription = nullptr;
+    lxw_format* plainDimension = nullptr; // a missing dimension: no number format
+};
+
+RowFormats makeRowFormats(lxw_workbook* workbook, const char* amountFormat, bool filled)
+{
+    const CellStyle base{.size = 9,
+                         .fill = filled ? std::optional<lxw_color_t>(kAlternateFill) : std::nullopt,
+                         .border = LXW_BORDER_THIN,
+                         .borderColor = kGridBorder};
+    auto with = [&](auto change) {
+        CellStyle s = base;
+        change(s);
+        return makeFormat(workbook, s);
+    };
+    auto cost = [&](lxw_color_t colour) {
+        return with([&](CellStyle& s) {
+            s.numFormat = amountFormat;
+            s.align = LXW_ALIGN_RIGHT;
+            s.color = colour;
+        });
+    };
+    RowFormats f;
+    f.cell[A] = with([](CellStyle& s) { s.align = LXW_ALIGN_CENTER; });
+    f.cell[B] = with([](CellStyle&) {});
+    f.wrappedDescription = with([](CellStyle& s) { s.wrap = true; });
+    f.cell[C] = with([](CellStyle& s) {
+        s.bold = true;
+        s.color = kHeaderBlue;
+        s.align = LXW_ALIGN_CENTER;
+    });
+    f.cell[D] = f.cell[E] = f.cell[F] = f.cell[G] = with([](CellStyle& s) {
+        s.numFormat = kQuantityFormat;
+        s.align = LXW_ALIGN_RIGHT;
+    });
+    f.plainDimension = with([](CellStyle& s) { s.align = LXW_ALIGN_RIGHT; });
+    f.cell[H] = with([](CellStyle& s) { s.align = LXW_ALIGN_CENTER; });
+    f.cell[I] = with([&](CellStyle& s) {
+        s.numFormat = amountFormat;
+        s.align = LXW_ALIGN_RIGHT;
+    });
+    f.cell[J] = with([&](CellStyle& s) {
+        s.numFormat = amountFormat;
+        s.align = LXW_ALIGN_RIGHT;
+        s.bold = true;
+    });
+    f.cell[K] = cost(kLabourColour);
+    f.cell[L] = cost(kMaterialColour);
+    f.cell[M] = cost(kEquipmentColour);
+    f.cell[N] = cost(kOverheadColour);
+    f.cell[O] = with([](CellStyle& s) { s.color = kGrey757575; });
+    return f;
+}
+
+// A dimension cell of a row without display lines: missing gives the number
+// 0 without format, above 0 the value, 0 or below 0.
+void dimensionCell(Sheet& sheet, int row, Column col, std::optional<double> value, const RowFormats& f)
+{
+    if (!value)
+        sheet.number(row, col, 0, f.plainDimension);
+    else
+        sheet.number(row, col, *value > 0 ? *value : 0, f.cell[col]);
+}
+
+void buildComputationSheet(lxw_workbook* workbook, Sheet sheet, const QList<ComputationRow>& rows,
+                           const ProjectConfig& config, const char* amountFormat, const Translations& t,
+                           double marginPercent, double tax2Percent, const QDate& today)
+{
+    for (int c = 0; c < kColumnCount; ++c)
+        sheet.width(Column(c), kColumnWidths[c]);
+
+    const QString headers[kColumnCount] = {
+        QStringLiteral("#"),
+        t.tr(QStringLiteral("description")),
+        t.tr(QStringLiteral("workCategory")),
+        t.tr(QStringLiteral("exportLength")),
+        t.tr(QStringLiteral("exportWidth")),
+        t.tr(QStringLiteral("exportHeight")),
+        t.tr(QStringLiteral("exportQuantity")),
+        QStringLiteral("Unit"),
+        t.tr(QStringLiteral("unitPrice")),
+        t.tr(QStringLiteral("total")),
+        t.tr(QStringLiteral("laborShort")),
+        t.tr(QStringLiteral("materialShort")),
+        t.tr(QStringLiteral("equipmentShort")),
+        t.tr(QStringLiteral("overheadShort")),
+        t.tr(QStringLiteral("rowNotes")),
+    };
+    lxw_format* header = makeFormat(workbook, {.bold = true, .size = 10, .color = kWhite, .fill = kHeaderBlue,
+                                               .align = LXW_ALIGN_CENTER, .verticalCentre = true,
+                                               .border = LXW_BORDER_THIN, .borderColor = kGridBorder});
+    for (int c = 0; c < kColumnCount; ++c)
+        sheet.text(1, Column(c), headers[c], header);
+    sheet.height(1, 28);
+
+    lxw_format* section = makeFormat(workbook, {.bold = true, .size = 11, .color = kDarkBlue, .fill = kSectionFill,
+                                                .border = LXW_BORDER_THIN, .borderColor = kSectionBorder});
+    const RowFormats formats[2] = {makeRowFormats(workbook, amountFormat, false),
+                                   makeRowFormats(workbook, amountFormat, true)};
+    std::array<QByteArray, 3> categoryLabels;
+    for (CategoryType c : kCategoryTypes)
+        categoryLabels[std::size_t(c)] = t.tr(categoryTypeLabelKey(c)).toUtf8();
+    std::array<QByteArray, kUnitTypes.size()> unitLabels;
+    for (UnitType u : kUnitTypes)
+        unitLabels[std::size_t(u)] = unitLabel(u).toUtf8();
+    const Abbreviations abbreviations = abbreviationsOf(t);
+    QHash<QString, QByteArray> sectionTitles;
+
+    // The cost columns K..N with the percent each takes from a row; the
+    // percent's text is kept while rows repeat it.
+    struct CostColumn {
+        Column column;
+        double ComputationRow::*percent;
+        double sum = 0;
+        double lastPercent = 0;
+        QByteArray percentText{};
+    };
+    CostColumn costColumns[] = {{K, &ComputationRow::laborPercent},
+                                {L, &ComputationRow::materialPercent},
+                                {M, &ComputationRow::equipmentPercent},
+                                {N, &ComputationRow::overheadPercent}};
+    double base = 0;
+    RowFormula formula;
+
+    int r = 2;
+    QString lastSection;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const ComputationRow& row = rows.at(i);
+        if (!row.sectionName.isEmpty() && row.sectionName != lastSection) {
+            auto title = sectionTitles.find(row.sectionName);
+            if (title == sectionTitles.end())
+                title = sectionTitles.insert(row.sectionName,
+                                             itemCategoryTitle(parseItemCategory(row.sectionName)).toUtf8());
+            sheet.merged(r, A, O, *title, section);
+            sheet.height(r, 24);
+            lastSection = row.sectionName;
+            ++r;
+        }
+        const RowFormats& f = formats[i % 2];
+        const QList<MeasureLine> lines = row.displayMeasureLines();
+
+        sheet.number(r, A, double(i + 1), f.cell[A]);
+        if (lines.isEmpty()) {
+            sheet.text(r, B, categoryPrefixedLabel(row), f.cell[B]);
+            dimensionCell(sheet, r, D, row.length, f);
+            dimensionCell(sheet, r, E, row.width, f);
+            dimensionCell(sheet, r, F, row.height, f);
+        } else {
+            sheet.text(r, B, describeRow(row, lines, abbreviations), f.wrappedDescription);
+            sheet.blank(r, D, f.plainDimension);
+            sheet.blank(r, E, f.plainDimension);
+            sheet.blank(r, F, f.plainDimension);
+        }
+        sheet.text(r, C, categoryLabels[std::size_t(row.category)], f.cell[C]);
+        sheet.number(r, G, computeRowQuantity(row), f.cell[G]);
+        sheet.text(r, H, unitLabels[std::size_t(row.rowUnitType)], f.cell[H]);
+        sheet.number(r, I, row.unitPrice, f.cell[I]);
+        // quantity x price, as lineTotal and the spreadsheet compute it.
+        const double total = lineTotal(row);
+        base += total;
+        sheet.formula(r, J, formula.start().ref(G, r).add('*').ref(I, r).text(), total, f.cell[J]);
+        for (CostColumn& cost : costColumns) {
+            const double p = row.*(cost.percent);
+            if (p > 0) {
+                if (cost.percentText.isEmpty() || p != cost.lastPercent) {
+                    cost.lastPercent = p;
+                    cost.percentText = formulaNumber(p).toLatin1();
+                }
+                const double share = total * p / 100;
+                cost.sum += share;
+                sheet.formula(r, cost.column,
+                              formula.start().ref(J, r).add('*').add(cost.percentText).add(QByteArrayLiteral("/100")).text(),
+                              share, f.cell[cost.column]);
+            } else {
+                sheet.blank(r, cost.column, f.cell[cost.column]);
+            }
+        }
+        if (!row.notes.isEmpty())
+            sheet.text(r, O, row.notes, f.cell[O]);
+        else
+            sheet.blank(r, O, f.cell[O]);
+        ++r;
+    }
+
+    // Totals row T, then the margin, tax and grand-total lines.
+    const int T = r;
+    const bool withLines = marginPercent != 0 || tax2Percent != 0;
+    lxw_format* totalLabel = makeFormat(workbook, {.bold = true, .size = 12, .color = kWhite, .fill = kDarkBlue,
+                                                   .align = LXW_ALIGN_RIGHT, .verticalCentre = true,
+                                                   .border = LXW_BORDER_THIN, .borderColor = kDarkBlue});
+    lxw_format* totalAmount = makeFormat(workbook, {.bold = true, .size = 12, .color = kWhite, .fill = kDarkBlue,
+                                                    .align = LXW_ALIGN_RIGHT, .verticalCentre = true,
+                                                    .border = LXW_BORDER_THIN, .borderColor = kDarkBlue,
+                                                    .numFormat = amountFormat});
+    lxw_format* costTotal = makeFormat(workbook, {.bold = true, .size = 10, .color = kWhite, .fill = kDarkBlue,
+                                                  .align = LXW_ALIGN_RIGHT, .border = LXW_BORDER_THIN,
+                                                  .borderColor = kDarkBlue, .numFormat = amountFormat});
+    sheet.merged(T, A, I, t.tr(withLines ? QStringLiteral("subtotalBeforeMargin") : QStringLiteral("grandTotal")),
+                 totalLabel);
+    // With no row there is nothing to sum: "SUM(J2:J1)" would take in the
+    // header and the totals cell itself, a circular reference the
+    // spreadsheet programs refuse, so the sums are plain zeros.
+    auto columnSum = [&](Column col, double cached, lxw_format* format) {
+        if (T == 2) {
+            sheet.number(T, col, 0, format);
+            return;
+        }
+        sheet.formula(T, col,
+                      QStringLiteral("=SUM(") + cellRef(col, 2) + QLatin1Char(':') + cellRef(col, T - 1) +
+                          QLatin1Char(')'),
+                      cached, format);
+    };
+    columnSum(J, base, totalAmount);
+    for (const CostColumn& cost : costColumns)
+        columnSum(cost.column, cost.sum, costTotal);
+    sheet.height(T, 32);
+
+    int last = T;
+    if (withLines) {
+        const PricingTotals totals{.base = base, .marginPercent = marginPercent, .tax2Percent = tax2Percent};
+        lxw_format* lineLabel = makeFormat(workbook, {.align = LXW_ALIGN_RIGHT});
+        lxw_format* lineAmount = makeFormat(workbook, {.align = LXW_ALIGN_RIGHT, .numFormat = amountFormat});
+        QString runningBase = cellRef(J, T);
+        if (marginPercent != 0) {
+            ++last;
+            sheet.merged(last, A, I,
+                         t.tr(QStringLiteral("marginReduction")) + QStringLiteral(" (") +
+                             QString::number(marginPercent, 'f', 1) + QStringLiteral("%)"),
+                         lineLabel);
+            sheet.formula(last, J,
+                          QLatin1Char('=') + cellRef(J, T) + QLatin1Char('*') + formulaNumber(marginPercent) +
+                              QStringLiteral("/100"),
+                          totals.marginAmount(), lineAmount);
+            runningBase = QLatin1Char('(') + cellRef(J, T) + QLatin1Char('+') + cellRef(J, last) + QLatin1Char(')');
+        }
+        if (tax2Percent != 0) {
+            ++last;
+            sheet.merged(last, A, I,
+                         t.tr(QStringLiteral("tax2")) + QStringLiteral(" (") + QString::number(tax2Percent, 'f', 1) +
+                             QStringLiteral("%)"),
+                         lineLabel);
+            sheet.formula(last, J,
+                          QLatin1Char('=') + runningBase + QLatin1Char('*') + formulaNumber(tax2Percent) +
+                              QStringLiteral("/100"),
+                          totals.tax2Amount(), lineAmount);
+            runningBase = QLatin1Char('(') + runningBase + QLatin1Char('+') + cellRef(J, last) + QLatin1Char(')');
+        }
+        ++last;
+        sheet.merged(last, A, I, t.tr(QStringLiteral("grandTotal")),
+                     makeFormat(workbook, {.bold = true, .align = LXW_ALIGN_RIGHT}));
+        sheet.formula(last, J, QLatin1Char('=') + runningBase, totals.grandTotal(),
+                      makeFormat(workbook, {.bold = true, .align = LXW_ALIGN_RIGHT, .numFormat = amountFormat}));
+    }
+
+    // Footer.
+    const QString date = formatDateDdMmYyyy(today);
+    sheet.merged(last + 2, A, J,
+                 t.tr(QStringLiteral("currency")) + QStringLiteral(": ") + currencyLabel(config.currency) +
+                     QStringLiteral(" | 1 EUR = 655.957 FCFA | ") + t.tr(QStringLiteral("exportGenerated")) +
+                     QStringLiteral(": ") + date,
+                 makeFormat(workbook, {.size = 8, .color = kGrey9E9E9E, .align = LXW_ALIGN_CENTER}));
+    sheet.merged(last + 4, A, D, config.city + QStringLiteral(", ") + date,
+                 makeFormat(workbook, {.size = 10, .align = LXW_ALIGN_LEFT}));
+    sheet.merged(last + 4, E, J, config.technicianTitle + QStringLiteral(": ") + config.technicianFullName(),
+                 makeFormat(workbook, {.bold = true, .size = 10, .align = LXW_ALIGN_RIGHT}));
+    if (!config.technicianRccm.isEmpty()) {
+        sheet.merged(last + 5, E, J, QStringLiteral("RCCM: ") + config.technicianRccm,
+                     makeFormat(workbook, {.size = 9, .color = kGrey757575, .align = LXW_ALIGN_RIGHT}));
+    }
+}
+
+// Writes the whole workbook to `path`.
+void writeWorkbook(const QString& path, const QString& tempFolder, const ProjectConfig& config,
+                   const QList<ComputationRow>& rows, const Translations& t, double marginPercent,
+                   double tax2Percent, const QDate& today)
+{
+    const QByteArray fileName = QFile::encodeName(path);
+    QByteArray tmpdir = QFile::encodeName(tempFolder);
+    // The writer's own scratch files go beside ours, not into the system
+    // default (the root of C: on Windows, which users often cannot write).
+    lxw_workbook_options options{};
+    options.tmpdir = tmpdir.data();
+    lxw_workbook* workbook = workbook_new_opt(fileName.constData(), &options);
+    if (!workbook)
+        throw std::runtime_error("Excel writer: the workbook could not be created");
+
+    const QString coverName = validSheetName(t.tr(QStringLiteral("exportCoverSheet")), QStringLiteral("Sheet1"));
+    const QString computationName =
+        validSheetName(t.tr(QStringLiteral("exportComputationSheet")), QStringLiteral("Sheet2"), {coverName});
+    lxw_worksheet* cover = workbook_add_worksheet(workbook, coverName.toUtf8().constData());
+    lxw_worksheet* computation = workbook_add_worksheet(workbook, computationName.toUtf8().constData());
+    try {
+        if (!cover || !computation)
+            throw std::runtime_error("Excel writer: the worksheets could not be created");
+        const QByteArray amountFormat = excelAmountFormat(config.currency).toLatin1();
+        buildCoverSheet(workbook, Sheet(cover), config, t, today);
+        buildComputationSheet(workbook, Sheet(computation), rows, config, amountFormat.constData(), t, marginPercent,
+                              tax2Percent, today);
+    } catch (...) {
+        // Closing writes the file; a failed build leaves it in the
+        // temporary folder, which goes with it.
+        workbook_close(workbook);
+        throw;
+    }
+    check(workbook_close(workbook));
+}
+
+bool isForbiddenInSheetName(QChar c)
+{
+    switch (c.unicode()) {
+    case u'[': case u']': case u':': case u'*': case u'?': case u'/': case u'\\':
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString excelRowDescription(const ComputationRow& row, const Translations& translations)
+{
+    return describeRow(row, row.displayMeasureLines(), abbreviationsOf(translations));
+}
+
+QString excelAmountFormat(CurrencyType currency)
+{
+    return currency == CurrencyType::fcfa ? QStringLiteral("#,##0") : QStringLiteral("#,##0.00");
+}
+
+QString validSheetName(const QString& wanted, const QString& fallback, const QStringList& taken)
+{
+    QString name;
+    for (const QChar c : wanted) {
+        if (!isForbiddenInSheetName(c))
+            name += c;
+    }
+    // Counted in UTF-16 units, never cutting a surrogate pair in two.
+    if (name.size() > kMaxSheetName)
+        name.truncate(name.at(kMaxSheetName - 1).isHighSurrogate() ? kMaxSheetName - 1 : kMaxSheetName);
+    while (name.startsWith(QLatin1Char('\'')))
+        name.remove(0, 1);
+    while (name.endsWith(QLatin1Char('\'')))
+        name.chop(1);
+    if (name.trimmed().isEmpty() || taken.contains(name, Qt::CaseInsensitive))
+        return fallback;
+    return name;
+}
+
+QString boqExportFileName(const ProjectConfig& config, const QDate& today)
+{
+    return exportFileName(QStringLiteral("BoQ_"), config.clientDisplayName(), today, QStringLiteral("xlsx"));
+}
+
+QByteArray buildExcelWorkbook(const ProjectConfig& config, const QList<ComputationRow>& rows,
+                              const Translations& translations, double marginPercent, double secondTaxPercent,
+                              const QDate& today)
+{
+    // The writer only writes files: build into a private temporary folder
+    // and read the bytes back.
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        throw std::runtime_error("Excel writer: no temporary folder: " + folder.errorString().toStdString());
+    const QString path = folder.filePath(QStringLiteral("workbook.xlsx"));
+    writeWorkbook(path, folder.path(), config, rows, translations, marginPercent, secondTaxPercent, today);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Excel writer: " + file.errorString().toStdString());
+    return file.readAll();
+}
+
+namespace {
+
+// Writes the bytes as boqExportFileName into the export folder, beside the
+// target first and renamed over it once complete and flushed.
+QString writeBoqFile(const QByteArray& bytes, const ProjectConfig& config, const KnownFolders& folders,
+                     const QDate& today)
+{
+    const QString path = chooseExportFolder(folders) + QLatin1Char('/') + boqExportFileName(config, today);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(file.errorString().toStdString());
+    return path;
+}
+
+} // namespace
+
+QString exportExcelToFolder(const ProjectConfig& config, const QList<ComputationRow>& rows,
+                            const Translations& translations, double marginPercent, double secondTaxPercent,
+                            const KnownFolders& folders, const QDate& today)
+{
+    return writeBoqFile(buildExcelWorkbook(config, rows, translations, marginPercent, secondTaxPercent, today),
+                        config, folders, today);
+}
+
+QFuture<QString> exportExcelToFolderInBackground(const ProjectConfig& config, const QList<ComputationRow>& rows,
+                                                 const Translations& translations, double marginPercent,
+                                                 double secondTaxPercent, const KnownFolders& folders,
+                                                 const QDate& today)
+{
+    auto promise = std::make_shared<QPromise<QByteArray>>();
+    QFuture<QByteArray> bytes = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([=] {
+        try {
+            promise->addResult(
+                buildExcelWorkbook(config, rows, translations, marginPercent, secondTaxPercent, today));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    const KnownFolders* knownFolders = &folders;
+    return bytes.then(QCoreApplication::instance(), [config, knownFolders, today](QFuture<QByteArray> done) {
+        return writeBoqFile(done.result(), config, *knownFolders, today);
+    });
+}
+
+} // namespace qd
