@@ -294,9 +294,11 @@ private Q_SLOTS:
     {
         QList<RowSpec> specs;
         int i = 0;
-        for (const ItemCategory c : kItemCategories)
-            specs << RowSpec{QStringLiteral("Ligne %1 ").arg(++i) + QString(300, QLatin1Char('x')), 1, 10.0 + i,
+        for (const ItemCategory c : kItemCategories) {
+            ++i;
+            specs << RowSpec{QStringLiteral("Ligne %1 ").arg(i) + QString(300, QLatin1Char('x')), 1, 10.0 + i,
                              CategoryType::newConstruction, storedKey(c), 10};
+        }
         Folder folder;
         const QString pdf = folder.save(request(makeRows(specs)));
         QCOMPARE(infoField(run(QStringLiteral("pdfinfo"), {pdf}), QStringLiteral("Pages")).toInt(), 1);
