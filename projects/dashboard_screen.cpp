@@ -770,8 +770,11 @@ QCoro::Task<> ProjectsDashboardScreen::createProjectAndRefresh()
     ui::Navigator* nav = self ? ui::Navigator::of(self) : nullptr;
     if (!nav)
         co_return;
-    co_await ui::waitForPage(
-        nav->push(ui::fadeSlideRoute([builder = c->get<ProjectPages>().dataForm, draft] { return builder(draft); })));
+    // Built before the co_await: GCC 12 destroys a capturing lambda
+    // temporary of an awaited expression twice, and the draft's texts with it.
+    auto route = ui::fadeSlideRoute([builder = c->get<ProjectPages>().dataForm, draft] { return builder(draft); });
+    auto page = nav->push(std::move(route));
+    co_await ui::waitForPage(page);
     if (self)
         co_await self->load();
 }
