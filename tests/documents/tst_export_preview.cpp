@@ -38,6 +38,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "tests/support/pdf_tools.h"
+
 #include <stdexcept>
 
 using namespace qd;
@@ -55,14 +57,7 @@ void settle()
     }
 }
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qFatal("%s failed: %s", qPrintable(program), p.readAllStandardError().constData());
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using test::run;
 
 int pageCount(const QString& pdf)
 {
@@ -135,17 +130,7 @@ public:
 ComputationRow makeRow(int order, const QString& description, const QString& section, double quantity, double price,
                        CategoryType category = CategoryType::newConstruction)
 {
-    ComputationRow r;
-    r.id = QStringLiteral("row-%1").arg(order, 5, 10, QLatin1Char('0'));
-    r.projectId = QStringLiteral("p1");
-    r.orderNumber = order;
-    r.description = description;
-    r.sectionName = section;
-    r.category = category;
-    r.manualQuantity = quantity;
-    r.unitPrice = price;
-    r.rowUnitType = UnitType::m2;
-    return r;
+    return test::printedRow(order, description, section, quantity, price, category, QStringLiteral("p1"));
 }
 
 ProjectConfig fixtureConfig()

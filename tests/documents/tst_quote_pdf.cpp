@@ -24,6 +24,8 @@
 #include <QWidget>
 #include <QtTest>
 
+#include "tests/support/pdf_tools.h"
+
 using namespace qd;
 
 namespace {
@@ -31,14 +33,7 @@ namespace {
 const QString kNbsp(QChar(0x00A0));
 const QDateTime kNow(QDate(2026, 1, 5), QTime(14, 30));
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qFatal("%s failed: %s", qPrintable(program), p.readAllStandardError().constData());
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using test::run;
 
 QString pageText(const QString& pdf, int page)
 {
@@ -51,11 +46,7 @@ QString allText(const QString& pdf)
     return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
 }
 
-QString infoField(const QString& info, const QString& name)
-{
-    const QRegularExpression re(QStringLiteral("^%1:\\s*(.*)$").arg(name), QRegularExpression::MultilineOption);
-    return re.match(info).captured(1).trimmed();
-}
+using test::infoField;
 
 int pageCount(const QString& pdf)
 {
@@ -91,17 +82,7 @@ ProjectConfig fixtureConfig()
 ComputationRow makeRow(int order, const QString& description, const QString& section, double quantity, double price,
                        CategoryType category = CategoryType::newConstruction)
 {
-    ComputationRow r;
-    r.id = QStringLiteral("row-%1").arg(order, 5, 10, QLatin1Char('0'));
-    r.projectId = QStringLiteral("p-1");
-    r.orderNumber = order;
-    r.description = description;
-    r.sectionName = section;
-    r.category = category;
-    r.manualQuantity = quantity;
-    r.unitPrice = price;
-    r.rowUnitType = UnitType::m2;
-    return r;
+    return test::printedRow(order, description, section, quantity, price, category);
 }
 
 // A project stored in a database in a temporary folder and read back as the

@@ -19,6 +19,8 @@
 #include <QWidget>
 #include <QtTest>
 
+#include "tests/support/pdf_tools.h"
+
 using namespace qd;
 
 namespace {
@@ -26,20 +28,9 @@ namespace {
 const QString kNbsp(QChar(0x00A0));
 const QDateTime kNow(QDate(2026, 1, 5), QTime(14, 30));
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qFatal("%s failed: %s", qPrintable(program), p.readAllStandardError().constData());
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using test::run;
 
-QString infoField(const QString& info, const QString& name)
-{
-    const QRegularExpression re(QStringLiteral("^%1:\\s*(.*)$").arg(name), QRegularExpression::MultilineOption);
-    return re.match(info).captured(1).trimmed();
-}
+using test::infoField;
 
 // The page's text with runs of blanks (and the no-break spaces of the
 // amounts) made one blank.
