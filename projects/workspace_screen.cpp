@@ -355,9 +355,14 @@ void ProjectWorkspaceScreen::buildBody(QVBoxLayout* root)
     connect(close, &QToolButton::clicked, this, [this] { m_module.clear(); });
     strip->addWidget(close);
     panelColumn->addLayout(strip);
-    m_moduleStack = new QStackedWidget(m_modulePanel);
+    // The modules change the project (executed rows, statements) as the
+    // grid does: read-only with it.
+    auto* moduleScope = new ReadOnlyScope(m_opening.readOnly, m_modulePanel);
+    moduleScope->setObjectName(QStringLiteral("moduleScope"));
+    m_moduleStack = new QStackedWidget(moduleScope);
     m_moduleStack->setObjectName(QStringLiteral("moduleStack"));
-    panelColumn->addWidget(m_moduleStack, 1);
+    moduleScope->setContent(m_moduleStack);
+    panelColumn->addWidget(moduleScope, 1);
     row->addWidget(m_modulePanel);
 
     m_pricePanel = new QFrame(m_body);

@@ -210,6 +210,8 @@ private Q_SLOTS:
             QCOMPARE(banner->parentWidget() == child(screen, "workspaceBody"), width < 900);
         }
         QCOMPARE(shown(child(screen, "workspaceModulePanel")), !readOnly && width >= 900);
+        // The modules change the project: read-only with the grid.
+        QCOMPARE(ReadOnlyScope::of(child(screen, "moduleStack")), readOnly);
 
         // The body takes no pointer or key input and no focus.
         QTest::mouseClick(child(screen, "gridButton"), Qt::LeftButton);
