@@ -1,7 +1,7 @@
 #pragma once
 
 // The article editor: a dialog over the window that edits the name,
-// specification, unit price, unit, work category and notes of a price-list
+// technical description, unit price, unit, work category and notes of a price-list
 // article and answers the edited article, or nothing when cancelled.
 
 #include "core/enums.h"

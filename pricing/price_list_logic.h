@@ -51,7 +51,7 @@ struct ArticleEditorTexts {
 };
 ArticleEditorTexts articleEditorTexts(const CatalogItem& item, CurrencyType currency);
 
-// What saving the editor answers: the trimmed texts, the spec falling back to
+// What saving the editor answers: the trimmed texts, the description falling back to
 // the name, the price read as money of the project currency (0 when
 // unreadable); id, catalogue, percents, rental, safety and measure lines kept.
 CatalogItem articleFromEditor(const CatalogItem& edited, const QString& name, const QString& spec,

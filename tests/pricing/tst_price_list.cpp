@@ -408,7 +408,7 @@ private Q_SLOTS:
     void editorFieldsAndTheNameRule()
     {
         Translations t(LanguageType::en);
-        // Description equal to the name: an empty specification, kept so.
+        // Description equal to the name: an empty description field, kept so.
         CatalogItem same = article("a1", "Slab", ItemCategory::structure, 10);
         same.itemNotes = QStringLiteral("note");
         ArticleEditorDialog editor(same, false, CurrencyType::eur, t);
