@@ -337,6 +337,18 @@ QChar detectCsvSeparator(const QString& text)
     return QChar(u',');
 }
 
+QByteArray readBoqFileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw BoqReadError(QStringLiteral("Cannot read file: %1").arg(file.errorString()));
+    // A file that grows while it is read is cut at one byte over the cap.
+    const QByteArray bytes = file.read(kMaxBoqFileBytes + 1);
+    if (file.size() > kMaxBoqFileBytes || bytes.size() > kMaxBoqFileBytes)
+        throw BoqReadError(QStringLiteral("File is too large to import"));
+    return bytes;
+}
+
 BoqImportResult parseDelimitedFile(const QString& path)
 {
     BoqImportResult result;
@@ -345,14 +357,7 @@ BoqImportResult parseDelimitedFile(const QString& path)
         result.errors.append(QStringLiteral("File not found"));
         return result;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw BoqReadError(QStringLiteral("Cannot read file: %1").arg(file.errorString()));
-    if (file.size() > kMaxBoqFileBytes)
-        throw BoqReadError(QStringLiteral("File is too large to import"));
-    const QByteArray bytes = file.read(kMaxBoqFileBytes + 1);
-    if (bytes.size() > kMaxBoqFileBytes)
-        throw BoqReadError(QStringLiteral("File is too large to import"));
+    const QByteArray bytes = readBoqFileBytes(path);
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())

@@ -58,6 +58,10 @@ enum class BoqColumn { description, unitPrice, quantity, length, width, height, 
 // The header words that name a column, lower case, in the order they are tried.
 const QStringList& boqColumnSynonyms(BoqColumn column);
 
+// The whole file, at most kMaxBoqFileBytes; raises BoqReadError when it
+// cannot be read or is larger.
+QByteArray readBoqFileBytes(const QString& path);
+
 // A .csv or .tsv file. Content problems come back in the result's errors;
 // a file that cannot be read raises BoqReadError.
 BoqImportResult parseDelimitedFile(const QString& path);

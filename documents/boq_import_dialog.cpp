@@ -11,7 +11,6 @@
 #include "core/ui/style.h"
 #include "store/rows/computation_rows_notifier.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QApplication>
@@ -363,12 +362,7 @@ QCoro::Task<> BoqImportDialog::pickAndParseFile()
     BoqImportDialogState next;
     try {
         if (path->toLower().section(u'.', -1) == u"xlsx") {
-            QFile file(*path);
-            if (!file.open(QIODevice::ReadOnly))
-                throw BoqReadError(QStringLiteral("Cannot read file: %1").arg(file.errorString()));
-            if (file.size() > kMaxBoqFileBytes)
-                throw BoqReadError(QStringLiteral("File is too large to import"));
-            const QByteArray bytes = file.readAll();
+            const QByteArray bytes = readBoqFileBytes(*path);
             const QStringList sheets = listXlsxSheets(bytes);
             if (sheets.isEmpty()) {
                 BoqImportDialogState failed;
