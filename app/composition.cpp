@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/platform/file_dialogs.h"
 #include "core/platform/known_folders.h"
+#include "core/platform/plugin_registry.h"
 #include "core/platform/printing.h"
 #include "core/platform/process_runner.h"
 #include "core/preferences.h"
@@ -51,6 +52,9 @@ void composeContainer(AppContainer& container)
     container.registerFactory<KnownFolders>([](AppContainer&) { return createSystemKnownFolders(); });
     container.registerFactory<FileDialogs>([](AppContainer&) { return createSystemFileDialogs(); });
     container.registerFactory<PrintService>([](AppContainer&) { return createSystemPrintService(); });
+    // The runner's native plug-ins; the entry puts the runner's registry in
+    // place, so without a runner (tests, tools) every lookup finds nothing.
+    container.registerFactory<PluginRegistry>([](AppContainer&) { return std::make_unique<PluginRegistry>(); });
     container.registerFactory<AppDatabase>([](AppContainer& c) {
         return std::make_unique<AppDatabase>(c.get<KnownFolders>(), c.get<Clock>());
     });

@@ -18,13 +18,14 @@
 extern "C" QD_APP_EXPORT int qd_app_entry(const QStringList* args, QWidget* host,
                                           qd::PluginRegistry* plugins)
 {
-    Q_UNUSED(plugins);
     if (!host || !host->layout() || !args)
         return 1;
 
     // The container lives as long as the host window.
     auto* container = new qd::AppContainer(host);
     qd::composeContainer(*container);
+    if (plugins)
+        container->set(std::make_unique<qd::PluginRegistry>(*plugins));
 
     // Failures that reach a slot, timer or coroutine boundary end up in the
     // one save-error report, shown over the host window.
