@@ -1,0 +1,9 @@
+#include "runner/win32/window_chrome.h"
+
+namespace qd::runner {
+
+void placeWindowFrame(void*, int, int, int, int) {}
+void updateTitleBarTheme(void*) {}
+bool isThemeChangeMessage(const void*) { return false; }
+
+} // namespace qd::runner
