@@ -84,6 +84,7 @@ int run(int argc, char** argv)
     auto window = std::make_unique<HostWindow>();
     const auto native = reinterpret_cast<void*>(window->winId());
     placeWindowFrame(native, kWindowX, kWindowY, kWindowWidth, kWindowHeight);
+    useProgramIcon(native);
     updateTitleBarTheme(native);
 
     const LoadResult loaded =

@@ -12,6 +12,10 @@ namespace qd::runner {
 // the monitor nearest to (x, y).
 void placeWindowFrame(void* window, int x, int y, int width, int height);
 
+// Gives the window the program's own icon (resource 101) for its title bar
+// and the task bar.
+void useProgramIcon(void* window);
+
 // Dark title bar when the user's AppsUseLightTheme is 0, light otherwise;
 // nothing changes when the value cannot be read.
 void updateTitleBarTheme(void* window);

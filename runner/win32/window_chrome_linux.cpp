@@ -3,6 +3,7 @@
 namespace qd::runner {
 
 void placeWindowFrame(void*, int, int, int, int) {}
+void useProgramIcon(void*) {}
 void updateTitleBarTheme(void*) {}
 bool isThemeChangeMessage(const void*) { return false; }
 

@@ -14,6 +14,16 @@ namespace qd::runner {
 namespace {
 // Older SDK headers do not name it yet.
 constexpr DWORD kImmersiveDarkMode = 20;
+// The icon group of the program file (resources/pavanel_app.rc).
+constexpr int kProgramIcon = 101;
+
+void setIcon(HWND hwnd, WPARAM which, int widthMetric, int heightMetric)
+{
+    const HANDLE icon = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON,
+                                   GetSystemMetrics(widthMetric), GetSystemMetrics(heightMetric), LR_SHARED);
+    if (icon)
+        SendMessageW(hwnd, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
+}
 } // namespace
 
 void placeWindowFrame(void* window, int x, int y, int width, int height)
@@ -26,6 +36,14 @@ void placeWindowFrame(void* window, int x, int y, int width, int height)
         dpiX = 96;
     const WindowRect r = scaledWindowRect(x, y, width, height, dpiX);
     SetWindowPos(hwnd, nullptr, r.x, r.y, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The toolkit's own window class looks for an icon of another name.
+void useProgramIcon(void* window)
+{
+    const HWND hwnd = static_cast<HWND>(window);
+    setIcon(hwnd, ICON_BIG, SM_CXICON, SM_CYICON);
+    setIcon(hwnd, ICON_SMALL, SM_CXSMICON, SM_CYSMICON);
 }
 
 void updateTitleBarTheme(void* window)
