@@ -8,6 +8,7 @@
 #include "core/platform/file_dialogs.h"
 #include "core/platform/known_folders.h"
 #include "core/platform/plugin_registry.h"
+#include "core/platform/plugins.h"
 #include "core/platform/printing.h"
 #include "core/platform/process_runner.h"
 #include "core/preferences.h"
@@ -50,8 +51,10 @@ void composeContainer(AppContainer& container)
     container.registerFactory<platform::ProcessRunner>(
         [](AppContainer&) { return platform::createProcessRunner(); });
     container.registerFactory<KnownFolders>([](AppContainer&) { return createSystemKnownFolders(); });
-    container.registerFactory<FileDialogs>([](AppContainer&) { return createSystemFileDialogs(); });
-    container.registerFactory<PrintService>([](AppContainer&) { return createSystemPrintService(); });
+    container.registerFactory<FileDialogs>(
+        [](AppContainer& c) { return fileDialogsFrom(c.get<PluginRegistry>(), createSystemFileDialogs); });
+    container.registerFactory<PrintService>(
+        [](AppContainer& c) { return printServiceFrom(c.get<PluginRegistry>(), createSystemPrintService); });
     // The runner's native plug-ins; the entry puts the runner's registry in
     // place, so without a runner (tests, tools) every lookup finds nothing.
     container.registerFactory<PluginRegistry>([](AppContainer&) { return std::make_unique<PluginRegistry>(); });

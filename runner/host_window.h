@@ -11,6 +11,10 @@ class HostWindow : public QWidget {
     Q_OBJECT
 public:
     explicit HostWindow(QWidget* parent = nullptr);
+
+protected:
+    // Keeps the title bar in step with the system's light or dark setting.
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 };
 
 } // namespace qd::runner

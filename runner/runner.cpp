@@ -4,7 +4,9 @@
 #include "core/platform/plugin_registry.h"
 #include "runner/host_window.h"
 #include "runner/plugins/register_plugins.h"
+#include "runner/win32/command_line.h"
 #include "runner/win32/process_setup.h"
+#include "runner/win32/window_chrome.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +26,21 @@ QStringList entryArguments(int argc, char** argv)
         args.append(argv[i] ? QString::fromLocal8Bit(argv[i]) : QString(""));
     return args;
 }
+
+namespace {
+// On Windows the arguments come from the wide command line, elsewhere from
+// argv as the process received them.
+QStringList programArguments(int argc, char** argv)
+{
+    const auto wide = wideCommandLineArguments();
+    if (!wide)
+        return entryArguments(argc, argv);
+    QStringList args;
+    for (const std::string& a : *wide)
+        args.append(QString::fromStdString(a));
+    return args;
+}
+} // namespace
 
 LoadResult startApplication(const QString& programDir, const QStringList& args, QWidget* host,
                             PluginRegistry* plugins)
@@ -53,14 +70,22 @@ int run(int argc, char** argv)
 {
     prepareProcess();
     // Taken before QApplication strips the options it recognises.
-    const QStringList args = entryArguments(argc, argv);
+    const QStringList args = programArguments(argc, argv);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kWindowTitle));
 
-    auto window = std::make_unique<HostWindow>();
+    // Declared before the window: the application's container, which the
+    // window owns, uses them until it goes.
+    QObject pluginOwner;
     PluginRegistry plugins;
-    registerPlugins(plugins);
+    registerPlugins(plugins, systemPlugins(args), &pluginOwner);
+
+    auto window = std::make_unique<HostWindow>();
+    const auto native = reinterpret_cast<void*>(window->winId());
+    placeWindowFrame(native, kWindowX, kWindowY, kWindowWidth, kWindowHeight);
+    useProgramIcon(native);
+    updateTitleBarTheme(native);
 
     const LoadResult loaded =
         startApplication(QCoreApplication::applicationDirPath(), args, window.get(), &plugins);

@@ -1,5 +1,7 @@
 #include "core/platform/process_runner.h"
+#include "core/platform/windows_folders.h"
 
+#include <QDir>
 #include <QProcess>
 
 #include <qcoro/qcorosignal.h>
@@ -36,5 +38,13 @@ public:
 } // namespace
 
 std::unique_ptr<ProcessRunner> createProcessRunner() { return std::make_unique<QtProcessRunner>(); }
+
+QString systemProgramPath(const QString& fileName)
+{
+    const std::u16string folder = windowsSystemFolder();
+    if (folder.empty())
+        return {};
+    return QDir(QString::fromStdU16String(folder)).filePath(fileName);
+}
 
 } // namespace qd::platform

@@ -1,4 +1,5 @@
 #include "core/platform/system_theme.h"
+#include "core/platform/windows_folders.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -76,5 +77,14 @@ bool platformPaletteIsDark()
     QGuiApplication::setPalette(own);
     return dark;
 }
+
+#ifdef Q_OS_WIN
+// A missing or unreadable value counts as light. Qt turns the system's
+// "ImmersiveColorSet" notice into a theme change.
+std::unique_ptr<SystemThemeSource> createSystemThemeSource()
+{
+    return createPolledThemeSource([] { return appsUseLightTheme() == false; });
+}
+#endif
 
 } // namespace qd::platform

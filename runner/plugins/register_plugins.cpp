@@ -1,13 +1,32 @@
 #include "runner/plugins/register_plugins.h"
 
 #include "core/platform/plugin_registry.h"
+#include "runner/plugins/deep_links_plugin.h"
+#include "runner/plugins/file_drop_plugin.h"
+#include "runner/plugins/system_dialog_plugins.h"
+#include "runner/plugins/url_launcher_plugin.h"
 
 namespace qd::runner {
 
-void registerPlugins(PluginRegistry& registry)
+QList<PluginFactory> systemPlugins(const QStringList& arguments)
 {
-    // Each plug-in is added here, in the order above, as it is built.
-    Q_UNUSED(registry);
+    return {
+        {DeepLinks::kInterfaceId, [arguments](QObject* parent) { return new DeepLinksPlugin(arguments, parent); }},
+        {FileDropSource::kInterfaceId, [](QObject* parent) { return new FileDropPlugin(parent); }},
+        {FileDialogsPlugin::kInterfaceId, [](QObject* parent) { return new FileDialogsSystemPlugin(parent); }},
+        {PrintingPlugin::kInterfaceId, [](QObject* parent) { return new PrintingSystemPlugin(parent); }},
+        {UrlLauncherPlugin::kInterfaceId, [](QObject* parent) { return new UrlLauncherPlugin(parent); }},
+    };
+}
+
+void registerPlugins(PluginRegistry& registry, const QList<PluginFactory>& plugins, QObject* parent)
+{
+    for (const PluginFactory& plugin : plugins) {
+        if (!plugin.create)
+            continue;
+        if (QObject* object = plugin.create(parent))
+            registry.registerPlugin(plugin.interfaceId, object);
+    }
 }
 
 } // namespace qd::runner
