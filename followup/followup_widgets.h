@@ -5,11 +5,13 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
 
 class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 
 namespace qd {
@@ -22,6 +24,11 @@ inline constexpr char16_t receipt = 0xE8B0;
 inline constexpr char16_t pending = 0xE8B5; // a clock
 inline constexpr char16_t verified = 0xE86C; // a ticked circle
 inline constexpr char16_t event = 0xE878;
+inline constexpr char16_t camera = 0xE3B0;
+inline constexpr char16_t restore = 0xE8BA;
+inline constexpr char16_t compare = 0xE915;
+inline constexpr char16_t edit = 0xE3C9;
+inline constexpr char16_t money = 0xE227;
 } // namespace followup_icon
 
 // A rounded box in one colour, with an optional border.
@@ -70,6 +77,33 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };
 
+// A wrapped text of at most `maxLines` lines, the last one cut with an
+// ellipsis when the text goes on.
+class ClampedText : public QWidget {
+    Q_OBJECT
+public:
+    ClampedText(int maxLines, QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    void setColor(const QColor& color);
+    // The lines shown at a width.
+    QStringList linesAt(int width) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_maxLines;
+    QString m_text;
+    QColor m_color;
+};
+
 // A thin bar filled to a share of its width (0..1).
 class ProgressLine : public QWidget {
     Q_OBJECT
@@ -88,6 +122,14 @@ private:
     QColor m_fill;
     QColor m_track;
 };
+
+// A flat icon button with a tooltip that also names it for assistive
+// technology.
+QToolButton* iconButton(const QString& name, char16_t glyph, const QColor& colour, const QString& tip,
+                        QWidget* parent);
+
+// The badge "NP" of a new price: bold orange on light orange.
+FilledBox* newPriceBadge(const QString& name, QWidget* parent);
 
 // The look of an outlined box: the border colour at half opacity.
 QColor outlineColor();

@@ -49,21 +49,6 @@ QColor withAlpha(QColor c, double alpha)
     return c;
 }
 
-QToolButton* iconButton(const QString& name, char16_t glyph, const QColor& colour, const QString& tip,
-                        QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(ui::materialIcon(glyph, colour, 20));
-    button->setIconSize(QSize(20, 20));
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    ui::setKind(button, ui::kind::text);
-    return button;
-}
-
 } // namespace
 
 // ---- MeasurementBookLineCard --------------------------------------------------------
@@ -86,16 +71,7 @@ MeasurementBookLineCard::MeasurementBookLineCard(const MeasurementBookLine& line
     auto* first = new QHBoxLayout;
     first->setSpacing(6);
     if (line.isNewPrice) {
-        auto* badge = new FilledBox(ui::tintedSurfaceColor(ui::kOrangeSwatch), this, 4);
-        badge->setObjectName(QStringLiteral("lineBadge"));
-        auto* badgeRow = new QHBoxLayout(badge);
-        badgeRow->setContentsMargins(6, 1, 6, 1);
-        auto* np = new ColouredText(badge);
-        np->setText(QStringLiteral("NP"));
-        np->setColor(QColor::fromRgba(ui::kDeepOrange));
-        np->setEmphasis(true, 11);
-        badgeRow->addWidget(np);
-        first->addWidget(badge, 0, Qt::AlignVCenter);
+        first->addWidget(newPriceBadge(QStringLiteral("lineBadge"), this), 0, Qt::AlignVCenter);
     }
     auto* description = new ElidedLabel(this);
     description->setObjectName(QStringLiteral("lineDescription"));
