@@ -110,6 +110,14 @@ QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString tit
     return ConfirmDialog::ask(context, fixedConfirmSpec(title, message));
 }
 
+QCoro::Task<bool> confirmLineDeletion(QWidget* context, Translations t)
+{
+    const QString title = t.tr(QStringLiteral("delete"));
+    const QString message = t.tr(QStringLiteral("deleteConfirm"));
+    const std::optional<bool> answer = co_await showConfirmDialog(context, title, message);
+    co_return answer == true;
+}
+
 // ---- new price ------------------------------------------------------------------------
 
 NewPriceDialog::NewPriceDialog(const Translations& t, QWidget* parent) : DialogSurface(parent)

@@ -7,6 +7,7 @@
 
 #include "core/enums.h"
 #include "followup/contract_values.h"
+#include "core/translations.h"
 #include "projects/project_dialogs.h"
 
 #include <QString>
@@ -19,12 +20,14 @@ class QPlainTextEdit;
 
 namespace qd {
 
-class Translations;
 
 // The confirmation whose buttons read "Cancel" (false) and "Confirm" (red,
 // true) whatever the interface language; none when dismissed.
 ConfirmDialogSpec fixedConfirmSpec(const QString& title, const QString& message);
 QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, QString title, QString message);
+// The line deletion's question ("delete", "deleteConfirm"): true only when
+// confirmed.
+QCoro::Task<bool> confirmLineDeletion(QWidget* context, Translations t);
 
 // Children: "newPriceBadge", "newPriceTitle", "newPriceDescription" (focused),
 // "newPriceQuantity", "newPriceUnitPrice", "newPriceJustification",

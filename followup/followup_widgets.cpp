@@ -5,10 +5,10 @@
 #include "core/ui/style.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QToolButton>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -95,83 +95,6 @@ void ColouredText::paintEvent(QPaintEvent*)
     p.drawText(rect(), int(m_alignment), m_text);
 }
 
-ClampedText::ClampedText(int maxLines, QWidget* parent)
-    : QWidget(parent), m_maxLines(std::max(1, maxLines)), m_color(ui::primaryTextColor())
-{
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-void ClampedText::setText(const QString& text)
-{
-    m_text = text;
-    setAccessibleName(text);
-    updateGeometry();
-    update();
-}
-
-void ClampedText::setColor(const QColor& color)
-{
-    m_color = color;
-    update();
-}
-
-QStringList ClampedText::linesAt(int width) const
-{
-    QStringList lines;
-    if (m_text.isEmpty() || width <= 0)
-        return lines;
-    QTextLayout layout(m_text, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == m_maxLines - 1) {
-            // The last line takes the rest of the text, cut to the width.
-            const QString rest = m_text.mid(line.textStart()).simplified();
-            lines << fontMetrics().elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
-}
-
-int ClampedText::heightForWidth(int width) const
-{
-    return std::max<int>(1, linesAt(width).size()) * fontMetrics().lineSpacing();
-}
-
-QSize ClampedText::sizeHint() const
-{
-    return {fontMetrics().horizontalAdvance(m_text) + 2, fontMetrics().lineSpacing()};
-}
-
-QSize ClampedText::minimumSizeHint() const
-{
-    return {fontMetrics().averageCharWidth() * 4, fontMetrics().lineSpacing()};
-}
-
-void ClampedText::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(m_color);
-    p.setFont(font());
-    int y = 0;
-    for (const QString& line : linesAt(width())) {
-        p.drawText(QRect(0, y, width(), fontMetrics().lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
-        y += fontMetrics().lineSpacing();
-    }
-}
-
 ProgressLine::ProgressLine(int height, QWidget* parent) : QWidget(parent)
 {
     setFixedHeight(height);
@@ -227,6 +150,59 @@ FilledBox* newPriceBadge(const QString& name, QWidget* parent)
     np->setEmphasis(true, 11);
     row->addWidget(np);
     return badge;
+}
+
+QColor withAlpha(QColor colour, double alpha)
+{
+    colour.setAlphaF(alpha);
+    return colour;
+}
+
+ColouredText* colouredText(const QString& text, const QColor& colour, const QString& name, QWidget* parent, bool bold)
+{
+    auto* label = new ColouredText(parent);
+    label->setObjectName(name);
+    label->setText(text);
+    label->setColor(colour);
+    label->setEmphasis(bold);
+    return label;
+}
+
+QWidget* addEmptyView(QVBoxLayout* column, const QString& name, char16_t glyph, const QList<EmptyViewLine>& lines)
+{
+    auto* empty = new QWidget(column->parentWidget());
+    empty->setObjectName(name);
+    auto* emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->setSpacing(12);
+    auto* icon = new QLabel(empty);
+    icon->setPixmap(ui::materialIcon(glyph, ui::mutedTextColor(), 64).pixmap(64, 64));
+    icon->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(icon);
+    for (const EmptyViewLine& line : lines) {
+        auto* text = new QLabel(line.text, empty);
+        text->setObjectName(line.name);
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        ui::setKind(text, line.kind);
+        emptyColumn->addWidget(text);
+    }
+    column->addStretch(1);
+    column->addWidget(empty);
+    column->addStretch(2);
+    return empty;
+}
+
+QLabel* addEmptyText(QVBoxLayout* column, const QString& name, const QString& text)
+{
+    auto* empty = new QLabel(text, column->parentWidget());
+    empty->setObjectName(name);
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setWordWrap(true);
+    ui::setKind(empty, ui::kind::secondary);
+    column->addStretch(1);
+    column->addWidget(empty);
+    column->addStretch(2);
+    return empty;
 }
 
 QColor outlineColor()

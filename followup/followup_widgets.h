@@ -5,11 +5,12 @@
 
 #include <QColor>
 #include <QFrame>
-#include <QStringList>
+#include <QList>
 #include <QWidget>
 
 #include <optional>
 
+class QLabel;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
@@ -77,33 +78,6 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };
 
-// A wrapped text of at most `maxLines` lines, the last one cut with an
-// ellipsis when the text goes on.
-class ClampedText : public QWidget {
-    Q_OBJECT
-public:
-    ClampedText(int maxLines, QWidget* parent = nullptr);
-
-    QString text() const { return m_text; }
-    void setText(const QString& text);
-    void setColor(const QColor& color);
-    // The lines shown at a width.
-    QStringList linesAt(int width) const;
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    int m_maxLines;
-    QString m_text;
-    QColor m_color;
-};
-
 // A thin bar filled to a share of its width (0..1).
 class ProgressLine : public QWidget {
     Q_OBJECT
@@ -130,6 +104,24 @@ QToolButton* iconButton(const QString& name, char16_t glyph, const QColor& colou
 
 // The badge "NP" of a new price: bold orange on light orange.
 FilledBox* newPriceBadge(const QString& name, QWidget* parent);
+
+// The colour at that opacity.
+QColor withAlpha(QColor colour, double alpha);
+
+// A named ColouredText in the colour, bold when asked.
+ColouredText* colouredText(const QString& text, const QColor& colour, const QString& name, QWidget* parent,
+                           bool bold = false);
+
+// A list's empty view, centred in the list's column: a large muted icon
+// over lines of text, each a label of its own name and kind.
+struct EmptyViewLine {
+    QString name;
+    QString text;
+    const char* kind;
+};
+QWidget* addEmptyView(QVBoxLayout* column, const QString& name, char16_t glyph, const QList<EmptyViewLine>& lines);
+// A list's one secondary line when it is empty, centred in its column.
+QLabel* addEmptyText(QVBoxLayout* column, const QString& name, const QString& text);
 
 // The look of an outlined box: the border colour at half opacity.
 QColor outlineColor();

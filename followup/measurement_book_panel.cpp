@@ -43,12 +43,6 @@ ui::SnackOptions lasting(int ms)
     return options;
 }
 
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(alpha);
-    return c;
-}
-
 } // namespace
 
 // ---- MeasurementBookLineCard --------------------------------------------------------
@@ -255,14 +249,7 @@ void MeasurementBookPanel::rebuildList()
     QVBoxLayout* column = replaceListContent(m_scroll, QStringLiteral("bookLinesContent"), 8);
     QWidget* content = m_scroll->widget();
     if (listed.isEmpty()) {
-        auto* empty = new QLabel(t.tr(QStringLiteral("noComputationRows")), content);
-        empty->setObjectName(QStringLiteral("bookEmpty"));
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setWordWrap(true);
-        ui::setKind(empty, ui::kind::secondary);
-        column->addStretch(1);
-        column->addWidget(empty);
-        column->addStretch(2);
+        addEmptyText(column, QStringLiteral("bookEmpty"), t.tr(QStringLiteral("noComputationRows")));
     } else {
         QPointer<MeasurementBookPanel> self(this);
         for (const MeasurementBookLine& line : listed) {

@@ -8,6 +8,7 @@
 #include "core/ui/icons.h"
 #include "core/ui/style.h"
 #include "followup/contract_dialogs.h"
+#include "projects/home_screen_parts.h"
 #include "followup/contract_values.h"
 #include "store/billing/billing_notifiers.h"
 #include "store/current_project.h"
@@ -22,23 +23,6 @@
 namespace qd {
 
 namespace {
-
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(alpha);
-    return c;
-}
-
-ColouredText* colouredText(const QString& text, const QColor& colour, const QString& name, QWidget* parent,
-                           bool bold = false)
-{
-    auto* label = new ColouredText(parent);
-    label->setObjectName(name);
-    label->setText(text);
-    label->setColor(colour);
-    label->setEmphasis(bold);
-    return label;
-}
 
 // A caption over a figure, both flush with the given side.
 QVBoxLayout* figure(const QString& caption, ColouredText* value, QWidget* parent,
@@ -73,9 +57,8 @@ PriceRevisionCard::PriceRevisionCard(const PriceRevisionItem& item, CurrencyType
     column->setSpacing(8);
 
     auto* first = new QHBoxLayout;
-    auto* description = new ClampedText(2, this);
+    auto* description = new ElidedText(item.description, ui::primaryTextColor(), 2, this);
     description->setObjectName(QStringLiteral("revisionDescription"));
-    description->setText(item.description);
     QFont strong = description->font();
     strong.setWeight(QFont::DemiBold);
     description->setFont(strong);
@@ -216,14 +199,7 @@ void PriceRevisionsPanel::rebuild()
     QVBoxLayout* column = replaceListContent(m_list, QStringLiteral("revisionsListContent"), 8);
     QWidget* content = m_list->widget();
     if (items.isEmpty()) {
-        auto* empty = new QLabel(t.tr(QStringLiteral("noRevisions")), content);
-        empty->setObjectName(QStringLiteral("revisionsEmpty"));
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setWordWrap(true);
-        ui::setKind(empty, ui::kind::secondary);
-        column->addStretch(1);
-        column->addWidget(empty);
-        column->addStretch(2);
+        addEmptyText(column, QStringLiteral("revisionsEmpty"), t.tr(QStringLiteral("noRevisions")));
         return;
     }
     QPointer<PriceRevisionsPanel> self(this);
@@ -248,10 +224,8 @@ QCoro::Task<> PriceRevisionsPanel::confirmDelete(qsizetype index)
 {
     QPointer<PriceRevisionsPanel> self(this);
     const Translations t = m_translations.state();
-    const QString title = t.tr(QStringLiteral("delete"));
-    const QString message = t.tr(QStringLiteral("deleteConfirm"));
-    const std::optional<bool> answer = co_await showConfirmDialog(this, title, message);
-    if (!self || answer != true)
+    const bool confirmed = co_await confirmLineDeletion(this, t);
+    if (!self || !confirmed)
         co_return;
     m_revisions.removeAt(index);
 }

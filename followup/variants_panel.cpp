@@ -10,6 +10,7 @@
 #include "core/ui/snack.h"
 #include "core/ui/style.h"
 #include "followup/contract_dialogs.h"
+#include "projects/home_screen_parts.h"
 #include "followup/contract_providers.h"
 #include "store/billing/billing_notifiers.h"
 #include "store/current_project.h"
@@ -33,17 +34,6 @@ QLabel* textLabel(const QString& text, const char* kind, const QString& name, QW
     if (!name.isEmpty())
         label->setObjectName(name);
     ui::setKind(label, kind);
-    return label;
-}
-
-ColouredText* colouredText(const QString& text, const QColor& colour, const QString& name, QWidget* parent,
-                           bool bold = false)
-{
-    auto* label = new ColouredText(parent);
-    label->setObjectName(name);
-    label->setText(text);
-    label->setColor(colour);
-    label->setEmphasis(bold);
     return label;
 }
 
@@ -154,9 +144,8 @@ NewPriceRow::NewPriceRow(const VariantItem& v, CurrencyType currency, const Tran
     first->setSpacing(6);
     if (v.isNewPrice)
         first->addWidget(newPriceBadge(QStringLiteral("variantBadge"), this), 0, Qt::AlignTop);
-    auto* description = new ClampedText(2, this);
+    auto* description = new ElidedText(v.description, ui::primaryTextColor(), 2, this);
     description->setObjectName(QStringLiteral("variantDescription"));
-    description->setText(v.description);
     description->setToolTip(v.description);
     QFont strong = description->font();
     strong.setWeight(QFont::DemiBold);
@@ -330,25 +319,10 @@ void VariantsPanel::rebuild()
     QVBoxLayout* column = replaceListContent(m_list, QStringLiteral("variantsListContent"), 8);
     QWidget* content = m_list->widget();
     if (items.isEmpty()) {
-        auto* empty = new QWidget(content);
-        empty->setObjectName(QStringLiteral("variantsEmpty"));
-        auto* emptyColumn = new QVBoxLayout(empty);
-        emptyColumn->setSpacing(8);
-        auto* icon = new QLabel(empty);
-        icon->setPixmap(ui::materialIcon(followup_icon::compare, ui::mutedTextColor(), 64).pixmap(64, 64));
-        icon->setAlignment(Qt::AlignCenter);
-        emptyColumn->addWidget(icon);
-        for (const auto& [key, name, kind] :
-             {std::tuple{"noVariantsYet", "variantsEmptyText", ui::kind::body},
-              std::tuple{"snapshotBaselineHint", "variantsEmptyHint", ui::kind::secondary}}) {
-            QLabel* text = textLabel(t.tr(QString::fromLatin1(key)), kind, QString::fromLatin1(name), empty);
-            text->setAlignment(Qt::AlignCenter);
-            text->setWordWrap(true);
-            emptyColumn->addWidget(text);
-        }
-        column->addStretch(1);
-        column->addWidget(empty);
-        column->addStretch(2);
+        addEmptyView(column, QStringLiteral("variantsEmpty"), followup_icon::compare,
+                     {{QStringLiteral("variantsEmptyText"), t.tr(QStringLiteral("noVariantsYet")), ui::kind::body},
+                      {QStringLiteral("variantsEmptyHint"), t.tr(QStringLiteral("snapshotBaselineHint")),
+                       ui::kind::secondary}});
         return;
     }
     QPointer<VariantsPanel> self(this);
@@ -414,10 +388,8 @@ QCoro::Task<> VariantsPanel::deleteVariant(VariantItem variant)
 {
     QPointer<VariantsPanel> self(this);
     const Translations t = m_translations.state();
-    const QString title = t.tr(QStringLiteral("delete"));
-    const QString message = t.tr(QStringLiteral("deleteConfirm"));
-    const std::optional<bool> answer = co_await showConfirmDialog(this, title, message);
-    if (!self || answer != true)
+    const bool confirmed = co_await confirmLineDeletion(this, t);
+    if (!self || !confirmed)
         co_return;
     attempt([&] { m_variants.deleteVariant(variant.id); });
 }

@@ -12,6 +12,7 @@
 #include "followup/followup_providers.h"
 #include "followup/followup_widgets.h"
 #include "pricing/margin_tax_bar.h"
+#include "projects/home_screen_parts.h"
 #include "followup/followup_wiring.h"
 #include "store/billing/billing_notifiers.h"
 #include "store/current_project.h"
@@ -26,6 +27,7 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QtTest>
 
 namespace qd::test {
@@ -46,9 +48,19 @@ inline QString shownText(const QWidget* parent, const QString& name)
         return elided->fullText();
     if (auto* coloured = qobject_cast<ColouredText*>(w))
         return coloured->text();
-    if (auto* clamped = qobject_cast<ClampedText*>(w))
-        return clamped->text();
+    if (auto* elidedText = qobject_cast<ElidedText*>(w))
+        return elidedText->text();
     return QStringLiteral("<missing %1>").arg(name);
+}
+
+// Replaces a named field's text by typing, as the user would.
+inline void typeInto(const QWidget* parent, const QString& name, const QString& value)
+{
+    auto* field = parent ? parent->findChild<QLineEdit*>(name) : nullptr;
+    QVERIFY2(field, qPrintable(QStringLiteral("no field ") + name));
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, value);
 }
 
 inline void settleWidgets()

@@ -16,15 +16,6 @@ using namespace qd::test;
 
 namespace {
 
-void type(QWidget* parent, const QString& name, const QString& value)
-{
-    auto* field = parent->findChild<QLineEdit*>(name);
-    QVERIFY2(field, qPrintable(name));
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClicks(field, value);
-}
-
 struct SummaryRig : FollowupRig {
     EconomicSummaryPanel* panel = nullptr;
 
@@ -130,8 +121,8 @@ private Q_SLOTS:
         QCOMPARE(d->fields().technicalFees, QStringLiteral("10.0"));
         QCOMPARE(d->fields().vat, QStringLiteral("10.0"));
         QCOMPARE(d->fields().contingency, QStringLiteral("5.0"));
-        type(d, "qeSafetyCostsField", "2,125");
-        type(d, "qeDiscountField", "5");
+        typeInto(d, "qeSafetyCostsField", "2,125");
+        typeInto(d, "qeDiscountField", "5");
         rig.click(d, "dialogConfirm");
         QCOMPARE(rig.settings().safetyCosts, 2.125);
         QCOMPARE(rig.settings().discountPercent, 5.0);
@@ -152,10 +143,10 @@ private Q_SLOTS:
 
         // Cancelled or dismissed: nothing changes.
         d = rig.openSettings();
-        type(d, "qeVatField", "22");
+        typeInto(d, "qeVatField", "22");
         rig.click(d, "dialogCancel");
         d = rig.openSettings();
-        type(d, "qeVatField", "22");
+        typeInto(d, "qeVatField", "22");
         QTest::keyClick(rig.dialog(), Qt::Key_Escape);
         settleWidgets();
         QCOMPARE(rig.settings().vatPercent, 10.0);
@@ -164,8 +155,8 @@ private Q_SLOTS:
         d = rig.openSettings();
         for (const char* name : {"qeSafetyCostsField", "qeDiscountField", "qeTechnicalFeesField", "qeVatField",
                                  "qeContingencyField"})
-            type(d, QString::fromLatin1(name), QString());
-        type(d, "qeTechnicalFeesField", " ");
+            typeInto(d, QString::fromLatin1(name), QString());
+        typeInto(d, "qeTechnicalFeesField", " ");
         rig.click(d, "dialogConfirm");
         QCOMPARE(rig.settings(), EconomicSummary{});
         QVERIFY(!rig.shows("qeDiscount"));

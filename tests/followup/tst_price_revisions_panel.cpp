@@ -14,15 +14,6 @@ using namespace qd::test;
 
 namespace {
 
-void type(QWidget* parent, const QString& name, const QString& value)
-{
-    auto* field = parent->findChild<QLineEdit*>(name);
-    QVERIFY2(field, qPrintable(name));
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClicks(field, value);
-}
-
 struct RevisionsRig : FollowupRig {
     PriceRevisionsPanel* panel = nullptr;
 
@@ -42,11 +33,11 @@ struct RevisionsRig : FollowupRig {
     {
         click(panel, QStringLiteral("revisionsAdd"));
         QVERIFY(dialog());
-        type(dialog(), QStringLiteral("revisionDescription"), description);
-        type(dialog(), QStringLiteral("revisionContractPrice"), contract);
-        type(dialog(), QStringLiteral("revisionActualPrice"), actual);
-        type(dialog(), QStringLiteral("revisionQuantity"), quantity);
-        type(dialog(), QStringLiteral("revisionAlea"), alea);
+        typeInto(dialog(), QStringLiteral("revisionDescription"), description);
+        typeInto(dialog(), QStringLiteral("revisionContractPrice"), contract);
+        typeInto(dialog(), QStringLiteral("revisionActualPrice"), actual);
+        typeInto(dialog(), QStringLiteral("revisionQuantity"), quantity);
+        typeInto(dialog(), QStringLiteral("revisionAlea"), alea);
         click(dialog(), QStringLiteral("dialogConfirm"));
     }
     QColor colourOf(const QWidget* parent, const char* name) const
@@ -78,8 +69,8 @@ private Q_SLOTS:
         QCOMPARE(rig.dialog()->findChild<QLineEdit*>("revisionAlea")->text(), QStringLiteral("5"));
         QCOMPARE(rig.dialog()->findChild<QLineEdit*>("revisionContractPrice")->text(), QString());
         QCOMPARE(QApplication::focusWidget(), rig.dialog()->findChild<QLineEdit*>("revisionDescription"));
-        type(rig.dialog(), "revisionDescription", "   ");
-        type(rig.dialog(), "revisionContractPrice", "100");
+        typeInto(rig.dialog(), "revisionDescription", "   ");
+        typeInto(rig.dialog(), "revisionContractPrice", "100");
         rig.click(rig.dialog(), "dialogConfirm");
         QVERIFY(rig.dialog()); // still open
         QVERIFY(rig.get<PriceRevisionsNotifier>().state().isEmpty());

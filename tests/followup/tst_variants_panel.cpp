@@ -17,15 +17,6 @@ using namespace qd::test;
 
 namespace {
 
-void type(QWidget* parent, const QString& name, const QString& value)
-{
-    auto* field = parent->findChild<QLineEdit*>(name);
-    QVERIFY2(field, qPrintable(name));
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClicks(field, value);
-}
-
 struct VariantsRig : FollowupRig {
     VariantsPanel* panel = nullptr;
 
@@ -176,7 +167,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), field);
 
         // Below the baseline: an economy, shown green.
-        type(rig.dialog(), "approvedQuantityField", "8");
+        typeInto(rig.dialog(), "approvedQuantityField", "8");
         rig.click(rig.dialog(), "dialogConfirm");
         QCOMPARE(rig.stored().at(1).approvedQuantity, 8.0); // by description: Roof, Walls
         QCOMPARE(rig.stored().at(1).approvedAt, rig.store.clock->now());
@@ -194,14 +185,14 @@ private Q_SLOTS:
         // Unreadable, empty, cancelled or dismissed: no change.
         for (const QString& text : {QStringLiteral("abc"), QString()}) {
             rig.click(rig.row("Roof"), "variantEdit");
-            type(rig.dialog(), "approvedQuantityField", text);
+            typeInto(rig.dialog(), "approvedQuantityField", text);
             rig.click(rig.dialog(), "dialogConfirm");
         }
         rig.click(rig.row("Roof"), "variantEdit");
-        type(rig.dialog(), "approvedQuantityField", "9");
+        typeInto(rig.dialog(), "approvedQuantityField", "9");
         rig.click(rig.dialog(), "dialogCancel");
         rig.click(rig.row("Roof"), "variantEdit");
-        type(rig.dialog(), "approvedQuantityField", "9");
+        typeInto(rig.dialog(), "approvedQuantityField", "9");
         QTest::keyClick(rig.dialog(), Qt::Key_Escape);
         settleWidgets();
         QCOMPARE(rig.stored().at(0).approvedQuantity, 4.0);
@@ -209,7 +200,7 @@ private Q_SLOTS:
 
         // Above the baseline by more than 10 %: an overrun, red, and the warning.
         rig.click(rig.row("Roof"), "variantEdit");
-        type(rig.dialog(), "approvedQuantityField", "5,5");
+        typeInto(rig.dialog(), "approvedQuantityField", "5,5");
         QTest::keyClick(rig.dialog()->findChild<QLineEdit*>("approvedQuantityField"), Qt::Key_Return);
         settleWidgets();
         QCOMPARE(rig.stored().at(0).approvedQuantity, 5.5);
@@ -224,7 +215,7 @@ private Q_SLOTS:
 
         // 0 is a quantity like any other.
         rig.click(rig.row("Walls"), "variantEdit");
-        type(rig.dialog(), "approvedQuantityField", "0");
+        typeInto(rig.dialog(), "approvedQuantityField", "0");
         rig.click(rig.dialog(), "dialogConfirm");
         QCOMPARE(rig.stored().at(1).approvedQuantity, 0.0);
     }
@@ -243,8 +234,8 @@ private Q_SLOTS:
         QVERIFY(rig.dialog()->findChild<QWidget*>("newPriceBadge"));
         QCOMPARE(rig.dialog()->findChild<QLineEdit*>("newPriceReference")->placeholderText(),
                  QStringLiteral("DEI 2025 - A.01.10"));
-        type(rig.dialog(), "newPriceDescription", "   ");
-        type(rig.dialog(), "newPriceQuantity", "2");
+        typeInto(rig.dialog(), "newPriceDescription", "   ");
+        typeInto(rig.dialog(), "newPriceQuantity", "2");
         rig.click(rig.dialog(), "dialogConfirm");
         QVERIFY(!rig.dialog());
         QCOMPARE(rig.stored().size(), 1);
@@ -253,11 +244,11 @@ private Q_SLOTS:
         // Appended after "Walls" although it sorts first; quantity 0 shows
         // a difference of +0,00.
         rig.click(rig.panel, "variantsNewPrice");
-        type(rig.dialog(), "newPriceDescription", "  Drain  ");
-        type(rig.dialog(), "newPriceQuantity", "abc");
-        type(rig.dialog(), "newPriceUnitPrice", "1.500");
+        typeInto(rig.dialog(), "newPriceDescription", "  Drain  ");
+        typeInto(rig.dialog(), "newPriceQuantity", "abc");
+        typeInto(rig.dialog(), "newPriceUnitPrice", "1.500");
         QTest::keyClicks(rig.dialog()->findChild<QPlainTextEdit*>("newPriceJustification"), "Client request ");
-        type(rig.dialog(), "newPriceReference", " DEI 2025 - B.02 ");
+        typeInto(rig.dialog(), "newPriceReference", " DEI 2025 - B.02 ");
         rig.click(rig.dialog(), "dialogConfirm");
         QCOMPARE(rig.shownDescriptions(), (QStringList{"Walls", "Drain"}));
         const VariantItem drain = rig.row("Drain")->variant();
@@ -277,9 +268,9 @@ private Q_SLOTS:
 
         // A new price of 2 at 7,5 moves the approved amount only.
         rig.click(rig.panel, "variantsNewPrice");
-        type(rig.dialog(), "newPriceDescription", "Gutter");
-        type(rig.dialog(), "newPriceQuantity", "2");
-        type(rig.dialog(), "newPriceUnitPrice", "7,5");
+        typeInto(rig.dialog(), "newPriceDescription", "Gutter");
+        typeInto(rig.dialog(), "newPriceQuantity", "2");
+        typeInto(rig.dialog(), "newPriceUnitPrice", "7,5");
         rig.click(rig.dialog(), "dialogConfirm");
         QCOMPARE(shownText(rig.card(), "comparisonBaseline"), eur("50,00"));
         QCOMPARE(shownText(rig.card(), "comparisonApproved"), eur("65,00"));
@@ -351,7 +342,7 @@ private Q_SLOTS:
 
         // A new price that cannot be stored is not shown either.
         rig.click(rig.panel, "variantsNewPrice");
-        type(rig.dialog(), "newPriceDescription", "Gutter");
+        typeInto(rig.dialog(), "newPriceDescription", "Gutter");
         rig.click(rig.dialog(), "dialogConfirm");
         QCOMPARE(rig.snack(), rig.tr("errorOccurred"));
         QCOMPARE(rig.panel->rows().size(), 2);
