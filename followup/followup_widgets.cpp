@@ -1,10 +1,14 @@
 #include "followup/followup_widgets.h"
 
 #include "core/ui/colors.h"
+#include "core/ui/icons.h"
+#include "core/ui/style.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -117,6 +121,88 @@ void ProgressLine::paintEvent(QPaintEvent*)
         p.setBrush(m_fill);
         p.drawRoundedRect(QRectF(0, 0, std::max(height() * 1.0, width() * m_share), height()), r, r);
     }
+}
+
+QToolButton* iconButton(const QString& name, char16_t glyph, const QColor& colour, const QString& tip,
+                        QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(ui::materialIcon(glyph, colour, 20));
+    button->setIconSize(QSize(20, 20));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    ui::setKind(button, ui::kind::text);
+    return button;
+}
+
+FilledBox* newPriceBadge(const QString& name, QWidget* parent)
+{
+    auto* badge = new FilledBox(ui::tintedSurfaceColor(ui::kOrangeSwatch), parent, 4);
+    badge->setObjectName(name);
+    auto* row = new QHBoxLayout(badge);
+    row->setContentsMargins(6, 1, 6, 1);
+    auto* np = new ColouredText(badge);
+    np->setText(QStringLiteral("NP"));
+    np->setColor(QColor::fromRgba(ui::kDeepOrange));
+    np->setEmphasis(true, 11);
+    row->addWidget(np);
+    return badge;
+}
+
+QColor withAlpha(QColor colour, double alpha)
+{
+    colour.setAlphaF(alpha);
+    return colour;
+}
+
+ColouredText* colouredText(const QString& text, const QColor& colour, const QString& name, QWidget* parent, bool bold)
+{
+    auto* label = new ColouredText(parent);
+    label->setObjectName(name);
+    label->setText(text);
+    label->setColor(colour);
+    label->setEmphasis(bold);
+    return label;
+}
+
+QWidget* addEmptyView(QVBoxLayout* column, const QString& name, char16_t glyph, const QList<EmptyViewLine>& lines)
+{
+    auto* empty = new QWidget(column->parentWidget());
+    empty->setObjectName(name);
+    auto* emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->setSpacing(12);
+    auto* icon = new QLabel(empty);
+    icon->setPixmap(ui::materialIcon(glyph, ui::mutedTextColor(), 64).pixmap(64, 64));
+    icon->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(icon);
+    for (const EmptyViewLine& line : lines) {
+        auto* text = new QLabel(line.text, empty);
+        text->setObjectName(line.name);
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        ui::setKind(text, line.kind);
+        emptyColumn->addWidget(text);
+    }
+    column->addStretch(1);
+    column->addWidget(empty);
+    column->addStretch(2);
+    return empty;
+}
+
+QLabel* addEmptyText(QVBoxLayout* column, const QString& name, const QString& text)
+{
+    auto* empty = new QLabel(text, column->parentWidget());
+    empty->setObjectName(name);
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setWordWrap(true);
+    ui::setKind(empty, ui::kind::secondary);
+    column->addStretch(1);
+    column->addWidget(empty);
+    column->addStretch(2);
+    return empty;
 }
 
 QColor outlineColor()

@@ -5,11 +5,14 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QList>
 #include <QWidget>
 
 #include <optional>
 
+class QLabel;
 class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 
 namespace qd {
@@ -22,6 +25,11 @@ inline constexpr char16_t receipt = 0xE8B0;
 inline constexpr char16_t pending = 0xE8B5; // a clock
 inline constexpr char16_t verified = 0xE86C; // a ticked circle
 inline constexpr char16_t event = 0xE878;
+inline constexpr char16_t camera = 0xE3B0;
+inline constexpr char16_t restore = 0xE8BA;
+inline constexpr char16_t compare = 0xE915;
+inline constexpr char16_t edit = 0xE3C9;
+inline constexpr char16_t money = 0xE227;
 } // namespace followup_icon
 
 // A rounded box in one colour, with an optional border.
@@ -88,6 +96,32 @@ private:
     QColor m_fill;
     QColor m_track;
 };
+
+// A flat icon button with a tooltip that also names it for assistive
+// technology.
+QToolButton* iconButton(const QString& name, char16_t glyph, const QColor& colour, const QString& tip,
+                        QWidget* parent);
+
+// The badge "NP" of a new price: bold orange on light orange.
+FilledBox* newPriceBadge(const QString& name, QWidget* parent);
+
+// The colour at that opacity.
+QColor withAlpha(QColor colour, double alpha);
+
+// A named ColouredText in the colour, bold when asked.
+ColouredText* colouredText(const QString& text, const QColor& colour, const QString& name, QWidget* parent,
+                           bool bold = false);
+
+// A list's empty view, centred in the list's column: a large muted icon
+// over lines of text, each a label of its own name and kind.
+struct EmptyViewLine {
+    QString name;
+    QString text;
+    const char* kind;
+};
+QWidget* addEmptyView(QVBoxLayout* column, const QString& name, char16_t glyph, const QList<EmptyViewLine>& lines);
+// A list's one secondary line when it is empty, centred in its column.
+QLabel* addEmptyText(QVBoxLayout* column, const QString& name, const QString& text);
 
 // The look of an outlined box: the border colour at half opacity.
 QColor outlineColor();

@@ -1,10 +1,16 @@
 #include "followup/followup_wiring.h"
 
 #include "core/app_container.h"
+#include "followup/contract_providers.h"
+#include "followup/economic_summary_panel.h"
 #include "followup/followup_providers.h"
+#include "followup/price_revisions_panel.h"
+#include "followup/variants_panel.h"
 #include "followup/measurement_book_panel.h"
 #include "followup/sal_panel.h"
 #include "projects/workspace_state.h"
+#include "store/billing/billing_notifiers.h"
+#include "store/current_project.h"
 #include "store/rows/computation_rows_notifier.h"
 
 namespace qd {
@@ -29,6 +35,13 @@ void registerFollowup(AppContainer& container)
     registerRowsValue<MeasurementBookLinesProvider>(container);
     registerRowsValue<UnbilledExecutedRowsProvider>(container);
     registerRowsValue<UnbilledExecutedAmountProvider>(container);
+    container.registerFactory<VariantComparisonProvider>(
+        [](AppContainer& c) { return std::make_unique<VariantComparisonProvider>(c.get<VariantsNotifier>()); });
+    container.registerFactory<EconomicSummaryProvider>([](AppContainer& c) {
+        return std::make_unique<EconomicSummaryProvider>(EconomicSummaryProvider::Sources{
+            c.get<EconomicSummarySettingsNotifier>(), c.get<BudgetTotalProvider>(), c.get<ExecutedTotalProvider>(),
+            c.get<SalNotifier>(), c.get<VariantsNotifier>(), c.get<CurrentProjectIdProvider>()});
+    });
 
     WorkspaceSectionBuilders& builders = workspaceSectionBuilders(container);
     auto previous = builders.modulePanel;
@@ -37,6 +50,12 @@ void registerFollowup(AppContainer& container)
             return new MeasurementBookPanel(c, parent);
         if (module == ModuleType::sal)
             return new SalPanel(c, parent);
+        if (module == ModuleType::variants)
+            return new VariantsPanel(c, parent);
+        if (module == ModuleType::quadroEconomico)
+            return new EconomicSummaryPanel(c, parent);
+        if (module == ModuleType::priceRevision)
+            return new PriceRevisionsPanel(c, parent);
         return previous(c, module, parent);
     };
     builders.openMeasurementBookPage = [](AppContainer& c, QWidget* screen) {

@@ -43,27 +43,6 @@ ui::SnackOptions lasting(int ms)
     return options;
 }
 
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(alpha);
-    return c;
-}
-
-QToolButton* iconButton(const QString& name, char16_t glyph, const QColor& colour, const QString& tip,
-                        QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(ui::materialIcon(glyph, colour, 20));
-    button->setIconSize(QSize(20, 20));
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    ui::setKind(button, ui::kind::text);
-    return button;
-}
-
 } // namespace
 
 // ---- MeasurementBookLineCard --------------------------------------------------------
@@ -86,16 +65,7 @@ MeasurementBookLineCard::MeasurementBookLineCard(const MeasurementBookLine& line
     auto* first = new QHBoxLayout;
     first->setSpacing(6);
     if (line.isNewPrice) {
-        auto* badge = new FilledBox(ui::tintedSurfaceColor(ui::kOrangeSwatch), this, 4);
-        badge->setObjectName(QStringLiteral("lineBadge"));
-        auto* badgeRow = new QHBoxLayout(badge);
-        badgeRow->setContentsMargins(6, 1, 6, 1);
-        auto* np = new ColouredText(badge);
-        np->setText(QStringLiteral("NP"));
-        np->setColor(QColor::fromRgba(ui::kDeepOrange));
-        np->setEmphasis(true, 11);
-        badgeRow->addWidget(np);
-        first->addWidget(badge, 0, Qt::AlignVCenter);
+        first->addWidget(newPriceBadge(QStringLiteral("lineBadge"), this), 0, Qt::AlignVCenter);
     }
     auto* description = new ElidedLabel(this);
     description->setObjectName(QStringLiteral("lineDescription"));
@@ -279,14 +249,7 @@ void MeasurementBookPanel::rebuildList()
     QVBoxLayout* column = replaceListContent(m_scroll, QStringLiteral("bookLinesContent"), 8);
     QWidget* content = m_scroll->widget();
     if (listed.isEmpty()) {
-        auto* empty = new QLabel(t.tr(QStringLiteral("noComputationRows")), content);
-        empty->setObjectName(QStringLiteral("bookEmpty"));
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setWordWrap(true);
-        ui::setKind(empty, ui::kind::secondary);
-        column->addStretch(1);
-        column->addWidget(empty);
-        column->addStretch(2);
+        addEmptyText(column, QStringLiteral("bookEmpty"), t.tr(QStringLiteral("noComputationRows")));
     } else {
         QPointer<MeasurementBookPanel> self(this);
         for (const MeasurementBookLine& line : listed) {

@@ -429,20 +429,8 @@ void SalPanel::rebuild()
     QWidget* content = m_scroll->widget();
     const QList<SalStatement>& items = m_sal.state().items;
     if (items.isEmpty()) {
-        auto* empty = new QWidget(content);
-        empty->setObjectName(QStringLiteral("salEmpty"));
-        auto* emptyColumn = new QVBoxLayout(empty);
-        emptyColumn->setSpacing(12);
-        QLabel* icon = iconLabel(followup_icon::receipt, ui::mutedTextColor(), 64, empty);
-        icon->setAlignment(Qt::AlignCenter);
-        emptyColumn->addWidget(icon);
-        QLabel* text = label(t.tr(QStringLiteral("noSalYet")), ui::kind::secondary, QStringLiteral("salEmptyText"), empty);
-        text->setAlignment(Qt::AlignCenter);
-        text->setWordWrap(true);
-        emptyColumn->addWidget(text);
-        column->addStretch(1);
-        column->addWidget(empty);
-        column->addStretch(2);
+        addEmptyView(column, QStringLiteral("salEmpty"), followup_icon::receipt,
+                     {{QStringLiteral("salEmptyText"), t.tr(QStringLiteral("noSalYet")), ui::kind::secondary}});
     } else {
         // Newest first: the state holds them by ascending number.
         for (qsizetype i = items.size() - 1; i >= 0; --i)

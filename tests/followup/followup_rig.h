@@ -5,10 +5,14 @@
 
 #include "core/app/app_theme.h"
 #include "core/translations.h"
+#include "core/ui/colors.h"
 #include "core/ui/overlay_dialog.h"
 #include "core/ui/page_route.h"
 #include "core/ui/snack.h"
 #include "followup/followup_providers.h"
+#include "followup/followup_widgets.h"
+#include "pricing/margin_tax_bar.h"
+#include "projects/home_screen_parts.h"
 #include "followup/followup_wiring.h"
 #include "store/billing/billing_notifiers.h"
 #include "store/current_project.h"
@@ -20,7 +24,10 @@
 #include "tests/store/lists_test_fixture.h"
 #include "tests/store/tst_wiring_support.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QtTest>
 
 namespace qd::test {
@@ -29,6 +36,31 @@ inline const QString kNbsp(QChar(0x00A0));
 inline QString eur(const QString& digits)
 {
     return digits + kNbsp + QStringLiteral(" EUR");
+}
+
+// What a named label of the follow-up panels shows, whatever its kind.
+inline QString shownText(const QWidget* parent, const QString& name)
+{
+    QWidget* w = parent->findChild<QWidget*>(name);
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return label->text();
+    if (auto* elided = qobject_cast<ElidedLabel*>(w))
+        return elided->fullText();
+    if (auto* coloured = qobject_cast<ColouredText*>(w))
+        return coloured->text();
+    if (auto* elidedText = qobject_cast<ElidedText*>(w))
+        return elidedText->text();
+    return QStringLiteral("<missing %1>").arg(name);
+}
+
+// Replaces a named field's text by typing, as the user would.
+inline void typeInto(const QWidget* parent, const QString& name, const QString& value)
+{
+    auto* field = parent ? parent->findChild<QLineEdit*>(name) : nullptr;
+    QVERIFY2(field, qPrintable(QStringLiteral("no field ") + name));
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, value);
 }
 
 inline void settleWidgets()
@@ -106,6 +138,14 @@ struct FollowupRig {
         return s ? s->durationMs() : -1;
     }
     ui::OverlayDialog* dialog() const { return window.findChild<ui::OverlayDialog*>(); }
+    // Clicks a named button inside the widget and lets the screen settle.
+    static void click(const QWidget* parent, const QString& name)
+    {
+        auto* button = parent ? parent->findChild<QAbstractButton*>(name) : nullptr;
+        QVERIFY2(button, qPrintable(QStringLiteral("no button ") + name));
+        QTest::mouseClick(button, Qt::LeftButton);
+        settleWidgets();
+    }
 
     qint64 liveRows(const QString& where = QStringLiteral("1"))
     {

@@ -29,26 +29,6 @@ MeasurementBookLineCard* cardOf(MeasurementBookPanel* panel, const QString& desc
     return nullptr;
 }
 
-QString text(QWidget* parent, const char* name)
-{
-    QWidget* w = parent->findChild<QWidget*>(QString::fromLatin1(name));
-    if (auto* label = qobject_cast<QLabel*>(w))
-        return label->text();
-    if (auto* elided = qobject_cast<ElidedLabel*>(w))
-        return elided->fullText();
-    if (auto* coloured = qobject_cast<ColouredText*>(w))
-        return coloured->text();
-    return QStringLiteral("<missing %1>").arg(QString::fromLatin1(name));
-}
-
-void click(QWidget* card, const char* name)
-{
-    auto* button = card->findChild<QAbstractButton*>(QString::fromLatin1(name));
-    QVERIFY(button);
-    QTest::mouseClick(button, Qt::LeftButton);
-    settleWidgets();
-}
-
 ComputationRow row(const QString& id, int order, const QString& description, double quantity, double price,
                    bool executed)
 {
@@ -68,10 +48,10 @@ private Q_SLOTS:
         rig.open();
         auto* panel = rig.show<MeasurementBookPanel>();
         auto* header = rig.find<FilledBox>("bookHeader");
-        QCOMPARE(text(panel, "bookTitle"), rig.tr("libretto"));
-        QCOMPARE(text(panel, "bookPercent"), QStringLiteral("40.0%"));
-        QCOMPARE(text(panel, "bookBudget"), rig.tr("budget") + ": " + eur("1.000,00"));
-        QCOMPARE(text(panel, "bookExecuted"), rig.tr("executed") + ": " + eur("400,00"));
+        QCOMPARE(shownText(panel, "bookTitle"), rig.tr("libretto"));
+        QCOMPARE(shownText(panel, "bookPercent"), QStringLiteral("40.0%"));
+        QCOMPARE(shownText(panel, "bookBudget"), rig.tr("budget") + ": " + eur("1.000,00"));
+        QCOMPARE(shownText(panel, "bookExecuted"), rig.tr("executed") + ": " + eur("400,00"));
         QCOMPARE(header->fill(), QColor::fromRgba(ui::kPrimaryBlue));
         QCOMPARE(rig.find<ProgressLine>("bookProgress")->share(), 0.4);
         QCOMPARE(rig.find<ProgressLine>("bookProgress")->fillColor(), QColor::fromRgba(ui::kSuccessGreen));
@@ -82,7 +62,7 @@ private Q_SLOTS:
         more.manualQuantity = 12.5;
         rig.rows().updateRow(more);
         settleWidgets();
-        QCOMPARE(text(panel, "bookPercent"), QStringLiteral("125.0%"));
+        QCOMPARE(shownText(panel, "bookPercent"), QStringLiteral("125.0%"));
         QCOMPARE(header->fill(), QColor::fromRgba(ui::kErrorRed));
         QCOMPARE(rig.find<ProgressLine>("bookProgress")->share(), 1.0);
         QCOMPARE(rig.find<ProgressLine>("bookProgress")->fillColor(), QColor(0xFF, 0xC1, 0x07));
@@ -104,9 +84,9 @@ private Q_SLOTS:
         QCOMPARE(panel->cards().size(), 3);
 
         MeasurementBookLineCard* walls = cardOf(panel, "Walls");
-        QCOMPARE(text(walls, "lineBudget"), rig.tr("budget") + ": 10,00");
-        QCOMPARE(text(walls, "lineExecuted"), rig.tr("executed") + ": 12,00");
-        QCOMPARE(text(walls, "linePercent"), QStringLiteral("120%"));
+        QCOMPARE(shownText(walls, "lineBudget"), rig.tr("budget") + ": 10,00");
+        QCOMPARE(shownText(walls, "lineExecuted"), rig.tr("executed") + ": 12,00");
+        QCOMPARE(shownText(walls, "linePercent"), QStringLiteral("120%"));
         QVERIFY(walls->findChild<QLabel*>("lineWarning"));
         QCOMPARE(walls->border(), std::optional(QColor::fromRgba(ui::kErrorRed)));
         QCOMPARE(walls->accessibleName(), QStringLiteral("Walls, 120% complete, over budget"));
@@ -119,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(walls->findChild<QPushButton*>("lineAdd")->text(), rig.tr("addEmptyRow"));
 
         MeasurementBookLineCard* roof = cardOf(panel, "Roof");
-        QCOMPARE(text(roof, "linePercent"), QStringLiteral("85%"));
+        QCOMPARE(shownText(roof, "linePercent"), QStringLiteral("85%"));
         QCOMPARE(roof->findChild<ProgressLine*>("lineProgress")->fillColor(), QColor::fromRgba(ui::kDeepOrange));
         QCOMPARE(roof->findChild<ColouredText*>("linePercent")->color(), QColor::fromRgba(ui::kDeepOrange));
         QCOMPARE(roof->findChild<ColouredText*>("lineExecuted")->color(), ui::secondaryTextColor());
@@ -129,7 +109,7 @@ private Q_SLOTS:
 
         // Executed only: 999 %, orange, a new price, not over budget.
         MeasurementBookLineCard* gate = cardOf(panel, "Gate");
-        QCOMPARE(text(gate, "linePercent"), QStringLiteral("999%"));
+        QCOMPARE(shownText(gate, "linePercent"), QStringLiteral("999%"));
         QVERIFY(gate->findChild<QWidget*>("lineBadge"));
         QCOMPARE(gate->findChild<ProgressLine*>("lineProgress")->fillColor(), QColor::fromRgba(ui::kDeepOrange));
         QVERIFY(!gate->findChild<QLabel*>("lineWarning"));
@@ -154,7 +134,7 @@ private Q_SLOTS:
         QVERIFY(!rig.rows().state().canUndo);
 
         rig.store.clock->advanceMs(5000);
-        click(cardOf(panel, "Walls"), "lineAdd");
+        FollowupRig::click(cardOf(panel, "Walls"), "lineAdd");
         const QList<ComputationRow>& shown = rig.rows().state().rows;
         QCOMPARE(shown.size(), 2);
         const ComputationRow added = shown.last();
@@ -166,7 +146,7 @@ private Q_SLOTS:
         QCOMPARE(rig.snack(), rig.tr("added").replace("{name}", "Walls"));
         QCOMPARE(rig.snackMs(), 1000);
         QCOMPARE(rig.liveRows("is_accounting = 1"), 1);
-        QCOMPARE(text(cardOf(panel, "Walls"), "lineExecuted"), rig.tr("executed") + ": 1,00");
+        QCOMPARE(shownText(cardOf(panel, "Walls"), "lineExecuted"), rig.tr("executed") + ": 1,00");
 
         // One undo takes the row away whole: no estimate row is left behind.
         rig.rows().undo();
@@ -175,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(!rig.rows().state().canUndo);
         QCOMPARE(rig.liveRows(), 1);
         QCOMPARE(rig.liveRows("is_accounting = 0"), 1);
-        QCOMPARE(text(cardOf(panel, "Walls"), "lineExecuted"), rig.tr("executed") + ": 0,00");
+        QCOMPARE(shownText(cardOf(panel, "Walls"), "lineExecuted"), rig.tr("executed") + ": 0,00");
 
         rig.rows().redo();
         settleWidgets();
@@ -202,7 +182,7 @@ private Q_SLOTS:
         rig.open();
         auto* panel = rig.show<MeasurementBookPanel>();
 
-        click(cardOf(panel, "Walls"), "lineCopy");
+        FollowupRig::click(cardOf(panel, "Walls"), "lineCopy");
         const ComputationRow copy = rig.rows().state().rows.last();
         QVERIFY(copy.isAccounting);
         QCOMPARE(copy.category, CategoryType::renovation);
@@ -220,7 +200,7 @@ private Q_SLOTS:
 
         // A line without estimate rows has nothing to copy.
         const qsizetype before = rig.rows().state().rows.size();
-        click(cardOf(panel, "Gate"), "lineCopy");
+        FollowupRig::click(cardOf(panel, "Gate"), "lineCopy");
         QCOMPARE(rig.rows().state().rows.size(), before);
     }
 
@@ -231,7 +211,7 @@ private Q_SLOTS:
         rig.open();
         auto* panel = rig.show<MeasurementBookPanel>();
         rig.store.failWritesTo("computation_rows");
-        click(cardOf(panel, "Walls"), "lineAdd");
+        FollowupRig::click(cardOf(panel, "Walls"), "lineAdd");
         QVERIFY(rig.rows().state().error);
         QCOMPARE(rig.rows().state().rows.size(), 1);
         QVERIFY(!rig.rows().state().rows.first().isAccounting); // the last row stays an estimate row
@@ -253,21 +233,21 @@ private Q_SLOTS:
         auto* panel = rig.show<MeasurementBookPanel>();
 
         // Cancel keeps everything.
-        click(cardOf(panel, "Walls"), "lineDelete");
+        FollowupRig::click(cardOf(panel, "Walls"), "lineDelete");
         QVERIFY(rig.dialog());
-        QCOMPARE(text(rig.dialog(), "dialogTitle"), rig.tr("deleteItem"));
-        QCOMPARE(text(rig.dialog(), "dialogText"), rig.tr("deleteItemConfirm").replace("{name}", "Walls"));
-        click(rig.dialog(), "dialogCancel");
+        QCOMPARE(shownText(rig.dialog(), "dialogTitle"), rig.tr("deleteItem"));
+        QCOMPARE(shownText(rig.dialog(), "dialogText"), rig.tr("deleteItemConfirm").replace("{name}", "Walls"));
+        FollowupRig::click(rig.dialog(), "dialogCancel");
         QCOMPARE(rig.rows().state().rows.size(), 6);
 
-        click(cardOf(panel, "Walls"), "lineDelete");
-        click(rig.dialog(), "dialogConfirm");
+        FollowupRig::click(cardOf(panel, "Walls"), "lineDelete");
+        FollowupRig::click(rig.dialog(), "dialogConfirm");
         QCOMPARE(rig.rows().state().rows.size(), 3);
         QCOMPARE(rig.liveRows("is_accounting = 1"), 1); // Roof's
         QCOMPARE(rig.liveRows("is_accounting = 0"), 2);
         QCOMPARE(rig.snack(), rig.tr("delete") + ": Walls (3)");
         QCOMPARE(rig.snackMs(), 2000);
-        QCOMPARE(text(cardOf(panel, "Walls"), "lineExecuted"), rig.tr("executed") + ": 0,00");
+        QCOMPARE(shownText(cardOf(panel, "Walls"), "lineExecuted"), rig.tr("executed") + ": 0,00");
     }
 
     void opensAsAPageOnNarrowWindows()

@@ -19,18 +19,6 @@ using namespace qd::test;
 
 namespace {
 
-QString text(QWidget* parent, const QString& name)
-{
-    QWidget* w = parent->findChild<QWidget*>(name);
-    if (auto* label = qobject_cast<QLabel*>(w))
-        return label->text();
-    if (auto* elided = qobject_cast<ElidedLabel*>(w))
-        return elided->fullText();
-    if (auto* coloured = qobject_cast<ColouredText*>(w))
-        return coloured->text();
-    return QStringLiteral("<missing %1>").arg(name);
-}
-
 void type(QLineEdit* field, const QString& value)
 {
     field->selectAll();
@@ -94,29 +82,29 @@ private Q_SLOTS:
         QVERIFY(rig.find<QPushButton>("salGenerate")->isVisible());
         QCOMPARE(rig.find<QPushButton>("salGenerate")->text(), rig.tr("generateSAL"));
         QVERIFY(rig.find<QWidget>("salPending")->isVisible());
-        QCOMPARE(text(rig.panel, "salPendingText"), "2 " + rig.tr("rows") + " " + rig.tr("executed"));
-        QCOMPARE(text(rig.panel, "salPendingAmount"), eur("1.500,00"));
-        QCOMPARE(text(rig.panel, "salEmptyText"), rig.tr("noSalYet"));
+        QCOMPARE(shownText(rig.panel, "salPendingText"), "2 " + rig.tr("rows") + " " + rig.tr("executed"));
+        QCOMPARE(shownText(rig.panel, "salPendingAmount"), eur("1.500,00"));
+        QCOMPARE(shownText(rig.panel, "salEmptyText"), rig.tr("noSalYet"));
 
         SalGenerateDialog* d = rig.openDialog();
         QVERIFY(d);
-        QCOMPARE(text(d, "salDialogSummary"), "2 " + rig.tr("rows"));
-        QCOMPARE(text(d, "salDialogAmount"), eur("1.500,00"));
+        QCOMPARE(shownText(d, "salDialogSummary"), "2 " + rig.tr("rows"));
+        QCOMPARE(shownText(d, "salDialogAmount"), eur("1.500,00"));
         QVERIFY(d->findChild<QWidget*>("salDialogRows")->maximumHeight() <= 120);
         // Defaults: no discount, 0.5 % withheld; the period is the last 30 days.
         QCOMPARE(d->findChild<QLineEdit*>("salDiscountField")->text(), QStringLiteral("0"));
         QCOMPARE(d->findChild<QLineEdit*>("salWithholdingField")->text(), QStringLiteral("0.5"));
-        QCOMPARE(text(d, "salPreview"), eur("1.492,50"));
+        QCOMPARE(shownText(d, "salPreview"), eur("1.492,50"));
         QCOMPARE(d->findChild<QDateEdit*>("salPeriodStart")->date(), QDate(2026, 1, 31));
         QCOMPARE(d->findChild<QDateEdit*>("salPeriodStart")->maximumDate(), QDate(2026, 3, 2));
         QCOMPARE(d->findChild<QDateEdit*>("salPeriodEnd")->date(), QDate(2026, 3, 2));
         QCOMPARE(d->findChild<QDateEdit*>("salPeriodEnd")->maximumDate(), QDate(2026, 4, 1));
         QCOMPARE(d->findChild<QDateEdit*>("salPeriodEnd")->minimumDate(), QDate(2020, 1, 1));
         type(d->findChild<QLineEdit*>("salDiscountField"), "150");
-        QCOMPARE(text(d, "salPreview"), eur("0,00"));
+        QCOMPARE(shownText(d, "salPreview"), eur("0,00"));
         type(d->findChild<QLineEdit*>("salDiscountField"), "10");
         type(d->findChild<QLineEdit*>("salWithholdingField"), "5");
-        QCOMPARE(text(d, "salPreview"), eur("1.282,50"));
+        QCOMPARE(shownText(d, "salPreview"), eur("1.282,50"));
         QTest::keyClicks(d->findChild<QPlainTextEdit*>("salNotesField"), "  Lot 1  ");
         rig.press(d, "salConfirm");
 
@@ -141,16 +129,16 @@ private Q_SLOTS:
         QVERIFY(!rig.find<QWidget>("salPending")->isVisible());
         QCOMPARE(rig.cards().size(), 1);
         SalStatementCard* card = rig.cards().first();
-        QCOMPARE(text(card, "salBadge"), QStringLiteral("SAL 1"));
-        QCOMPARE(text(card, "salPeriod"), QStringLiteral("31/01/2026 \u2014 02/03/2026"));
-        QCOMPARE(text(card, "salPrevious"), eur("0,00"));
-        QCOMPARE(text(card, "salCurrent"), eur("1.500,00"));
-        QCOMPARE(text(card, "salTotal"), eur("1.500,00"));
-        QCOMPARE(text(card, "salDiscount"), rig.tr("discount") + ": 10.0%");
-        QCOMPARE(text(card, "salWithholding"), rig.tr("withholding") + ": 5.0%");
-        QCOMPARE(text(card, "salNetPayable"), eur("1.282,50"));
-        QCOMPARE(text(card, "salRowCount"), "2 " + rig.tr("rows"));
-        QCOMPARE(text(card, "salClosedAt"), QStringLiteral("02/03/2026"));
+        QCOMPARE(shownText(card, "salBadge"), QStringLiteral("SAL 1"));
+        QCOMPARE(shownText(card, "salPeriod"), QStringLiteral("31/01/2026 \u2014 02/03/2026"));
+        QCOMPARE(shownText(card, "salPrevious"), eur("0,00"));
+        QCOMPARE(shownText(card, "salCurrent"), eur("1.500,00"));
+        QCOMPARE(shownText(card, "salTotal"), eur("1.500,00"));
+        QCOMPARE(shownText(card, "salDiscount"), rig.tr("discount") + ": 10.0%");
+        QCOMPARE(shownText(card, "salWithholding"), rig.tr("withholding") + ": 5.0%");
+        QCOMPARE(shownText(card, "salNetPayable"), eur("1.282,50"));
+        QCOMPARE(shownText(card, "salRowCount"), "2 " + rig.tr("rows"));
+        QCOMPARE(shownText(card, "salClosedAt"), QStringLiteral("02/03/2026"));
         QVERIFY(!card->findChild<QWidget*>("salSigned"));
     }
 
@@ -169,7 +157,7 @@ private Q_SLOTS:
         rig.rows().addExecutedRow({.basic = {.description = "Pose b", .unitPrice = 500}}, rig.store.clock->now());
         settleWidgets();
         QVERIFY(rig.find<QPushButton>("salGenerate")->isVisible());
-        QCOMPARE(text(rig.panel, "salPendingAmount"), eur("500,00"));
+        QCOMPARE(shownText(rig.panel, "salPendingAmount"), eur("500,00"));
         rig.generate("5", "0");
         const QList<SalStatement> stored = rig.stored();
         QCOMPARE(stored.size(), 2);
@@ -184,9 +172,9 @@ private Q_SLOTS:
         // In layout order: the newest first.
         QVERIFY(cards.at(0)->y() != cards.at(1)->y());
         SalStatementCard* top = cards.at(0)->y() < cards.at(1)->y() ? cards.at(0) : cards.at(1);
-        QCOMPARE(text(top, "salBadge"), QStringLiteral("SAL 2"));
-        QCOMPARE(text(top, "salPrevious"), eur("1.000,00"));
-        QCOMPARE(text(top, "salDiscount"), rig.tr("discount") + ": 5.0%");
+        QCOMPARE(shownText(top, "salBadge"), QStringLiteral("SAL 2"));
+        QCOMPARE(shownText(top, "salPrevious"), eur("1.000,00"));
+        QCOMPARE(shownText(top, "salDiscount"), rig.tr("discount") + ": 5.0%");
         QVERIFY(!top->findChild<QWidget*>("salWithholding"));
     }
 
@@ -265,8 +253,8 @@ private Q_SLOTS:
         QCOMPARE(rows.at(0).salId, billed);
         QCOMPARE(rows.at(1).salId, billed);
         QCOMPARE(rows.at(2).salId, std::nullopt);
-        QCOMPARE(text(rig.panel, "salPendingText"), "1 " + rig.tr("rows") + " " + rig.tr("executed"));
-        QCOMPARE(text(rig.panel, "salPendingAmount"), eur("100,00"));
+        QCOMPARE(shownText(rig.panel, "salPendingText"), "1 " + rig.tr("rows") + " " + rig.tr("executed"));
+        QCOMPARE(shownText(rig.panel, "salPendingAmount"), eur("100,00"));
 
         // The next statement bills c alone.
         rig.generate("0", "0");

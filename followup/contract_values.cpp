@@ -1,0 +1,228 @@
+#include "followup/contract_values.h"
+
+#include "core/format.h"
+#include "core/json_writer.h"
+#include "core/ui/colors.h"
+#include "followup/followup_values.h"
+#include "pricing/price_list_logic.h"
+
+#include <cmath>
+
+namespace qd {
+
+namespace {
+
+constexpr double kVariantLimitPercent = 10;
+constexpr double kDefaultAlea = 5;
+
+QString signedPlus(double value, const QString& text)
+{
+    return value >= 0 ? QLatin1Char('+') + text : text;
+}
+
+} // namespace
+
+QColor savingColor()
+{
+    return QColor::fromRgba(ui::isDarkTheme() ? ui::kGreenSwatch.main : ui::kSuccessGreen);
+}
+
+QColor overrunColor()
+{
+    return QColor::fromRgba(ui::isDarkTheme() ? ui::kRedSwatch.main : ui::kErrorRed);
+}
+
+// ---- variants ------------------------------------------------------------------------
+
+double VariantComparison::balancePercent() const
+{
+    return baselineAmount > 0 ? balance / baselineAmount * 100 : 0;
+}
+
+bool VariantComparison::isWithinLimit() const
+{
+    // Written so that a NaN fails the test.
+    return std::abs(balancePercent()) <= kVariantLimitPercent;
+}
+
+VariantComparison compareVariants(const QList<VariantItem>& items)
+{
+    VariantComparison c;
+    for (const VariantItem& item : items) {
+        c.baselineAmount += item.baselineQuantity * item.unitPrice;
+        c.approvedAmount += item.approvedQuantity * item.unitPrice;
+        const double change = (item.approvedQuantity - item.baselineQuantity) * item.unitPrice;
+        if (item.approvedQuantity < item.baselineQuantity)
+            c.economies += std::abs(change);
+        else if (item.approvedQuantity > item.baselineQuantity)
+            c.overruns += change;
+    }
+    c.balance = c.approvedAmount - c.baselineAmount;
+    return c;
+}
+
+QString variantBalanceText(double balance, CurrencyType currency)
+{
+    return signedPlus(balance, formatMoney(balance, currency));
+}
+
+QString variantBalancePercentText(const VariantComparison& comparison)
+{
+    return fixedPercentText(comparison.balancePercent(), 1);
+}
+
+QString variantDifferenceText(double difference)
+{
+    return signedPlus(difference, formatAmount(difference));
+}
+
+QString variantDifferenceAmountText(double amount, CurrencyType currency)
+{
+    return signedPlus(amount, formatMoney(amount, currency));
+}
+
+QColor variantDifferenceColor(double difference)
+{
+    if (difference < 0)
+        return savingColor();
+    if (difference > 0)
+        return overrunColor();
+    return ui::secondaryTextColor();
+}
+
+QString approvedQuantityPrefill(double quantity)
+{
+    return jsonRealText(quantity);
+}
+
+std::optional<NewPriceInput> readNewPrice(const QString& description, const QString& quantity,
+                                          const QString& unitPrice, const QString& justification,
+                                          const QString& priceReference, CurrencyType currency)
+{
+    const QString name = description.trimmed();
+    if (name.isEmpty())
+        return std::nullopt;
+    return NewPriceInput{name, parseNumber(quantity).value_or(0), parseAmount(unitPrice, currency).value_or(0),
+                         justification.trimmed(), priceReference.trimmed()};
+}
+
+// ---- price revisions -----------------------------------------------------------------
+
+double variationPercent(const PriceRevisionItem& item)
+{
+    if (!(item.contractPrice > 0))
+        return 0;
+    return (item.actualPrice - item.contractPrice) / item.contractPrice * 100;
+}
+
+bool isOverThreshold(const PriceRevisionItem& item)
+{
+    return std::abs(variationPercent(item)) > item.aleaPercent;
+}
+
+double compensation(const PriceRevisionItem& item)
+{
+    if (!isOverThreshold(item))
+        return 0;
+    const double excess =
+        std::abs(item.actualPrice - item.contractPrice) - item.aleaPercent * item.contractPrice / 100;
+    if (!(excess > 0))
+        return 0;
+    const double sign = item.actualPrice > item.contractPrice ? 1 : -1;
+    return item.quantity * excess * sign;
+}
+
+double totalCompensation(const QList<PriceRevisionItem>& items)
+{
+    double total = 0;
+    for (const PriceRevisionItem& item : items)
+        total += compensation(item);
+    return total;
+}
+
+QString variationText(double variation)
+{
+    // The digits of the magnitude, so that a small fall keeps its "-".
+    const QString digits = fixedPercentText(std::abs(variation), 1);
+    return (variation >= 0 ? QStringLiteral("+") : QStringLiteral("-")) + digits;
+}
+
+QString aleaText(double alea)
+{
+    return jsonRealText(alea) + QLatin1Char('%');
+}
+
+std::optional<PriceRevisionItem> readRevision(const QString& description, const QString& contractPrice,
+                                              const QString& actualPrice, const QString& quantity,
+                                              const QString& alea, CurrencyType currency)
+{
+    const QString name = description.trimmed();
+    if (name.isEmpty())
+        return std::nullopt;
+    return PriceRevisionItem{name, parseAmount(contractPrice, currency).value_or(0),
+                             parseAmount(actualPrice, currency).value_or(0), parseNumber(quantity).value_or(0),
+                             parseNumber(alea).value_or(kDefaultAlea)};
+}
+
+// ---- economic summary ----------------------------------------------------------------
+
+EconomicSummaryFigures economicSummaryFigures(const EconomicSummary& s)
+{
+    EconomicSummaryFigures f;
+    f.discountAmount = s.worksTotal * s.discountPercent / 100;
+    f.afterDiscount = s.worksTotal * (1 - s.discountPercent / 100);
+    f.totalWorks = f.afterDiscount + s.safetyCosts + s.variantBalance;
+    const double a = f.totalWorks;
+    f.technicalFees = a * s.technicalFeesPercent / 100;
+    f.contingency = a * s.contingencyPercent / 100;
+    f.vat = (a + f.technicalFees + f.contingency) * s.vatPercent / 100;
+    f.totalDisposition = f.technicalFees + f.contingency + f.vat;
+    f.grandTotal = a + f.totalDisposition;
+    f.executedPercent = a > 0 ? s.executedAmount / a * 100 : 0;
+    f.remainingToPay = s.executedAmount - s.paidAmount;
+    return f;
+}
+
+EconomicSummary economicSummaryOf(const EconomicSummary& settings, double worksTotal, double variantBalance,
+                                  double executedAmount, double paidAmount)
+{
+    EconomicSummary s = settings;
+    s.worksTotal = worksTotal;
+    s.variantBalance = variantBalance;
+    s.executedAmount = executedAmount;
+    s.paidAmount = paidAmount;
+    return s;
+}
+
+QString summaryPercentText(double percent)
+{
+    return jsonRealText(percent);
+}
+
+EconomicSummaryFields economicSummaryPrefill(const EconomicSummary& s, CurrencyType currency)
+{
+    EconomicSummaryFields f;
+    // Read back with the money parser, which takes "2.125" as 2125 in euros.
+    f.safetyCosts = roundTripPrefill(s.safetyCosts, [currency](const QString& text) {
+        return parseAmount(text, currency);
+    });
+    f.discount = s.discountPercent > 0 ? summaryPercentText(s.discountPercent) : QString();
+    f.technicalFees = summaryPercentText(s.technicalFeesPercent);
+    f.vat = summaryPercentText(s.vatPercent);
+    f.contingency = summaryPercentText(s.contingencyPercent);
+    return f;
+}
+
+EconomicSummary readEconomicSummaryFields(const EconomicSummaryFields& f, CurrencyType currency)
+{
+    const EconomicSummary defaults;
+    EconomicSummary s;
+    s.safetyCosts = parseAmount(f.safetyCosts, currency).value_or(0);
+    s.discountPercent = parseNumber(f.discount).value_or(0);
+    s.technicalFeesPercent = parseNumber(f.technicalFees).value_or(defaults.technicalFeesPercent);
+    s.vatPercent = parseNumber(f.vat).value_or(defaults.vatPercent);
+    s.contingencyPercent = parseNumber(f.contingency).value_or(defaults.contingencyPercent);
+    return s;
+}
+
+} // namespace qd

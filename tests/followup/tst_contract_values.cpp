@@ -1,0 +1,319 @@
+// The figures of the contract changes as plain functions: the variants'
+// comparison and its limit, the revisions' compensation around the alea, the
+// economic summary's totals, and the dialogs' texts read back as values.
+
+#include "core/ui/colors.h"
+#include "followup/contract_values.h"
+
+#include <QtTest>
+
+#include <limits>
+
+using namespace qd;
+
+Q_DECLARE_METATYPE(qd::PriceRevisionItem)
+Q_DECLARE_METATYPE(qd::EconomicSummary)
+Q_DECLARE_METATYPE(QList<qd::VariantItem>)
+
+namespace {
+
+const QString kNbsp(QChar(0x00A0));
+
+QString eur(const QString& digits)
+{
+    return digits + kNbsp + QStringLiteral(" EUR");
+}
+
+VariantItem line(double baseline, double approved, double price, bool newPrice = false)
+{
+    VariantItem item;
+    item.id = QStringLiteral("v");
+    item.projectId = QStringLiteral("p1");
+    item.baselineQuantity = baseline;
+    item.approvedQuantity = approved;
+    item.unitPrice = price;
+    item.isNewPrice = newPrice;
+    return item;
+}
+
+PriceRevisionItem revision(double contract, double actual, double quantity, double alea)
+{
+    return {QStringLiteral("Steel"), contract, actual, quantity, alea};
+}
+
+} // namespace
+
+class TestContractValues : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void comparisonOfTheWorkedExample()
+    {
+        const VariantComparison c = compareVariants(
+            {line(10, 12, 5), line(4, 3, 20), line(0, 2, 7.5, true)});
+        QCOMPARE(c.baselineAmount, 130.0);
+        QCOMPARE(c.approvedAmount, 135.0);
+        QCOMPARE(c.overruns, 25.0);
+        QCOMPARE(c.economies, 20.0);
+        QCOMPARE(c.balance, 5.0);
+        QCOMPARE(variantBalancePercentText(c), QStringLiteral("3.8%"));
+        QCOMPARE(variantBalanceText(c.balance, CurrencyType::eur), "+" + eur("5,00"));
+        QVERIFY(c.isWithinLimit());
+        QVERIFY(!c.isEmpty());
+        QVERIFY(compareVariants({}).isEmpty());
+        QVERIFY(compareVariants({}).isWithinLimit());
+    }
+
+    void limitAroundTenPercent_data()
+    {
+        QTest::addColumn<QList<VariantItem>>("lines");
+        QTest::addColumn<bool>("within");
+        QTest::addColumn<QString>("percent");
+        QTest::addColumn<QString>("balance");
+        // A baseline amount of 200 each time.
+        QTest::newRow("unchanged") << QList{line(20, 20, 10)} << true << "0.0%" << "+" + eur("0,00");
+        QTest::newRow("+20 is 10.0 % and holds") << QList{line(20, 22, 10)} << true << "10.0%" << "+" + eur("20,00");
+        QTest::newRow("-20 holds") << QList{line(20, 18, 10)} << true << "-10.0%" << eur("-20,00");
+        QTest::newRow("+20.02 is 10.01 %") << QList{line(20, 20, 10), line(0, 1, 20.02, true)} << false << "10.0%"
+                                           << "+" + eur("20,02");
+        QTest::newRow("-20.02") << QList{line(20, 17.998, 10)} << false << "-10.0%"
+                                << eur("-20,02");
+        QTest::newRow("new prices only: no baseline, no limit")
+            << QList{line(0, 2, 7.5, true)} << true << "0.0%" << "+" + eur("15,00");
+        QTest::newRow("infinite price: the percent is not a number")
+            << QList{line(1, 1, std::numeric_limits<double>::infinity())} << false << "nan%" << QString();
+    }
+    void limitAroundTenPercent()
+    {
+        QFETCH(QList<VariantItem>, lines);
+        QFETCH(bool, within);
+        QFETCH(QString, percent);
+        QFETCH(QString, balance);
+        const VariantComparison c = compareVariants(lines);
+        QCOMPARE(c.isWithinLimit(), within);
+        if (!balance.isEmpty()) {
+            QCOMPARE(variantBalancePercentText(c), percent);
+            QCOMPARE(variantBalanceText(c.balance, CurrencyType::eur), balance);
+        }
+    }
+
+    void lineDifferenceTexts_data()
+    {
+        QTest::addColumn<double>("baseline");
+        QTest::addColumn<double>("approved");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QRgb>("colour");
+        QTest::newRow("new price of quantity 0") << 0.0 << 0.0 << 12.0 << "+0,00" << "+" + eur("0,00") << QRgb(0);
+        QTest::newRow("below the baseline") << 10.0 << 8.0 << 12.5 << "-2,00" << eur("-25,00") << ui::kSuccessGreen;
+        QTest::newRow("above the baseline") << 10.0 << 12.5 << 2.0 << "+2,50" << "+" + eur("5,00") << ui::kErrorRed;
+        QTest::newRow("above at a negative price") << 1.0 << 2.0 << -3.0 << "+1,00" << eur("-3,00") << ui::kErrorRed;
+    }
+    void lineDifferenceTexts()
+    {
+        QFETCH(double, baseline);
+        QFETCH(double, approved);
+        QFETCH(double, price);
+        QFETCH(QString, quantity);
+        QFETCH(QString, amount);
+        QFETCH(QRgb, colour);
+        const double d = approved - baseline;
+        QCOMPARE(variantDifferenceText(d), quantity);
+        QCOMPARE(variantDifferenceAmountText(d * price, CurrencyType::eur), amount);
+        QCOMPARE(variantDifferenceColor(d), colour ? QColor::fromRgba(colour) : ui::secondaryTextColor());
+    }
+
+    void dialogTextsOfTheVariants()
+    {
+        QCOMPARE(approvedQuantityPrefill(12), QStringLiteral("12.0"));
+        QCOMPARE(approvedQuantityPrefill(2.75), QStringLiteral("2.75"));
+        QCOMPARE(approvedQuantityPrefill(-0.5), QStringLiteral("-0.5"));
+
+        QVERIFY(!readNewPrice(QStringLiteral("   "), "2", "10", "", "", CurrencyType::eur));
+        const std::optional<NewPriceInput> input = readNewPrice(
+            QStringLiteral("  Extra drain  "), QStringLiteral("abc"), QStringLiteral("1.500"),
+            QStringLiteral(" because \n"), QStringLiteral(" DEI 2025 - A.01.10 "), CurrencyType::eur);
+        QVERIFY(input);
+        QCOMPARE(*input, (NewPriceInput{"Extra drain", 0, 1500, "because", "DEI 2025 - A.01.10"}));
+        QCOMPARE(readNewPrice("Drain", "2,5", "1.500", "", "", CurrencyType::usd)->unitPrice, 1.5);
+        QCOMPARE(readNewPrice("Drain", "2,5", "", "", "", CurrencyType::usd)->quantity, 2.5);
+    }
+
+    void revisionCompensation_data()
+    {
+        QTest::addColumn<PriceRevisionItem>("item");
+        QTest::addColumn<QString>("variation");
+        QTest::addColumn<bool>("over");
+        QTest::addColumn<double>("compensation");
+        QTest::newRow("rise beyond the alea") << revision(100, 112, 10, 5) << "+12.0%" << true << 70.0;
+        QTest::newRow("rise within the alea") << revision(100, 104, 10, 5) << "+4.0%" << false << 0.0;
+        QTest::newRow("fall beyond the alea") << revision(100, 88, 10, 5) << "-12.0%" << true << -70.0;
+        QTest::newRow("exactly the alea") << revision(100, 105, 10, 5) << "+5.0%" << false << 0.0;
+        QTest::newRow("exactly the alea, falling") << revision(100, 95, 10, 5) << "-5.0%" << false << 0.0;
+        QTest::newRow("exactly the alea at 80") << revision(80, 84, 3, 5) << "+5.0%" << false << 0.0;
+        QTest::newRow("exactly 10 % at 30") << revision(30, 33, 3, 10) << "+10.0%" << false << 0.0;
+        QTest::newRow("just above the alea") << revision(100, 105.5, 10, 5) << "+5.5%" << true << 5.0;
+        QTest::newRow("small fall") << revision(100, 99.96, 10, 5) << "-0.0%" << false << 0.0;
+        QTest::newRow("no contract price") << revision(0, 50, 10, 5) << "+0.0%" << false << 0.0;
+        QTest::newRow("no contract price, negative alea") << revision(0, 50, 10, -2) << "+0.0%" << true << 500.0;
+        QTest::newRow("equal prices, negative alea") << revision(100, 100, 10, -2) << "+0.0%" << true << -20.0;
+    }
+    void revisionCompensation()
+    {
+        QFETCH(PriceRevisionItem, item);
+        QFETCH(QString, variation);
+        QFETCH(bool, over);
+        QFETCH(double, compensation);
+        QCOMPARE(variationText(variationPercent(item)), variation);
+        QCOMPARE(isOverThreshold(item), over);
+        QCOMPARE(qd::compensation(item), compensation);
+    }
+
+    void revisionTotalsAndTexts()
+    {
+        QCOMPARE(totalCompensation({}), 0.0);
+        QCOMPARE(totalCompensation({revision(100, 170, 1, 0), revision(100, 30, 1, 0)}), 0.0);
+        QCOMPARE(totalCompensation({revision(100, 112, 10, 5), revision(100, 104, 10, 5), revision(50, 40, 2, 10)}),
+                 70.0 - 10.0);
+        QCOMPARE(aleaText(5), QStringLiteral("5.0%"));
+        QCOMPARE(aleaText(2.5), QStringLiteral("2.5%"));
+        QCOMPARE(aleaText(-2), QStringLiteral("-2.0%"));
+    }
+
+    void revisionDialogReading_data()
+    {
+        QTest::addColumn<QStringList>("fields"); // description, contract, actual, quantity, alea
+        QTest::addColumn<int>("currency");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<PriceRevisionItem>("item");
+        QTest::newRow("typed") << QStringList{"  Steel  ", "1.234", "1.300,5", "2,5", "7.5"} << int(CurrencyType::eur)
+                               << true << PriceRevisionItem{"Steel", 1234, 1300.5, 2.5, 7.5};
+        QTest::newRow("dollar prices keep their point") << QStringList{"Steel", "1.234", "1,300.5", "", ""}
+                                                        << int(CurrencyType::usd) << true
+                                                        << PriceRevisionItem{"Steel", 1.234, 1300.5, 0, 5};
+        QTest::newRow("unreadable numbers") << QStringList{"Steel", "abc", "", "x", "?"} << int(CurrencyType::eur)
+                                            << true << PriceRevisionItem{"Steel", 0, 0, 0, 5};
+        QTest::newRow("negative alea accepted") << QStringList{"Steel", "10", "10", "1", "-2"}
+                                                << int(CurrencyType::fcfa) << true
+                                                << PriceRevisionItem{"Steel", 10, 10, 1, -2};
+        QTest::newRow("blank description") << QStringList{"   ", "10", "12", "1", "5"} << int(CurrencyType::eur)
+                                           << false << PriceRevisionItem{};
+    }
+    void revisionDialogReading()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(int, currency);
+        QFETCH(bool, read);
+        QFETCH(PriceRevisionItem, item);
+        const std::optional<PriceRevisionItem> got =
+            readRevision(fields.at(0), fields.at(1), fields.at(2), fields.at(3), fields.at(4), CurrencyType(currency));
+        QCOMPARE(got.has_value(), read);
+        if (read)
+            QCOMPARE(*got, item);
+    }
+
+    void economicSummaryTotals_data()
+    {
+        QTest::addColumn<EconomicSummary>("summary");
+        QTest::addColumn<QList<double>>("expected"); // A, fees, contingency, VAT, B, grand, executed %, remaining
+        EconomicSummary defaults;
+        defaults.worksTotal = 100000;
+        QTest::newRow("defaults") << defaults
+                                  << QList<double>{100000, 10000, 5000, 11500, 26500, 126500, 0, 0};
+        EconomicSummary discount = defaults;
+        discount.discountPercent = 5;
+        QTest::newRow("discount 5") << discount
+                                    << QList<double>{95000, 9500, 4750, 10925, 25175, 120175, 0, 0};
+        EconomicSummary safety = defaults;
+        safety.safetyCosts = 2000;
+        safety.variantBalance = -3000;
+        QTest::newRow("safety costs and variants")
+            << safety << QList<double>{99000, 9900, 4950, 11385, 26235, 125235, 0, 0};
+        EconomicSummary overpaid = defaults;
+        overpaid.executedAmount = 50000;
+        overpaid.paidAmount = 60000;
+        QTest::newRow("overpayment keeps its sign")
+            << overpaid << QList<double>{100000, 10000, 5000, 11500, 26500, 126500, 50, -10000};
+        EconomicSummary beyond = defaults;
+        beyond.executedAmount = 120000;
+        QTest::newRow("executed beyond A") << beyond
+                                           << QList<double>{100000, 10000, 5000, 11500, 26500, 126500, 120, 120000};
+        EconomicSummary negative;
+        negative.variantBalance = -500;
+        negative.executedAmount = 100;
+        negative.technicalFeesPercent = 0;
+        negative.vatPercent = 0;
+        negative.contingencyPercent = 0;
+        QTest::newRow("A not positive: no executed percent")
+            << negative << QList<double>{-500, 0, 0, 0, 0, -500, 0, 100};
+    }
+    void economicSummaryTotals()
+    {
+        QFETCH(EconomicSummary, summary);
+        QFETCH(QList<double>, expected);
+        const EconomicSummaryFigures f = economicSummaryFigures(summary);
+        const QList<double> got{f.totalWorks, f.technicalFees, f.contingency, f.vat, f.totalDisposition,
+                                f.grandTotal, f.executedPercent, f.remainingToPay};
+        QCOMPARE(got, expected);
+        QCOMPARE(f.afterDiscount, summary.worksTotal * (1 - summary.discountPercent / 100));
+    }
+
+    void settingsPrefillReadsBackUnchanged_data()
+    {
+        QTest::addColumn<int>("currency");
+        QTest::addColumn<double>("safety");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("eur thousandths") << int(CurrencyType::eur) << 2.125 << "2,125";
+        QTest::newRow("fcfa thousandths") << int(CurrencyType::fcfa) << 2.125 << "2,125";
+        QTest::newRow("usd thousandths") << int(CurrencyType::usd) << 2.125 << "2.125";
+        QTest::newRow("eur whole") << int(CurrencyType::eur) << 2000.0 << "2000.0";
+        QTest::newRow("eur cents") << int(CurrencyType::eur) << 1234.5 << "1234.5";
+        QTest::newRow("none") << int(CurrencyType::eur) << 0.0 << "";
+    }
+    void settingsPrefillReadsBackUnchanged()
+    {
+        QFETCH(int, currency);
+        QFETCH(double, safety);
+        QFETCH(QString, text);
+        EconomicSummary settings;
+        settings.safetyCosts = safety;
+        settings.discountPercent = 2.5;
+        settings.technicalFeesPercent = 12.75;
+        settings.vatPercent = 22;
+        settings.contingencyPercent = 0;
+        const EconomicSummaryFields fields = economicSummaryPrefill(settings, CurrencyType(currency));
+        QCOMPARE(fields.safetyCosts, text);
+        QCOMPARE(fields.discount, QStringLiteral("2.5"));
+        QCOMPARE(fields.technicalFees, QStringLiteral("12.75"));
+        QCOMPARE(fields.vat, QStringLiteral("22.0"));
+        QCOMPARE(fields.contingency, QStringLiteral("0.0"));
+        // An unchanged confirm stores what was there.
+        QCOMPARE(readEconomicSummaryFields(fields, CurrencyType(currency)), settings);
+    }
+
+    void settingsFieldsFallBackToTheirDefaults()
+    {
+        const EconomicSummary defaults;
+        QCOMPARE(readEconomicSummaryFields({}, CurrencyType::eur), defaults);
+        QCOMPARE(readEconomicSummaryFields({"abc", " ", "x", "?", "-"}, CurrencyType::eur), defaults);
+        EconomicSummary zeros;
+        zeros.technicalFeesPercent = 0;
+        zeros.vatPercent = 0;
+        zeros.contingencyPercent = 0;
+        QCOMPARE(readEconomicSummaryFields({"0", "0", "0", "0", "0"}, CurrencyType::eur), zeros);
+        // No range: what is typed is taken.
+        const EconomicSummary typed = readEconomicSummaryFields({"1.500,5", "150", "-3", "2,5", "12.5"}, CurrencyType::eur);
+        QCOMPARE(typed.safetyCosts, 1500.5);
+        QCOMPARE(typed.discountPercent, 150.0);
+        QCOMPARE(typed.technicalFeesPercent, -3.0);
+        QCOMPARE(typed.vatPercent, 2.5);
+        QCOMPARE(typed.contingencyPercent, 12.5);
+        EconomicSummary empty;
+        QCOMPARE(economicSummaryPrefill(empty, CurrencyType::eur).discount, QString());
+        QCOMPARE(economicSummaryPrefill(empty, CurrencyType::eur).technicalFees, QStringLiteral("10.0"));
+        QCOMPARE(economicSummaryPrefill(empty, CurrencyType::eur).contingency, QStringLiteral("5.0"));
+    }
+};
+
+QTEST_MAIN(TestContractValues)
+#include "tst_contract_values.moc"

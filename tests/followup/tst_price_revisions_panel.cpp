@@ -1,0 +1,175 @@
+// The price revisions panel driven offscreen: the add dialog and what it
+// reads, the cards with their variation and compensation, the total bar, and
+// the deletion behind its fixed-text confirmation. The list is the run's
+// own and follows no project.
+
+#include "followup/price_revisions_panel.h"
+#include "tests/followup/followup_rig.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace qd;
+using namespace qd::test;
+
+namespace {
+
+struct RevisionsRig : FollowupRig {
+    PriceRevisionsPanel* panel = nullptr;
+
+    void start()
+    {
+        open();
+        panel = show<PriceRevisionsPanel>();
+    }
+    PriceRevisionCard* card(int index) const
+    {
+        QList<PriceRevisionCard*> cards = panel->cards();
+        std::sort(cards.begin(), cards.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
+        return cards.value(index);
+    }
+    void add(const QString& description, const QString& contract, const QString& actual, const QString& quantity,
+             const QString& alea = QStringLiteral("5"))
+    {
+        click(panel, QStringLiteral("revisionsAdd"));
+        QVERIFY(dialog());
+        typeInto(dialog(), QStringLiteral("revisionDescription"), description);
+        typeInto(dialog(), QStringLiteral("revisionContractPrice"), contract);
+        typeInto(dialog(), QStringLiteral("revisionActualPrice"), actual);
+        typeInto(dialog(), QStringLiteral("revisionQuantity"), quantity);
+        typeInto(dialog(), QStringLiteral("revisionAlea"), alea);
+        click(dialog(), QStringLiteral("dialogConfirm"));
+    }
+    QColor colourOf(const QWidget* parent, const char* name) const
+    {
+        return parent->findChild<ColouredText*>(QString::fromLatin1(name))->color();
+    }
+};
+
+const QColor kOrange = QColor::fromRgba(ui::kDeepOrange);
+const QColor kGreen = QColor::fromRgba(ui::kSuccessGreen);
+const QColor kRed = QColor::fromRgba(ui::kErrorRed);
+
+} // namespace
+
+class TestPriceRevisionsPanel : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void theDialogNeedsADescription()
+    {
+        RevisionsRig rig;
+        rig.start();
+        QCOMPARE(shownText(rig.panel, "revisionsEmpty"), rig.tr("noRevisions"));
+        QVERIFY(!rig.find("revisionsTotal")->isVisible());
+        QCOMPARE(rig.find<QPushButton>("revisionsAdd")->text(), rig.tr("addRevision"));
+
+        rig.click(rig.panel, "revisionsAdd");
+        QVERIFY(rig.dialog());
+        QCOMPARE(shownText(rig.dialog(), "dialogTitle"), rig.tr("addRevision"));
+        QCOMPARE(rig.dialog()->findChild<QLineEdit*>("revisionAlea")->text(), QStringLiteral("5"));
+        QCOMPARE(rig.dialog()->findChild<QLineEdit*>("revisionContractPrice")->text(), QString());
+        QCOMPARE(QApplication::focusWidget(), rig.dialog()->findChild<QLineEdit*>("revisionDescription"));
+        typeInto(rig.dialog(), "revisionDescription", "   ");
+        typeInto(rig.dialog(), "revisionContractPrice", "100");
+        rig.click(rig.dialog(), "dialogConfirm");
+        QVERIFY(rig.dialog()); // still open
+        QVERIFY(rig.get<PriceRevisionsNotifier>().state().isEmpty());
+        rig.click(rig.dialog(), "dialogCancel");
+        QVERIFY(!rig.dialog());
+        QVERIFY(rig.get<PriceRevisionsNotifier>().state().isEmpty());
+    }
+
+    void cardsShowTheCompensationBeyondTheAlea()
+    {
+        RevisionsRig rig;
+        rig.start();
+        rig.add("  Steel  ", "100", "112", "10");
+        QCOMPARE(rig.get<PriceRevisionsNotifier>().state(),
+                 (QList<PriceRevisionItem>{{"Steel", 100, 112, 10, 5}}));
+        PriceRevisionCard* steel = rig.card(0);
+        QCOMPARE(shownText(steel, "revisionDescription"), QStringLiteral("Steel"));
+        QCOMPARE(shownText(steel, "revisionContract"), eur("100,00"));
+        QCOMPARE(shownText(steel, "revisionActual"), eur("112,00"));
+        QCOMPARE(shownText(steel, "revisionVariation"), QStringLiteral("+12.0%"));
+        QCOMPARE(rig.colourOf(steel, "revisionVariation"), kRed);
+        QCOMPARE(shownText(steel, "revisionQuantity"), QStringLiteral("Q: 10,00"));
+        QCOMPARE(shownText(steel, "revisionAlea"), rig.tr("alea") + ": 5.0%");
+        QCOMPARE(shownText(steel, "revisionCompensation"), rig.tr("compensation") + ": " + eur("70,00"));
+        QCOMPARE(rig.colourOf(steel, "revisionCompensation"), kOrange);
+        QVERIFY(!steel->findChild<QWidget*>("revisionWithinAlea"));
+        QCOMPARE(steel->border()->rgb(), kOrange.rgb());
+        QVERIFY(qAbs(steel->border()->alphaF() - 0.25) < 0.01);
+        QVERIFY(rig.find("revisionsTotal")->isVisible());
+        QCOMPARE(shownText(rig.panel, "revisionsTotalAmount"), eur("70,00"));
+        QCOMPARE(rig.colourOf(rig.panel, "revisionsTotalAmount"), kOrange);
+
+        // Exactly at the alea: within it, no chip.
+        rig.add("Sand", "100", "105", "10");
+        PriceRevisionCard* sand = rig.card(1);
+        QCOMPARE(shownText(sand, "revisionVariation"), QStringLiteral("+5.0%"));
+        QCOMPARE(shownText(sand, "revisionWithinAlea"), rig.tr("withinAlea"));
+        QVERIFY(!sand->findChild<QWidget*>("revisionCompensation"));
+        QVERIFY(sand->border()->alphaF() > 0.99);
+
+        // A fall of the same size: a negative compensation, green, and a
+        // total of 0 on the green bar.
+        rig.add("Copper", "100", "88", "10");
+        PriceRevisionCard* copper = rig.card(2);
+        QCOMPARE(shownText(copper, "revisionVariation"), QStringLiteral("-12.0%"));
+        QCOMPARE(rig.colourOf(copper, "revisionVariation"), kGreen);
+        QCOMPARE(shownText(copper, "revisionCompensation"), rig.tr("compensation") + ": " + eur("-70,00"));
+        QCOMPARE(rig.colourOf(copper, "revisionCompensation"), kGreen);
+        QCOMPARE(shownText(rig.panel, "revisionsTotalAmount"), eur("0,00"));
+        QCOMPARE(rig.colourOf(rig.panel, "revisionsTotalAmount"), kGreen);
+
+        // A small fall keeps its minus; unreadable numbers fall back.
+        rig.add("Glass", "100", "99,96", "x", "");
+        PriceRevisionCard* glass = rig.card(3);
+        QCOMPARE(shownText(glass, "revisionVariation"), QStringLiteral("-0.0%"));
+        QCOMPARE(shownText(glass, "revisionQuantity"), QStringLiteral("Q: 0,00"));
+        QCOMPARE(shownText(glass, "revisionAlea"), rig.tr("alea") + ": 5.0%");
+    }
+
+    void deleteAsksWithFixedButtonsAndRemovesThatPosition()
+    {
+        RevisionsRig rig;
+        rig.start();
+        rig.add("Steel", "100", "112", "10");
+        rig.add("Sand", "100", "105", "10");
+        rig.add("Copper", "100", "88", "10");
+        rig.get<LanguageNotifier>().setLanguage(LanguageType::it);
+        settleWidgets();
+
+        rig.click(rig.card(1), "revisionDelete");
+        QCOMPARE(shownText(rig.dialog(), "dialogTitle"), rig.tr("delete"));
+        QCOMPARE(shownText(rig.dialog(), "dialogText"), rig.tr("deleteConfirm"));
+        QCOMPARE(rig.dialog()->findChild<QPushButton*>("dialogCancel")->text(), QStringLiteral("Cancel"));
+        QCOMPARE(rig.dialog()->findChild<QPushButton*>("dialogConfirm")->text(), QStringLiteral("Confirm"));
+        rig.click(rig.dialog(), "dialogCancel");
+        QCOMPARE(rig.get<PriceRevisionsNotifier>().state().size(), 3);
+
+        rig.click(rig.card(1), "revisionDelete");
+        rig.click(rig.dialog(), "dialogConfirm");
+        const QList<PriceRevisionItem>& left = rig.get<PriceRevisionsNotifier>().state();
+        QCOMPARE(left.size(), 2);
+        QCOMPARE(left.at(0).description, QStringLiteral("Steel"));
+        QCOMPARE(left.at(1).description, QStringLiteral("Copper"));
+        QCOMPARE(rig.panel->cards().size(), 2);
+    }
+
+    void theListStaysAcrossProjectsInTheOpenProjectsCurrency()
+    {
+        RevisionsRig rig;
+        rig.start();
+        rig.add("Steel", "1.000", "1.200", "1");
+        QCOMPARE(shownText(rig.card(0), "revisionContract"), eur("1.000,00"));
+        rig.get<ProjectConfigNotifier>().save(project(QStringLiteral("p2"), CurrencyType::fcfa));
+        settleWidgets();
+        QCOMPARE(rig.panel->cards().size(), 1);
+        QCOMPARE(shownText(rig.card(0), "revisionContract"), "1.000" + kNbsp + " FCFA");
+        QCOMPARE(shownText(rig.panel, "revisionsTotalAmount"), "150" + kNbsp + " FCFA");
+    }
+};
+
+QTEST_MAIN(TestPriceRevisionsPanel)
+#include "tst_price_revisions_panel.moc"

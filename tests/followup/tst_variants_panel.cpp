@@ -1,0 +1,353 @@
+// The variants panel driven offscreen over the real rows and variants
+// holders: the baseline taken from the estimate, the approved quantities and
+// new prices typed in its dialogs, the comparison the user reads, and the
+// deletions behind their confirmations.
+
+#include "followup/contract_dialogs.h"
+#include "followup/variants_panel.h"
+#include "store/billing/billing_repositories.h"
+#include "tests/followup/followup_rig.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace qd;
+using namespace qd::test;
+
+namespace {
+
+struct VariantsRig : FollowupRig {
+    VariantsPanel* panel = nullptr;
+
+    void start()
+    {
+        open();
+        panel = show<VariantsPanel>();
+    }
+    QList<VariantItem> stored() { return get<VariantsRepository>().listByProject(QStringLiteral("p1")); }
+    const QList<VariantItem>& held() { return get<VariantsNotifier>().state().items; }
+    NewPriceRow* row(const QString& description) const
+    {
+        for (NewPriceRow* r : panel->rows()) {
+            if (r->variant().description == description)
+                return r;
+        }
+        return nullptr;
+    }
+    QStringList shownDescriptions() const
+    {
+        QList<NewPriceRow*> rows = panel->rows();
+        std::sort(rows.begin(), rows.end(), [](NewPriceRow* a, NewPriceRow* b) { return a->y() < b->y(); });
+        QStringList names;
+        for (NewPriceRow* r : rows)
+            names << r->variant().description;
+        return names;
+    }
+    VariantComparisonCard* card() const { return panel->findChild<VariantComparisonCard*>(); }
+    void save(const QString& id, const QString& description, double baseline, double approved, double price)
+    {
+        VariantItem item;
+        item.id = id;
+        item.projectId = QStringLiteral("p1");
+        item.description = description;
+        item.baselineQuantity = baseline;
+        item.approvedQuantity = approved;
+        item.unitPrice = price;
+        get<VariantsRepository>().save(item);
+    }
+    void snapshot()
+    {
+        click(panel, QStringLiteral("variantsSnapshot"));
+        click(dialog(), QStringLiteral("dialogConfirm"));
+    }
+};
+
+ComputationRow estimate(const QString& id, int order, const QString& description, double quantity, double price)
+{
+    return makeRow(id, QStringLiteral("p1"), order, quantity, price, false, description);
+}
+
+} // namespace
+
+class TestVariantsPanel : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void snapshotGroupsTheEstimateByExactDescription()
+    {
+        VariantsRig rig;
+        rig.insert(estimate("a", 1, "Walls", 10, 10));
+        rig.insert(estimate("b", 2, "Walls", 5, 12)); // the first row's price stands
+        rig.insert(estimate("c", 3, "walls", 1, 3));
+        rig.insert(estimate("d", 4, "Walls ", 2, 4));
+        rig.insert(makeRow("x", "p1", 5, 100, 100, true, "Walls")); // executed work plays no part
+        rig.start();
+
+        // Nothing yet: no card, no clear button, the empty texts.
+        QVERIFY(!rig.card());
+        QVERIFY(!rig.find("variantsClear")->isVisible());
+        QVERIFY(rig.find("variantsEmpty")->isVisible());
+        QCOMPARE(shownText(rig.panel, "variantsEmptyText"), rig.tr("noVariantsYet"));
+        QCOMPARE(shownText(rig.panel, "variantsEmptyHint"), rig.tr("snapshotBaselineHint"));
+
+        // Cancel takes nothing.
+        rig.click(rig.panel, "variantsSnapshot");
+        QVERIFY(rig.dialog());
+        QCOMPARE(shownText(rig.dialog(), "dialogTitle"), rig.tr("snapshotBaseline"));
+        QCOMPARE(shownText(rig.dialog(), "dialogText"), rig.tr("snapshotBaselineConfirm"));
+        QCOMPARE(rig.dialog()->findChild<QPushButton*>("dialogConfirm")->text(), rig.tr("confirm"));
+        rig.click(rig.dialog(), "dialogCancel");
+        QVERIFY(rig.stored().isEmpty());
+        QVERIFY(rig.snack().isEmpty());
+
+        rig.snapshot();
+        QCOMPARE(rig.snack(), rig.tr("baselineCreated"));
+        const QList<VariantItem> stored = rig.stored();
+        QCOMPARE(stored.size(), 3);
+        QCOMPARE(rig.shownDescriptions(), (QStringList{"Walls", "Walls ", "walls"}));
+        const VariantItem walls = rig.row("Walls")->variant();
+        QCOMPARE(walls.baselineQuantity, 15.0);
+        QCOMPARE(walls.approvedQuantity, 15.0);
+        QCOMPARE(walls.unitPrice, 10.0);
+        QVERIFY(!walls.isNewPrice);
+        QVERIFY(!walls.approvedAt);
+
+        // Right after the snapshot nothing differs.
+        NewPriceRow* line = rig.row("Walls");
+        QCOMPARE(shownText(line, "variantBaselineQuantity"), QStringLiteral("15,00"));
+        QCOMPARE(shownText(line, "variantBaselineAmount"), eur("150,00"));
+        QCOMPARE(shownText(line, "variantApprovedAmount"), eur("150,00"));
+        QCOMPARE(shownText(line, "variantDifferenceQuantity"), QStringLiteral("+0,00"));
+        QCOMPARE(shownText(line, "variantDifferenceAmount"), "+" + eur("0,00"));
+        QVERIFY(!line->findChild<QWidget*>("variantBadge"));
+        QVERIFY(!line->findChild<QWidget*>("variantNote"));
+        QVERIFY(rig.card());
+        QCOMPARE(shownText(rig.card(), "comparisonBaseline"), eur("161,00"));
+        QCOMPARE(shownText(rig.card(), "comparisonApproved"), eur("161,00"));
+        QCOMPARE(shownText(rig.card(), "comparisonEconomies"), "-" + eur("0,00"));
+        QCOMPARE(shownText(rig.card(), "comparisonOverruns"), "+" + eur("0,00"));
+        QCOMPARE(shownText(rig.card(), "comparisonBalance"), "+" + eur("0,00"));
+        QCOMPARE(shownText(rig.card(), "comparisonPercent"), QStringLiteral("0.0%"));
+        QVERIFY(!rig.card()->findChild<QWidget*>("comparisonWarning"));
+        QVERIFY(rig.find("variantsClear")->isVisible());
+        QVERIFY(!rig.find("variantsEmpty"));
+    }
+
+    void aSecondSnapshotReplacesApprovalsAndNewPrices()
+    {
+        VariantsRig rig;
+        rig.insert(estimate("a", 1, "Walls", 10, 10));
+        rig.save("old", "Walls", 10, 14, 10);
+        rig.save("np", "Drain", 0, 3, 5);
+        rig.start();
+        QCOMPARE(rig.held().size(), 2);
+        rig.snapshot();
+        const QList<VariantItem> stored = rig.stored();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().description, QStringLiteral("Walls"));
+        QCOMPARE(stored.first().approvedQuantity, 10.0);
+        QVERIFY(stored.first().id != QStringLiteral("old"));
+    }
+
+    void editingTheApprovedQuantityMovesTheDifference()
+    {
+        VariantsRig rig;
+        rig.save("a", "Walls", 10, 10, 5);
+        rig.save("b", "Roof", 4, 4, 20);
+        rig.start();
+        QCOMPARE(rig.panel->rows().size(), 2);
+
+        rig.click(rig.row("Walls"), "variantEdit");
+        QVERIFY(rig.dialog());
+        QCOMPARE(shownText(rig.dialog(), "dialogTitle"), rig.tr("editVariant"));
+        QCOMPARE(shownText(rig.dialog(), "approvedDescription"), QStringLiteral("Walls"));
+        QCOMPARE(shownText(rig.dialog(), "approvedBaseline"), rig.tr("budget") + ": 10,00");
+        auto* field = rig.dialog()->findChild<QLineEdit*>("approvedQuantityField");
+        QCOMPARE(field->text(), QStringLiteral("10.0"));
+        QCOMPARE(QApplication::focusWidget(), field);
+
+        // Below the baseline: an economy, shown green.
+        typeInto(rig.dialog(), "approvedQuantityField", "8");
+        rig.click(rig.dialog(), "dialogConfirm");
+        QCOMPARE(rig.stored().at(1).approvedQuantity, 8.0); // by description: Roof, Walls
+        QCOMPARE(rig.stored().at(1).approvedAt, rig.store.clock->now());
+        NewPriceRow* walls = rig.row("Walls");
+        QCOMPARE(shownText(walls, "variantDifferenceQuantity"), QStringLiteral("-2,00"));
+        QCOMPARE(shownText(walls, "variantDifferenceAmount"), eur("-10,00"));
+        QCOMPARE(walls->findChild<ColouredText*>("variantDifferenceQuantity")->color(),
+                 QColor::fromRgba(ui::kSuccessGreen));
+        QCOMPARE(shownText(rig.card(), "comparisonEconomies"), "-" + eur("10,00"));
+        QCOMPARE(shownText(rig.card(), "comparisonOverruns"), "+" + eur("0,00"));
+        QCOMPARE(shownText(rig.card(), "comparisonBalance"), eur("-10,00"));
+        QCOMPARE(shownText(rig.card(), "comparisonPercent"), QStringLiteral("-7.7%"));
+        QVERIFY(!rig.card()->findChild<QWidget*>("comparisonWarning"));
+
+        // Unreadable, empty, cancelled or dismissed: no change.
+        for (const QString& text : {QStringLiteral("abc"), QString()}) {
+            rig.click(rig.row("Roof"), "variantEdit");
+            typeInto(rig.dialog(), "approvedQuantityField", text);
+            rig.click(rig.dialog(), "dialogConfirm");
+        }
+        rig.click(rig.row("Roof"), "variantEdit");
+        typeInto(rig.dialog(), "approvedQuantityField", "9");
+        rig.click(rig.dialog(), "dialogCancel");
+        rig.click(rig.row("Roof"), "variantEdit");
+        typeInto(rig.dialog(), "approvedQuantityField", "9");
+        QTest::keyClick(rig.dialog(), Qt::Key_Escape);
+        settleWidgets();
+        QCOMPARE(rig.stored().at(0).approvedQuantity, 4.0);
+        QVERIFY(!rig.stored().at(0).approvedAt);
+
+        // Above the baseline by more than 10 %: an overrun, red, and the warning.
+        rig.click(rig.row("Roof"), "variantEdit");
+        typeInto(rig.dialog(), "approvedQuantityField", "5,5");
+        QTest::keyClick(rig.dialog()->findChild<QLineEdit*>("approvedQuantityField"), Qt::Key_Return);
+        settleWidgets();
+        QCOMPARE(rig.stored().at(0).approvedQuantity, 5.5);
+        QCOMPARE(shownText(rig.row("Roof"), "variantDifferenceQuantity"), QStringLiteral("+1,50"));
+        QCOMPARE(rig.row("Roof")->findChild<ColouredText*>("variantDifferenceQuantity")->color(),
+                 QColor::fromRgba(ui::kErrorRed));
+        QCOMPARE(shownText(rig.card(), "comparisonOverruns"), "+" + eur("30,00"));
+        QCOMPARE(shownText(rig.card(), "comparisonBalance"), "+" + eur("20,00"));
+        QCOMPARE(shownText(rig.card(), "comparisonPercent"), QStringLiteral("15.4%"));
+        QVERIFY(rig.card()->findChild<QWidget*>("comparisonWarning"));
+        QCOMPARE(shownText(rig.card(), "comparisonWarningText"), rig.tr("overLimitWarning"));
+
+        // 0 is a quantity like any other.
+        rig.click(rig.row("Walls"), "variantEdit");
+        typeInto(rig.dialog(), "approvedQuantityField", "0");
+        rig.click(rig.dialog(), "dialogConfirm");
+        QCOMPARE(rig.stored().at(1).approvedQuantity, 0.0);
+    }
+
+    void newPricesAreAppendedWithTheirJustification()
+    {
+        VariantsRig rig;
+        rig.save("a", "Walls", 10, 10, 5);
+        rig.start();
+
+        // An empty description adds nothing.
+        rig.click(rig.panel, "variantsNewPrice");
+        QVERIFY(rig.dialog());
+        QCOMPARE(QApplication::focusWidget(), rig.dialog()->findChild<QLineEdit*>("newPriceDescription"));
+        QCOMPARE(shownText(rig.dialog(), "newPriceTitle"), rig.tr("newPrice"));
+        QVERIFY(rig.dialog()->findChild<QWidget*>("newPriceBadge"));
+        QCOMPARE(rig.dialog()->findChild<QLineEdit*>("newPriceReference")->placeholderText(),
+                 QStringLiteral("DEI 2025 - A.01.10"));
+        typeInto(rig.dialog(), "newPriceDescription", "   ");
+        typeInto(rig.dialog(), "newPriceQuantity", "2");
+        rig.click(rig.dialog(), "dialogConfirm");
+        QVERIFY(!rig.dialog());
+        QCOMPARE(rig.stored().size(), 1);
+        QVERIFY(rig.snack().isEmpty());
+
+        // Appended after "Walls" although it sorts first; quantity 0 shows
+        // a difference of +0,00.
+        rig.click(rig.panel, "variantsNewPrice");
+        typeInto(rig.dialog(), "newPriceDescription", "  Drain  ");
+        typeInto(rig.dialog(), "newPriceQuantity", "abc");
+        typeInto(rig.dialog(), "newPriceUnitPrice", "1.500");
+        QTest::keyClicks(rig.dialog()->findChild<QPlainTextEdit*>("newPriceJustification"), "Client request ");
+        typeInto(rig.dialog(), "newPriceReference", " DEI 2025 - B.02 ");
+        rig.click(rig.dialog(), "dialogConfirm");
+        QCOMPARE(rig.shownDescriptions(), (QStringList{"Walls", "Drain"}));
+        const VariantItem drain = rig.row("Drain")->variant();
+        QVERIFY(drain.isNewPrice);
+        QCOMPARE(drain.baselineQuantity, 0.0);
+        QCOMPARE(drain.approvedQuantity, 0.0);
+        QCOMPARE(drain.unitPrice, 1500.0);
+        QCOMPARE(drain.justificationNote, QStringLiteral("Client request"));
+        QCOMPARE(drain.priceReference, QStringLiteral("DEI 2025 - B.02"));
+        QCOMPARE(drain.approvedAt, std::optional<QDateTime>(rig.store.clock->now()));
+        QCOMPARE(rig.stored().size(), 2);
+        NewPriceRow* line = rig.row("Drain");
+        QVERIFY(line->findChild<QWidget*>("variantBadge"));
+        QCOMPARE(line->border(), std::optional<QColor>(QColor::fromRgba(ui::kDeepOrange)));
+        QCOMPARE(shownText(line, "variantDifferenceQuantity"), QStringLiteral("+0,00"));
+        QCOMPARE(shownText(line, "variantNote"), QStringLiteral("Client request"));
+
+        // A new price of 2 at 7,5 moves the approved amount only.
+        rig.click(rig.panel, "variantsNewPrice");
+        typeInto(rig.dialog(), "newPriceDescription", "Gutter");
+        typeInto(rig.dialog(), "newPriceQuantity", "2");
+        typeInto(rig.dialog(), "newPriceUnitPrice", "7,5");
+        rig.click(rig.dialog(), "dialogConfirm");
+        QCOMPARE(shownText(rig.card(), "comparisonBaseline"), eur("50,00"));
+        QCOMPARE(shownText(rig.card(), "comparisonApproved"), eur("65,00"));
+        QCOMPARE(shownText(rig.card(), "comparisonPercent"), QStringLiteral("30.0%"));
+    }
+
+    void deleteAsksWithTheSameTwoButtonsInEveryLanguage()
+    {
+        VariantsRig rig;
+        rig.save("a", "Walls", 10, 10, 5);
+        rig.save("b", "Roof", 4, 4, 20);
+        rig.start();
+        rig.get<LanguageNotifier>().setLanguage(LanguageType::fr);
+        settleWidgets();
+
+        rig.click(rig.row("Walls"), "variantDelete");
+        QVERIFY(rig.dialog());
+        QCOMPARE(shownText(rig.dialog(), "dialogTitle"), rig.tr("delete"));
+        QCOMPARE(shownText(rig.dialog(), "dialogText"), rig.tr("deleteConfirm"));
+        QCOMPARE(rig.dialog()->findChild<QPushButton*>("dialogCancel")->text(), QStringLiteral("Cancel"));
+        QCOMPARE(rig.dialog()->findChild<QPushButton*>("dialogConfirm")->text(), QStringLiteral("Confirm"));
+        QCOMPARE(rig.dialog()->findChild<QPushButton*>("dialogConfirm")->property("danger"), QVariant(true));
+        rig.click(rig.dialog(), "dialogCancel");
+        rig.click(rig.row("Walls"), "variantDelete");
+        QTest::keyClick(rig.dialog(), Qt::Key_Escape);
+        settleWidgets();
+        QCOMPARE(rig.stored().size(), 2);
+
+        rig.click(rig.row("Walls"), "variantDelete");
+        rig.click(rig.dialog(), "dialogConfirm");
+        QCOMPARE(rig.stored().size(), 1);
+        QCOMPARE(rig.shownDescriptions(), QStringList{"Roof"});
+    }
+
+    void clearAllRemovesTheListedLines()
+    {
+        VariantsRig rig;
+        rig.save("a", "Walls", 10, 12, 5);
+        rig.start();
+        rig.click(rig.panel, "variantsClear");
+        QCOMPARE(shownText(rig.dialog(), "dialogTitle"), rig.tr("clearAll"));
+        QCOMPARE(shownText(rig.dialog(), "dialogText"), rig.tr("resetBaselineConfirm"));
+        QCOMPARE(rig.dialog()->findChild<QPushButton*>("dialogConfirm")->property("danger"), QVariant(true));
+        rig.click(rig.dialog(), "dialogCancel");
+        QCOMPARE(rig.stored().size(), 1);
+
+        rig.click(rig.panel, "variantsClear");
+        rig.click(rig.dialog(), "dialogConfirm");
+        QVERIFY(rig.stored().isEmpty());
+        QVERIFY(rig.panel->rows().isEmpty());
+        QVERIFY(!rig.card());
+        QVERIFY(!rig.find("variantsClear")->isVisible());
+        QVERIFY(rig.find("variantsEmpty"));
+    }
+
+    void aFailedSnapshotKeepsTheLinesAndSaysSo()
+    {
+        VariantsRig rig;
+        rig.insert(estimate("a", 1, "Walls", 10, 10));
+        rig.save("old", "Walls", 10, 14, 10);
+        rig.save("np", "Drain", 0, 3, 5);
+        rig.start();
+        rig.store.failWritesTo("variant_records");
+        rig.snapshot();
+        QCOMPARE(rig.snack(), rig.tr("errorOccurred"));
+        QCOMPARE(rig.stored().size(), 2);
+        QCOMPARE(rig.panel->rows().size(), 2);
+        QCOMPARE(rig.row("Walls")->variant().approvedQuantity, 14.0);
+
+        // A new price that cannot be stored is not shown either.
+        rig.click(rig.panel, "variantsNewPrice");
+        typeInto(rig.dialog(), "newPriceDescription", "Gutter");
+        rig.click(rig.dialog(), "dialogConfirm");
+        QCOMPARE(rig.snack(), rig.tr("errorOccurred"));
+        QCOMPARE(rig.panel->rows().size(), 2);
+    }
+};
+
+QTEST_MAIN(TestVariantsPanel)
+#include "tst_variants_panel.moc"
