@@ -2,7 +2,8 @@
 
 namespace qd::platform {
 
-// There is no Windows system folder here: the Windows tools do not exist.
+// There are no Windows folders here: the Windows tools do not exist.
 QString systemProgramPath(const QString&) { return {}; }
+QString windowsProgramPath(const QString&) { return {}; }
 
 } // namespace qd::platform
