@@ -47,22 +47,6 @@ constexpr int kMaxHeight = 650;
 constexpr int kWindowMargin = 24;
 constexpr int kErrorLines = 4;
 
-QLabel* iconLabel(char16_t g, const QColor& color, int size, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setPixmap(ui::materialIcon(g, color, size).pixmap(size, size));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
-QLabel* textLabel(const QString& name, const QString& text, const char* kind, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    ui::setKind(label, kind);
-    return label;
-}
-
 // The text as it fits in `lines` lines of the width, the last one cut with
 // an ellipsis when more would follow.
 QString elidedToLines(const QString& text, const QFont& font, int width, int lines)
@@ -232,8 +216,8 @@ EmailDialog::EmailDialog(EmailAttachmentType kind, const QuotePdfInput& input, O
 
     auto* titleBar = new QHBoxLayout;
     titleBar->setSpacing(12);
-    titleBar->addWidget(iconLabel(glyph::email, QColor::fromRgba(ui::kPrimaryBlue), 24, this));
-    titleBar->addWidget(textLabel(QStringLiteral("emailTitle"), t.tr(QStringLiteral("emailSend")),
+    titleBar->addWidget(dialogIconLabel(glyph::email, QColor::fromRgba(ui::kPrimaryBlue), 24, this));
+    titleBar->addWidget(dialogLabel(QStringLiteral("emailTitle"), t.tr(QStringLiteral("emailSend")),
                                   ui::kind::dialogTitle, this),
                         1);
     auto* close = new QToolButton(this);
@@ -250,7 +234,7 @@ EmailDialog::EmailDialog(EmailAttachmentType kind, const QuotePdfInput& input, O
     divider->setFixedHeight(1);
     column()->addWidget(divider);
 
-    column()->addWidget(textLabel(QStringLiteral("emailToLabel"), t.tr(QStringLiteral("emailTo")),
+    column()->addWidget(dialogLabel(QStringLiteral("emailToLabel"), t.tr(QStringLiteral("emailTo")),
                                   ui::kind::fieldLabel, this));
     m_recipient = new QLineEdit(this);
     m_recipient->setObjectName(QStringLiteral("emailRecipient"));
@@ -258,13 +242,13 @@ EmailDialog::EmailDialog(EmailAttachmentType kind, const QuotePdfInput& input, O
     m_recipient->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     m_recipient->addAction(ui::materialIcon(glyph::person, iconColor, 20), QLineEdit::LeadingPosition);
     column()->addWidget(m_recipient);
-    m_recipientError = textLabel(QStringLiteral("emailRecipientError"), QString(), ui::kind::fieldError, this);
+    m_recipientError = dialogLabel(QStringLiteral("emailRecipientError"), QString(), ui::kind::fieldError, this);
     m_recipientError->hide();
     column()->addWidget(m_recipientError);
     // A corrected address no longer shows the old complaint.
     connect(m_recipient, &QLineEdit::textEdited, this, [this] { showRecipientError(std::nullopt); });
 
-    column()->addWidget(textLabel(QStringLiteral("emailSubjectLabel"), t.tr(QStringLiteral("emailSubject")),
+    column()->addWidget(dialogLabel(QStringLiteral("emailSubjectLabel"), t.tr(QStringLiteral("emailSubject")),
                                   ui::kind::fieldLabel, this));
     m_subject = new QLineEdit(emailSubjectText(m_input.config, t), this);
     m_subject->setObjectName(QStringLiteral("emailSubject"));
@@ -272,7 +256,7 @@ EmailDialog::EmailDialog(EmailAttachmentType kind, const QuotePdfInput& input, O
     m_subject->addAction(ui::materialIcon(glyph::subject, iconColor, 20), QLineEdit::LeadingPosition);
     column()->addWidget(m_subject);
 
-    column()->addWidget(textLabel(QStringLiteral("emailMessageLabel"), t.tr(QStringLiteral("emailMessage")),
+    column()->addWidget(dialogLabel(QStringLiteral("emailMessageLabel"), t.tr(QStringLiteral("emailMessage")),
                                   ui::kind::fieldLabel, this));
     m_message = new QPlainTextEdit(emailMessageText(m_input.config, t), this);
     m_message->setObjectName(QStringLiteral("emailMessage"));
@@ -405,12 +389,12 @@ void EmailDialog::showAttachments()
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(10);
         h->addWidget(new ui::Spinner(QColor::fromRgba(ui::kPrimaryBlue), 18, row));
-        h->addWidget(textLabel(QStringLiteral("emailGeneratingText"), t.tr(QStringLiteral("generatingFiles")),
+        h->addWidget(dialogLabel(QStringLiteral("emailGeneratingText"), t.tr(QStringLiteral("generatingFiles")),
                                ui::kind::secondary, row),
                      1);
         layout->addWidget(row);
     } else if (m_error) {
-        auto* title = textLabel(QStringLiteral("emailPrepareError"), t.tr(QStringLiteral("emailPrepareError")),
+        auto* title = dialogLabel(QStringLiteral("emailPrepareError"), t.tr(QStringLiteral("emailPrepareError")),
                                 ui::kind::body, m_box);
         title->setWordWrap(true);
         layout->addWidget(title);
@@ -420,7 +404,7 @@ void EmailDialog::showAttachments()
         layout->addWidget(detail);
         m_box->setToolTip(*m_error);
     } else {
-        layout->addWidget(textLabel(QStringLiteral("emailAttachmentsTitle"),
+        layout->addWidget(dialogLabel(QStringLiteral("emailAttachmentsTitle"),
                                     t.tr(QStringLiteral("attachments")) + QLatin1Char(':'), ui::kind::fieldLabel,
                                     m_box));
         for (const QString& path : m_attachments) {
@@ -431,10 +415,10 @@ void EmailDialog::showAttachments()
             auto* h = new QHBoxLayout(row);
             h->setContentsMargins(0, 0, 0, 0);
             h->setSpacing(8);
-            h->addWidget(pdf ? iconLabel(projecticon::pictureAsPdf, QColor::fromRgba(ui::kErrorRed), 20, row)
-                             : iconLabel(projecticon::tableChart, QColor::fromRgba(ui::kSuccessGreen), 20, row));
-            h->addWidget(textLabel(QStringLiteral("emailAttachmentName"), name, ui::kind::body, row), 1);
-            h->addWidget(textLabel(QStringLiteral("emailAttachmentSize"), attachmentSizeText(QFileInfo(path).size()),
+            h->addWidget(pdf ? dialogIconLabel(projecticon::pictureAsPdf, QColor::fromRgba(ui::kErrorRed), 20, row)
+                             : dialogIconLabel(projecticon::tableChart, QColor::fromRgba(ui::kSuccessGreen), 20, row));
+            h->addWidget(dialogLabel(QStringLiteral("emailAttachmentName"), name, ui::kind::body, row), 1);
+            h->addWidget(dialogLabel(QStringLiteral("emailAttachmentSize"), attachmentSizeText(QFileInfo(path).size()),
                                    ui::kind::secondary, row));
             layout->addWidget(row);
         }

@@ -105,9 +105,12 @@ QCoro::Task<MailHandoffMode> MailHandoff::handOffEmail(QString recipient, QStrin
 void registerMailHandoff(AppContainer& container)
 {
     container.registerFactory<MailHandoff>([](AppContainer& c) {
-        const PluginRegistry* plugins = &c.get<PluginRegistry>();
-        return std::make_unique<MailHandoff>(c.get<platform::ProcessRunner>(), MailPrograms::system(),
-                                             [plugins](const QUrl& url) { return launchUrl(*plugins, url); });
+        // The registry is looked up on every link: the runner's one takes
+        // the place of the empty default once the application starts.
+        AppContainer* context = &c;
+        return std::make_unique<MailHandoff>(
+            c.get<platform::ProcessRunner>(), MailPrograms::system(),
+            [context](const QUrl& url) { return launchUrl(context->get<PluginRegistry>(), url); });
     });
 }
 

@@ -25,6 +25,7 @@
 #include "store/rows/computation_rows_repository.h"
 #include "store/rows/rows_wiring.h"
 #include "tests/core/auth_test_helpers.h"
+#include "tests/documents/mail_fakes.h"
 #include "tests/store/tst_wiring_support.h"
 #include "tests/support/pdf_tools.h"
 
@@ -177,39 +178,12 @@ struct DialogRig {
     }
 };
 
-// Records the links the plug-in is asked to open.
-class FakeUrlLauncher final : public UrlLauncher {
-public:
-    QList<QByteArray> opened;
-    bool launchUrl(const QUrl& url) override
-    {
-        opened << url.toEncoded();
-        return true;
-    }
-};
-
-class FakeRunner final : public platform::ProcessRunner {
-public:
-    QStringList programs;
-    int exitCode = 0;
-    QCoro::Task<platform::ProcessResult> run(QString program, QStringList) override
-    {
-        programs << program;
-        co_return platform::ProcessResult{true, exitCode, {}, false};
-    }
-    QCoro::Task<platform::ProcessResult> runWithOptions(QString program, QStringList arguments,
-                                                        platform::ProcessOptions) override
-    {
-        return run(std::move(program), std::move(arguments));
-    }
-};
-
 // The application's documents service over a real database, with the mail
 // programs and the link launcher faked.
 struct ServiceRig {
     StoreContainer store;
     FakeUrlLauncher launcher;
-    FakeRunner* runner = nullptr;
+    FakeMailRunner* runner = nullptr;
     QWidget window;
     QPointer<QWidget> screen;
 
@@ -222,7 +196,7 @@ struct ServiceRig {
             [](AppContainer& c) { return std::make_unique<TranslationsProvider>(c.get<LanguageNotifier>()); });
         registerRowsStore(c);
         registerListsAndBillingStore(c);
-        auto fake = std::make_unique<FakeRunner>();
+        auto fake = std::make_unique<FakeMailRunner>();
         runner = fake.get();
         c.set<platform::ProcessRunner>(std::move(fake));
         auto plugins = std::make_unique<PluginRegistry>();
@@ -239,6 +213,8 @@ struct ServiceRig {
     // Outlook's programs as if on Windows, answered by the fake runner.
     void withOutlook()
     {
+        runner->results[QStringLiteral("reg.exe")] = {true, 0, {}, false};
+        runner->results[QStringLiteral("powershell.exe")] = {true, 0, {}, false};
         AppContainer& c = store.container;
         const PluginRegistry* plugins = &c.get<PluginRegistry>();
         c.set<MailHandoff>(std::make_unique<MailHandoff>(
@@ -653,7 +629,7 @@ private Q_SLOTS:
         QCOMPARE(rig.snackDuration(), 8000);
         if (outlook) {
             QVERIFY(rig.launcher.opened.isEmpty());
-            QCOMPARE(rig.runner->programs, (QStringList{"reg.exe", "powershell.exe"}));
+            QCOMPARE(rig.runner->programs(), (QStringList{"reg.exe", "powershell.exe"}));
         } else {
             QCOMPARE(rig.launcher.opened.size(), 2); // the link, then the outbox folder
             QVERIFY(rig.launcher.opened.first().startsWith("mailto:client@exemple.fr?subject=DEVIS%20QUANTITATIF"));

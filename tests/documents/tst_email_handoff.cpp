@@ -9,6 +9,7 @@
 #include "core/platform/url_launcher.h"
 #include "documents/email_handoff.h"
 #include "tests/core/auth_test_helpers.h"
+#include "tests/documents/mail_fakes.h"
 
 #include <QDir>
 #include <QtTest>
@@ -24,44 +25,19 @@ const QString kReg = QStringLiteral("C:\\Windows\\System32\\reg.exe");
 const QString kPowerShell = QStringLiteral("C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe");
 const QString kExplorer = QStringLiteral("C:\\Windows\\explorer.exe");
 
-struct Call {
-    QString program;
-    QStringList arguments;
-    platform::ProcessOptions options;
-};
-
-// Answers each program as the test says and records every call.
-class FakeRunner final : public platform::ProcessRunner {
-public:
-    QList<Call> calls;
-    platform::ProcessResult reg{true, 0, {}, false};
-    platform::ProcessResult powershell{true, 0, {}, false};
-    platform::ProcessResult explorer{true, 1, {}, false}; // Explorer answers 1 even when it worked
-    bool throwOnPowerShell = false;
-
-    QCoro::Task<platform::ProcessResult> run(QString program, QStringList arguments) override
+// Answers Outlook's two programs with success unless a test says otherwise.
+struct OutlookRunner : FakeMailRunner {
+    OutlookRunner()
     {
-        return runWithOptions(std::move(program), std::move(arguments), {});
+        results[kReg] = {true, 0, {}, false};
+        results[kPowerShell] = {true, 0, {}, false};
     }
-    QCoro::Task<platform::ProcessResult> runWithOptions(QString program, QStringList arguments,
-                                                        platform::ProcessOptions options) override
-    {
-        calls.append({program, arguments, options});
-        if (program == kPowerShell && throwOnPowerShell)
-            throw std::runtime_error("runner broke");
-        co_return program == kReg ? reg : program == kPowerShell ? powershell : explorer;
-    }
-    QStringList programs() const
-    {
-        QStringList out;
-        for (const Call& c : calls)
-            out << c.program;
-        return out;
-    }
+    platform::ProcessResult& reg() { return results[kReg]; }
+    platform::ProcessResult& powershell() { return results[kPowerShell]; }
 };
 
 struct HandoffRig {
-    FakeRunner runner;
+    OutlookRunner runner;
     QList<QByteArray> opened; // links as handed over, encoded
     std::optional<QString> launcherFailure;
     MailHandoff handoff;
@@ -90,17 +66,6 @@ QString environmentValue(const platform::ProcessOptions& options, const QString&
             return value;
     return QStringLiteral("<unset>");
 }
-
-// Records the links a plug-in is asked to open.
-class FakeUrlLauncher final : public UrlLauncher {
-public:
-    QList<QByteArray> opened;
-    bool launchUrl(const QUrl& url) override
-    {
-        opened << url.toEncoded();
-        return true;
-    }
-};
 
 } // namespace
 
@@ -172,7 +137,7 @@ private Q_SLOTS:
         // Without Outlook the launcher gets the link exactly as built: the
         // URL type neither decodes nor encodes it again.
         HandoffRig rig;
-        rig.runner.reg.exitCode = 1;
+        rig.runner.reg().exitCode = 1;
         const auto out = rig.handOff(to, subject, body, {});
         QVERIFY(out.ok());
         QCOMPARE(rig.opened, QList<QByteArray>{link});
@@ -194,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(rig.runner.programs(), (QStringList{kReg, kPowerShell}));
         QCOMPARE(rig.runner.calls.at(0).arguments,
                  (QStringList{QStringLiteral("query"), QStringLiteral("HKCR\\Outlook.Application\\CLSID")}));
-        const Call& ps = rig.runner.calls.at(1);
+        const ProcessCall& ps = rig.runner.calls.at(1);
         QCOMPARE(ps.arguments, (QStringList{QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"),
                                             QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass"),
                                             QStringLiteral("-Command"), outlookComposeScript()}));
@@ -237,9 +202,10 @@ private Q_SLOTS:
         QFETCH(bool, psThrows);
         QFETCH(QStringList, programs);
         HandoffRig rig;
-        rig.runner.reg.exitCode = regExit;
-        rig.runner.powershell = {psStarts, psExit, {}, psTimedOut};
-        rig.runner.throwOnPowerShell = psThrows;
+        rig.runner.reg().exitCode = regExit;
+        rig.runner.powershell() = {psStarts, psExit, {}, psTimedOut};
+        if (psThrows)
+            rig.runner.throwsFor = kPowerShell;
         const QString first = QString::fromUtf8("C:\\Users\\Zoé\\Envois/Devis_A B_20260105.pdf");
         const auto out = rig.handOff(QStringLiteral("a@b.fr"), QStringLiteral("S"), QStringLiteral("B"),
                                      {first, QStringLiteral("C:\\x.xlsx")});
@@ -254,7 +220,7 @@ private Q_SLOTS:
     void noAttachmentNoExplorer()
     {
         HandoffRig rig;
-        rig.runner.powershell.exitCode = 1;
+        rig.runner.powershell().exitCode = 1;
         const auto out = rig.handOff(QStringLiteral("a@b.fr"), QString(), QString(), {});
         QVERIFY(out.ok());
         QCOMPARE(*out.value, MailHandoffMode::mailApp);
@@ -265,7 +231,7 @@ private Q_SLOTS:
     void launcherErrorReachesTheCaller()
     {
         HandoffRig rig;
-        rig.runner.reg.exitCode = 1;
+        rig.runner.reg().exitCode = 1;
         rig.launcherFailure = QStringLiteral("no mail program");
         const auto out = rig.handOff(QStringLiteral("a@b.fr"), QString(), QString(), {QStringLiteral("C:\\a.pdf")});
         QVERIFY(out.finished);
@@ -277,8 +243,8 @@ private Q_SLOTS:
     void explorerFailureIsIgnored()
     {
         HandoffRig rig;
-        rig.runner.reg.exitCode = 1;
-        rig.runner.explorer = {false, -1, {}, false};
+        rig.runner.reg().exitCode = 1;
+        rig.runner.results[kExplorer] = {false, -1, {}, false};
         const auto out = rig.handOff(QStringLiteral("a@b.fr"), QString(), QString(), {QStringLiteral("C:\\a.pdf")});
         QVERIFY(out.ok());
         QCOMPARE(*out.value, MailHandoffMode::mailApp);
@@ -304,7 +270,7 @@ private Q_SLOTS:
     void registeredHandoffUsesTheUrlPlugin()
     {
         AppContainer container;
-        auto runner = std::make_unique<FakeRunner>();
+        auto runner = std::make_unique<FakeMailRunner>();
         container.set<platform::ProcessRunner>(std::move(runner));
         auto plugins = std::make_unique<PluginRegistry>();
         FakeUrlLauncher launcher;
