@@ -87,6 +87,14 @@ QuotePdfInput quoteInput(const ProjectConfig& config = messageConfig())
     return in;
 }
 
+// Saves a picture of the widget in QD_SHOTS_DIR when that names a folder.
+void shot(QWidget* widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("QD_SHOTS_DIR");
+    if (!folder.isEmpty())
+        QVERIFY(widget->grab().save(QStringLiteral("%1/%2.png").arg(folder, name)));
+}
+
 QByteArray fileBytes(const QString& path)
 {
     QFile f(path);
@@ -436,8 +444,7 @@ private Q_SLOTS:
         QCOMPARE(rig.find<QPlainTextEdit>("emailMessage")->toPlainText(),
                  emailMessageText(messageConfig(), Translations(LanguageType::fr)));
         QVERIFY(rig.find<QLineEdit>("emailRecipient")->text().isEmpty());
-        QDir().mkpath(QStringLiteral("/tmp/qd_c7_shots"));
-        dialog->grab().save(QStringLiteral("/tmp/qd_c7_shots/email_dialog_preparing.png"));
+        shot(dialog, QStringLiteral("email_dialog_preparing"));
 
         QVERIFY(rig.waitPrepared(dialog));
         settleWidgets();
@@ -454,7 +461,7 @@ private Q_SLOTS:
         }
         QVERIFY(rig.find<QPushButton>("emailSendButton")->isEnabled());
         QVERIFY(dialog->width() <= 550 && dialog->height() <= 650);
-        dialog->grab().save(QStringLiteral("/tmp/qd_c7_shots/email_dialog.png"));
+        shot(dialog, QStringLiteral("email_dialog"));
     }
 
     void sendChecksTheRecipientFirst_data()
@@ -479,7 +486,7 @@ private Q_SLOTS:
             QCOMPARE(rig.text("emailRecipientError"), shownError);
             QVERIFY(rig.log->calls.isEmpty());
             QVERIFY(!*rig.finished);
-            dialog->grab().save(QStringLiteral("/tmp/qd_c7_shots/email_dialog_recipient.png"));
+            shot(dialog, QStringLiteral("email_dialog_recipient"));
             return;
         }
         QVERIFY(QTest::qWaitFor([&] { return *rig.finished; }, 5000));
@@ -528,7 +535,7 @@ private Q_SLOTS:
         QVERIFY(shown.count(QLatin1Char('\n')) <= 3);
         QVERIFY(shown.size() < longError.size());
         QCOMPARE(rig.find("emailAttachments")->toolTip(), longError);
-        dialog->grab().save(QStringLiteral("/tmp/qd_c7_shots/email_dialog_error.png"));
+        shot(dialog, QStringLiteral("email_dialog_error"));
 
         // Sending stays possible; a second try that works closes it.
         QVERIFY(rig.find<QPushButton>("emailSendButton")->isEnabled());
