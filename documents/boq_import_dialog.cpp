@@ -41,23 +41,6 @@ constexpr char16_t radioOn = 0xE837;      // radio_button_checked
 constexpr char16_t radioOff = 0xE836;     // radio_button_unchecked
 } // namespace glyph
 
-QLabel* iconLabel(char16_t g, const QColor& color, int size, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setPixmap(ui::materialIcon(g, color, size).pixmap(size, size));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
-QLabel* textLabel(const QString& name, const QString& text, const char* kind, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    ui::setKind(label, kind);
-    return label;
-}
-
 QString twoDecimals(double v) { return QString::number(v, 'f', 2); }
 
 QString rowSubtitle(const BoqImportRow& row)
@@ -148,8 +131,8 @@ BoqImportDialog::BoqImportDialog(AppContainer& container, QWidget* parent)
     setObjectName(QStringLiteral("boqImportDialog"));
     auto* titleBar = new QHBoxLayout;
     titleBar->setSpacing(12);
-    titleBar->addWidget(iconLabel(glyph::upload, QColor::fromRgba(ui::kPrimaryBlue), 24, this));
-    auto* title = textLabel(QStringLiteral("importTitle"), text("importBOQ"), ui::kind::dialogTitle, this);
+    titleBar->addWidget(dialogIconLabel(glyph::upload, QColor::fromRgba(ui::kPrimaryBlue), 24, this));
+    auto* title = dialogLabel(QStringLiteral("importTitle"), text("importBOQ"), ui::kind::dialogTitle, this);
     titleBar->addWidget(title, 1);
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("importClose"));
@@ -203,15 +186,15 @@ void BoqImportDialog::rebuild()
         auto* spinner = new ui::Spinner(m_body);
         body->addWidget(spinner, 0, Qt::AlignCenter);
     } else if (m_state.error) {
-        auto* error = textLabel(QStringLiteral("importError"), *m_state.error, ui::kind::fieldError, m_body);
+        auto* error = dialogLabel(QStringLiteral("importError"), *m_state.error, ui::kind::fieldError, m_body);
         body->addWidget(error);
     } else if (!result) {
-        body->addWidget(iconLabel(glyph::description, ui::secondaryTextColor(), 48, m_body));
+        body->addWidget(dialogIconLabel(glyph::description, ui::secondaryTextColor(), 48, m_body));
         auto* instructions =
-            textLabel(QStringLiteral("importInstructions"), text("importInstructions"), ui::kind::body, m_body);
+            dialogLabel(QStringLiteral("importInstructions"), text("importInstructions"), ui::kind::body, m_body);
         instructions->setAlignment(Qt::AlignCenter);
         body->addWidget(instructions);
-        auto* formats = textLabel(QStringLiteral("importFormats"), text("importFormats") + QStringLiteral(" • XLSX"),
+        auto* formats = dialogLabel(QStringLiteral("importFormats"), text("importFormats") + QStringLiteral(" • XLSX"),
                                   ui::kind::hint, m_body);
         formats->setAlignment(Qt::AlignCenter);
         body->addWidget(formats);
@@ -222,7 +205,7 @@ void BoqImportDialog::rebuild()
         ui::setTone(summary, ui::tone::success);
         auto* strip = new QHBoxLayout(summary);
         strip->setContentsMargins(12, 6, 6, 6);
-        strip->addWidget(iconLabel(ui::icon::check, QColor::fromRgba(ui::kSuccessGreen), 20, summary));
+        strip->addWidget(dialogIconLabel(ui::icon::check, QColor::fromRgba(ui::kSuccessGreen), 20, summary));
         QString count = QString::number(result->rows.size()) + u' ' + text("rows");
         if (result->skippedCount > 0)
             count += QStringLiteral(" · %1 skipped").arg(result->skippedCount);
@@ -282,8 +265,8 @@ void BoqImportDialog::rebuild()
         });
         body->addWidget(m_list, 1);
     } else {
-        body->addWidget(iconLabel(glyph::warning, QColor::fromRgba(ui::kOrange), 40, m_body));
-        auto* none = textLabel(QStringLiteral("importNoData"), text("noDataFound"), ui::kind::body, m_body);
+        body->addWidget(dialogIconLabel(glyph::warning, QColor::fromRgba(ui::kOrange), 40, m_body));
+        auto* none = dialogLabel(QStringLiteral("importNoData"), text("noDataFound"), ui::kind::body, m_body);
         none->setAlignment(Qt::AlignCenter);
         body->addWidget(none);
         auto* errors = new QFrame(m_body);

@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPromise>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -700,9 +699,7 @@ QString writeBoqFile(const QByteArray& bytes, const ProjectConfig& config, const
                      const QDate& today)
 {
     const QString path = chooseExportFolder(folders) + QLatin1Char('/') + boqExportFileName(config, today);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(file.errorString().toStdString());
+    writeFileReplacing(path, bytes);
     return path;
 }
 
@@ -716,10 +713,9 @@ QString exportExcelToFolder(const ProjectConfig& config, const QList<Computation
                         config, folders, today);
 }
 
-QFuture<QString> exportExcelToFolderInBackground(const ProjectConfig& config, const QList<ComputationRow>& rows,
-                                                 const Translations& translations, double marginPercent,
-                                                 double secondTaxPercent, const KnownFolders& folders,
-                                                 const QDate& today)
+QFuture<QByteArray> buildExcelWorkbookInBackground(const ProjectConfig& config, const QList<ComputationRow>& rows,
+                                                  const Translations& translations, double marginPercent,
+                                                  double secondTaxPercent, const QDate& today)
 {
     auto promise = std::make_shared<QPromise<QByteArray>>();
     QFuture<QByteArray> bytes = promise->future();
@@ -733,6 +729,16 @@ QFuture<QString> exportExcelToFolderInBackground(const ProjectConfig& config, co
         }
         promise->finish();
     });
+    return bytes;
+}
+
+QFuture<QString> exportExcelToFolderInBackground(const ProjectConfig& config, const QList<ComputationRow>& rows,
+                                                 const Translations& translations, double marginPercent,
+                                                 double secondTaxPercent, const KnownFolders& folders,
+                                                 const QDate& today)
+{
+    QFuture<QByteArray> bytes =
+        buildExcelWorkbookInBackground(config, rows, translations, marginPercent, secondTaxPercent, today);
     const KnownFolders* knownFolders = &folders;
     return bytes.then(QCoreApplication::instance(), [config, knownFolders, today](QFuture<QByteArray> done) {
         return writeBoqFile(done.result(), config, *knownFolders, today);

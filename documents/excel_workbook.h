@@ -47,6 +47,12 @@ QByteArray buildExcelWorkbook(const ProjectConfig& config, const QList<Computati
                               const Translations& translations, double marginPercent, double secondTaxPercent,
                               const QDate& today);
 
+// The same bytes built on a worker thread, so that the window keeps
+// answering on big projects; the future carries the bytes or the error.
+QFuture<QByteArray> buildExcelWorkbookInBackground(const ProjectConfig& config, const QList<ComputationRow>& rows,
+                                                  const Translations& translations, double marginPercent,
+                                                  double secondTaxPercent, const QDate& today);
+
 // Builds the workbook, then writes it as boqExportFileName into the export
 // folder (chooseExportFolder), replacing a file of that name, through a
 // temporary file that is moved into place only once complete and flushed.

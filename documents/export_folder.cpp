@@ -6,7 +6,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QUrl>
+
+#include <stdexcept>
 
 namespace qd {
 
@@ -37,6 +40,13 @@ QString chooseExportFolder(const KnownFolders& folders)
         // No Downloads folder on this system: the next candidate.
     }
     return resolveDataDirectory(folders);
+}
+
+void writeFileReplacing(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(file.errorString().toStdString());
 }
 
 void openFileWithShell(const QString& path)

@@ -3,6 +3,7 @@
 // Where exported documents land, and opening a written file with the
 // system's program for its type.
 
+#include <QByteArray>
 #include <QString>
 
 namespace qd {
@@ -21,6 +22,11 @@ bool canWriteToFolder(const QString& folder);
 // caller's own write then reports the failure). A Documents folder the
 // system cannot name raises KnownFolderError.
 QString chooseExportFolder(const KnownFolders& folders);
+
+// Writes the bytes at the path, replacing a file of that name: beside it
+// first and renamed over it once complete and flushed, so no half-written
+// file is ever left. Throws std::runtime_error with the system's reason.
+void writeFileReplacing(const QString& path, const QByteArray& bytes);
 
 // Opens the file with the program the system associates with its type,
 // through the OS call (no command interpreter). Never fails or reports.

@@ -4,16 +4,22 @@
 #include "core/clock.h"
 #include "core/platform/known_folders.h"
 #include "core/translations.h"
+#include "core/ui/save_error.h"
+#include "core/ui/snack.h"
+#include "documents/email_dialog.h"
+#include "documents/email_handoff.h"
 #include "documents/export_folder.h"
 #include "documents/export_preview.h"
 #include "documents/project_file_actions.h"
 #include "documents/quote_pdf.h"
 #include "pricing/pricing_totals.h"
-#include "projects/workspace_actions.h"
+#include "projects/project_dialogs.h"
 #include "store/photos/signatures.h"
 #include "store/pricing/project_pricing_notifier.h"
 #include "store/project/project_config_notifier.h"
+#include "store/pricing/project_pricing_repository.h"
 #include "store/rows/computation_rows_notifier.h"
+#include "store/rows/computation_rows_use_cases.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
@@ -31,16 +37,83 @@ QCoro::Task<> DocumentsService::saveProjectFile(QWidget* screen, AppContainer& c
     co_await qd::saveProjectFile(screen, container, std::move(project));
 }
 
-QCoro::Task<> DocumentsService::sendProjectByEmail(QWidget* screen, AppContainer& container, ConfigDraft)
+namespace {
+
+// Opens the e-mail dialog and, once the message was handed over, tells the
+// user where it went (8 s).
+QCoro::Task<> emailProject(QPointer<QWidget> screen, AppContainer& container, EmailAttachmentType kind,
+                           QuotePdfInput input)
 {
-    reportNotAvailable(screen, container, QStringLiteral("E-mail"));
-    co_return;
+    if (kind == EmailAttachmentType::excel) {
+        input.clientSignature.reset();
+        input.technicianSignature.reset();
+    }
+    const Translations t = input.translations;
+    AppContainer* c = &container;
+    MailHandoff* handoff = &container.get<MailHandoff>();
+    const std::optional<MailHandoffMode> mode = co_await showEmailDialog(
+        screen, kind, std::move(input), [c] { return ensureOutboxFolder(c->get<KnownFolders>()); },
+        [handoff](QString to, QString subject, QString body, QStringList paths) {
+            return handoff->handOffEmail(std::move(to), std::move(subject), std::move(body), std::move(paths));
+        });
+    if (!mode || !screen)
+        co_return;
+    ui::SnackOptions options;
+    options.durationMs = 8000;
+    ui::showSnackMessage(screen,
+                         t.tr(*mode == MailHandoffMode::outlook ? QStringLiteral("emailOutlookReady")
+                                                                : QStringLiteral("emailAttachFiles")),
+                         options);
 }
 
-QCoro::Task<> DocumentsService::emailCurrentProject(QWidget* screen, AppContainer& container, EmailAttachmentType)
+} // namespace
+
+QCoro::Task<> DocumentsService::sendProjectByEmail(QWidget* screen, AppContainer& container, ConfigDraft project)
 {
-    reportNotAvailable(screen, container, QStringLiteral("E-mail"));
-    co_return;
+    QPointer<QWidget> self = screen;
+    const Translations t = container.get<TranslationsProvider>().state();
+    try {
+        const std::optional<EmailAttachmentType> kind = co_await askEmailAttachmentKind(screen, t);
+        if (!kind || !self)
+            co_return;
+        QuotePdfInput in;
+        for (const ComputationRow& row : container.get<LoadComputationRows>().call(project.draftId))
+            if (!row.isAccounting)
+                in.rows << row;
+        if (in.rows.isEmpty()) {
+            ui::showSnackMessage(self, t.tr(QStringLiteral("noDataToExport")));
+            co_return;
+        }
+        const ProjectPricing pricing = container.get<LoadProjectPricing>().call(project.draftId);
+        in.marginPercent = pricing.marginPercent;
+        in.tax2Percent = pricing.tax2Percent;
+        const KnownFolders& folders = container.get<KnownFolders>();
+        in.clientSignature = readSignatureImage(folders, project.draftId, SignatureRole::client);
+        in.technicianSignature = readSignatureImage(folders, project.draftId, SignatureRole::technician);
+        in.config = ProjectConfig::fromDraft(project);
+        in.translations = t;
+        in.now = container.get<Clock>().now();
+        co_await emailProject(self, container, *kind, std::move(in));
+    } catch (...) {
+        ui::reportSaveError(self, t, std::current_exception());
+    }
+}
+
+QCoro::Task<> DocumentsService::emailCurrentProject(QWidget* screen, AppContainer& container,
+                                                    EmailAttachmentType kind)
+{
+    QPointer<QWidget> self = screen;
+    QuotePdfInput in = openProjectQuoteInput(container);
+    if (in.rows.isEmpty()) {
+        ui::showSnackMessage(self, in.translations.tr(QStringLiteral("noDataToExport")));
+        co_return;
+    }
+    const Translations t = in.translations;
+    try {
+        co_await emailProject(self, container, kind, std::move(in));
+    } catch (...) {
+        ui::reportSaveError(self, t, std::current_exception());
+    }
 }
 
 QCoro::Task<> DocumentsService::openExportPreview(QWidget* screen)
@@ -60,6 +133,7 @@ QCoro::Task<> DocumentsService::exportBillPdf(QWidget* screen, AppContainer& con
 void registerProjectDocuments(AppContainer& container)
 {
     container.registerFactory<ProjectDocuments>([](AppContainer& c) { return std::make_unique<DocumentsService>(c); });
+    registerMailHandoff(container);
 }
 
 } // namespace qd

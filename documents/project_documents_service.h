@@ -1,8 +1,7 @@
 #pragma once
 
-// The document operations the project screens start, as far as they are
-// built: the project file, the quote PDF and the export preview. E-mail
-// reports that it is not available.
+// The document operations the project screens start: the project file, the
+// quote PDF, the export preview and sending by e-mail.
 
 #include "store/interfaces/project_documents.h"
 
@@ -24,7 +23,8 @@ private:
     AppContainer& m_container;
 };
 
-// Registers DocumentsService as the container's ProjectDocuments.
+// Registers DocumentsService as the container's ProjectDocuments, and the
+// mail hand-off it sends through.
 void registerProjectDocuments(AppContainer& container);
 
 } // namespace qd

@@ -19,7 +19,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -790,9 +789,7 @@ SavedQuotePdf writeQuotePdf(const QByteArray& bytes, const QuotePdfInput& input,
     saved.fileName = exportFileName(QStringLiteral("Metre_"), input.config.clientDisplayName(), input.now.date(),
                                     QStringLiteral("pdf"));
     saved.path = folder + QLatin1Char('/') + saved.fileName;
-    QSaveFile file(saved.path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(file.errorString().toStdString());
+    writeFileReplacing(saved.path, bytes);
     saved.size = bytes.size();
     return saved;
 }

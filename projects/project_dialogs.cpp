@@ -28,11 +28,7 @@ QFont bodyFont(QFont f)
 
 QLabel* makeLabel(const QString& objectName, const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(objectName);
-    label->setWordWrap(true);
-    ui::setKind(label, ui::kind::body);
-    return label;
+    return dialogLabel(objectName, text, ui::kind::body, parent);
 }
 
 QLabel* makeTitle(const QString& text, QWidget* parent)
@@ -62,6 +58,23 @@ QCoro::Task<std::optional<bool>> askYesNo(QWidget* anchor, QWidget* content)
     co_return answer->toBool();
 }
 } // namespace
+
+QLabel* dialogLabel(const QString& objectName, const QString& text, const char* kind, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    ui::setKind(label, kind);
+    return label;
+}
+
+QLabel* dialogIconLabel(char16_t glyph, const QColor& color, int size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(ui::materialIcon(glyph, color, size).pixmap(size, size));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
 
 DialogSurface::DialogSurface(QWidget* parent) : QFrame(parent)
 {

@@ -19,11 +19,18 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class QColor;
+class QLabel;
 class QVBoxLayout;
 
 namespace qd {
 
 class Translations;
+
+// A wrapped label of the dialogs, named and styled by its kind.
+QLabel* dialogLabel(const QString& objectName, const QString& text, const char* kind, QWidget* parent);
+// One glyph of the icon font, centred, as a label.
+QLabel* dialogIconLabel(char16_t glyph, const QColor& color, int size, QWidget* parent);
 
 // The dialog's card: a rounded surface in the card colour, 24 px inside.
 class DialogSurface : public QFrame {

@@ -12,6 +12,9 @@ namespace qd::platform {
 // there is none or it cannot be read.
 std::u16string windowsSystemFolder();
 
+// The Windows folder itself (for example C:\Windows); empty likewise.
+std::u16string windowsFolder();
+
 // The user's AppsUseLightTheme value under
 // HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize: true
 // for light, false for dark; none when it cannot be read.

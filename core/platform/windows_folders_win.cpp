@@ -6,14 +6,20 @@ namespace qd::platform {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide text is UTF-16");
 
-std::u16string windowsSystemFolder()
+namespace {
+std::u16string folderFrom(UINT(WINAPI* read)(LPWSTR, UINT))
 {
     wchar_t buffer[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
+    const UINT length = read(buffer, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
         return {};
     return std::u16string(reinterpret_cast<const char16_t*>(buffer), length);
 }
+} // namespace
+
+std::u16string windowsSystemFolder() { return folderFrom(GetSystemDirectoryW); }
+
+std::u16string windowsFolder() { return folderFrom(GetWindowsDirectoryW); }
 
 std::optional<bool> appsUseLightTheme()
 {

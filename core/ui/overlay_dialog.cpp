@@ -68,7 +68,7 @@ void OverlayDialog::paintEvent(QPaintEvent*)
 
 void OverlayDialog::mousePressEvent(QMouseEvent* event)
 {
-    if (!m_content->geometry().contains(event->position().toPoint()))
+    if (m_closesOnOutsideClick && !m_content->geometry().contains(event->position().toPoint()))
         finish({});
 }
 
@@ -90,7 +90,13 @@ bool OverlayDialog::eventFilter(QObject* watched, QEvent* event)
 
 QCoro::Task<std::optional<QVariant>> showOverlayDialog(QWidget* anchor, QWidget* content)
 {
+    return showOverlayDialog(anchor, content, OverlayOptions{});
+}
+
+QCoro::Task<std::optional<QVariant>> showOverlayDialog(QWidget* anchor, QWidget* content, OverlayOptions options)
+{
     auto* dialog = new OverlayDialog(anchor, content);
+    dialog->setClosesOnOutsideClick(options.closesOnOutsideClick);
     const QVariant answer = co_await qCoro(dialog, &OverlayDialog::finished);
     if (!answer.isValid())
         co_return std::nullopt;

@@ -21,6 +21,9 @@ public:
     // Closes the dialog with an answer; an invalid QVariant means "none".
     void finish(const QVariant& answer);
     bool isFinished() const { return m_finished; }
+    // A form the user fills in is not thrown away by a stray click beside
+    // it: then only its own buttons and Esc close it.
+    void setClosesOnOutsideClick(bool closes) { m_closesOnOutsideClick = closes; }
 
 Q_SIGNALS:
     void finished(const QVariant& answer);
@@ -36,10 +39,16 @@ private:
     void place();
     QWidget* m_content;
     bool m_finished = false;
+    bool m_closesOnOutsideClick = true;
 };
 
 // Shows content in an overlay dialog over the anchor's window and waits for
 // the answer; std::nullopt when dismissed or when the window goes away.
 QCoro::Task<std::optional<QVariant>> showOverlayDialog(QWidget* anchor, QWidget* content);
+
+struct OverlayOptions {
+    bool closesOnOutsideClick = true;
+};
+QCoro::Task<std::optional<QVariant>> showOverlayDialog(QWidget* anchor, QWidget* content, OverlayOptions options);
 
 } // namespace qd::ui

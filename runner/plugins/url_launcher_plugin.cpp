@@ -4,7 +4,7 @@
 
 namespace qd::runner {
 
-bool UrlLauncherPlugin::openUrl(const QUrl& url)
+bool UrlLauncherPlugin::launchUrl(const QUrl& url)
 {
     if (!url.isValid() || url.scheme().isEmpty())
         return false;

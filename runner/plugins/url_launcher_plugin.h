@@ -1,18 +1,16 @@
 #pragma once
 
-#include <QObject>
-#include <QUrl>
+#include "core/platform/url_launcher.h"
 
 namespace qd::runner {
 
 // Opens a URL (a "mailto:" link, a web page) with the system's handler for
 // its scheme.
-class UrlLauncherPlugin final : public QObject {
+class UrlLauncherPlugin final : public UrlLauncher {
 public:
-    static constexpr const char* kInterfaceId = "qd.url_launching";
-    using QObject::QObject;
+    using UrlLauncher::UrlLauncher;
     // False when no handler could be started.
-    bool openUrl(const QUrl& url);
+    bool launchUrl(const QUrl& url) override;
 };
 
 } // namespace qd::runner

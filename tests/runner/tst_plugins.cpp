@@ -79,7 +79,7 @@ private Q_SLOTS:
     void registeredInTableOrderUnderTheOwner()
     {
         const QList<QByteArray> order{"qd.deep_links", "qd.camera", "qd.file_drop",
-                                      "qd.file_dialogs", "qd.printing", "qd.url_launching"};
+                                      "qd.file_dialogs", "qd.printing", "qd.url_launcher"};
         QList<PluginFactory> table;
         QList<QByteArray> made;
         for (const QByteArray& id : order)
@@ -131,13 +131,13 @@ private Q_SLOTS:
         for (const auto& e : registry.entries())
             ids << e.interfaceId;
         QCOMPARE(ids, (QList<QByteArray>{"qd.deep_links", "qd.file_drop", "qd.file_dialogs", "qd.printing",
-                                         "qd.url_launching"}));
+                                         "qd.url_launcher"}));
         // What the application's lookup casts to is what is registered there.
         QVERIFY(dynamic_cast<DeepLinksPlugin*>(registry.find(DeepLinks::kInterfaceId)));
         QVERIFY(dynamic_cast<FileDropPlugin*>(registry.find(FileDropSource::kInterfaceId)));
         QVERIFY(dynamic_cast<FileDialogsSystemPlugin*>(registry.find(FileDialogsPlugin::kInterfaceId)));
         QVERIFY(dynamic_cast<PrintingSystemPlugin*>(registry.find(PrintingPlugin::kInterfaceId)));
-        QVERIFY(dynamic_cast<UrlLauncherPlugin*>(registry.find(UrlLauncherPlugin::kInterfaceId)));
+        QVERIFY(dynamic_cast<UrlLauncherPlugin*>(registry.find<UrlLauncher>()));
         QCOMPARE(registry.find<DeepLinks>()->initialLink(), QUrl(QStringLiteral("quoreldevis://open?p=1")));
         for (const auto& e : registry.entries())
             QCOMPARE(e.plugin->parent(), &owner);
@@ -270,8 +270,8 @@ private Q_SLOTS:
     void urlWithoutSchemeIsNotOpened()
     {
         UrlLauncherPlugin launcher;
-        QVERIFY(!launcher.openUrl(QUrl()));
-        QVERIFY(!launcher.openUrl(QUrl(QStringLiteral("no scheme here"))));
+        QVERIFY(!launcher.launchUrl(QUrl()));
+        QVERIFY(!launcher.launchUrl(QUrl(QStringLiteral("no scheme here"))));
     }
 };
 

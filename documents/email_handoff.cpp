@@ -1,0 +1,117 @@
+#include "documents/email_handoff.h"
+
+#include "core/app_container.h"
+#include "core/platform/plugin_registry.h"
+#include "core/platform/process_runner.h"
+#include "core/platform/url_launcher.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace qd {
+
+namespace {
+const QLatin1String kOutlookClassKey("HKCR\\Outlook.Application\\CLSID");
+} // namespace
+
+MailPrograms MailPrograms::system()
+{
+    return {platform::systemProgramPath(QStringLiteral("reg.exe")),
+            platform::systemProgramPath(QStringLiteral("WindowsPowerShell/v1.0/powershell.exe")),
+            platform::windowsProgramPath(QStringLiteral("explorer.exe"))};
+}
+
+QString outlookComposeScript()
+{
+    return QStringLiteral("$ErrorActionPreference = 'Stop'\n"
+                          "$o = New-Object -ComObject Outlook.Application\n"
+                          "$m = $o.CreateItem(0)\n"
+                          "$m.To = $env:QR_TO\n"
+                          "$m.Subject = $env:QR_SUBJECT\n"
+                          "$m.Body = $env:QR_BODY\n"
+                          "foreach ($f in ($env:QR_FILES -split '\\|')) { if ($f) { [void]$m.Attachments.Add($f) } }\n"
+                          "$m.Display()\n");
+}
+
+QByteArray encodeUriComponent(const QString& text)
+{
+    // QUrl also leaves "-._~" alone; the rest of the unreserved set is ours.
+    return QUrl::toPercentEncoding(text, QByteArrayLiteral("!*'()"));
+}
+
+QByteArray mailtoLink(const QString& recipient, const QString& subject, const QString& body)
+{
+    return QByteArrayLiteral("mailto:") + encodeUriComponent(recipient).replace("%40", "@") +
+           QByteArrayLiteral("?subject=") + encodeUriComponent(subject) + QByteArrayLiteral("&body=") +
+           encodeUriComponent(body);
+}
+
+QCoro::Task<bool> MailHandoff::composeWithOutlook(QString recipient, QString subject, QString body,
+                                                  QStringList paths)
+{
+    if (m_programs.reg.isEmpty() || m_programs.powershell.isEmpty())
+        co_return false;
+    try {
+        const QStringList query{QStringLiteral("query"), kOutlookClassKey};
+        const platform::ProcessResult registered = co_await m_runner.run(m_programs.reg, query);
+        if (!registered.started || registered.exitCode != 0)
+            co_return false;
+        QStringList files;
+        for (const QString& path : paths)
+            files << QDir::toNativeSeparators(path);
+        platform::ProcessOptions options;
+        options.extraEnvironment = {{QStringLiteral("QR_TO"), recipient},
+                                    {QStringLiteral("QR_SUBJECT"), subject},
+                                    {QStringLiteral("QR_BODY"), body},
+                                    {QStringLiteral("QR_FILES"), files.join(QLatin1Char('|'))}};
+        options.timeoutMs = kOutlookTimeoutMs;
+        const QStringList arguments{QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"),
+                                    QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass"),
+                                    QStringLiteral("-Command"), outlookComposeScript()};
+        const platform::ProcessResult composed =
+            co_await m_runner.runWithOptions(m_programs.powershell, arguments, options);
+        co_return composed.started && !composed.timedOut && composed.exitCode == 0;
+    } catch (...) {
+        // Whatever went wrong, the mail program's link still serves.
+        co_return false;
+    }
+}
+
+QCoro::Task<> MailHandoff::revealFileInExplorer(QString path)
+{
+    try {
+        if (m_programs.explorer.isEmpty()) {
+            m_openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+            co_return;
+        }
+        const QStringList arguments{QStringLiteral("/select,"), QDir::toNativeSeparators(path)};
+        co_await m_runner.run(m_programs.explorer, arguments);
+    } catch (...) {
+        // Only a convenience: the message tells where the files are.
+    }
+}
+
+QCoro::Task<MailHandoffMode> MailHandoff::handOffEmail(QString recipient, QString subject, QString body,
+                                                       QStringList paths)
+{
+    if (co_await composeWithOutlook(recipient, subject, body, paths))
+        co_return MailHandoffMode::outlook;
+    m_openUrl(QUrl::fromEncoded(mailtoLink(recipient, subject, body), QUrl::StrictMode));
+    if (!paths.isEmpty())
+        co_await revealFileInExplorer(paths.first());
+    co_return MailHandoffMode::mailApp;
+}
+
+void registerMailHandoff(AppContainer& container)
+{
+    container.registerFactory<MailHandoff>([](AppContainer& c) {
+        // The registry is looked up on every link: the runner's one takes
+        // the place of the empty default once the application starts.
+        AppContainer* context = &c;
+        return std::make_unique<MailHandoff>(
+            c.get<platform::ProcessRunner>(), MailPrograms::system(),
+            [context](const QUrl& url) { return launchUrl(context->get<PluginRegistry>(), url); });
+    });
+}
+
+} // namespace qd
