@@ -33,37 +33,6 @@ QPixmap readPicture(const QString& path)
     return QPixmap::fromImage(reader.read());
 }
 
-// A round button in a colour with a white glyph; a disabled one shows its
-// glyph pale.
-class RoundButton : public QToolButton {
-public:
-    RoundButton(char16_t glyph, QColor background, int glyphSize, int diameter, QWidget* parent)
-        : QToolButton(parent), m_glyph(glyph), m_background(background), m_glyphSize(glyphSize)
-    {
-        setFixedSize(diameter, diameter);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_background);
-        p.drawEllipse(QRectF(rect()));
-        const QColor glyph = isEnabled() ? QColor(Qt::white) : white(24);
-        const QRect box((width() - m_glyphSize) / 2, (height() - m_glyphSize) / 2, m_glyphSize, m_glyphSize);
-        ui::materialIcon(m_glyph, glyph, m_glyphSize).paint(&p, box);
-    }
-
-private:
-    char16_t m_glyph;
-    QColor m_background;
-    int m_glyphSize;
-};
-
 // A thumbnail of the strip: white border 2 when current, white at 24 % 1
 // otherwise.
 class StripThumb : public QAbstractButton {
@@ -117,6 +86,26 @@ QLabel* chip(const QString& name, int pixelSize, QWidget* parent)
 }
 
 } // namespace
+
+RoundIconButton::RoundIconButton(char16_t glyph, QColor background, int glyphSize, int diameter, QWidget* parent)
+    : QToolButton(parent), m_glyph(glyph), m_background(background), m_glyphSize(glyphSize)
+{
+    setFixedSize(diameter, diameter);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void RoundIconButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_background);
+    p.drawEllipse(QRectF(rect()));
+    const QColor glyph = isEnabled() ? QColor(Qt::white) : white(24);
+    const QRect box((width() - m_glyphSize) / 2, (height() - m_glyphSize) / 2, m_glyphSize, m_glyphSize);
+    ui::materialIcon(m_glyph, glyph, m_glyphSize).paint(&p, box);
+}
 
 QPixmap photoThumbnail(const QString& path, QSize size, qreal radius)
 {
@@ -204,20 +193,20 @@ PhotoViewer::PhotoViewer(const QList<RowPhoto>& photos, int initialIndex, QWidge
     for (const RowPhoto& photo : m_photos)
         m_pages << new PhotoPage(photo.filePath, m_pageArea);
 
-    m_previous = new RoundButton(ui::icon::chevronLeft, black(45), 34, 44, this);
+    m_previous = new RoundIconButton(ui::icon::chevronLeft, black(45), 34, 44, this);
     m_previous->setObjectName(QStringLiteral("viewerPrevious"));
-    m_next = new RoundButton(ui::icon::chevronRight, black(45), 34, 44, this);
+    m_next = new RoundIconButton(ui::icon::chevronRight, black(45), 34, 44, this);
     m_next->setObjectName(QStringLiteral("viewerNext"));
     connect(m_previous, &QToolButton::clicked, this, [this] { goTo(m_index - 1); });
     connect(m_next, &QToolButton::clicked, this, [this] { goTo(m_index + 1); });
     m_previous->setVisible(several);
     m_next->setVisible(several);
 
-    m_close = new RoundButton(ui::icon::close, black(45), 22, 40, this);
+    m_close = new RoundIconButton(ui::icon::close, black(45), 22, 40, this);
     m_close->setObjectName(QStringLiteral("viewerClose"));
     m_close->setToolTip(QCoreApplication::translate("QPlatformTheme", "Close"));
     connect(m_close, &QToolButton::clicked, this, &PhotoViewer::closeRequested);
-    m_delete = new RoundButton(ui::icon::deleteIcon, QColor(244, 67, 54, 178), 22, 40, this);
+    m_delete = new RoundIconButton(ui::icon::deleteIcon, QColor(244, 67, 54, 178), 22, 40, this);
     m_delete->setObjectName(QStringLiteral("viewerDelete"));
     m_delete->setToolTip(QCoreApplication::translate("QPlatformTheme", "Delete"));
     connect(m_delete, &QToolButton::clicked, this, [this] {

@@ -10,19 +10,35 @@
 #include <QAbstractButton>
 #include <QList>
 #include <QPixmap>
+#include <QToolButton>
 #include <QWidget>
 
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 class QLabel;
-class QToolButton;
 
 namespace qd {
 
 // The picture at path cropped to fill size, with rounded corners; a null
 // pixmap when the file cannot be read.
 QPixmap photoThumbnail(const QString& path, QSize size, qreal radius);
+
+// A round button in a colour with a white glyph; a disabled one shows its
+// glyph pale.
+class RoundIconButton : public QToolButton {
+    Q_OBJECT
+public:
+    RoundIconButton(char16_t glyph, QColor background, int glyphSize, int diameter, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    char16_t m_glyph;
+    QColor m_background;
+    int m_glyphSize;
+};
 
 // One page: the picture fitted inside, or a broken-image mark when the file
 // cannot be read.

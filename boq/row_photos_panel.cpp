@@ -145,16 +145,10 @@ public:
         m_picture = new TilePicture(photo.filePath, [p, photo] { if (p) p->openViewer(photo); }, this);
         column->addWidget(m_picture);
 
-        m_delete = new QToolButton(m_picture);
+        m_delete = new RoundIconButton(ui::icon::close, QColor(0x75, 0x75, 0x75, 217), 12, 18, m_picture);
         m_delete->setObjectName(QStringLiteral("photoDelete"));
-        m_delete->setFixedSize(18, 18);
-        m_delete->setAutoRaise(true);
-        m_delete->setIcon(ui::materialIcon(ui::icon::close, Qt::white, 12));
-        m_delete->setIconSize(QSize(12, 12));
         m_delete->setToolTip(t.tr(key("deletePhoto")));
-        m_delete->setCursor(Qt::PointingHandCursor);
         m_delete->move(kTileWidth - 18 - 4, 4);
-        m_delete->setAutoFillBackground(false);
         QObject::connect(m_delete, &QToolButton::clicked, this, [p, photo] { if (p) p->deletePhoto(photo); });
         m_delete->hide();
 
