@@ -14,6 +14,8 @@
 #include "core/ui/page_route.h"
 #include "store/app_database.h"
 #include "store/photos/row_photos.h"
+#include "boq/panel_fold_header.h"
+#include "tests/boq/grid_rig.h"
 #include "tests/support/test_support.h"
 
 #include <QAbstractButton>
@@ -193,6 +195,7 @@ private Q_SLOTS:
     void viewerNavigation();
     void viewerOfOnePhoto();
     void viewerDeleteAsksFirst();
+    void rowCardCarriesThePanel();
 };
 
 void TestRowPhotosPanel::captionsFromPaths_data()
@@ -491,6 +494,46 @@ void TestRowPhotosPanel::viewerDeleteAsksFirst()
     QVERIFY(rig.click("dialogConfirm"));
     QCOMPARE(rig.tileNames(), QStringList{"A"});
     QVERIFY(!QFile::exists(b.filePath));
+}
+
+void TestRowPhotosPanel::rowCardCarriesThePanel()
+{
+    QTemporaryDir tmp;
+    GridRig rig({gridRow(QStringLiteral("r1"), 1, {}, 1, 10, QStringLiteral("Wall"))}, 1400, false,
+                [&tmp](AppContainer& c) {
+                    c.set<KnownFolders>(std::make_unique<FixedKnownFolders>(
+                        tmp.filePath(QStringLiteral("D")), tmp.filePath(QStringLiteral("W")),
+                        tmp.filePath(QStringLiteral("A"))));
+                    c.set(std::make_unique<RowPhotosRepository>(c.get<AppDatabase>(), c.get<Clock>()));
+                    c.set(std::make_unique<RowPhotosNotifier>(c.get<RowPhotosRepository>(), c.get<KnownFolders>(),
+                                                              c.get<Clock>()));
+                });
+    auto& photos = rig.container().get<RowPhotosNotifier>();
+    photos.addPhoto(QStringLiteral("r1"), writeImage(tmp.filePath(QStringLiteral("a.png")), {20, 20}), QStringLiteral("A"));
+    photos.addPhoto(QStringLiteral("r1"), writeImage(tmp.filePath(QStringLiteral("b.png")), {20, 20}));
+    rig.grid->selectRow(QStringLiteral("r1"), false);
+    settle();
+
+    auto* panel = rig.window.findChild<RowPhotosPanel*>();
+    QVERIFY(panel);
+    QCOMPARE(panel->rowId(), QStringLiteral("r1"));
+    QCOMPARE(panel->photoCount(), 2);
+    auto* header = rig.window.findChild<PanelFoldHeader*>(QStringLiteral("foldHeader_photos"));
+    QVERIFY(header);
+    if (header->isFolded())
+        rig.container().get<PanelFoldNotifiers>().of(PanelFold::photos).toggle();
+    settle();
+    QVERIFY(panel->isVisible());
+
+    // Folded, the header counts the photos; a new photo is counted at once.
+    rig.container().get<PanelFoldNotifiers>().of(PanelFold::photos).toggle();
+    settle();
+    QVERIFY(header->isFolded());
+    QVERIFY(!panel->isVisible());
+    QCOMPARE(header->summary(), QStringLiteral("(2)"));
+    photos.addPhoto(QStringLiteral("r1"), writeImage(tmp.filePath(QStringLiteral("c.png")), {20, 20}));
+    settle();
+    QCOMPARE(header->summary(), QStringLiteral("(3)"));
 }
 
 QTEST_MAIN(TestRowPhotosPanel)
