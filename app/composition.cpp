@@ -16,6 +16,7 @@
 #include "boq/grid.h"
 #include "boq/grid_hooks.h"
 #include "boq/row_editor.h"
+#include "boq/row_template_commands.h"
 #include "documents/boq_import_dialog.h"
 #include "documents/excel_workbook.h"
 #include "documents/project_documents_service.h"
@@ -113,6 +114,8 @@ void composeContainer(AppContainer& container)
     };
     hooks.showBoqImportDialog = [](QWidget* screen, AppContainer& ctx) { return showBoqImportDialog(ctx, screen); };
     hooks.openProjectSummary = [](QWidget* screen, AppContainer& ctx) { openProjectSummary(ctx, screen); };
+    hooks.saveTemplate = saveRowTemplate;
+    hooks.loadTemplate = loadRowTemplate;
 }
 
 } // namespace qd

@@ -18,6 +18,12 @@ inline constexpr char16_t expandLess = 0xE5CE;
 inline constexpr char16_t label = 0xE892;
 inline constexpr char16_t photo = 0xE412;
 inline constexpr char16_t straighten = 0xE41C;
+inline constexpr char16_t photoLibrary = 0xE413;
+inline constexpr char16_t addPhoto = 0xE439;
+inline constexpr char16_t brokenImage = 0xE3AD;
+inline constexpr char16_t edit = 0xE3C9;
+inline constexpr char16_t switchCamera = 0xE41E;
+inline constexpr char16_t noCamera = 0xE04C;
 } // namespace boq_icon
 
 } // namespace qd

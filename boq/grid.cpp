@@ -3,6 +3,7 @@
 #include "boq/card_icons.h"
 #include "boq/grid_toolbar.h"
 #include "boq/row_editor.h"
+#include "boq/row_photos_panel.h"
 #include "boq/row_text.h"
 #include "core/app_container.h"
 #include "core/errors.h"
@@ -17,6 +18,7 @@
 #include "core/ui/style.h"
 #include "core/clock.h"
 #include "store/current_project.h"
+#include "store/photos/row_photos.h"
 #include "store/project/project_config_notifier.h"
 #include "store/rows/computation_rows_notifier.h"
 #include "store/rows/computation_rows_use_cases.h"
@@ -910,6 +912,15 @@ RowEditor* ComputationGrid::makeEditor(const ComputationRow& row, int number, QW
 {
     auto* editor = new RowEditor(row, number, m_currency.state(),
                                  RowEditorServices{m_translations, m_folds, m_projectConfig}, parent);
+    if (m_container.canProvide<RowPhotosNotifier>()) {
+        auto* photos = new RowPhotosPanel(m_container, row.id);
+        editor->setPhotosBody(photos);
+        auto showCount = [editor](int count) {
+            editor->setPhotosSummary(count > 0 ? QStringLiteral("(%1)").arg(count) : QString());
+        };
+        connect(photos, &RowPhotosPanel::countChanged, editor, showCount);
+        showCount(photos->photoCount());
+    }
     bindEditor(editor);
     return editor;
 }

@@ -517,6 +517,11 @@ void RowEditor::setPhotosBody(QWidget* body)
     refresh();
 }
 
+void RowEditor::setPhotosSummary(const QString& summary)
+{
+    m_photosHeader->setSummary(summary);
+}
+
 void RowEditor::retranslate()
 {
     const Translations& t = m_services.translations.state();

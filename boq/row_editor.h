@@ -71,6 +71,8 @@ public:
     void focusDescription();
     // Replaces the photos panel's body.
     void setPhotosBody(QWidget* body);
+    // What the folded photos header shows after its title.
+    void setPhotosSummary(const QString& summary);
 
     const RowEditorState& state() const { return m_state; }
     ComputationRow editedRow() const { return m_state.buildEditedRow(); }

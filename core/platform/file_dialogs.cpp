@@ -24,6 +24,11 @@ public:
         return path;
     }
 
+    QStringList openFiles(QWidget* parent, const QString& title, const QString& extension) override
+    {
+        return QFileDialog::getOpenFileNames(parent, title, QString(), filterFor(extension));
+    }
+
     std::optional<QString> saveFile(QWidget* parent, const QString& title, const QString& suggestedName,
                                     const QString& extension) override
     {

@@ -4,6 +4,7 @@
 // that tests can answer in their place.
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,13 @@ public:
     // One existing file whose name ends with ".<extension>" (several
     // extensions separated by blanks: "csv tsv xlsx"); none when cancelled.
     virtual std::optional<QString> openFile(QWidget* parent, const QString& title, const QString& extension) = 0;
+    // Several existing files, as openFile; empty when cancelled. Services
+    // that can pick only one answer that one.
+    virtual QStringList openFiles(QWidget* parent, const QString& title, const QString& extension)
+    {
+        const std::optional<QString> one = openFile(parent, title, extension);
+        return one ? QStringList{*one} : QStringList{};
+    }
     // A path to write, starting from the suggested file name; the dialog
     // adds ".<extension>" to a bare name before it asks about replacing an
     // existing file. None when cancelled.

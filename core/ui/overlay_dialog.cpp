@@ -63,7 +63,10 @@ bool OverlayDialog::event(QEvent* event)
 void OverlayDialog::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 138));
+    // Content may ask for a scrim of its own with a QColor property
+    // "scrimColor" (the full-screen viewers darken the window more).
+    const QVariant scrim = m_content->property("scrimColor");
+    p.fillRect(rect(), scrim.isValid() ? scrim.value<QColor>() : QColor(0, 0, 0, 138));
 }
 
 void OverlayDialog::mousePressEvent(QMouseEvent* event)

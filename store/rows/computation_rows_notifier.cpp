@@ -9,6 +9,7 @@
 #include "store/rows/is_other_id.h"
 #include "store/rows/row_order.h"
 #include "store/rows/rows_history.h"
+#include "store/templates/project_templates.h"
 
 #include <QHash>
 #include <QSet>
@@ -260,6 +261,26 @@ qsizetype ComputationRowsNotifier::appendRows(const QList<ComputationRow>& rows)
         refreshUndoFlags(state());
         return 0;
     }
+}
+
+void ComputationRowsNotifier::applyTemplate(const QString& templateId)
+{
+    QList<ComputationRow> rows;
+    try {
+        rows = m_container.get<ProjectTemplateService>().templateRows(templateId);
+    } catch (const std::exception& e) {
+        // Nothing was stored, so no undo step either.
+        publishError(e);
+        return;
+    }
+    // appendRows takes the snapshot and stores all rows or none.
+    if (appendRows(rows) == rows.size())
+        loadRows();
+}
+
+void ComputationRowsNotifier::saveTemplate(const QString& name)
+{
+    m_container.get<ProjectTemplateService>().saveTemplate(name, state().rows);
 }
 
 std::optional<ComputationRow> ComputationRowsNotifier::addExecutedRow(const NewRowFields& fields,

@@ -131,6 +131,14 @@ public:
     void undo();
     void redo();
 
+    // Snapshot, then the template's rows appended as new estimate rows in
+    // one transaction and the rows reloaded. A template that cannot be read
+    // or stored publishes the error and stores nothing.
+    void applyTemplate(const QString& templateId);
+    // Saves the estimate rows shown as a template under the name. The state
+    // does not change; failures reach the caller.
+    void saveTemplate(const QString& name);
+
     // Rewrites the rows linked to an article; no snapshot when none is
     // linked. Each linked row is stored with its own UPDATE; failures throw.
     void applyArticleChanges(const ArticleRowChanges& article);

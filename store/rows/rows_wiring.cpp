@@ -7,6 +7,7 @@
 #include "store/rows/computation_rows_notifier.h"
 #include "store/rows/computation_rows_repository.h"
 #include "store/rows/computation_rows_use_cases.h"
+#include "store/templates/project_templates.h"
 
 namespace qd {
 
@@ -36,6 +37,11 @@ void registerRowsStore(AppContainer& container)
     registerUseCase<UpdateComputationRow>(container);
     registerUseCase<DeleteComputationRow>(container);
     registerUseCase<BatchUpdateComputationRows>(container);
+    container.registerFactory<ProjectTemplateRepository>([](AppContainer& c) {
+        return std::make_unique<ProjectTemplateRepository>(c.get<AppDatabase>(), c.get<Clock>());
+    });
+    container.registerFactory<ProjectTemplateService>(
+        [](AppContainer& c) { return std::make_unique<ProjectTemplateService>(c.get<ProjectTemplateRepository>()); });
     container.registerFactory<ComputationRowsNotifier>(
         [](AppContainer& c) { return std::make_unique<ComputationRowsNotifier>(c); });
 }

@@ -3,7 +3,8 @@
 namespace qd {
 class AppContainer;
 
-// Registers the rows repository, the five row use cases and the rows holder.
+// Registers the rows repository, the five row use cases, the row templates
+// and the rows holder.
 // They need AppDatabase and Clock from the container, and follow
 // CurrentProjectIdProvider (registered here only when nothing else provides
 // it).

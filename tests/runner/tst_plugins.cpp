@@ -1,3 +1,4 @@
+#include "core/platform/camera.h"
 #include "core/platform/plugin_registry.h"
 #include "core/platform/plugins.h"
 #include "runner/plugins/deep_links_plugin.h"
@@ -130,10 +131,11 @@ private Q_SLOTS:
         QList<QByteArray> ids;
         for (const auto& e : registry.entries())
             ids << e.interfaceId;
-        QCOMPARE(ids, (QList<QByteArray>{"qd.deep_links", "qd.file_drop", "qd.file_dialogs", "qd.printing",
+        QCOMPARE(ids, (QList<QByteArray>{"qd.deep_links", "qd.camera", "qd.file_drop", "qd.file_dialogs", "qd.printing",
                                          "qd.url_launcher"}));
         // What the application's lookup casts to is what is registered there.
         QVERIFY(dynamic_cast<DeepLinksPlugin*>(registry.find(DeepLinks::kInterfaceId)));
+        QVERIFY(dynamic_cast<CameraService*>(registry.find(CameraService::kInterfaceId)));
         QVERIFY(dynamic_cast<FileDropPlugin*>(registry.find(FileDropSource::kInterfaceId)));
         QVERIFY(dynamic_cast<FileDialogsSystemPlugin*>(registry.find(FileDialogsPlugin::kInterfaceId)));
         QVERIFY(dynamic_cast<PrintingSystemPlugin*>(registry.find(PrintingPlugin::kInterfaceId)));
