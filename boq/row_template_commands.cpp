@@ -6,6 +6,7 @@
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
 #include "core/ui/overlay_dialog.h"
+#include "core/ui/save_error.h"
 #include "core/ui/snack.h"
 #include "core/ui/style.h"
 #include "projects/project_dialogs.h"
@@ -75,9 +76,11 @@ QCoro::Task<bool> deleteFromPicker(QWidget* picker, Translations texts, ProjectT
     const bool confirmed = co_await confirmDeleteTemplate(picker, texts, entry.templateName);
     if (!confirmed)
         co_return false;
+    QPointer<QWidget> self(picker);
     try {
         repository->deleteTemplate(entry.templateId);
     } catch (const std::exception&) {
+        ui::reportSaveError(self, texts, std::current_exception());
         co_return false; // the list stays as it was
     }
     co_return true;
@@ -157,6 +160,7 @@ QCoro::Task<> saveRowTemplate(QWidget* screen, AppContainer& container)
     try {
         rows->saveTemplate(*name);
     } catch (const std::exception&) {
+        ui::reportSaveError(self, texts, std::current_exception());
         co_return;
     }
     ui::showSnackMessage(self, texts.tr(key("templateSaved")), messageOptions());
@@ -172,6 +176,7 @@ QCoro::Task<> loadRowTemplate(QWidget* screen, AppContainer& container)
     try {
         templates = repository->listTemplates();
     } catch (const std::exception&) {
+        ui::reportSaveError(self, texts, std::current_exception());
         co_return;
     }
     if (templates.isEmpty()) {

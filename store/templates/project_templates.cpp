@@ -200,9 +200,16 @@ QList<ProjectTemplate> ProjectTemplateRepository::listTemplates()
     for (const sql::Row& row : m_database.database().query(
              QStringLiteral("SELECT template_id, template_name, template_data FROM project_templates "
                             "ORDER BY created_at DESC"))) {
+        // A template whose data cannot be read lists with no items, so one bad
+        // entry neither hides the others nor keeps itself from being deleted;
+        // applying it reports the reading error.
+        int count = 0;
+        try {
+            count = int(decodeList(row.value(QStringLiteral("template_data"))).size());
+        } catch (const StorageException&) {
+        }
         templates << ProjectTemplate{row.value(QStringLiteral("template_id")).text().value_or(QString()),
-                                     row.value(QStringLiteral("template_name")).text().value_or(QString()),
-                                     int(decodeList(row.value(QStringLiteral("template_data"))).size())};
+                                     row.value(QStringLiteral("template_name")).text().value_or(QString()), count};
     }
     return templates;
 }

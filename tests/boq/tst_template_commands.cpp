@@ -78,6 +78,9 @@ private Q_SLOTS:
     void deleteFromPicker_data();
     void deleteFromPicker();
     void applyFailureIsReported();
+    void storeFailuresAreReported_data();
+    void storeFailuresAreReported();
+    void unreadableTemplateStaysListedAndDeletable();
 };
 
 void TestTemplateCommands::saveAsksForAName_data()
@@ -224,6 +227,76 @@ void TestTemplateCommands::applyFailureIsReported()
     settle();
     QCOMPARE(rig.snack(), rig.tr("errorOccurred"));
     QCOMPARE(rig.rows.liveIds(kGridProject).size(), 2);
+}
+
+void TestTemplateCommands::storeFailuresAreReported_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("trigger");
+
+    QTest::newRow("save") << "save_template" << "BEFORE INSERT ON project_templates";
+    QTest::newRow("delete") << "load_template" << "BEFORE DELETE ON project_templates";
+}
+
+void TestTemplateCommands::storeFailuresAreReported()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, trigger);
+    TemplateGrid rig;
+    rig.storeTemplate(QStringLiteral("t1"), QStringLiteral("Keep"), QStringLiteral(R"([{"description":"K"}])"),
+                      QStringLiteral("2025-06-01T10:00:00.000"));
+    rig.rows.db().exec(QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                           .arg(trigger));
+    rig.clearSnack();
+    rig.grid->onMenuAction(command);
+    settle();
+    if (command == QLatin1String("save_template")) {
+        QTest::keyClicks(rig.child<QLineEdit>("saveTemplateDialogField"), QStringLiteral("Kitchen"));
+        QTest::keyClick(rig.child<QLineEdit>("saveTemplateDialogField"), Qt::Key_Return);
+    } else {
+        rig.options().value(0)->findChild<QToolButton*>(QStringLiteral("templateDelete"))->click();
+        settle();
+        QPushButton* confirm = nullptr;
+        for (QPushButton* b : rig.window.findChildren<QPushButton*>(QStringLiteral("dialogConfirm"))) {
+            if (b->isVisible() && b->text() == rig.tr("delete"))
+                confirm = b;
+        }
+        QVERIFY(confirm);
+        confirm->click();
+    }
+    settle();
+    // The user is told, and never that it worked.
+    QCOMPARE(rig.snack(), rig.tr("errorOccurred"));
+    QCOMPARE(rig.templateNames(), QStringList{"Keep"});
+}
+
+void TestTemplateCommands::unreadableTemplateStaysListedAndDeletable()
+{
+    TemplateGrid rig;
+    rig.storeTemplate(QStringLiteral("bad"), QStringLiteral("Broken"), QStringLiteral("{not json"),
+                      QStringLiteral("2025-06-01T10:00:00.000"));
+    rig.storeTemplate(QStringLiteral("ok"), QStringLiteral("Fine"), QStringLiteral(R"([{"description":"F"}])"),
+                      QStringLiteral("2025-01-01T10:00:00.000"));
+    rig.openPicker();
+    QList<QPushButton*> options = rig.options();
+    QCOMPARE(options.size(), 2);
+    QCOMPARE(options[0]->findChild<QLabel*>(QStringLiteral("templateRowCount"))->text(),
+             QStringLiteral("0 ") + rig.tr("items"));
+    options[0]->click();
+    settle();
+    QCOMPARE(rig.snack(), rig.tr("errorOccurred"));
+    QCOMPARE(rig.rows.liveIds(kGridProject).size(), 2);
+
+    rig.openPicker();
+    options = rig.options();
+    options[0]->findChild<QToolButton*>(QStringLiteral("templateDelete"))->click();
+    settle();
+    for (QPushButton* b : rig.window.findChildren<QPushButton*>(QStringLiteral("dialogConfirm"))) {
+        if (b->isVisible() && b->text() == rig.tr("delete"))
+            b->click();
+    }
+    settle();
+    QCOMPARE(rig.templateNames(), QStringList{"Fine"});
 }
 
 QTEST_MAIN(TestTemplateCommands)
