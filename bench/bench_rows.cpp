@@ -44,12 +44,16 @@ constexpr int kRuns = 7;
 const QString kProject = QStringLiteral("bench-project");
 
 // Lets the allocator sort out the small blocks freed by the previous step
-// before a timing starts (a mid-sized request makes it consolidate them),
-// so that one step's garbage is not swept up in the next step's time.
+// before a timing starts, so that one step's garbage is not swept up in the
+// next step's time. A mid-sized request makes it consolidate them, a bounded
+// number at a time, so it is asked several times. The block goes through a
+// volatile pointer: a request whose block is never used is optimised away.
 void settle()
 {
-    void* block = std::malloc(64 * 1024);
-    std::free(block);
+    for (int i = 0; i < 64; ++i) {
+        void* volatile block = std::malloc(64 * 1024);
+        std::free(block);
+    }
 }
 
 double msOf(const std::function<void()>& work)

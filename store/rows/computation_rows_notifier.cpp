@@ -497,16 +497,11 @@ void ComputationRowsNotifier::reorder(std::vector<qsizetype> (*order)(const Shar
     if (snapshot)
         pushUndoSnapshot();
     const std::vector<qsizetype> positions = order(m_shown);
-    OrderDelta next;
-    std::vector<RowRef> numbered;
-    numbered.reserve(positions.size());
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        const RowRef& row = m_shown.at(positions[i]);
-        numbered.push_back(withOrderNumber(row, int(i + 1)));
-        if (numbered.back() != row)
-            next.renumbered.push_back(numbered.back());
-    }
-    next.target = SharedRows(numbered);
+    std::vector<RowRef> ordered;
+    ordered.reserve(positions.size());
+    for (const qsizetype at : positions)
+        ordered.push_back(m_shown.at(at));
+    const OrderDelta next = renumberedOrder(std::move(ordered));
 
     // The published rows move to their new places (see publishRows).
     QList<ComputationRow> old = std::move(const_cast<ComputationRowsState&>(state()).rows);

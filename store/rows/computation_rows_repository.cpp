@@ -110,6 +110,10 @@ const QString kSyncRemoveSql = QStringLiteral(
 const QString kKnownRowSql =
     QStringLiteral("SELECT 1 FROM computation_rows WHERE row_id = ? AND project_id = ?");
 
+const QString kNextOrderNumberSql =
+    QStringLiteral("SELECT MAX(order_number) as max_order FROM computation_rows "
+                   "WHERE project_id = ? AND is_deleted = 0");
+
 const QString kOrderNumberSql =
     QStringLiteral("UPDATE computation_rows SET order_number = ? WHERE row_id = ?");
 
@@ -336,12 +340,12 @@ QHash<QString, qint64> SqliteComputationRowsRepository::billingStamps(const QStr
 int SqliteComputationRowsRepository::nextOrderNumber(const QString& projectId)
 {
     return storing("Failed to get next order number", [&] {
-        const auto answer = m_database.database().query(
-            QStringLiteral("SELECT MAX(order_number) as max_order FROM computation_rows "
-                           "WHERE project_id = ? AND is_deleted = 0"),
-            {projectId});
-        const sql::Row noRow;
-        const sql::Row& row = answer.empty() ? noRow : answer.front();
+        // Read straight from the statement: this runs on every add.
+        sql::Statement statement(m_database.database(), kNextOrderNumberSql);
+        statement.bindAll({projectId});
+        sql::Row row;
+        if (statement.step())
+            row.insert(QStringLiteral("max_order"), statement.column(0));
         const ColumnReader read(row, kTable);
         if (row.value(QStringLiteral("max_order")).isNull())
             return 1;

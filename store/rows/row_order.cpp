@@ -1,5 +1,8 @@
 #include "store/rows/row_order.h"
 
+#include <QHash>
+#include <QStringView>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -34,22 +37,24 @@ List sortedBy(List rows, KeyOf keyOf, Less less)
     std::stable_sort(keyed.begin(), keyed.end(),
                      [&](const auto& a, const auto& b) { return less(a.first, b.first); });
     List out;
-    out.reserve(decltype(rows.size())(count));
+    // Room for a few rows more: the rows shown after a load are this list,
+    // and the first rows added to it should not move the whole project.
+    out.reserve(decltype(rows.size())(count + count / 32 + 16));
     for (const auto& k : keyed)
         out.push_back(std::move(rows[k.second]));
     return out;
 }
 
 // The same sort over shared rows, answering the positions of the rows in
-// their new order.
-template <typename KeyOf, typename Less>
-std::vector<qsizetype> positionsBy(const SharedRows& rows, KeyOf keyOf, Less less)
+// their new order. keyAt gives the key of the row at a position.
+template <typename KeyAt, typename Less>
+std::vector<qsizetype> positionsBy(qsizetype count, KeyAt keyAt, Less less)
 {
-    using Key = decltype(keyOf(std::declval<const ComputationRow&>()));
+    using Key = decltype(keyAt(qsizetype()));
     std::vector<std::pair<Key, qsizetype>> keyed;
-    keyed.reserve(std::size_t(rows.size()));
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        keyed.emplace_back(keyOf(rows.row(i)), i);
+    keyed.reserve(std::size_t(count));
+    for (qsizetype i = 0; i < count; ++i)
+        keyed.emplace_back(keyAt(i), i);
     std::stable_sort(keyed.begin(), keyed.end(),
                      [&](const auto& a, const auto& b) { return less(a.first, b.first); });
     std::vector<qsizetype> positions;
@@ -59,6 +64,56 @@ std::vector<qsizetype> positionsBy(const SharedRows& rows, KeyOf keyOf, Less les
     return positions;
 }
 
+template <typename KeyOf, typename Less>
+std::vector<qsizetype> positionsBy(const SharedRows& rows, KeyOf keyOf, Less less)
+{
+    return positionsBy(rows.size(), [&](qsizetype i) { return keyOf(rows.row(i)); }, less);
+}
+
+// The lower-cased texts of many rows, kept in one buffer: a sort of a large
+// project would otherwise allocate a copy per row. Plain ASCII texts are
+// lowered here; any other goes through QString::toLower.
+class LoweredTexts {
+public:
+    template <typename TextAt>
+    LoweredTexts(qsizetype count, TextAt textAt)
+    {
+        qsizetype chars = 0;
+        for (qsizetype i = 0; i < count; ++i)
+            chars += textAt(i).size();
+        m_buffer.reserve(chars);
+        m_ends.reserve(std::size_t(count));
+        for (qsizetype i = 0; i < count; ++i) {
+            append(textAt(i));
+            m_ends.push_back(m_buffer.size());
+        }
+    }
+
+    QStringView at(qsizetype i) const
+    {
+        const qsizetype start = i == 0 ? 0 : m_ends[std::size_t(i - 1)];
+        return QStringView(m_buffer).mid(start, m_ends[std::size_t(i)] - start);
+    }
+
+private:
+    void append(const QString& text)
+    {
+        const bool ascii = std::all_of(text.cbegin(), text.cend(),
+                                       [](QChar c) { return c.unicode() < 0x80; });
+        if (!ascii) {
+            m_buffer.append(text.toLower());
+            return;
+        }
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            m_buffer.append(QChar(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u));
+        }
+    }
+
+    QString m_buffer;
+    std::vector<qsizetype> m_ends;
+};
+
 struct SectionKey {
     bool noSection;
     int categoryIndex;
@@ -67,9 +122,9 @@ struct SectionKey {
     int orderNumber;
 };
 
-std::weak_ordering compareTexts(const QString& a, const QString& b)
+std::weak_ordering compareTexts(QStringView a, QStringView b)
 {
-    const int c = QString::compare(a, b, Qt::CaseSensitive);
+    const int c = a.compare(b, Qt::CaseSensitive);
     return c < 0 ? std::weak_ordering::less
                  : c > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent;
 }
@@ -111,7 +166,7 @@ QString descriptionKey(const ComputationRow& r)
     return r.description.toLower();
 }
 
-bool textLess(const QString& a, const QString& b)
+bool textLess(QStringView a, QStringView b)
 {
     return compareTexts(a, b) < 0;
 }
@@ -198,7 +253,19 @@ QList<ComputationRow> sortRowsByZone(const QList<ComputationRow>& rows)
 
 std::vector<qsizetype> orderPositionsBySection(const SharedRows& rows)
 {
-    return positionsBy(rows, sectionKeyOf, sectionLess);
+    // A project has few sections: each one's key parts are worked out once.
+    QHash<QString, SectionKey> bySection;
+    const auto keyAt = [&](qsizetype i) {
+        const ComputationRow& row = rows.row(i);
+        auto known = bySection.constFind(row.sectionName);
+        if (known == bySection.constEnd())
+            known = bySection.insert(row.sectionName, sectionKeyOf(row));
+        SectionKey key = *known;
+        key.workType = categoryPosition(row.category);
+        key.orderNumber = row.orderNumber;
+        return key;
+    };
+    return positionsBy(rows.size(), keyAt, sectionLess);
 }
 
 std::vector<qsizetype> orderPositionsByTotal(const SharedRows& rows)
@@ -208,7 +275,9 @@ std::vector<qsizetype> orderPositionsByTotal(const SharedRows& rows)
 
 std::vector<qsizetype> orderPositionsByDescription(const SharedRows& rows)
 {
-    return positionsBy(rows, descriptionKey, textLess);
+    const LoweredTexts lowered(rows.size(),
+                               [&](qsizetype i) -> const QString& { return rows.row(i).description; });
+    return positionsBy(rows.size(), [&](qsizetype i) { return lowered.at(i); }, textLess);
 }
 
 std::vector<qsizetype> orderPositionsByCategory(const SharedRows& rows)

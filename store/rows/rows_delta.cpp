@@ -50,17 +50,11 @@ RowsDelta rowsDelta(const SharedRows& shown, const SharedRows& target)
     return delta;
 }
 
-OrderDelta renumberedOrder(const std::vector<RowRef>& rows)
+OrderDelta renumberedOrder(std::vector<RowRef> rows)
 {
     OrderDelta delta;
-    std::vector<RowRef> numbered;
-    numbered.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        numbered.push_back(withOrderNumber(rows[i], int(i + 1)));
-        if (numbered.back() != rows[i])
-            delta.renumbered.push_back(numbered.back());
-    }
-    delta.target = SharedRows(numbered);
+    numberInOrder(rows, delta.renumbered);
+    delta.target = SharedRows(rows);
     return delta;
 }
 

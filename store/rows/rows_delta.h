@@ -34,7 +34,7 @@ struct OrderDelta {
 
 // Numbers the rows 1..n; every row whose number changes is a new row and
 // goes to `renumbered`. For rows that come from the stored list.
-OrderDelta renumberedOrder(const std::vector<RowRef>& rows);
+OrderDelta renumberedOrder(std::vector<RowRef> rows);
 // Any list against the stored one: the list is stored numbered 1..n.
 OrderDelta orderDelta(const SharedRows& stored, const SharedRows& target);
 

@@ -123,4 +123,24 @@ RowRef withOrderNumber(const RowRef& row, int orderNumber)
     return makeRowRef(std::move(renumbered));
 }
 
+void numberInOrder(std::vector<RowRef>& rows, std::vector<RowRef>& changed)
+{
+    constexpr std::size_t kBlock = 128;
+    std::shared_ptr<std::vector<ComputationRow>> block;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int number = int(i + 1);
+        if (rows[i]->orderNumber == number)
+            continue;
+        // Full blocks are never grown: their rows must not move.
+        if (!block || block->size() == block->capacity()) {
+            block = std::make_shared<std::vector<ComputationRow>>();
+            block->reserve(std::min(kBlock, rows.size() - i));
+        }
+        block->push_back(*rows[i]);
+        block->back().orderNumber = number;
+        rows[i] = RowRef(block, &block->back());
+        changed.push_back(rows[i]);
+    }
+}
+
 } // namespace qd

@@ -70,4 +70,11 @@ void patchRows(QList<ComputationRow>& rows, const SharedRows& from, const Shared
 // A row with another order number, when it differs; the same row otherwise.
 RowRef withOrderNumber(const RowRef& row, int orderNumber);
 
+// Numbers the rows 1..n in list order, in place: each row whose number
+// changes is replaced by a copy with its new number, also appended to
+// `changed`. A new order renumbers most rows of a project at once, so the
+// copies are made in blocks of rows, one allocation each; a block lives as
+// long as any of its rows.
+void numberInOrder(std::vector<RowRef>& rows, std::vector<RowRef>& changed);
+
 } // namespace qd

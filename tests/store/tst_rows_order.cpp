@@ -219,6 +219,50 @@ private Q_SLOTS:
         QCOMPARE(numbersOf(sorted), oneTo(7));
     }
 
+    // The holder sorts shared rows through its own key paths (texts lowered
+    // in one buffer, section keys worked out once per section); they must
+    // give the order of the list sorts, lengthening lower cases included.
+    void sharedRowOrdersMatchListSorts_data()
+    {
+        using ListSort = QList<ComputationRow> (*)(const QList<ComputationRow>&);
+        using Positions = std::vector<qsizetype> (*)(const SharedRows&);
+        QTest::addColumn<quintptr>("listSort");
+        QTest::addColumn<quintptr>("positions");
+        QTest::newRow("section") << quintptr(ListSort(groupRowsBySection))
+                                 << quintptr(Positions(orderPositionsBySection));
+        QTest::newRow("description") << quintptr(ListSort(qd::sortRowsByDescription))
+                                     << quintptr(Positions(orderPositionsByDescription));
+        QTest::newRow("total") << quintptr(ListSort(sortRowsByTotal))
+                               << quintptr(Positions(orderPositionsByTotal));
+        QTest::newRow("category") << quintptr(ListSort(qd::sortRowsByCategory))
+                                  << quintptr(Positions(orderPositionsByCategory));
+        QTest::newRow("zone") << quintptr(ListSort(qd::sortRowsByZone))
+                              << quintptr(Positions(orderPositionsByZone));
+    }
+    void sharedRowOrdersMatchListSorts()
+    {
+        using ListSort = QList<ComputationRow> (*)(const QList<ComputationRow>&);
+        using Positions = std::vector<qsizetype> (*)(const SharedRows&);
+        QFETCH(quintptr, listSort);
+        QFETCH(quintptr, positions);
+        const auto rows = rowsOf({
+            {"istanbul", "masonry", renovation, 9, "\xc4\xb0stanbul b", "Zone B", 3},
+            {"etai", " Masonry ", demolition, 2, "\xc3\x89TAI", "zone b", 1},
+            {"acier-upper", "MASONRY", newConstruction, 4, "Acier", "", 7},
+            {"strasse", "free text", renovation, 1, "Stra\xc3\x9f" "e", "\xc3\x89tage", 2},
+            {"istanbul-a", "masonry", demolition, 3, "istanbul a", "ZONE B", 3},
+            {"empty", "", renovation, 6, "", "", 0},
+            {"acier", "masonry", renovation, 5, "acier", "Zone A", 7},
+            {"zinc", "demolition", renovation, 8, "Zinc", "", 5},
+            {"free", "Free text", demolition, 7, "ZINC", "\xc3\xa9tage", 2},
+        });
+        const QStringList expected = idsOf(ListSort(listSort)(rows));
+        QStringList ids;
+        for (const qsizetype at : Positions(positions)(SharedRows(rows)))
+            ids.append(rows.at(at).id);
+        QCOMPARE(ids, expected);
+    }
+
     // Rows equal in every key keep the order they came in, in every sort.
     void sortsAreStable()
     {
