@@ -329,10 +329,18 @@ void TestRowTemplates::listingDeletingAndUnknownIds()
     QCOMPARE(rig.holder().state().error, std::nullopt);
     QCOMPARE(rig.f.liveIds(kSource).size(), 2);
 
-    // A stored text that is not a list stops the listing.
+    // A stored text that is not a list lists with no items, beside the
+    // others; applying it reports the reading error and adds nothing.
     rig.storeTemplate(QStringLiteral("t-bad"), QStringLiteral("Bad"), QStringLiteral("{}"),
                       QStringLiteral("2020-01-02T00:00:00.000"));
-    QVERIFY_THROWS_EXCEPTION(StorageException, rig.repository().listTemplates());
+    const QList<ProjectTemplate> withBad = rig.repository().listTemplates();
+    QCOMPARE(withBad.size(), 3);
+    QCOMPARE(withBad[1].templateName, QStringLiteral("Bad"));
+    QCOMPARE(withBad[1].rowCount, 0);
+    rig.holder().applyTemplate(QStringLiteral("t-bad"));
+    settle();
+    QVERIFY(rig.holder().state().error.has_value());
+    QCOMPARE(rig.f.liveIds(kSource).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestRowTemplates)
