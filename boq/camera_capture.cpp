@@ -22,7 +22,7 @@ namespace qd {
 
 namespace {
 
-constexpr int kWindowMargin = 32;
+constexpr int kCameraWindowMargin = 32;
 const QSize kMaxSize(960, 720);
 
 QColor white(int alphaPercent) { return QColor(255, 255, 255, alphaPercent * 255 / 100); }
@@ -190,7 +190,7 @@ QSize CameraCaptureScreen::sizeHint() const
 {
     QSize room = kMaxSize;
     if (parentWidget())
-        room = (parentWidget()->size() - QSize(2 * kWindowMargin, 2 * kWindowMargin)).boundedTo(kMaxSize);
+        room = (parentWidget()->size() - QSize(2 * kCameraWindowMargin, 2 * kCameraWindowMargin)).boundedTo(kMaxSize);
     return room.expandedTo(QSize(320, 240));
 }
 

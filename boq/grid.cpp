@@ -58,7 +58,6 @@ constexpr int kPad = 8;
 QColor primaryBlue() { return QColor::fromRgb(ui::kPrimaryBlue); }
 // Blue text on the dark theme's blue-grey bands needs the lighter shade.
 QColor blueText() { return ui::surfaceColor().lightnessF() < 0.5 ? QColor::fromRgb(ui::kBlueSwatch.main) : primaryBlue(); }
-QColor teal() { return QColor::fromRgb(ui::kTealAccent); }
 
 QString categoryLabel(const Translations& t, CategoryType c)
 {
@@ -417,14 +416,14 @@ void ComputationGridView::paintEvent(QPaintEvent* event)
         return;
     QPainter p(viewport());
     p.setRenderHint(QPainter::Antialiasing, true);
-    QColor glow = teal();
+    QColor glow = ui::tealAccentColor();
     glow.setAlphaF(0.25);
     const int top = std::max(0, m_indicatorY - 3);
     const QRectF bar(8, top, viewport()->width() - 16, 6);
     p.setPen(Qt::NoPen);
     p.setBrush(glow);
     p.drawRoundedRect(bar.adjusted(-2, -2, 2, 2), 5, 5);
-    p.setBrush(teal());
+    p.setBrush(ui::tealAccentColor());
     p.drawRoundedRect(bar, 3, 3);
 }
 

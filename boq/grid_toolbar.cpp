@@ -59,7 +59,6 @@ constexpr char16_t deleteIcon = 0xE872;
 } // namespace glyph
 
 QColor errorRed() { return QColor::fromRgb(ui::kErrorRed); }
-QColor teal() { return QColor::fromRgb(ui::kTealAccent); }
 
 // A text button with its icon, its label and a drop-down arrow after it.
 class DropDownButton : public QPushButton {
@@ -276,7 +275,7 @@ void GridTopBar::refreshIcons()
     const QColor text = ui::primaryTextColor();
     refreshStateIcons();
     m_newRow->setIcon(ui::materialIcon(glyph::add, Qt::white, 20));
-    m_newRowCompact->setIcon(ui::materialIcon(glyph::addBox, teal(), 26));
+    m_newRowCompact->setIcon(ui::materialIcon(glyph::addBox, ui::tealAccentColor(), 26));
     if (auto* icon = m_search->findChild<QAction*>(QStringLiteral("gridSearchIcon")))
         icon->setIcon(ui::materialIcon(glyph::search, ui::secondaryTextColor(), 20));
     if (auto* clear = m_search->findChild<QAction*>(QStringLiteral("gridSearchClear")))

@@ -18,7 +18,7 @@ namespace qd {
 
 namespace {
 
-constexpr int kWindowMargin = 24;
+constexpr int kViewerWindowMargin = 24;
 constexpr int kEdge = 8;
 constexpr int kStripHeight = 56;
 constexpr int kStripGap = 10;
@@ -242,7 +242,7 @@ QSize PhotoViewer::sizeHint() const
 {
     if (!parentWidget())
         return {800, 600};
-    return parentWidget()->size() - QSize(2 * kWindowMargin, 2 * kWindowMargin);
+    return parentWidget()->size() - QSize(2 * kViewerWindowMargin, 2 * kViewerWindowMargin);
 }
 
 void PhotoViewer::goTo(int index)

@@ -43,7 +43,6 @@ const char* const kImageExtensions = "jpg jpeg png bmp gif webp";
 
 QString key(const char* k) { return QString::fromLatin1(k); }
 
-QColor teal() { return QColor::fromRgb(ui::kTealAccent); }
 
 // The picture of a tile: cropped to fill, rounded, with a border that turns
 // teal while the tile is hovered; a broken-image mark for a missing file.
@@ -76,7 +75,7 @@ protected:
             p.drawPixmap(0, 0, m_picture);
         }
         const qreal w = m_hovered ? 1.5 : 1.0;
-        p.setPen(QPen(m_hovered ? teal() : ui::borderColor(), w));
+        p.setPen(QPen(m_hovered ? ui::tealAccentColor() : ui::borderColor(), w));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), 8, 8);
     }
@@ -213,7 +212,7 @@ public:
         setFont(f);
         setContentsMargins(7, 1, 7, 1);
         QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, teal());
+        palette.setColor(QPalette::WindowText, ui::tealAccentColor());
         setPalette(palette);
     }
 
@@ -222,7 +221,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = teal();
+        QColor fill = ui::tealAccentColor();
         fill.setAlphaF(0.12);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
@@ -346,13 +345,13 @@ void RowPhotosPanel::rebuild()
         add->setObjectName(QStringLiteral("photosAddMenu"));
         add->setText(t.tr(key("addPhotos")));
         add->setToolTip(t.tr(key("addPhotos")));
-        add->setIcon(ui::materialIcon(boq_icon::addPhoto, teal(), 18));
+        add->setIcon(ui::materialIcon(boq_icon::addPhoto, ui::tealAccentColor(), 18));
         add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         add->setPopupMode(QToolButton::InstantPopup);
         add->setAutoRaise(true);
         add->setCursor(Qt::PointingHandCursor);
         QPalette palette = add->palette();
-        palette.setColor(QPalette::ButtonText, teal());
+        palette.setColor(QPalette::ButtonText, ui::tealAccentColor());
         add->setPalette(palette);
         auto* menu = new QMenu(add);
         QAction* camera = menu->addAction(ui::materialIcon(boq_icon::photo, ui::secondaryTextColor(), 18),

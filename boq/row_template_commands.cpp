@@ -30,7 +30,7 @@ ui::SnackOptions messageOptions()
     return options;
 }
 
-QString key(const char* k) { return QString::fromLatin1(k); }
+QString templateKey(const char* k) { return QString::fromLatin1(k); }
 
 // One entry of the picker: the name over its row count, and a delete
 // button of its own (a click on it does not choose the entry).
@@ -53,7 +53,7 @@ QPushButton* templateOption(const Translations& t, const ProjectTemplate& entry,
     QFont nameFont = name->font();
     nameFont.setWeight(QFont::Medium);
     name->setFont(nameFont);
-    auto* count = new QLabel(QString::number(entry.rowCount) + QLatin1Char(' ') + t.tr(key("items")), option);
+    auto* count = new QLabel(QString::number(entry.rowCount) + QLatin1Char(' ') + t.tr(templateKey("items")), option);
     count->setObjectName(QStringLiteral("templateRowCount"));
     ui::setKind(count, ui::kind::caption);
     texts->addWidget(name);
@@ -62,7 +62,7 @@ QPushButton* templateOption(const Translations& t, const ProjectTemplate& entry,
     deleteButton = new QToolButton(option);
     deleteButton->setObjectName(QStringLiteral("templateDelete"));
     deleteButton->setIcon(ui::materialIcon(ui::icon::deleteIcon, QColor::fromRgb(ui::kErrorRed), 20));
-    deleteButton->setToolTip(t.tr(key("delete")));
+    deleteButton->setToolTip(t.tr(templateKey("delete")));
     deleteButton->setAutoRaise(true);
     deleteButton->setCursor(Qt::PointingHandCursor);
     line->addWidget(deleteButton);
@@ -92,11 +92,11 @@ QCoro::Task<std::optional<QString>> showSaveTemplateDialog(QWidget* anchor, cons
 {
     // Built before the wait: GCC 12 mishandles temporaries inside co_await.
     TextPromptSpec spec{.objectName = QStringLiteral("saveTemplateDialog"),
-                        .title = translations.tr(key("saveAsTemplate")),
-                        .fieldLabel = translations.tr(key("templateName")),
+                        .title = translations.tr(templateKey("saveAsTemplate")),
+                        .fieldLabel = translations.tr(templateKey("templateName")),
                         .initialText = QString(),
-                        .cancelLabel = translations.tr(key("cancel")),
-                        .confirmLabel = translations.tr(key("confirm")),
+                        .cancelLabel = translations.tr(templateKey("cancel")),
+                        .confirmLabel = translations.tr(templateKey("confirm")),
                         .fieldWidth = 0};
     const std::optional<QString> answer = co_await askText(anchor, std::move(spec));
     if (!answer)
@@ -106,10 +106,10 @@ QCoro::Task<std::optional<QString>> showSaveTemplateDialog(QWidget* anchor, cons
 
 QCoro::Task<bool> confirmDeleteTemplate(QWidget* anchor, const Translations& translations, QString name)
 {
-    ConfirmDialogSpec spec{.title = translations.tr(key("deleteTemplateConfirm")),
+    ConfirmDialogSpec spec{.title = translations.tr(templateKey("deleteTemplateConfirm")),
                            .text = name,
-                           .cancelLabel = translations.tr(key("cancel")),
-                           .confirmLabel = translations.tr(key("delete")),
+                           .cancelLabel = translations.tr(templateKey("cancel")),
+                           .confirmLabel = translations.tr(templateKey("delete")),
                            .icon = std::nullopt,
                            .danger = true};
     const std::optional<bool> answer = co_await ConfirmDialog::ask(anchor, std::move(spec));
@@ -123,7 +123,7 @@ QCoro::Task<std::optional<QString>> showTemplatePicker(
     auto* surface = new DialogSurface;
     surface->setObjectName(QStringLiteral("templatePicker"));
     surface->column()->setSpacing(4);
-    auto* title = new QLabel(translations.tr(key("loadTemplate")), surface);
+    auto* title = new QLabel(translations.tr(templateKey("loadTemplate")), surface);
     title->setObjectName(QStringLiteral("dialogTitle"));
     ui::setKind(title, ui::kind::dialogTitle);
     surface->column()->addWidget(title);
@@ -163,7 +163,7 @@ QCoro::Task<> saveRowTemplate(QWidget* screen, AppContainer& container)
         ui::reportSaveError(self, texts, std::current_exception());
         co_return;
     }
-    ui::showSnackMessage(self, texts.tr(key("templateSaved")), messageOptions());
+    ui::showSnackMessage(self, texts.tr(templateKey("templateSaved")), messageOptions());
 }
 
 QCoro::Task<> loadRowTemplate(QWidget* screen, AppContainer& container)
@@ -180,7 +180,7 @@ QCoro::Task<> loadRowTemplate(QWidget* screen, AppContainer& container)
         co_return;
     }
     if (templates.isEmpty()) {
-        ui::showSnackMessage(self, texts.tr(key("noTemplates")), messageOptions());
+        ui::showSnackMessage(self, texts.tr(templateKey("noTemplates")), messageOptions());
         co_return;
     }
     std::function<QCoro::Task<bool>(QWidget*, ProjectTemplate)> onDelete =

@@ -37,6 +37,8 @@ set(QD_PCH_HEADERS
   <QCoro/QCoroTask>)
 set(QD_TEST_PCH_HEADERS ${QD_PCH_HEADERS} <QSignalSpy> <QTemporaryDir> <QtTest>)
 
+set(QD_UNITY ON CACHE BOOL "Compile each library's sources in batches (unity build)")
+
 # qd_precompile_headers(<target> [REUSE_FROM <owner>] [HEADERS ...])
 # Gives a target the shared precompiled headers. Libraries built with the same
 # flags reuse one precompiled file; executables (-fPIE) need their own.

@@ -3,6 +3,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <type_traits>
 
 #include <qcoro/qcorotask.h>
 
@@ -22,12 +23,16 @@ void handleUnexpectedError(std::exception_ptr error);
 bool guarded(const std::function<void()>& fn);
 bool guarded(const std::function<void()>& fn, const ErrorHandler& handler);
 
-// Wraps a callable so that it can be connected to a signal or a timer.
+// Wraps a callable so that it can be connected to a signal or a timer; one
+// that takes none of the signal's arguments is called without them.
 template <typename Fn>
 auto guardedSlot(Fn fn)
 {
     return [fn = std::move(fn)](auto&&... args) {
-        guarded([&] { fn(std::forward<decltype(args)>(args)...); });
+        if constexpr (std::is_invocable_v<const Fn&, decltype(args)...>)
+            guarded([&] { fn(std::forward<decltype(args)>(args)...); });
+        else
+            guarded([&] { fn(); });
     };
 }
 

@@ -29,7 +29,6 @@ namespace qd {
 namespace {
 
 constexpr int kMaxDialogSide = 600;
-constexpr int kWindowMargin = 24;
 
 namespace glyph {
 constexpr char16_t upload = 0xE2C6;       // file_upload
@@ -156,8 +155,8 @@ QSize BoqImportDialog::sizeHint() const
     int width = kMaxDialogSide;
     int height = std::max(hint.height(), m_state.result && !m_state.result->rows.isEmpty() ? kMaxDialogSide : 0);
     if (parentWidget()) {
-        width = std::min(width, parentWidget()->width() - 2 * kWindowMargin);
-        height = std::min(height, parentWidget()->height() - 2 * kWindowMargin);
+        width = std::min(width, parentWidget()->width() - 2 * ui::kDialogWindowMargin);
+        height = std::min(height, parentWidget()->height() - 2 * ui::kDialogWindowMargin);
     }
     return {width, std::min(height, kMaxDialogSide)};
 }

@@ -44,7 +44,6 @@ constexpr char16_t subject = 0xE8D2; // subject
 
 constexpr int kMaxWidth = 550;
 constexpr int kMaxHeight = 650;
-constexpr int kWindowMargin = 24;
 constexpr int kErrorLines = 4;
 
 // The text as it fits in `lines` lines of the width, the last one cut with
@@ -295,8 +294,8 @@ QSize EmailDialog::sizeHint() const
     int width = kMaxWidth;
     int height = kMaxHeight;
     if (parentWidget()) {
-        width = std::min(width, parentWidget()->width() - 2 * kWindowMargin);
-        height = std::min(height, parentWidget()->height() - 2 * kWindowMargin);
+        width = std::min(width, parentWidget()->width() - 2 * ui::kDialogWindowMargin);
+        height = std::min(height, parentWidget()->height() - 2 * ui::kDialogWindowMargin);
     }
     return {std::max(width, 280), std::max(height, 360)};
 }

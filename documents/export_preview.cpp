@@ -110,9 +110,6 @@ QList<double> tableColumns(double width)
     return widths;
 }
 
-const Qt::Alignment kInnerAlign[] = {Qt::AlignLeft,  Qt::AlignHCenter, Qt::AlignHCenter,
-                                     Qt::AlignRight, Qt::AlignRight,   Qt::AlignRight,
-                                     Qt::AlignRight, Qt::AlignRight,   Qt::AlignRight};
 
 // ----- blocks ---------------------------------------------------------------
 
@@ -195,7 +192,7 @@ double rowBlock(PreviewLayout& l, double y, double width, const ExportRowItem& i
     QList<int> ownFonts;
     for (qsizetype c = 0; c < texts.ownLine.size(); ++c) {
         const QString text = c == 0 ? normalizeDescription(row.description) : texts.ownLine[c];
-        own.append(previewCellText(text, kInnerAlign[c] | Qt::AlignVCenter, c == 8));
+        own.append(previewCellText(text, kItemColumnAlign[c] | Qt::AlignVCenter, c == 8));
         ownFonts.append(c == 8 ? fCellBold : fCell);
     }
     const double top = y;

@@ -132,6 +132,11 @@ inline const QColor kPdfLabel{0x61, 0x61, 0x61};
 inline const QColor kPdfText{0x21, 0x21, 0x21};
 inline const QColor kPdfHeadFill{0xE8, 0xEE, 0xF6};
 
+// How the items table's nine columns align their text, in the PDF and on screen.
+inline const Qt::Alignment kItemColumnAlign[] = {Qt::AlignLeft,  Qt::AlignHCenter, Qt::AlignHCenter,
+                                                 Qt::AlignRight, Qt::AlignRight,   Qt::AlignRight,
+                                                 Qt::AlignRight, Qt::AlignRight,   Qt::AlignRight};
+
 // A rectangle outline in light grey of the given width.
 void pdfBoxBorder(QPainter& painter, const QRectF& rect, double width);
 // A horizontal or vertical light-grey line.

@@ -45,9 +45,6 @@ QList<double> innerWidths(double contentWidth)
     return widths;
 }
 
-const Qt::Alignment kInnerAlign[] = {Qt::AlignLeft,  Qt::AlignHCenter, Qt::AlignHCenter,
-                                     Qt::AlignRight, Qt::AlignRight,   Qt::AlignRight,
-                                     Qt::AlignRight, Qt::AlignRight,   Qt::AlignRight};
 
 QString categoryLabel(CategoryType c, const Translations& t)
 {
@@ -193,7 +190,7 @@ PdfBlock rowTableBlock(const Styles& s, int number, const PdfRowTexts& texts)
                                 for (int c = 0; c < cells.size(); ++c) {
                                     const QFont& f = own ? (c == 8 ? s.bodyBold : s.body) : s.small;
                                     pdfCell(p, QRectF(cx, y, widths[c], h), cells[c], f, own ? kPdfText : kPdfLabel,
-                                            kInnerAlign[c] | Qt::AlignVCenter);
+                                            kItemColumnAlign[c] | Qt::AlignVCenter);
                                     cx += widths[c];
                                 }
                             }

@@ -27,12 +27,6 @@ namespace qd {
 
 namespace {
 
-// A slot that takes none of the signal's arguments; a failure never leaves it.
-template <typename Fn>
-auto slot(Fn fn)
-{
-    return [fn = std::move(fn)] { guarded(fn); };
-}
 
 Q_LOGGING_CATEGORY(lcAnalysis, "PriceAnalysisPanel")
 
@@ -137,11 +131,11 @@ PriceAnalysisPanel::PriceAnalysisPanel(AppContainer& container, bool embedded, Q
     fillFromConfig();
     refreshTexts();
     for (DecimalField* field : {m_overhead, m_profit, m_rate})
-        connect(field, &QLineEdit::textEdited, this, slot([this] { saveCoefficients(); }));
+        connect(field, &QLineEdit::textEdited, this, guardedSlot([this] { saveCoefficients(); }));
     connect(&container.get<TranslationsProvider>(), &StateHolderBase::changed, this,
-            slot([this] { refreshTexts(); }));
+            guardedSlot([this] { refreshTexts(); }));
     connect(&container.get<ProjectConfigNotifier>(), &StateHolderBase::changed, this,
-            slot([this] { refreshTexts(); }));
+            guardedSlot([this] { refreshTexts(); }));
 }
 
 void PriceAnalysisPanel::fillFromConfig()

@@ -44,12 +44,6 @@ namespace qd {
 
 namespace {
 
-// A slot that takes none of the signal's arguments; a failure never leaves it.
-template <typename Fn>
-auto slot(Fn fn)
-{
-    return [fn = std::move(fn)] { guarded(fn); };
-}
 
 constexpr int kDialogWidth = 420;
 constexpr int kHoldToDragMs = 150;
@@ -231,7 +225,7 @@ ArticleTile::ArticleTile(const CatalogItem& item, QWidget* parent)
 {
     m_hold->setSingleShot(true);
     m_hold->setInterval(kHoldToDragMs);
-    connect(m_hold, &QTimer::timeout, this, slot([this] { startDrag(); }));
+    connect(m_hold, &QTimer::timeout, this, guardedSlot([this] { startDrag(); }));
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -348,7 +342,7 @@ PriceListBrowser::PriceListBrowser(AppContainer& container, std::function<void()
     m_scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
     // Article tiles are built a page at a time as the list scrolls.
-    const auto more = slot([this] {
+    const auto more = guardedSlot([this] {
         QScrollBar* bar = m_scroll->verticalScrollBar();
         if (!m_pending.isEmpty() && bar->value() >= bar->maximum() - 300)
             appendArticleTiles();
@@ -356,22 +350,22 @@ PriceListBrowser::PriceListBrowser(AppContainer& container, std::function<void()
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, more);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, more);
 
-    connect(m_close, &QToolButton::clicked, this, slot([this] { close(); }));
+    connect(m_close, &QToolButton::clicked, this, guardedSlot([this] { close(); }));
     connect(m_searchField, &QLineEdit::textChanged, this, guardedSlot([this](const QString& text) {
                 if (text == m_search)
                     return;
                 m_search = text;
                 scheduleRebuild();
             }));
-    connect(m_headerAction, &QPushButton::clicked, this, slot([this] {
+    connect(m_headerAction, &QPushButton::clicked, this, guardedSlot([this] {
                 if (m_openFolder)
                     runGuarded(editArticle(std::nullopt, *m_openFolder));
                 else
                     runGuarded(createFolder());
             }));
-    connect(m_back, &QPushButton::clicked, this, slot([this] { openFolderAt(std::nullopt); }));
+    connect(m_back, &QPushButton::clicked, this, guardedSlot([this] { openFolderAt(std::nullopt); }));
 
-    const auto rebuildAll = slot([this] { scheduleRebuild(); });
+    const auto rebuildAll = guardedSlot([this] { scheduleRebuild(); });
     connect(&container.get<TranslationsProvider>(), &StateHolderBase::changed, this, rebuildAll);
     connect(&container.get<CatalogItemsNotifier>(), &StateHolderBase::changed, this, rebuildAll);
     connect(&container.get<CatalogNotifier>(), &StateHolderBase::changed, this, rebuildAll);
@@ -421,7 +415,7 @@ void PriceListBrowser::scheduleRebuild()
     if (m_rebuildPending)
         return;
     m_rebuildPending = true;
-    QTimer::singleShot(0, this, slot([this] { rebuild(); }));
+    QTimer::singleShot(0, this, guardedSlot([this] { rebuild(); }));
 }
 
 void PriceListBrowser::rebuild()
@@ -448,7 +442,7 @@ void PriceListBrowser::rebuildHeader()
             chip->setCheckable(true);
             chip->setChecked(catalog.id == catalogs.selectedCatalogId);
             const QString id = catalog.id;
-            connect(chip, &QPushButton::clicked, this, slot([this, id] {
+            connect(chip, &QPushButton::clicked, this, guardedSlot([this, id] {
                         m_container.get<CatalogNotifier>().selectCatalog(id);
                         openFolderAt(std::nullopt);
                     }));
@@ -554,7 +548,7 @@ void PriceListBrowser::addEmptyState(const QString& text, char16_t glyph, const 
         auto* button = new QPushButton(ui::literalButtonText(buttonText), box);
         button->setObjectName(QStringLiteral("priceListEmptyButton"));
         ui::setKind(button, ui::kind::filled);
-        connect(button, &QPushButton::clicked, this, slot([action] { action(); }));
+        connect(button, &QPushButton::clicked, this, guardedSlot([action] { action(); }));
         column->addWidget(button, 0, Qt::AlignHCenter);
     }
     m_bodyLayout->insertWidget(m_bodyLayout->count() - 1, box);
@@ -609,7 +603,7 @@ QWidget* PriceListBrowser::folderTile(ItemCategory category, int count)
     QToolButton* menu = folderMenuButton(category, count, tile);
     menu->setObjectName(QStringLiteral("folderMenu"));
     row->addWidget(menu);
-    connect(tile, &QPushButton::clicked, this, slot([this, category] { openFolderAt(category); }));
+    connect(tile, &QPushButton::clicked, this, guardedSlot([this, category] { openFolderAt(category); }));
     return tile;
 }
 
@@ -620,7 +614,7 @@ QToolButton* PriceListBrowser::folderMenuButton(ItemCategory category, int count
     QMenu* menu = entriesOf(button);
     if (m_openFolder != category) {
         QAction* open = menuEntry(menu, "open", t.tr(QStringLiteral("openAction")));
-        connect(open, &QAction::triggered, this, slot([this, category] { openFolderAt(category); }));
+        connect(open, &QAction::triggered, this, guardedSlot([this, category] { openFolderAt(category); }));
     }
     QString label = t.tr(QStringLiteral("deleteFolder"));
     if (count > 0)
@@ -629,7 +623,7 @@ QToolButton* PriceListBrowser::folderMenuButton(ItemCategory category, int count
     remove->setIcon(ui::materialIcon(ui::icon::deleteIcon,
                                      count > 0 ? ui::mutedTextColor() : QColor::fromRgba(ui::kErrorRed), 18));
     remove->setEnabled(count == 0);
-    connect(remove, &QAction::triggered, this, slot([this, category] { deleteFolder(category); }));
+    connect(remove, &QAction::triggered, this, guardedSlot([this, category] { deleteFolder(category); }));
     return button;
 }
 
@@ -684,10 +678,10 @@ QWidget* PriceListBrowser::articleRow(const CatalogItem& item)
     remove->setIcon(ui::materialIcon(ui::icon::deleteIcon, QColor::fromRgba(ui::kErrorRed), 18));
     row->addWidget(menuButtonWidget);
 
-    connect(tile, &ArticleTile::tapped, this, slot([this, item] { insertArticle(item); }));
-    connect(insert, &QAction::triggered, this, slot([this, item] { insertArticle(item); }));
-    connect(edit, &QAction::triggered, this, slot([this, item] { runGuarded(editArticle(item, item.category)); }));
-    connect(remove, &QAction::triggered, this, slot([this, item] { runGuarded(deleteArticle(item)); }));
+    connect(tile, &ArticleTile::tapped, this, guardedSlot([this, item] { insertArticle(item); }));
+    connect(insert, &QAction::triggered, this, guardedSlot([this, item] { insertArticle(item); }));
+    connect(edit, &QAction::triggered, this, guardedSlot([this, item] { runGuarded(editArticle(item, item.category)); }));
+    connect(remove, &QAction::triggered, this, guardedSlot([this, item] { runGuarded(deleteArticle(item)); }));
     return tile;
 }
 

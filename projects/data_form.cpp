@@ -39,7 +39,6 @@ namespace qd {
 namespace {
 
 const QString kConfigStep = QStringLiteral("config");
-const QString kMetricsStep = QStringLiteral("metrics");
 
 constexpr char16_t kPersonGlyph = 0xE7FD;
 constexpr char16_t kBusinessGlyph = 0xE0AF;
@@ -136,12 +135,6 @@ QLabel* makeErrorLine(QWidget* parent, const QString& objectName)
     return label;
 }
 
-// A slot that drops the signal's arguments and keeps failures inside.
-template <typename Fn>
-auto safely(Fn fn)
-{
-    return [fn = std::move(fn)] { guarded(fn); };
-}
 
 std::optional<QString> optionalText(const QString& text)
 {
@@ -213,11 +206,11 @@ ProjectDataForm::ProjectDataForm(AppContainer& container, ConfigDraft draft, boo
     // The application's lifecycle: paused or inactive, and its end.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             guardedSlot([this](Qt::ApplicationState state) { didChangeAppLifecycleState(state); }));
-    connect(qGuiApp, &QCoreApplication::aboutToQuit, this, safely([this] { saveIfDirty(); }));
+    connect(qGuiApp, &QCoreApplication::aboutToQuit, this, guardedSlot([this] { saveIfDirty(); }));
 
     m_autosaveTimer = new QTimer(this);
     m_autosaveTimer->setInterval(autosavePeriodMs);
-    connect(m_autosaveTimer, &QTimer::timeout, this, safely([this] { autosave(); }));
+    connect(m_autosaveTimer, &QTimer::timeout, this, guardedSlot([this] { autosave(); }));
     startAutosaveTimer();
 
     QTimer::singleShot(0, this, guardedSlot([this] { runStartChecks(); }));
@@ -350,7 +343,7 @@ void ProjectDataForm::buildForm(QWidget* column)
         m_saveAndContinue->setIcon(ui::materialIcon(ui::icon::arrowForward, Qt::white, 20));
         m_saveAndContinue->setLayoutDirection(Qt::RightToLeft);
         m_saveAndContinue->setCursor(Qt::PointingHandCursor);
-        connect(m_saveAndContinue, &QPushButton::clicked, this, safely([this] { saveAndContinue(); }));
+        connect(m_saveAndContinue, &QPushButton::clicked, this, guardedSlot([this] { saveAndContinue(); }));
         layout->addSpacing(4);
         layout->addWidget(m_saveAndContinue);
     }
@@ -582,7 +575,7 @@ bool ProjectDataForm::saveAndContinue()
     try {
         saveFields(next);
         saved = true;
-        m_service->setLastStep(next.draftId, kMetricsStep);
+        m_service->setLastStep(next.draftId, kDraftMetricsStep);
         ProjectConfigNotifier& holder = configHolder();
         holder.save(projectConfigToPublish(next, holder.state().config));
     } catch (...) {
@@ -843,7 +836,7 @@ void markMeasurementStep(AppContainer& container)
         const std::optional<ConfigDraft> draft = service->loadDraft(id);
         if (!draft)
             return;
-        service->setLastStep(draft->draftId, kMetricsStep);
+        service->setLastStep(draft->draftId, kDraftMetricsStep);
         container.get<ZonesNotifier>().load(draft->draftId);
     } catch (const std::exception&) {
         // The step is a hint for the next opening; nothing to tell the user.

@@ -50,7 +50,6 @@
 namespace qd {
 
 namespace {
-const char* const kMetricsStep = "metrics";
 
 // Lets the event loop breathe between two store calls of a refresh, so that
 // the page stays responsive while it reloads.
@@ -162,7 +161,7 @@ QString resumeSubtitle(const HomeScreenState& state, const Translations& t)
 {
     if (!state.pendingClientName.isEmpty())
         return state.pendingClientName;
-    return t.tr(state.pendingStep == QLatin1String(kMetricsStep) ? QStringLiteral("resumeMetrics")
+    return t.tr(state.pendingStep == kDraftMetricsStep ? QStringLiteral("resumeMetrics")
                                                                   : QStringLiteral("resumeConfig"));
 }
 
@@ -725,7 +724,7 @@ QCoro::Task<> HomeScreen::resumePendingProject()
     if (!nav)
         co_return;
     const ProjectPages& pages = c->get<ProjectPages>();
-    if (m_state.pendingStep == QLatin1String(kMetricsStep)) {
+    if (m_state.pendingStep == kDraftMetricsStep) {
         try {
             c->get<ProjectConfigNotifier>().save(ProjectConfig::fromDraft(*draft));
         } catch (...) {

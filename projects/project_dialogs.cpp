@@ -17,7 +17,6 @@ namespace qd {
 
 namespace {
 constexpr int kDialogWidth = 400;
-constexpr int kWindowMargin = 24;
 
 // Body texts and option labels: 14 px.
 QFont bodyFont(QFont f)
@@ -95,7 +94,7 @@ QSize DialogSurface::sizeHint() const
     // Fixed width inside the window's margins; wrapped texts set the height.
     int width = kDialogWidth;
     if (parentWidget())
-        width = std::min(width, parentWidget()->width() - 2 * kWindowMargin);
+        width = std::min(width, parentWidget()->width() - 2 * ui::kDialogWindowMargin);
     width = std::max(width, 200);
     const int height = m_column->hasHeightForWidth() ? m_column->totalHeightForWidth(width)
                                                      : m_column->totalSizeHint().height();

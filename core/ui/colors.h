@@ -47,6 +47,8 @@ inline constexpr QRgb kTealAccent = 0xFF26A69A;
 inline constexpr QRgb kDeepOrange = 0xFFF57C00;
 inline constexpr QRgb kOrange = 0xFFFF9800;
 
+inline QColor tealAccentColor() { return QColor::fromRgb(kTealAccent); }
+
 // A colour swatch: the main colour and its lightest shade (50).
 struct Swatch {
     QRgb main;

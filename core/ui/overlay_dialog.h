@@ -9,6 +9,9 @@
 
 namespace qd::ui {
 
+// The room a dialog leaves between itself and the window's edges.
+inline constexpr int kDialogWindowMargin = 24;
+
 // A dialog drawn inside the window: a scrim over the whole window with the
 // content centred on it. A click on the scrim or Esc answers "none".
 class OverlayDialog : public QWidget {

@@ -13,7 +13,7 @@ namespace qd {
 
 namespace {
 
-const QString kTable = QStringLiteral("config_drafts");
+const QString kDraftsTable = QStringLiteral("config_drafts");
 
 // Written on insert only: the key, and the owner, which no save changes.
 const QStringList& insertOnlyColumns()
@@ -61,7 +61,7 @@ bool SqliteConfigDraftsRepository::saveDraft(const ConfigDraft& draft)
         // fresh row whose is_deleted and deleted_at take their defaults, so
         // a late save of an old copy would pull a deleted project out of the
         // recycle bin. The condition keeps another owner's project as it is.
-        return db.upsert(kTable, ConfigDraftRecord::fromDomain(draft).toMap(),
+        return db.upsert(kDraftsTable, ConfigDraftRecord::fromDomain(draft).toMap(),
                          {QStringLiteral("draft_id")}, insertOnlyColumns(),
                          userScopeWhereClause(draft.userId), userScopeWhereArgs(draft.userId))
             > 0;
@@ -78,7 +78,7 @@ bool SqliteConfigDraftsRepository::saveFormFields(const ConfigDraft& draft, cons
         sql::Row values;
         for (const QString& column : formColumns())
             values.insert(column, all.value(column));
-        return db.update(kTable, values,
+        return db.update(kDraftsTable, values,
                          QStringLiteral("draft_id = ? AND ") + userScopeWhereClause(userId),
                          sql::Params{draft.draftId} + userScopeWhereArgs(userId))
             > 0;

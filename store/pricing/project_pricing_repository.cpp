@@ -6,7 +6,7 @@
 namespace qd {
 
 namespace {
-const QString kTable = QStringLiteral("project_pricing");
+const QString kPricingTable = QStringLiteral("project_pricing");
 }
 
 ProjectPricing ProjectPricingRepository::load(const QString& projectId)
@@ -25,7 +25,7 @@ ProjectPricing ProjectPricingRepository::load(const QString& projectId)
 void ProjectPricingRepository::save(const ProjectPricing& pricing)
 {
     try {
-        m_database.database().insert(kTable, ProjectPricingRecord::fromDomain(pricing).toMap(),
+        m_database.database().insert(kPricingTable, ProjectPricingRecord::fromDomain(pricing).toMap(),
                                      sql::Conflict::Replace);
     } catch (const std::exception& e) {
         throw StorageException(QStringLiteral("Failed to save project pricing"), errorText(e));

@@ -5,7 +5,7 @@
 namespace qd {
 
 namespace {
-const QString kTable = QStringLiteral("config_drafts");
+const QString kDraftTable = QStringLiteral("config_drafts");
 
 template <typename T>
 void replace(T& field, const std::optional<T>& given)
@@ -71,7 +71,7 @@ const QStringList& ConfigDraftRecord::columns()
 
 ConfigDraftRecord ConfigDraftRecord::fromMap(const sql::Row& row)
 {
-    const ColumnReader r(row, kTable);
+    const ColumnReader r(row, kDraftTable);
     ConfigDraftRecord rec;
     rec.draftId = r.requiredText(QStringLiteral("draft_id"));
     rec.userId = r.text(QStringLiteral("user_id"));
@@ -92,8 +92,8 @@ ConfigDraft ConfigDraftRecord::toDraft() const
     draft.status = parseConfigStatus(status);
     draft.lastStep = lastStep;
     detail::projectFieldsToDomain(*this, draft);
-    draft.createdAt = parseStoredTimeStrict(createdAt, kTable, QStringLiteral("created_at"));
-    draft.updatedAt = parseStoredTimeStrict(updatedAt, kTable, QStringLiteral("updated_at"));
+    draft.createdAt = parseStoredTimeStrict(createdAt, kDraftTable, QStringLiteral("created_at"));
+    draft.updatedAt = parseStoredTimeStrict(updatedAt, kDraftTable, QStringLiteral("updated_at"));
     draft.completedAt = completedAt ? parseStoredTime(*completedAt) : std::nullopt;
     return draft;
 }

@@ -13,6 +13,9 @@
 
 namespace qd {
 
+// The data form's second step, as a project remembers where its form was left.
+inline constexpr QLatin1String kDraftMetricsStep{"metrics"};
+
 struct ConfigDraft {
     QString draftId;
     QString userId; // '' for projects of the offline work mode

@@ -25,7 +25,7 @@ QString clientDisplayName(ClientType type, const QString& name,
 } // namespace detail
 
 namespace {
-const QString kTable = QStringLiteral("project_config");
+const QString kConfigTable = QStringLiteral("project_config");
 }
 
 ProjectConfig ProjectConfig::empty(const Clock& clock)
@@ -83,7 +83,7 @@ const QStringList& ProjectConfigRecord::columns()
 
 ProjectConfigRecord ProjectConfigRecord::fromMap(const sql::Row& row)
 {
-    const ColumnReader r(row, kTable);
+    const ColumnReader r(row, kConfigTable);
     ProjectConfigRecord rec;
     rec.projectId = r.requiredText(QStringLiteral("project_id"));
     rec.userId = r.text(QStringLiteral("user_id"));

@@ -12,7 +12,7 @@ namespace {
 
 using sql::Row;
 
-const QString kTable = QStringLiteral("computation_rows");
+const QString kRowRecordTable = QStringLiteral("computation_rows");
 
 // The column is there and not NULL.
 bool present(const Row& map, const QString& column)
@@ -94,7 +94,7 @@ const QStringList& ComputationRowRecord::columnNames()
 
 ComputationRowRecord ComputationRowRecord::fromMap(const Row& map)
 {
-    const ColumnReader read(map, kTable);
+    const ColumnReader read(map, kRowRecordTable);
     const auto optReal = [&](const char* column) {
         return optionalReal(read, map, QLatin1String(column));
     };

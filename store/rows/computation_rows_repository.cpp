@@ -21,7 +21,7 @@ namespace qd {
 
 namespace {
 
-const QString kTable = QStringLiteral("computation_rows");
+const QString kRowsTable = QStringLiteral("computation_rows");
 
 // Runs one repository operation; any failure becomes the operation's own
 // StorageException with the caught error as cause.
@@ -346,7 +346,7 @@ int SqliteComputationRowsRepository::nextOrderNumber(const QString& projectId)
         sql::Row row;
         if (statement.step())
             row.insert(QStringLiteral("max_order"), statement.column(0));
-        const ColumnReader read(row, kTable);
+        const ColumnReader read(row, kRowsTable);
         if (row.value(QStringLiteral("max_order")).isNull())
             return 1;
         // Older files may hold reals here; they are read cut, as the row form does.
