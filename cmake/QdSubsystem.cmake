@@ -11,9 +11,8 @@ function(qd_add_subsystem name)
     list(FILTER sources EXCLUDE REGEX "_win\\.cpp$")
   endif()
   add_library(qd_${name} STATIC ${sources})
-  # Sources compiled eight to a file: each library's shared headers are read
-  # once per batch instead of once per source. Names private to a source must
-  # therefore differ within a library; -DQD_UNITY=OFF compiles one by one.
+  # With -DQD_UNITY=ON, sources compiled eight to a file: names private to a
+  # source must then differ within a library.
   if(QD_UNITY)
     set_target_properties(qd_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
