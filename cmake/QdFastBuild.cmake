@@ -37,12 +37,6 @@ set(QD_PCH_HEADERS
   <QCoro/QCoroTask>)
 set(QD_TEST_PCH_HEADERS ${QD_PCH_HEADERS} <QSignalSpy> <QTemporaryDir> <QtTest>)
 
-# Batches gained about 5 % of a clean build's time over the precompiled
-# headers, and their generated files name each source by its absolute path,
-# which a clone in another folder cannot find in the compiler cache: off by
-# default.
-set(QD_UNITY OFF CACHE BOOL "Compile each library's sources in batches (unity build)")
-
 # qd_precompile_headers(<target> [REUSE_FROM <owner>] [HEADERS ...])
 # Gives a target the shared precompiled headers. Libraries built with the same
 # flags reuse one precompiled file; executables (-fPIE) need their own.

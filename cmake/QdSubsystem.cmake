@@ -11,16 +11,6 @@ function(qd_add_subsystem name)
     list(FILTER sources EXCLUDE REGEX "_win\\.cpp$")
   endif()
   add_library(qd_${name} STATIC ${sources})
-  # With -DQD_UNITY=ON, sources compiled eight to a file: names private to a
-  # source must then differ within a library.
-  if(QD_UNITY)
-    set_target_properties(qd_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      # A source read into a batch counts as a header for this warning, which
-      # then flags every coroutine that keeps a private type in its frame.
-      target_compile_options(qd_${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
-    endif()
-  endif()
   target_include_directories(qd_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(qd_${name} PUBLIC ${ARG_DEPENDS} ${ARG_LIBS})
   # One precompiled header for every library (same flags), built with core.
