@@ -26,6 +26,19 @@ if(QD_LINKER)
   add_link_options(-fuse-ld=${QD_LINKER})
 endif()
 
+# Debug information in the optimised build: line tables by default, which is
+# what a backtrace needs (function, file and line) and a third of the
+# compile time of full information. "full" for stepping through with
+# variables; the Debug build always has them.
+set(QD_DEBUG_INFO "lines" CACHE STRING "Debug information with RelWithDebInfo: lines or full")
+set_property(CACHE QD_DEBUG_INFO PROPERTY STRINGS lines full)
+if(QD_DEBUG_INFO STREQUAL "lines" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  # After the build type's own -g, so it is the one that counts.
+  add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+elseif(NOT QD_DEBUG_INFO STREQUAL "full" AND NOT QD_DEBUG_INFO STREQUAL "lines")
+  message(FATAL_ERROR "QD_DEBUG_INFO must be lines or full, not '${QD_DEBUG_INFO}'")
+endif()
+
 # Headers nearly every file of the application includes, compiled once.
 set(QD_PCH_HEADERS
   <algorithm> <functional> <memory> <optional> <stdexcept> <string> <utility> <vector>

@@ -8,6 +8,9 @@ BUILD_DIR="${QD_BUILD_DIR:-$ROOT/build}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$ROOT")}"
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
 export CCACHE_NOHASHDIR=1
+# A cache hit hashes every header it depends on, the precompiled ones too
+# (hundreds of MB): remembering each file's hash by inode makes a hit cheap.
+export CCACHE_INODECACHE="${CCACHE_INODECACHE:-1}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
 # Compiled resources carry their files' modification times, which every clone
