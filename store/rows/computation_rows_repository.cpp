@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <sqlite3.h>
+
 #include <optional>
 #include <vector>
 
@@ -116,6 +118,10 @@ const QString kNextOrderNumberSql =
 
 const QString kOrderNumberSql =
     QStringLiteral("UPDATE computation_rows SET order_number = ? WHERE row_id = ?");
+
+// The row id check keeps a stale rowid from writing another row.
+const QString kOrderNumberAtSql = QStringLiteral(
+    "UPDATE computation_rows SET order_number = ? WHERE rowid = ? AND row_id = ?");
 
 const QString kSoftDeleteSql =
     QStringLiteral("UPDATE computation_rows SET is_deleted = 1, deleted_at = ? WHERE row_id = ?");
@@ -304,18 +310,23 @@ QList<ComputationRow> SqliteComputationRowsRepository::loadByProject(const QStri
     return storing("Failed to load computation rows", [&] {
         sql::Statement statement(
             m_database.database(),
-            QStringLiteral("SELECT * FROM computation_rows WHERE project_id = ? AND is_deleted = 0 "
-                           "ORDER BY order_number ASC"));
+            QStringLiteral("SELECT *, rowid FROM computation_rows WHERE project_id = ? "
+                           "AND is_deleted = 0 ORDER BY order_number ASC"));
         statement.bindAll({projectId});
         const RecordDecoder decoder(statement);
+        const int rowIdColumn = statement.columnCount() - 1;
         QList<ComputationRow> rows;
+        m_rowIds.clear();
         while (statement.step()) {
             std::optional<ComputationRowRecord> record;
             if (decoder.complete())
                 record = decoder.read(statement);
             rows.append(record ? record->toRow()
                                : ComputationRowRecord::fromMap(statement.row()).toRow());
+            if (const auto at = statement.column(rowIdColumn).integer())
+                m_rowIds.push_back({qHash(rows.last().id), *at});
         }
+        std::sort(m_rowIds.begin(), m_rowIds.end());
         return rows;
     });
 }
@@ -522,21 +533,51 @@ void SqliteComputationRowsRepository::storeOrderChanges(const OrderDelta& given)
         sql::Savepoint transaction(db);
         {
             if (!delta.renumbered.empty()) {
-                // In key order, each page of the table and of its indexes is
-                // visited once: a new order touches rows all over the table.
+                // A new order touches rows all over the table: in rowid
+                // order each page of the table is visited once, and a known
+                // rowid skips the search by row id.
+                std::vector<std::pair<qint64, const ComputationRow*>> located;
                 std::vector<const ComputationRow*> byId;
-                byId.reserve(delta.renumbered.size());
-                for (const RowRef& row : delta.renumbered)
-                    byId.push_back(row.get());
-                std::sort(byId.begin(), byId.end(),
-                          [](const ComputationRow* a, const ComputationRow* b) { return a->id < b->id; });
-                sql::Statement renumber(db, kOrderNumberSql);
-                for (const ComputationRow* row : byId) {
-                    renumber.bind(1, row->orderNumber);
-                    renumber.bind(2, row->id);
-                    while (renumber.step()) {
+                located.reserve(delta.renumbered.size());
+                for (const RowRef& row : delta.renumbered) {
+                    const std::size_t key = qHash(row->id);
+                    const auto at = std::lower_bound(m_rowIds.cbegin(), m_rowIds.cend(),
+                                                     std::pair<std::size_t, qint64>(key, 0));
+                    // Two ids of one hash both go by row id.
+                    const bool unique = at != m_rowIds.cend() && at->first == key
+                        && (at + 1 == m_rowIds.cend() || (at + 1)->first != key);
+                    if (unique)
+                        located.emplace_back(at->second, row.get());
+                    else
+                        byId.push_back(row.get());
+                }
+                if (!located.empty()) {
+                    std::sort(located.begin(), located.end(),
+                              [](const auto& a, const auto& b) { return a.first < b.first; });
+                    sql::Statement renumber(db, kOrderNumberAtSql);
+                    for (const auto& [rowId, row] : located) {
+                        renumber.bind(1, row->orderNumber);
+                        renumber.bind(2, rowId);
+                        renumber.bind(3, row->id);
+                        while (renumber.step()) {
+                        }
+                        renumber.reset();
+                        if (sqlite3_changes(db.handle()) == 0)
+                            byId.push_back(row);
                     }
-                    renumber.reset();
+                }
+                if (!byId.empty()) {
+                    // In key order, each page of the row id index is visited once.
+                    std::sort(byId.begin(), byId.end(),
+                              [](const ComputationRow* a, const ComputationRow* b) { return a->id < b->id; });
+                    sql::Statement renumber(db, kOrderNumberSql);
+                    for (const ComputationRow* row : byId) {
+                        renumber.bind(1, row->orderNumber);
+                        renumber.bind(2, row->id);
+                        while (renumber.step()) {
+                        }
+                        renumber.reset();
+                    }
                 }
             }
             if (!delta.rewritten.empty()) {

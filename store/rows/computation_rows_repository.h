@@ -13,6 +13,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 namespace qd {
 
 class AppDatabase;
@@ -82,6 +85,12 @@ public:
 private:
     AppDatabase& m_database;
     const Clock& m_clock;
+    // Where each row of the last loaded project sits in the table (the hash
+    // of its id and its rowid, by hash), so that a new order is written by
+    // rowid, in the table's own order. An entry gone stale (the row moved or
+    // vanished) is caught by the row id check, and that row is written by
+    // row id.
+    std::vector<std::pair<std::size_t, qint64>> m_rowIds;
 };
 
 } // namespace qd

@@ -7,6 +7,7 @@
 #include "store/records/stored_time.h"
 #include "store/rows/computation_rows_gateway.h"
 #include "store/rows/computation_rows_use_cases.h"
+#include "store/rows/rows_delta.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -493,6 +494,49 @@ private slots:
         const QList<ComputationRow> copies =
             f.container.get<BatchUpdateComputationRows>().call({makeRow("a", "p1", 9), makeRow("c", "p1", 9)});
         QCOMPARE(orderNumbersOf(copies), (QList<int>{1, 2}));
+    }
+
+    // A new order is written by where the load found each row; a row that
+    // has since moved in the table (or whose place another row took) must
+    // still get its number, and no other row may.
+    void newOrderFollowsRowsThatMoved_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("nothing moved") << QString();
+        QTest::newRow("every row moved") << QStringLiteral("UPDATE computation_rows SET rowid = rowid + 100");
+        QTest::newRow("two rows swapped places")
+            << QStringLiteral("UPDATE computation_rows SET rowid = 50 WHERE row_id = 'a';"
+                              "UPDATE computation_rows SET rowid = 1 WHERE row_id = 'c';"
+                              "UPDATE computation_rows SET rowid = 3 WHERE row_id = 'a'");
+        QTest::newRow("another project's row took a place")
+            << QStringLiteral("UPDATE computation_rows SET rowid = 60 WHERE row_id = 'b';"
+                              "UPDATE computation_rows SET rowid = 2 WHERE row_id = 'x'");
+        QTest::newRow("a row deleted and stored again")
+            << QStringLiteral("DELETE FROM computation_rows WHERE row_id = 'a';"
+                              "INSERT INTO computation_rows (row_id, project_id, order_number) "
+                              "VALUES ('a', 'p1', 1)");
+    }
+    void newOrderFollowsRowsThatMoved()
+    {
+        QFETCH(QString, change);
+        RowsFixture f;
+        f.store(makeRow("a", "p1", 1));
+        f.store(makeRow("b", "p1", 2));
+        f.store(makeRow("c", "p1", 3));
+        f.store(makeRow("x", "p2", 7));
+        f.db().exec(QStringLiteral("UPDATE computation_rows SET rowid = 40 WHERE row_id = 'x'"));
+        const QList<ComputationRow> loaded = f.repository().loadByProject("p1");
+        QCOMPARE(loaded.size(), 3);
+        if (!change.isEmpty())
+            f.db().execScript(change);
+
+        f.repository().storeOrderChanges(renumberedOrder(
+            {makeRowRef(loaded.at(2)), makeRowRef(loaded.at(0)), makeRowRef(loaded.at(1))}));
+        QCOMPARE(f.liveIds("p1"), (QStringList{"c", "a", "b"}));
+        QCOMPARE(f.storedRow("c").orderNumber, 1);
+        QCOMPARE(f.storedRow("a").orderNumber, 2);
+        QCOMPARE(f.storedRow("b").orderNumber, 3);
+        QCOMPARE(f.storedRow("x").orderNumber, 7);
     }
 };
 
