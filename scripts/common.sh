@@ -6,7 +6,12 @@ BUILD_DIR="${QD_BUILD_DIR:-$ROOT/build}"
 # The compiler cache lives outside the clone; paths below the clone's parent
 # are rewritten relative, so a fresh clone in another folder reuses it.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$ROOT")}"
-export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
+# A cache of its own, large enough for a few builds: one build stores about
+# 1 GB, its precompiled headers some 25 MB each; at the default 5 GB shared
+# with other work, a cleanup could drop a precompiled header, and then every
+# file using it missed.
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quorel-devis/ccache}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 export CCACHE_NOHASHDIR=1
 # A cache hit hashes every header it depends on, the precompiled ones too
 # (hundreds of MB): remembering each file's hash by inode makes a hit cheap.
