@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <type_traits>
 
 namespace qd {
 
@@ -95,6 +96,18 @@ QCoro::Task<bool> confirmed(QWidget* context, QWidget* dialog)
     co_return answer && answer->toBool();
 }
 
+// Shows the dialog; once confirmed, its answer is read while it still lives.
+template <typename Dialog, typename Read>
+QCoro::Task<std::invoke_result_t<Read, const Dialog&>> confirmedAnswer(QWidget* context, Dialog* dialog,
+                                                                       Read read)
+{
+    QPointer<Dialog> card(dialog);
+    const bool yes = co_await confirmed(context, dialog);
+    if (!yes || !card)
+        co_return std::nullopt;
+    co_return read(*card);
+}
+
 } // namespace
 
 // ---- confirmation ----------------------------------------------------------------------
@@ -160,12 +173,8 @@ std::optional<NewPriceInput> NewPriceDialog::input(CurrencyType currency) const
 QCoro::Task<std::optional<NewPriceInput>> showNewPriceDialog(QWidget* context, const Translations& t,
                                                              CurrencyType currency)
 {
-    auto* dialog = new NewPriceDialog(t);
-    QPointer<NewPriceDialog> card(dialog);
-    const bool yes = co_await confirmed(context, dialog);
-    if (!yes || !card)
-        co_return std::nullopt;
-    co_return card->input(currency);
+    return confirmedAnswer(context, new NewPriceDialog(t),
+                           [currency](const NewPriceDialog& dialog) { return dialog.input(currency); });
 }
 
 // ---- approved quantity ------------------------------------------------------------------
@@ -200,12 +209,8 @@ std::optional<double> ApprovedQuantityDialog::quantity() const
 QCoro::Task<std::optional<double>> showApprovedQuantityDialog(QWidget* context, const Translations& t,
                                                               VariantItem variant)
 {
-    auto* dialog = new ApprovedQuantityDialog(t, variant);
-    QPointer<ApprovedQuantityDialog> card(dialog);
-    const bool yes = co_await confirmed(context, dialog);
-    if (!yes || !card)
-        co_return std::nullopt;
-    co_return card->quantity();
+    return confirmedAnswer(context, new ApprovedQuantityDialog(t, variant),
+                           [](const ApprovedQuantityDialog& dialog) { return dialog.quantity(); });
 }
 
 // ---- price revision ---------------------------------------------------------------------
@@ -243,12 +248,8 @@ std::optional<PriceRevisionItem> AddRevisionDialog::item() const
 QCoro::Task<std::optional<PriceRevisionItem>> showAddRevisionDialog(QWidget* context, const Translations& t,
                                                                     CurrencyType currency)
 {
-    auto* dialog = new AddRevisionDialog(t, currency);
-    QPointer<AddRevisionDialog> card(dialog);
-    const bool yes = co_await confirmed(context, dialog);
-    if (!yes || !card)
-        co_return std::nullopt;
-    co_return card->item();
+    return confirmedAnswer(context, new AddRevisionDialog(t, currency),
+                           [](const AddRevisionDialog& dialog) { return dialog.item(); });
 }
 
 // ---- economic summary settings ------------------------------------------------------------
@@ -286,12 +287,10 @@ QCoro::Task<std::optional<EconomicSummary>> showEconomicSummarySettingsDialog(QW
                                                                              CurrencyType currency,
                                                                              EconomicSummary settings)
 {
-    auto* dialog = new EconomicSummarySettingsDialog(t, economicSummaryPrefill(settings, currency));
-    QPointer<EconomicSummarySettingsDialog> card(dialog);
-    const bool yes = co_await confirmed(context, dialog);
-    if (!yes || !card)
-        co_return std::nullopt;
-    co_return readEconomicSummaryFields(card->fields(), currency);
+    return confirmedAnswer(context, new EconomicSummarySettingsDialog(t, economicSummaryPrefill(settings, currency)),
+                           [currency](const EconomicSummarySettingsDialog& dialog) {
+                               return std::optional(readEconomicSummaryFields(dialog.fields(), currency));
+                           });
 }
 
 } // namespace qd
