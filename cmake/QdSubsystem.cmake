@@ -11,6 +11,7 @@ function(qd_add_subsystem name)
     list(FILTER sources EXCLUDE REGEX "_win\\.cpp$")
   endif()
   add_library(qd_${name} STATIC ${sources})
+  qd_batch_sources(qd_${name})
   target_include_directories(qd_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(qd_${name} PUBLIC ${ARG_DEPENDS} ${ARG_LIBS})
   # One precompiled header for every library (same flags), built with core.
