@@ -26,6 +26,10 @@
 
 #include <sqlite3.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +79,19 @@ double median(std::vector<double> values)
 void print(const char* name, double value)
 {
     std::printf("%s %.2f\n", name, value);
+}
+
+// Bytes handed out by the allocator and not given back, in MiB; -1 where the
+// allocator cannot tell. The resident size cannot measure a history: the
+// snapshots' few new rows fit in memory freed by earlier steps.
+double heapInUseMib()
+{
+#ifdef __GLIBC__
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+#else
+    return -1;
+#endif
 }
 
 // The product figure beside the raw one.
@@ -486,7 +503,7 @@ int main(int argc, char** argv)
         return 1;
     }
     settle();
-    const double before = bench::residentMib();
+    const double before = heapInUseMib();
     const double editsMs = msOf([&] {
         for (int i = 0; i < 100; ++i) {
             ComputationRow row = holder.state().rows.at(i * 97);
@@ -496,7 +513,7 @@ int main(int argc, char** argv)
     });
     print("update_avg_ms_100_edits", editsMs / 100);
     settle();
-    const double after = bench::residentMib();
+    const double after = heapInUseMib();
     if (before >= 0 && after >= 0)
         print("history_growth_mib_100_snapshots", after - before);
     if (holder.state().error) {

@@ -16,10 +16,40 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace qd {
 
 namespace {
+
+// Puts the row found at positions[i] into place i, within the list's own
+// memory: the rows are relocatable, so their bytes move along each cycle of
+// the new order and no row is built or destroyed. A new list would take a
+// fresh block of the project's size for every sort.
+void moveToPositions(QList<ComputationRow>& rows, const std::vector<qsizetype>& positions)
+{
+    static_assert(QTypeInfo<ComputationRow>::isRelocatable);
+    ComputationRow* const data = rows.data();
+    const auto bytes = [&](std::size_t i) { return static_cast<void*>(data + i); };
+    std::vector<bool> placed(positions.size());
+    alignas(ComputationRow) unsigned char held[sizeof(ComputationRow)];
+    for (std::size_t start = 0; start < positions.size(); ++start) {
+        if (placed[start] || std::size_t(positions[start]) == start)
+            continue;
+        std::memcpy(held, bytes(start), sizeof(ComputationRow));
+        for (std::size_t at = start;;) {
+            placed[at] = true;
+            const auto from = std::size_t(positions[at]);
+            if (from == start) {
+                std::memcpy(bytes(at), held, sizeof(ComputationRow));
+                break;
+            }
+            std::memcpy(bytes(at), bytes(from), sizeof(ComputationRow));
+            at = from;
+        }
+    }
+}
 
 QList<ComputationRow> withoutId(const QList<ComputationRow>& rows, const QString& id)
 {
@@ -504,15 +534,11 @@ void ComputationRowsNotifier::reorder(std::vector<qsizetype> (*order)(const Shar
     const OrderDelta next = renumberedOrder(std::move(ordered));
 
     // The published rows move to their new places (see publishRows).
-    QList<ComputationRow> old = std::move(const_cast<ComputationRowsState&>(state()).rows);
-    QList<ComputationRow> rows;
-    if (old.size() == qsizetype(positions.size())) {
-        ComputationRow* moved = old.data();
-        rows.reserve(old.size());
-        for (std::size_t i = 0; i < positions.size(); ++i) {
-            rows.append(std::move(moved[positions[i]]));
-            rows.last().orderNumber = int(i + 1);
-        }
+    QList<ComputationRow> rows = std::move(const_cast<ComputationRowsState&>(state()).rows);
+    if (rows.size() == qsizetype(positions.size())) {
+        moveToPositions(rows, positions);
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            rows[i].orderNumber = int(i + 1);
     } else {
         rows = next.target.rows();
     }

@@ -125,22 +125,29 @@ RowRef withOrderNumber(const RowRef& row, int orderNumber)
 
 void numberInOrder(std::vector<RowRef>& rows, std::vector<RowRef>& changed)
 {
-    constexpr std::size_t kBlock = 128;
-    std::shared_ptr<std::vector<ComputationRow>> block;
+    std::vector<std::pair<const ComputationRow*, std::size_t>> renumbered;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int number = int(i + 1);
-        if (rows[i]->orderNumber == number)
-            continue;
-        // Full blocks are never grown: their rows must not move.
-        if (!block || block->size() == block->capacity()) {
-            block = std::make_shared<std::vector<ComputationRow>>();
-            block->reserve(std::min(kBlock, rows.size() - i));
-        }
-        block->push_back(*rows[i]);
-        block->back().orderNumber = number;
-        rows[i] = RowRef(block, &block->back());
-        changed.push_back(rows[i]);
+        if (rows[i]->orderNumber != int(i + 1))
+            renumbered.emplace_back(rows[i].get(), i);
     }
+    if (renumbered.empty())
+        return;
+    // Copied in the order the rows lie in memory, which is close to the
+    // order their texts were made in: a new order would otherwise visit the
+    // texts of a large project at random. All copies share one block, kept
+    // alive by any of its rows.
+    std::sort(renumbered.begin(), renumbered.end());
+    auto block = std::make_shared<std::vector<ComputationRow>>();
+    block->reserve(renumbered.size());
+    for (const auto& [row, at] : renumbered) {
+        block->push_back(*row);
+        block->back().orderNumber = int(at + 1);
+    }
+    for (std::size_t k = 0; k < renumbered.size(); ++k)
+        rows[renumbered[k].second] = RowRef(block, &(*block)[k]);
+    changed.reserve(changed.size() + renumbered.size());
+    for (const auto& [row, at] : renumbered)
+        changed.push_back(rows[at]);
 }
 
 } // namespace qd

@@ -264,10 +264,14 @@ private slots:
         const QList<ComputationRow> reversed =
             renumberRows({loaded.at(3), loaded.at(2), loaded.at(1), loaded.at(0)});
         n.setRows(reversed);
+        const QList<ComputationRow> keptByCaller = n.state().rows;
         run();
         QCOMPARE(idsOf(n.state().rows), ids);
         QCOMPARE(orderNumbersOf(n.state().rows), (QList<int>{1, 2, 3, 4}));
         expectTableMatches(f, n);
+        // The rows move within the holder's own list: a copy taken before
+        // stays as it was.
+        QCOMPARE(keptByCaller, reversed);
 
         // A failing store reaches the caller; the published order stays.
         f.breakTable();
