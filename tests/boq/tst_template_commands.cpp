@@ -8,6 +8,7 @@
 #include "tests/boq/grid_rig.h"
 
 #include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>

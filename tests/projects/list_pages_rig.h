@@ -8,6 +8,8 @@
 #include "tests/projects/home_test_rig.h"
 #include "tests/support/style_faults.h"
 
+#include <QPushButton>
+
 namespace qd::test {
 
 struct ListPagesRig : HomeRig {

@@ -5,6 +5,7 @@
 #include "tests/projects/list_pages_rig.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
