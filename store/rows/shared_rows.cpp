@@ -132,6 +132,11 @@ void numberInOrder(std::vector<RowRef>& rows, std::vector<RowRef>& changed)
     }
     if (renumbered.empty())
         return;
+    // `changed` lists them in the new order, as the positions come.
+    std::vector<std::size_t> places;
+    places.reserve(renumbered.size());
+    for (const auto& entry : renumbered)
+        places.push_back(entry.second);
     // Copied in the order the rows lie in memory, which is close to the
     // order their texts were made in: a new order would otherwise visit the
     // texts of a large project at random. All copies share one block, kept
@@ -145,8 +150,8 @@ void numberInOrder(std::vector<RowRef>& rows, std::vector<RowRef>& changed)
     }
     for (std::size_t k = 0; k < renumbered.size(); ++k)
         rows[renumbered[k].second] = RowRef(block, &(*block)[k]);
-    changed.reserve(changed.size() + renumbered.size());
-    for (const auto& [row, at] : renumbered)
+    changed.reserve(changed.size() + places.size());
+    for (const std::size_t at : places)
         changed.push_back(rows[at]);
 }
 
