@@ -134,13 +134,19 @@ sql::Params columnValues(const ComputationRow& row)
     return values;
 }
 
+// Runs a prepared statement once with its current bindings, ready for the next.
+void runBound(sql::Statement& statement)
+{
+    while (statement.step()) {
+    }
+    statement.reset();
+}
+
 // Runs a prepared statement once with these parameters, ready for the next.
 void run(sql::Statement& statement, const sql::Params& params)
 {
     statement.bindAll(params);
-    while (statement.step()) {
-    }
-    statement.reset();
+    runBound(statement);
 }
 
 // A live row has is_deleted 0; NULL counts as 0.
@@ -559,9 +565,7 @@ void SqliteComputationRowsRepository::storeOrderChanges(const OrderDelta& given)
                         renumber.bind(1, row->orderNumber);
                         renumber.bind(2, rowId);
                         renumber.bind(3, row->id);
-                        while (renumber.step()) {
-                        }
-                        renumber.reset();
+                        runBound(renumber);
                         if (sqlite3_changes(db.handle()) == 0)
                             byId.push_back(row);
                     }
@@ -574,9 +578,7 @@ void SqliteComputationRowsRepository::storeOrderChanges(const OrderDelta& given)
                     for (const ComputationRow* row : byId) {
                         renumber.bind(1, row->orderNumber);
                         renumber.bind(2, row->id);
-                        while (renumber.step()) {
-                        }
-                        renumber.reset();
+                        runBound(renumber);
                     }
                 }
             }
