@@ -7,8 +7,11 @@
 #include "store/records/stored_time.h"
 #include "store/rows/computation_row_record.h"
 
+#include <QAnyStringView>
+#include <QByteArrayView>
 #include <QHash>
 #include <QSet>
+#include <QUtf8StringView>
 
 #include <sqlite3.h>
 
@@ -321,18 +324,30 @@ QList<ComputationRow> SqliteComputationRowsRepository::loadByProject(const QStri
         statement.bindAll({projectId});
         const RecordDecoder decoder(statement);
         const int rowIdColumn = statement.columnCount() - 1;
+        int idColumn = -1;
+        for (int i = 0; i < rowIdColumn && idColumn < 0; ++i) {
+            if (statement.columnName(i) == QLatin1String("row_id"))
+                idColumn = i;
+        }
         QList<ComputationRow> rows;
-        m_rowIds.clear();
+        m_placed.clear();
+        m_placedIds.clear();
         while (statement.step()) {
             std::optional<ComputationRowRecord> record;
             if (decoder.complete())
                 record = decoder.read(statement);
             rows.append(record ? record->toRow()
                                : ComputationRowRecord::fromMap(statement.row()).toRow());
-            if (const auto at = statement.column(rowIdColumn).integer())
-                m_rowIds.push_back({qHash(rows.last().id), *at});
+            const auto at = statement.column(rowIdColumn).integer();
+            if (at && idColumn >= 0) {
+                const QByteArrayView id = statement.columnUtf8(idColumn);
+                m_placed.push_back({qHash(rows.last().id), *at, m_placedIds.size(), id.size()});
+                m_placedIds.append(id);
+            }
         }
-        std::sort(m_rowIds.begin(), m_rowIds.end());
+        std::sort(m_placed.begin(), m_placed.end(), [](const PlacedRow& a, const PlacedRow& b) {
+            return a.hash < b.hash;
+        });
         return rows;
     });
 }
@@ -542,29 +557,35 @@ void SqliteComputationRowsRepository::storeOrderChanges(const OrderDelta& given)
                 // A new order touches rows all over the table: in rowid
                 // order each page of the table is visited once, and a known
                 // rowid skips the search by row id.
-                std::vector<std::pair<qint64, const ComputationRow*>> located;
+                std::vector<std::pair<const PlacedRow*, const ComputationRow*>> located;
                 std::vector<const ComputationRow*> byId;
                 located.reserve(delta.renumbered.size());
+                const auto placedId = [this](const PlacedRow& placed) {
+                    return QByteArrayView(m_placedIds).sliced(placed.idStart, placed.idSize);
+                };
                 for (const RowRef& row : delta.renumbered) {
                     const std::size_t key = qHash(row->id);
-                    const auto at = std::lower_bound(m_rowIds.cbegin(), m_rowIds.cend(),
-                                                     std::pair<std::size_t, qint64>(key, 0));
-                    // Two ids of one hash both go by row id.
-                    const bool unique = at != m_rowIds.cend() && at->first == key
-                        && (at + 1 == m_rowIds.cend() || (at + 1)->first != key);
-                    if (unique)
-                        located.emplace_back(at->second, row.get());
+                    auto at = std::lower_bound(
+                        m_placed.cbegin(), m_placed.cend(), key,
+                        [](const PlacedRow& placed, std::size_t hash) { return placed.hash < hash; });
+                    // Another id of the same hash is not this row.
+                    while (at != m_placed.cend() && at->hash == key
+                           && !QAnyStringView::equal(row->id, QUtf8StringView(placedId(*at))))
+                        ++at;
+                    if (at != m_placed.cend() && at->hash == key)
+                        located.emplace_back(&*at, row.get());
                     else
                         byId.push_back(row.get());
                 }
                 if (!located.empty()) {
-                    std::sort(located.begin(), located.end(),
-                              [](const auto& a, const auto& b) { return a.first < b.first; });
+                    std::sort(located.begin(), located.end(), [](const auto& a, const auto& b) {
+                        return a.first->rowid < b.first->rowid;
+                    });
                     sql::Statement renumber(db, kOrderNumberAtSql);
-                    for (const auto& [rowId, row] : located) {
-                        renumber.bind(1, row->orderNumber);
-                        renumber.bind(2, rowId);
-                        renumber.bind(3, row->id);
+                    for (const auto& [placed, row] : located) {
+                        renumber.bindInteger(1, row->orderNumber);
+                        renumber.bindInteger(2, placed->rowid);
+                        renumber.bindUtf8Unowned(3, placedId(*placed));
                         runBound(renumber);
                         if (sqlite3_changes(db.handle()) == 0)
                             byId.push_back(row);

@@ -8,6 +8,7 @@
 #include "store/rows/computation_row.h"
 #include "store/rows/rows_delta.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -85,12 +86,20 @@ public:
 private:
     AppDatabase& m_database;
     const Clock& m_clock;
-    // Where each row of the last loaded project sits in the table (the hash
-    // of its id and its rowid, by hash), so that a new order is written by
-    // rowid, in the table's own order. An entry gone stale (the row moved or
-    // vanished) is caught by the row id check, and that row is written by
-    // row id.
-    std::vector<std::pair<std::size_t, qint64>> m_rowIds;
+    // Where each row of the last loaded project sits in the table, by the
+    // hash of its id, so that a new order is written by rowid, in the
+    // table's own order. The ids are kept as the table holds them (UTF-8,
+    // one buffer): a new order binds 10 000 of them at once. An entry gone
+    // stale (the row moved or vanished) is caught by the row id check, and
+    // that row is written by row id.
+    struct PlacedRow {
+        std::size_t hash;
+        qint64 rowid;
+        qsizetype idStart;
+        qsizetype idSize;
+    };
+    std::vector<PlacedRow> m_placed;
+    QByteArray m_placedIds;
 };
 
 } // namespace qd

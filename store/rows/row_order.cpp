@@ -1,5 +1,7 @@
 #include "store/rows/row_order.h"
 
+#include "store/rows/prefetch.h"
+
 #include <QHash>
 #include <QStringView>
 
@@ -72,46 +74,62 @@ std::vector<qsizetype> positionsBy(const SharedRows& rows, KeyOf keyOf, Less les
 
 // The lower-cased texts of many rows, kept in one buffer: a sort of a large
 // project would otherwise allocate a copy per row. Plain ASCII texts are
-// lowered here; any other goes through QString::toLower.
+// lowered here, straight into the buffer; any other goes through
+// QString::toLower, whose result may be longer or shorter.
 class LoweredTexts {
 public:
     template <typename TextAt>
     LoweredTexts(qsizetype count, TextAt textAt)
     {
-        qsizetype chars = 0;
+        std::size_t chars = 0;
         for (qsizetype i = 0; i < count; ++i)
-            chars += textAt(i).size();
-        m_buffer.reserve(chars);
+            chars += std::size_t(textAt(i).size());
+        m_buffer.resize(chars);
         m_ends.reserve(std::size_t(count));
+        std::size_t end = 0;
         for (qsizetype i = 0; i < count; ++i) {
-            append(textAt(i));
-            m_ends.push_back(m_buffer.size());
+            if (i + 8 < count)
+                prefetch(textAt(i + 8).constData());
+            end = append(textAt(i), end);
+            m_ends.push_back(end);
         }
     }
 
     QStringView at(qsizetype i) const
     {
-        const qsizetype start = i == 0 ? 0 : m_ends[std::size_t(i - 1)];
-        return QStringView(m_buffer).mid(start, m_ends[std::size_t(i)] - start);
+        const std::size_t start = i == 0 ? 0 : m_ends[std::size_t(i - 1)];
+        return QStringView(m_buffer.data() + start, qsizetype(m_ends[std::size_t(i)] - start));
     }
 
 private:
-    void append(const QString& text)
+    // Writes the lowered text at `at`, where its own length is free;
+    // answers where it ends.
+    std::size_t append(const QString& text, std::size_t at)
     {
-        const bool ascii = std::all_of(text.cbegin(), text.cend(),
-                                       [](QChar c) { return c.unicode() < 0x80; });
-        if (!ascii) {
-            m_buffer.append(text.toLower());
-            return;
+        const char16_t* from = reinterpret_cast<const char16_t*>(text.constData());
+        char16_t* to = m_buffer.data() + at;
+        const auto size = std::size_t(text.size());
+        char16_t high = 0;
+        for (std::size_t k = 0; k < size; ++k) {
+            const char16_t u = from[k];
+            high |= u;
+            to[k] = u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
         }
-        for (const QChar c : text) {
-            const char16_t u = c.unicode();
-            m_buffer.append(QChar(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u));
+        if (high < 0x80)
+            return at + size;
+        const QString lowered = text.toLower();
+        const auto loweredSize = std::size_t(lowered.size());
+        if (loweredSize != size) {
+            // The rest of the buffer keeps exactly the room the later texts need.
+            m_buffer.resize(m_buffer.size() + loweredSize - size);
         }
+        std::copy_n(reinterpret_cast<const char16_t*>(lowered.constData()), loweredSize,
+                    m_buffer.data() + at);
+        return at + loweredSize;
     }
 
-    QString m_buffer;
-    std::vector<qsizetype> m_ends;
+    std::vector<char16_t> m_buffer;
+    std::vector<std::size_t> m_ends;
 };
 
 struct SectionKey {

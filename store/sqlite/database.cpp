@@ -131,6 +131,26 @@ void Statement::bind(int index, const Value& value)
         fail();
 }
 
+void Statement::bindInteger(int index, qint64 value)
+{
+    if (!m_stmt)
+        throw SqliteError(QStringLiteral("column index out of range"), SQLITE_RANGE);
+    if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
+        fail();
+}
+
+void Statement::bindUtf8Unowned(int index, QByteArrayView utf8)
+{
+    if (!m_stmt)
+        throw SqliteError(QStringLiteral("column index out of range"), SQLITE_RANGE);
+    // A null pointer would bind NULL; empty text must stay text.
+    static const char empty = 0;
+    if (sqlite3_bind_text64(m_stmt, index, utf8.isEmpty() ? &empty : utf8.data(),
+                            sqlite3_uint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8)
+        != SQLITE_OK)
+        fail();
+}
+
 void Statement::bindAll(const Params& params)
 {
     const int expected = m_stmt ? sqlite3_bind_parameter_count(m_stmt) : 0;
@@ -173,6 +193,12 @@ int Statement::columnCount() const
 QString Statement::columnName(int column) const
 {
     return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+}
+
+QByteArrayView Statement::columnUtf8(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return QByteArrayView(text, sqlite3_column_bytes(m_stmt, column));
 }
 
 Value Statement::column(int column) const

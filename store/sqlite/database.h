@@ -2,6 +2,7 @@
 
 #include "store/sqlite/value.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -71,6 +72,11 @@ public:
 
     void bind(int index, const Value& value);
     void bindAll(const Params& params);
+    // For statements run thousands of times in a row, without building a
+    // Value. The text is UTF-8 and is not copied: it must stay as it is
+    // until the parameter is bound again or the statement is gone.
+    void bindInteger(int index, qint64 value);
+    void bindUtf8Unowned(int index, QByteArrayView utf8);
 
     // Runs to the next row; false when the statement is done.
     bool step();
@@ -80,6 +86,8 @@ public:
     int columnCount() const;
     QString columnName(int column) const;
     Value column(int column) const;
+    // The column's text as SQLite holds it, valid until the next step.
+    QByteArrayView columnUtf8(int column) const;
     // The current row as a column map.
     Row row() const;
 

@@ -538,6 +538,30 @@ private slots:
         QCOMPARE(f.storedRow("b").orderNumber, 3);
         QCOMPARE(f.storedRow("x").orderNumber, 7);
     }
+
+    // The ids the load kept are compared with the rows' own: a row stored
+    // after the load, or one whose id is not plain ASCII, gets its own
+    // number and gives it to no other row.
+    void newOrderWritesRowsTheLoadDidNotSee()
+    {
+        RowsFixture f;
+        const QString accented = QStringLiteral("\u00e9tage-\u0130");
+        f.store(makeRow("a", "p1", 1));
+        f.store(makeRow(accented, "p1", 2));
+        f.store(makeRow("x", "p2", 7));
+        const QList<ComputationRow> loaded = f.repository().loadByProject("p1");
+        QCOMPARE(loaded.size(), 2);
+        const ComputationRow later = makeRow("d", "p1", 3);
+        f.store(later);
+
+        f.repository().storeOrderChanges(renumberedOrder(
+            {makeRowRef(later), makeRowRef(loaded.at(1)), makeRowRef(loaded.at(0))}));
+        QCOMPARE(f.liveIds("p1"), (QStringList{"d", accented, "a"}));
+        QCOMPARE(f.storedRow("d").orderNumber, 1);
+        QCOMPARE(f.storedRow(accented).orderNumber, 2);
+        QCOMPARE(f.storedRow("a").orderNumber, 3);
+        QCOMPARE(f.storedRow("x").orderNumber, 7);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRowsRepository)
