@@ -6,12 +6,11 @@
 #include "store/records/record_format.h"
 #include "store/records/stored_time.h"
 #include "store/rows/computation_row_record.h"
+#include "store/rows/prefetch.h"
 
-#include <QAnyStringView>
 #include <QByteArrayView>
 #include <QHash>
 #include <QSet>
-#include <QUtf8StringView>
 
 #include <sqlite3.h>
 
@@ -330,7 +329,11 @@ QList<ComputationRow> SqliteComputationRowsRepository::loadByProject(const QStri
                 idColumn = i;
         }
         QList<ComputationRow> rows;
-        m_placed.clear();
+        struct Loaded {
+            PlacedRow place;
+            QString id;
+        };
+        std::vector<Loaded> loaded;
         m_placedIds.clear();
         while (statement.step()) {
             std::optional<ComputationRowRecord> record;
@@ -339,15 +342,26 @@ QList<ComputationRow> SqliteComputationRowsRepository::loadByProject(const QStri
             rows.append(record ? record->toRow()
                                : ComputationRowRecord::fromMap(statement.row()).toRow());
             const auto at = statement.column(rowIdColumn).integer();
-            if (at && idColumn >= 0) {
+            // An empty id has no text of its own to be known by.
+            if (at && idColumn >= 0 && !rows.last().id.isEmpty()) {
                 const QByteArrayView id = statement.columnUtf8(idColumn);
-                m_placed.push_back({qHash(rows.last().id), *at, m_placedIds.size(), id.size()});
+                loaded.push_back({{*at, m_placedIds.size(), id.size()}, rows.last().id});
                 m_placedIds.append(id);
             }
         }
-        std::sort(m_placed.begin(), m_placed.end(), [](const PlacedRow& a, const PlacedRow& b) {
-            return a.hash < b.hash;
-        });
+        std::sort(loaded.begin(), loaded.end(),
+                  [](const Loaded& a, const Loaded& b) { return a.place.rowid < b.place.rowid; });
+        m_placed.clear();
+        m_placed.reserve(loaded.size());
+        m_placedAt.clear();
+        m_placedAt.reserve(qsizetype(loaded.size()));
+        m_placedIdTexts.clear();
+        m_placedIdTexts.reserve(qsizetype(loaded.size()));
+        for (const Loaded& row : loaded) {
+            m_placedAt.insert(row.id.constData(), qsizetype(m_placed.size()));
+            m_placed.push_back(row.place);
+            m_placedIdTexts.append(row.id);
+        }
         return rows;
     });
 }
@@ -556,40 +570,36 @@ void SqliteComputationRowsRepository::storeOrderChanges(const OrderDelta& given)
             if (!delta.renumbered.empty()) {
                 // A new order touches rows all over the table: in rowid
                 // order each page of the table is visited once, and a known
-                // rowid skips the search by row id.
-                std::vector<std::pair<const PlacedRow*, const ComputationRow*>> located;
+                // rowid skips the search by row id. Each row found goes to
+                // its place's slot, and the slots are in rowid order.
+                std::vector<const ComputationRow*> inTableOrder(m_placed.size());
                 std::vector<const ComputationRow*> byId;
-                located.reserve(delta.renumbered.size());
-                const auto placedId = [this](const PlacedRow& placed) {
-                    return QByteArrayView(m_placedIds).sliced(placed.idStart, placed.idSize);
-                };
-                for (const RowRef& row : delta.renumbered) {
-                    const std::size_t key = qHash(row->id);
-                    auto at = std::lower_bound(
-                        m_placed.cbegin(), m_placed.cend(), key,
-                        [](const PlacedRow& placed, std::size_t hash) { return placed.hash < hash; });
-                    // Another id of the same hash is not this row.
-                    while (at != m_placed.cend() && at->hash == key
-                           && !QAnyStringView::equal(row->id, QUtf8StringView(placedId(*at))))
-                        ++at;
-                    if (at != m_placed.cend() && at->hash == key)
-                        located.emplace_back(&*at, row.get());
+                const std::size_t count = delta.renumbered.size();
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (i + 8 < count)
+                        prefetch(delta.renumbered[i + 8].get());
+                    const ComputationRow* row = delta.renumbered[i].get();
+                    const auto at = m_placedAt.constFind(row->id.constData());
+                    if (at != m_placedAt.constEnd() && !inTableOrder[std::size_t(*at)])
+                        inTableOrder[std::size_t(*at)] = row;
                     else
-                        byId.push_back(row.get());
+                        byId.push_back(row);
                 }
-                if (!located.empty()) {
-                    std::sort(located.begin(), located.end(), [](const auto& a, const auto& b) {
-                        return a.first->rowid < b.first->rowid;
-                    });
-                    sql::Statement renumber(db, kOrderNumberAtSql);
-                    for (const auto& [placed, row] : located) {
-                        renumber.bindInteger(1, row->orderNumber);
-                        renumber.bindInteger(2, placed->rowid);
-                        renumber.bindUtf8Unowned(3, placedId(*placed));
-                        runBound(renumber);
-                        if (sqlite3_changes(db.handle()) == 0)
-                            byId.push_back(row);
-                    }
+                std::optional<sql::Statement> renumber;
+                for (std::size_t at = 0; at < inTableOrder.size(); ++at) {
+                    const ComputationRow* row = inTableOrder[at];
+                    if (!row)
+                        continue;
+                    if (!renumber)
+                        renumber.emplace(db, kOrderNumberAtSql);
+                    const PlacedRow& placed = m_placed[at];
+                    renumber->bindInteger(1, row->orderNumber);
+                    renumber->bindInteger(2, placed.rowid);
+                    renumber->bindUtf8Unowned(
+                        3, QByteArrayView(m_placedIds).sliced(placed.idStart, placed.idSize));
+                    runBound(*renumber);
+                    if (sqlite3_changes(db.handle()) == 0)
+                        byId.push_back(row);
                 }
                 if (!byId.empty()) {
                     // In key order, each page of the row id index is visited once.

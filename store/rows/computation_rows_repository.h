@@ -86,19 +86,22 @@ public:
 private:
     AppDatabase& m_database;
     const Clock& m_clock;
-    // Where each row of the last loaded project sits in the table, by the
-    // hash of its id, so that a new order is written by rowid, in the
-    // table's own order. The ids are kept as the table holds them (UTF-8,
-    // one buffer): a new order binds 10 000 of them at once. An entry gone
-    // stale (the row moved or vanished) is caught by the row id check, and
-    // that row is written by row id.
+    // Where each row of the last loaded project sits in the table, so that
+    // a new order is written by rowid, in the table's own order. A row is
+    // found by its id's text as loaded (the pointer; the texts are kept here,
+    // so a pointer that matches is the same unchanged text, shared by every
+    // copy of the row), without reading or hashing 10 000 ids. The ids are
+    // kept as the table holds them too (UTF-8, one buffer) for binding. An
+    // entry gone stale (the row moved or vanished) is caught by the row id
+    // check, and that row is written by row id, as is any row not found.
     struct PlacedRow {
-        std::size_t hash;
         qint64 rowid;
         qsizetype idStart;
         qsizetype idSize;
     };
-    std::vector<PlacedRow> m_placed;
+    std::vector<PlacedRow> m_placed; // by rowid
+    QHash<const QChar*, qsizetype> m_placedAt;
+    QStringList m_placedIdTexts;
     QByteArray m_placedIds;
 };
 
