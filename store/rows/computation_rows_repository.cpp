@@ -387,11 +387,12 @@ int SqliteComputationRowsRepository::nextOrderNumber(const QString& projectId)
 {
     return storing("Failed to get next order number", [&] {
         // Read straight from the statement: this runs on every add.
-        sql::Statement statement(m_database.database(), kNextOrderNumberSql);
+        sql::Statement& statement = m_database.database().prepared(kNextOrderNumberSql);
         statement.bindAll({projectId});
         sql::Row row;
         if (statement.step())
             row.insert(QStringLiteral("max_order"), statement.column(0));
+        statement.reset();
         const ColumnReader read(row, kRowsTable);
         if (row.value(QStringLiteral("max_order")).isNull())
             return 1;
@@ -406,16 +407,14 @@ int SqliteComputationRowsRepository::nextOrderNumber(const QString& projectId)
 void SqliteComputationRowsRepository::insert(const ComputationRow& row)
 {
     storing("Failed to insert computation row", [&] {
-        sql::Statement statement(m_database.database(), insertRowSql());
-        run(statement, columnValues(row));
+        run(m_database.database().prepared(insertRowSql()), columnValues(row));
     });
 }
 
 void SqliteComputationRowsRepository::update(const ComputationRow& row)
 {
     storing("Failed to update computation row", [&] {
-        sql::Statement statement(m_database.database(), updateRowSql());
-        run(statement, columnValues(row) << row.id);
+        run(m_database.database().prepared(updateRowSql()), columnValues(row) << row.id);
     });
 }
 

@@ -185,6 +185,12 @@ void Statement::reset()
         sqlite3_reset(m_stmt);
 }
 
+void Statement::clearBindings()
+{
+    if (m_stmt)
+        sqlite3_clear_bindings(m_stmt);
+}
+
 int Statement::columnCount() const
 {
     return m_stmt ? sqlite3_column_count(m_stmt) : 0;
@@ -261,8 +267,26 @@ Database::~Database()
     close();
 }
 
+Statement& Database::prepared(const QString& sql)
+{
+    std::unique_ptr<Statement>& statement = m_prepared[sql];
+    if (!statement) {
+        try {
+            statement = std::make_unique<Statement>(*this, sql);
+        } catch (...) {
+            m_prepared.erase(sql);
+            throw;
+        }
+    }
+    // A failed step resets its statement; one abandoned halfway is reset here.
+    statement->reset();
+    statement->clearBindings();
+    return *statement;
+}
+
 void Database::close()
 {
+    m_prepared.clear();
     if (m_db) {
         // Statements are finalised by their owners; close_v2 waits for any
         // left rather than failing.

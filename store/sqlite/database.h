@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <unordered_map>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -82,6 +83,8 @@ public:
     bool step();
     // Ready to step again with the same bindings (clear them with bindAll).
     void reset();
+    // Every parameter back to NULL.
+    void clearBindings();
 
     int columnCount() const;
     QString columnName(int column) const;
@@ -121,6 +124,13 @@ public:
     // Runs several constant statements separated by ";" (schema scripts).
     // Takes no parameters, so it must never carry a value from outside.
     void execScript(const QString& sql);
+
+    // The connection's own prepared statement for this SQL, prepared on
+    // first use and kept until the connection closes: for statements run on
+    // every edit, where preparing costs more than running. It comes reset,
+    // with no bindings; the caller runs it to its end (or resets it) before
+    // anything else may ask for the same SQL.
+    Statement& prepared(const QString& sql);
 
     std::vector<Row> query(const QString& sql, const Params& params = {});
     // The first column of the first row, or null when there is no row.
@@ -163,6 +173,7 @@ private:
 
     sqlite3* m_db = nullptr;
     QString m_path;
+    std::unordered_map<QString, std::unique_ptr<Statement>> m_prepared;
 };
 
 // A transaction that rolls back when it goes out of scope uncommitted (also

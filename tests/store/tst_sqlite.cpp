@@ -171,6 +171,48 @@ private Q_SLOTS:
         QVERIFY(errorOf([&] { db->exec(QStringLiteral("SELECT 1")); }).contains(QStringLiteral("closed")));
     }
 
+    // A kept statement comes back from the start, without the values bound
+    // last time; SQL that does not prepare is not kept; closing the
+    // connection drops the kept statements with it.
+    void preparedStatementsAreKeptAndReset()
+    {
+        const QString path = m_tmp.filePath(QStringLiteral("prepared.db"));
+        auto db = Database::open(path);
+        db->execScript(QStringLiteral("CREATE TABLE t (a); INSERT INTO t VALUES (1); "
+                                      "INSERT INTO t VALUES (2)"));
+        const QString rows = QStringLiteral("SELECT a FROM t ORDER BY a");
+        Statement& first = db->prepared(rows);
+        QVERIFY(first.step());
+        QCOMPARE(first.column(0), Value(qint64(1)));
+        // Left halfway: asked again, it starts over.
+        Statement& again = db->prepared(rows);
+        QCOMPARE(&again, &first);
+        QVERIFY(again.step());
+        QCOMPARE(again.column(0), Value(qint64(1)));
+
+        const QString echo = QStringLiteral("SELECT ?");
+        Statement& bound = db->prepared(echo);
+        bound.bindAll({QStringLiteral("kept?")});
+        QVERIFY(bound.step());
+        QCOMPARE(bound.column(0), Value(QStringLiteral("kept?")));
+        Statement& unbound = db->prepared(echo);
+        QVERIFY(unbound.step());
+        QVERIFY(unbound.column(0).isNull());
+
+        const QString broken = QStringLiteral("SELECT FROM nowhere");
+        QVERIFY(errorOf([&] { db->prepared(broken); }).contains(QStringLiteral("syntax error")));
+        QVERIFY(errorOf([&] { db->prepared(broken); }).contains(QStringLiteral("syntax error")));
+
+        // The read left open by the first statement would keep a writer out.
+        db->prepared(rows).step();
+        db->close();
+        auto other = Database::open(path);
+        Transaction write(*other, Transaction::Mode::Exclusive);
+        other->exec(QStringLiteral("INSERT INTO t VALUES (3)"));
+        write.commit();
+        QCOMPARE(other->queryValue(QStringLiteral("SELECT COUNT(*) FROM t")), Value(qint64(3)));
+    }
+
     void insertConflictsAndUpdate()
     {
         auto db = freshDatabase();
