@@ -7,6 +7,7 @@
 #include "store/current_project.h"
 #include "store/rows/computation_rows_gateway.h"
 #include "store/rows/is_other_id.h"
+#include "store/rows/prefetch.h"
 #include "store/rows/row_order.h"
 #include "store/rows/rows_history.h"
 #include "store/templates/project_templates.h"
@@ -45,6 +46,13 @@ void moveToPositions(QList<ComputationRow>& rows, const std::vector<qsizetype>& 
                 std::memcpy(bytes(at), held, sizeof(ComputationRow));
                 break;
             }
+            // The cycle visits rows all over the list: the row a few steps
+            // on is asked for now.
+            std::size_t ahead = from;
+            for (int step = 0; step < 3; ++step)
+                ahead = std::size_t(positions[ahead]);
+            for (std::size_t line = 0; line < sizeof(ComputationRow); line += 64)
+                prefetch(static_cast<const char*>(bytes(ahead)) + line);
             std::memcpy(bytes(at), bytes(from), sizeof(ComputationRow));
             at = from;
         }
