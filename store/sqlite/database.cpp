@@ -158,8 +158,7 @@ void Statement::bindAll(const Params& params)
         throw SqliteError(QStringLiteral("%1 parameters given, %2 expected")
                               .arg(params.size()).arg(expected),
                           SQLITE_RANGE);
-    if (m_stmt)
-        sqlite3_clear_bindings(m_stmt);
+    clearBindings();
     for (int i = 0; i < params.size(); ++i)
         bind(i + 1, params.at(i));
 }
@@ -288,8 +287,8 @@ void Database::close()
 {
     m_prepared.clear();
     if (m_db) {
-        // Statements are finalised by their owners; close_v2 waits for any
-        // left rather than failing.
+        // The kept statements are finalised above, the others by their
+        // owners; close_v2 waits for any left rather than failing.
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }

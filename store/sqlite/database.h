@@ -7,8 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
-#include <unordered_map>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
