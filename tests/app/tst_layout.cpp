@@ -1,0 +1,444 @@
+// Every page, panel and dialog of the application, on a real database with a
+// project of realistic rows, at the window sizes people have, in both
+// themes: nothing squeezed, nothing drawn over another field, nothing cut by
+// its parent or its window, and from 1280 px on no button text cut.
+//
+// A new screen is added to the table in screens(). With QD_LAYOUT_SHOTS set
+// to a folder, each case also saves a picture of its window there.
+
+#include "app/composition.h"
+#include "app/pages.h"
+#include "boq/grid.h"
+#include "boq/grid_hooks.h"
+#include "boq/row_editor.h"
+#include "boq/row_template_commands.h"
+#include "core/app/app_theme.h"
+#include "core/app_container.h"
+#include "core/clock.h"
+#include "core/platform/known_folders.h"
+#include "core/platform/secret_store.h"
+#include "core/translations.h"
+#include "core/ui/navigator.h"
+#include "core/ui/overlay_dialog.h"
+#include "core/ui/page_route.h"
+#include "documents/boq_import_dialog.h"
+#include "followup/contract_dialogs.h"
+#include "followup/sal_panel.h"
+#include "pricing/article_editor.h"
+#include "pricing/margin_tax_bar.h"
+#include "pricing/project_summary_panel.h"
+#include "projects/home_screen.h"
+#include "projects/project_dialogs.h"
+#include "projects/project_pages.h"
+#include "projects/signature_capture.h"
+#include "projects/workspace_actions.h"
+#include "projects/workspace_state.h"
+#include "store/drafts/config_draft_service.h"
+#include "store/project/project_config_notifier.h"
+#include "store/project/user_scope.h"
+#include "store/records/project_config.h"
+#include "store/rows/computation_rows_notifier.h"
+#include "store/rows/computation_rows_repository.h"
+#include "tests/support/layout_faults.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace qd;
+
+namespace {
+
+const QString kProject = QStringLiteral("tour-project");
+
+struct Size {
+    const char* name;
+    int width;
+    int height;
+};
+constexpr Size kSizes[] = {{"1280x720", 1280, 720}, {"1400x900", 1400, 900}, {"800x900", 800, 900}, {"500x900", 500, 900}};
+
+// Descriptions as people write them: long, accented, with ";" and "&".
+const char* const kDescriptions[] = {
+    "Fourniture et pose de cloisons en plaques de plâtre BA13 sur ossature métallique, y compris bandes et enduits",
+    "Démolition de maçonnerie existante & évacuation des gravats en décharge agréée",
+    "Béton armé pour semelles filantes ; dosage 350 kg/m³, coffrage et ferraillage compris",
+    "Peinture acrylique mate sur murs intérieurs, deux couches après impression",
+    "Carrelage grès cérame 60x60 posé collé, plinthes assorties et joints époxy",
+    "Mur",
+    "Étanchéité de toiture-terrasse par membrane bitumineuse bicouche avec relevés",
+    "Menuiserie extérieure aluminium à rupture de pont thermique, double vitrage 4/16/4",
+};
+
+ComputationRow tourRow(int i, bool executed)
+{
+    ComputationRow row;
+    row.id = QStringLiteral("%1-%2").arg(executed ? QStringLiteral("exec") : QStringLiteral("row")).arg(i);
+    row.projectId = kProject;
+    row.orderNumber = i + 1;
+    row.description = QString::fromUtf8(kDescriptions[i % std::size(kDescriptions)]);
+    row.category = kCategoryTypes[std::size_t(i % kCategoryTypes.size())];
+    row.sectionName = storedKey(kItemCategories[std::size_t(i % 6)]);
+    row.unitPrice = 1234.5 + 17 * i;
+    row.rowUnitType = UnitType::m2;
+    row.laborPercent = 35;
+    row.materialPercent = 55;
+    row.overheadPercent = 10;
+    row.notes = QStringLiteral("Prévoir l'accès par la cour ; vérifier les réseaux existants avant démolition.");
+    if (i % 3 == 0)
+        row.customNote = QStringLiteral("Selon plan A-102, indice C");
+    for (int l = 0; l < 3; ++l)
+        row.measureLines.append(MeasureLine{.count = double(l + 1),
+                                            .length = 12.45 + l,
+                                            .width = 0.2,
+                                            .height = 2.75,
+                                            .label = QStringLiteral("Façade nord, niveau %1").arg(l)});
+    row.isAccounting = executed;
+    if (executed)
+        row.measurementDate = QDateTime(QDate(2025, 3, 1 + i % 20), QTime(9, 0));
+    return row;
+}
+
+} // namespace
+
+class TestLayout : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<AppContainer> m_c;
+    std::unique_ptr<QWidget> m_window;
+    ui::Navigator* m_nav = nullptr;
+    ConfigDraft m_draft;
+    // Dialog flows started by a case, kept until their dialog is closed.
+    std::vector<std::shared_ptr<void>> m_flows;
+
+    template <typename T>
+    void keep(QCoro::Task<T>&& task)
+    {
+        m_flows.push_back(std::make_shared<QCoro::Task<T>>(std::move(task)));
+    }
+
+    static bool waitFor(const std::function<bool()>& done, int ms = 5000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qWait(10);
+        }
+        return true;
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    AppContainer& c() { return *m_c; }
+    const Translations& t() { return c().get<TranslationsProvider>().state(); }
+    QWidget* top() { return m_nav->topPage(); }
+
+    void showPage(const ui::PageBuilder& builder)
+    {
+        m_nav->pushAndRemoveAll(ui::AppPageRoute{builder});
+        settle();
+    }
+
+    QWidget* openWorkspace(WorkspaceOpening opening = {})
+    {
+        moduleSelection(c()).clear();
+        AppContainer* container = m_c.get();
+        showPage([container, opening] { return container->get<ProjectPages>().workspace(opening); });
+        if (!waitFor([this] { return !c().get<ComputationRowsNotifier>().state().loading; }))
+            return nullptr;
+        settle();
+        return top();
+    }
+
+    QWidget* openModule(ModuleType module)
+    {
+        QWidget* page = openWorkspace();
+        moduleSelection(c()).toggle(module);
+        settle();
+        return page;
+    }
+
+    // The dialog now over the window, or the window when none is.
+    QWidget* dialogOrWindow()
+    {
+        settle();
+        const QList<ui::OverlayDialog*> dialogs = m_window->findChildren<ui::OverlayDialog*>();
+        for (ui::OverlayDialog* d : dialogs)
+            if (d->isVisible() && !d->isFinished())
+                return d->content();
+        return nullptr;
+    }
+
+    using Opener = std::function<QWidget*(TestLayout&)>;
+    struct Screen {
+        const char* name;
+        Opener open;
+    };
+
+    static QList<Screen> screens()
+    {
+        return {
+            {"home", [](TestLayout& s) { s.showPage(homePageBuilder(s.c())); return s.m_window.get(); }},
+            {"dashboard", [](TestLayout& s) { s.showPage(s.c().get<HomePages>().dashboard); return s.m_window.get(); }},
+            {"history", [](TestLayout& s) { s.showPage(s.c().get<HomePages>().history); return s.m_window.get(); }},
+            {"recycleBin", [](TestLayout& s) { s.showPage(s.c().get<HomePages>().recycleBin); return s.m_window.get(); }},
+            {"settings", [](TestLayout& s) { s.showPage(s.c().get<HomePages>().settings); return s.m_window.get(); }},
+            {"dataForm",
+             [](TestLayout& s) {
+                 const ConfigDraft draft = s.m_draft;
+                 AppContainer* c = s.m_c.get();
+                 s.showPage([c, draft] { return c->get<ProjectPages>().dataForm(draft); });
+                 return s.m_window.get();
+             }},
+            {"workspace", [](TestLayout& s) { s.openWorkspace(); return s.m_window.get(); }},
+            {"workspaceReadOnly",
+             [](TestLayout& s) {
+                 s.openWorkspace({true, ProjectTab::workspace, true});
+                 return s.m_window.get();
+             }},
+            {"moduleBook", [](TestLayout& s) { s.openModule(ModuleType::libretto); return s.m_window.get(); }},
+            {"moduleStatements", [](TestLayout& s) { s.openModule(ModuleType::sal); return s.m_window.get(); }},
+            {"moduleVariants", [](TestLayout& s) { s.openModule(ModuleType::variants); return s.m_window.get(); }},
+            {"moduleEconomicSummary",
+             [](TestLayout& s) { s.openModule(ModuleType::quadroEconomico); return s.m_window.get(); }},
+            {"modulePriceRevisions",
+             [](TestLayout& s) { s.openModule(ModuleType::priceRevision); return s.m_window.get(); }},
+            {"modulePriceAnalysis",
+             [](TestLayout& s) { s.openModule(ModuleType::priceAnalysis); return s.m_window.get(); }},
+            {"priceList",
+             [](TestLayout& s) -> QWidget* {
+                 QWidget* page = s.openWorkspace();
+                 auto* tab = page->findChild<QAbstractButton*>(QStringLiteral("viewTab_priceList"));
+                 if (!tab)
+                     return nullptr;
+                 tab->click();
+                 s.settle();
+                 QTest::qWait(400);
+                 // The panel slides over the grid by design: it is judged on its own.
+                 return page->findChild<QWidget*>(QStringLiteral("workspacePriceListPanel"));
+             }},
+            {"summary",
+             [](TestLayout& s) {
+                 QWidget* page = s.openWorkspace();
+                 gridCommandHooks(s.c()).openProjectSummary(page, s.c());
+                 s.settle();
+                 return s.m_window.get();
+             }},
+            {"exportPreview",
+             [](TestLayout& s) -> QWidget* {
+                 QWidget* page = s.openWorkspace();
+                 s.keep(openWorkspaceExportPreview(page, s.c()));
+                 if (!s.waitFor([&s, page] { return s.top() != page; }, 10000))
+                     return nullptr;
+                 QTest::qWait(300);
+                 s.settle();
+                 return s.m_window.get();
+             }},
+            // Dialogs: the content of the dialog over the workspace.
+            {"articleEditor",
+             [](TestLayout& s) {
+                 QWidget* page = s.openWorkspace();
+                 CatalogItem item;
+                 item.name = QStringLiteral("Enduit de façade hydraulique & finition grattée");
+                 s.keep(showArticleEditor(page, item, true, CurrencyType::eur, s.t()));
+                 return s.dialogOrWindow();
+             }},
+            {"marginTaxDialog",
+             [](TestLayout& s) {
+                 QWidget* page = s.openWorkspace();
+                 s.keep(showMarginTaxDialog(page, s.c().get<TranslationsProvider>(), 12.5, 4));
+                 return s.dialogOrWindow();
+             }},
+            {"saveTemplateDialog",
+             [](TestLayout& s) {
+                 QWidget* page = s.openWorkspace();
+                 s.keep(showSaveTemplateDialog(page, s.t()));
+                 return s.dialogOrWindow();
+             }},
+            {"importDialog",
+             [](TestLayout& s) {
+                 QWidget* page = s.openWorkspace();
+                 s.keep(showBoqImportDialog(s.c(), page));
+                 return s.dialogOrWindow();
+             }},
+            {"statementDialog",
+             [](TestLayout& s) {
+                 QWidget* page = s.openWorkspace();
+                 QList<ComputationRow> rows;
+                 for (int i = 0; i < 6; ++i)
+                     rows << tourRow(i, true);
+                 s.keep(showSalPeriodDialog(page, s.t(), CurrencyType::eur, rows, 48213.75,
+                                            QDateTime(QDate(2025, 4, 30), QTime(12, 0))));
+                 return s.dialogOrWindow();
+             }},
+            {"newPriceDialog",
+             [](TestLayout& s) {
+                 QWidget* page = s.openWorkspace();
+                 s.keep(showNewPriceDialog(page, s.t(), CurrencyType::eur));
+                 return s.dialogOrWindow();
+             }},
+            {"addRevisionDialog",
+             [](TestLayout& s) {
+                 QWidget* page = s.openWorkspace();
+                 s.keep(showAddRevisionDialog(page, s.t(), CurrencyType::eur));
+                 return s.dialogOrWindow();
+             }},
+            {"economicSummaryDialog",
+             [](TestLayout& s) {
+                 QWidget* page = s.openWorkspace();
+                 s.keep(showEconomicSummarySettingsDialog(page, s.t(), CurrencyType::eur, EconomicSummary{}));
+                 return s.dialogOrWindow();
+             }},
+            {"confirmDialog",
+             [](TestLayout& s) {
+                 QWidget* page = s.openWorkspace();
+                 s.keep(DeleteProjectDialog::ask(page, s.t()));
+                 return s.dialogOrWindow();
+             }},
+            {"duplicateDialog",
+             [](TestLayout& s) {
+                 QWidget* page = s.openWorkspace();
+                 s.keep(DuplicateProjectDialog::ask(page, s.t()));
+                 return s.dialogOrWindow();
+             }},
+            {"attachmentKindDialog",
+             [](TestLayout& s) {
+                 QWidget* page = s.openWorkspace();
+                 s.keep(EmailAttachmentTypeDialog::ask(page, s.t()));
+                 return s.dialogOrWindow();
+             }},
+            {"signatureDialog",
+             [](TestLayout& s) {
+                 QWidget* page = s.openWorkspace();
+                 SignatureTexts texts;
+                 texts.title = QStringLiteral("Signature du client");
+                 s.keep(showSignatureDialog(page, texts));
+                 return s.dialogOrWindow();
+             }},
+        };
+    }
+
+    void closeDialogs()
+    {
+        for (ui::OverlayDialog* d : m_window->findChildren<ui::OverlayDialog*>())
+            if (!d->isFinished())
+                d->finish(QVariant());
+        settle();
+        m_flows.clear();
+        settle();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        ui::setAnimationSpeedFactor(0.0);
+        m_c = std::make_unique<AppContainer>();
+        composeContainer(*m_c);
+        m_c->set<KnownFolders>(std::make_unique<FixedKnownFolders>(
+            m_dir.filePath("Documents"), m_dir.filePath("Downloads"), m_dir.filePath("AppData")));
+        m_c->set<Clock>(std::make_unique<FakeClock>());
+        m_c->set<SecretStore>(std::make_unique<MemorySecretStore>());
+        QDir().mkpath(m_dir.filePath("Documents"));
+        c().get<LanguageNotifier>().setLanguage(LanguageType::fr);
+
+        // The project, as the data form leaves it, with its rows measured.
+        auto drafts = userScoped<ConfigDraftService>(c());
+        QVERIFY(drafts);
+        m_draft = newConfigDraft(kProject, drafts->userId(), CurrencyType::eur, c().get<Clock>().now());
+        m_draft.lastStep = QStringLiteral("metrics");
+        m_draft.clientType = ClientType::legal;
+        m_draft.clientName = QStringLiteral("Dupont & Fils");
+        m_draft.companyName = QStringLiteral("Société Immobilière du Vieux-Port & Associés");
+        m_draft.country = QStringLiteral("France");
+        m_draft.city = QStringLiteral("Aix-en-Provence");
+        m_draft.projectRef = QStringLiteral("2025-031 Réhabilitation");
+        m_draft.technicianName = QStringLiteral("Marie-Hélène");
+        m_draft.technicianTitle = QStringLiteral("Économiste de la construction");
+        m_draft.hourlyRate = 45;
+        QVERIFY(drafts->saveDraft(m_draft));
+        auto& repository = c().get<ComputationRowsRepository>();
+        for (int i = 0; i < 60; ++i)
+            repository.insert(tourRow(i, false));
+        for (int i = 0; i < 8; ++i) {
+            ComputationRow executed = tourRow(i, true);
+            executed.orderNumber = 61 + i;
+            repository.insert(executed);
+        }
+        c().get<ProjectConfigNotifier>().save(ProjectConfig::fromDraft(m_draft));
+        QTRY_VERIFY_WITH_TIMEOUT(!c().get<ComputationRowsNotifier>().state().loading, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(c().get<ComputationRowsNotifier>().state().rows.size(), 68, 5000);
+
+        m_window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(m_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_nav = new ui::Navigator(m_window.get());
+        layout->addWidget(m_nav);
+        m_window->resize(1280, 720);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanupTestCase()
+    {
+        closeDialogs();
+        m_window.reset();
+        m_c.reset();
+    }
+
+    void cleanup() { closeDialogs(); }
+
+    void screenHoldsAtEverySize_data()
+    {
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("dark");
+        const QList<Screen> all = screens();
+        for (int i = 0; i < all.size(); ++i)
+            for (const Size& size : kSizes)
+                for (bool dark : {false, true})
+                    QTest::addRow("%s %s %s", all[i].name, size.name, dark ? "dark" : "light")
+                        << i << size.width << size.height << dark;
+    }
+
+    void screenHoldsAtEverySize()
+    {
+        QFETCH(int, screen);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, dark);
+        applyAppTheme(dark);
+        m_window->resize(width, height);
+        settle();
+        const Screen s = screens().at(screen);
+        QWidget* root = s.open(*this);
+        QVERIFY2(root, "the screen did not open");
+        settle();
+        const QStringList faults = test::layoutFaults(root, {.buttonTexts = width >= 1280});
+        if (const QByteArray shots = qgetenv("QD_LAYOUT_SHOTS"); !shots.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(shots));
+            m_window->grab().save(QStringLiteral("%1/%2_%3x%4_%5.png")
+                                      .arg(QString::fromLocal8Bit(shots), QString::fromLatin1(s.name))
+                                      .arg(width)
+                                      .arg(height)
+                                      .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n  ") + faults.join(QStringLiteral("\n  "))));
+    }
+};
+
+QTEST_MAIN(TestLayout)
+#include "tst_layout.moc"

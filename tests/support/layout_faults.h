@@ -1,0 +1,247 @@
+#pragma once
+
+// The check that a screen holds at the window size it is shown at: nothing
+// squeezed below what it needs, nothing drawn over another field, nothing
+// cut by its parent, and, on wide windows, no button whose text is cut.
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStringList>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QWidget>
+
+namespace qd::test {
+
+namespace layout {
+
+// A field the user reads or fills in: these must neither overlap nor be
+// squeezed.
+inline bool isField(const QWidget* w)
+{
+    return qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w)
+        || qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w)
+        || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QTextEdit*>(w)
+        || qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QProgressBar*>(w)
+        || qobject_cast<const QTabBar*>(w);
+}
+
+// Parts a composite widget draws inside itself (a line edit's clear button,
+// a combo box's editor, a spin box's field): judged with their owner.
+inline bool isInnerPart(const QWidget* w)
+{
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (qobject_cast<const QLineEdit*>(p) || qobject_cast<const QComboBox*>(p)
+            || qobject_cast<const QAbstractSpinBox*>(p) || qobject_cast<const QTabBar*>(p)
+            || qobject_cast<const QScrollBar*>(p))
+            return true;
+        if (qobject_cast<const QAbstractScrollArea*>(p) && !qobject_cast<const QTextEdit*>(p)
+            && !qobject_cast<const QPlainTextEdit*>(p))
+            return false;
+    }
+    return false;
+}
+
+// The scroll bars and corner of a scroll area are placed by it, not by a layout.
+inline bool isScrollAreaChrome(const QWidget* w)
+{
+    const QWidget* p = w->parentWidget();
+    if (!p)
+        return false;
+    if (qobject_cast<const QScrollBar*>(w))
+        return true;
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
+    return area && p != area->viewport() && (p->findChild<QScrollBar*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+inline bool isViewport(const QWidget* w)
+{
+    const auto* area = w ? qobject_cast<const QAbstractScrollArea*>(w->parentWidget()) : nullptr;
+    return area && area->viewport() == w;
+}
+
+// Scrolled content may lie beyond the window; its scroll area does not.
+inline bool isAncestorViewportContent(const QWidget* w)
+{
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (isViewport(p))
+            return true;
+    return false;
+}
+
+// The widget's own size needs, as a layout gives them (policy-aware).
+inline QSize neededSize(const QWidget* w)
+{
+    const QSizePolicy policy = w->sizePolicy();
+    const QSize hint = w->sizeHint();
+    const QSize minHint = w->minimumSizeHint();
+    QSize s(0, 0);
+    if (policy.horizontalPolicy() != QSizePolicy::Ignored)
+        s.setWidth(policy.horizontalPolicy() & QSizePolicy::ShrinkFlag ? minHint.width()
+                                                                        : std::max(hint.width(), minHint.width()));
+    if (policy.verticalPolicy() != QSizePolicy::Ignored)
+        s.setHeight(policy.verticalPolicy() & QSizePolicy::ShrinkFlag ? minHint.height()
+                                                                      : std::max(hint.height(), minHint.height()));
+    if (w->minimumWidth() > 0)
+        s.setWidth(w->minimumWidth());
+    if (w->minimumHeight() > 0)
+        s.setHeight(w->minimumHeight());
+    return s.boundedTo(w->maximumSize());
+}
+
+inline QString describe(const QWidget* w)
+{
+    QString text;
+    if (const auto* l = qobject_cast<const QLabel*>(w))
+        text = l->text();
+    else if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+        text = b->text();
+    else if (const auto* e = qobject_cast<const QLineEdit*>(w))
+        text = e->text().isEmpty() ? e->placeholderText() : e->text();
+    if (text.size() > 40)
+        text = text.left(40) + QStringLiteral("…");
+    QStringList path;
+    for (const QWidget* p = w->parentWidget(); p && path.size() < 3; p = p->parentWidget())
+        if (!p->objectName().isEmpty() && !p->objectName().startsWith(QLatin1String("qt_")))
+            path.prepend(p->objectName());
+    return QStringLiteral("%1#%2%3 in %4")
+        .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+             text.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(text.simplified()),
+             path.isEmpty() ? QStringLiteral("?") : path.join(QLatin1Char('/')));
+}
+
+inline QString rectText(const QRect& r)
+{
+    return QStringLiteral("%1x%2@%3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
+
+// The part of the widget that can be seen: its rectangle clipped by every
+// parent up to the root, in the root's coordinates.
+inline QRect visiblePart(const QWidget* w, const QWidget* root)
+{
+    QRect r(w->mapTo(root, QPoint(0, 0)), w->size());
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        r &= QRect(p->mapTo(root, QPoint(0, 0)), p->size());
+        if (p == root)
+            break;
+    }
+    return r;
+}
+
+inline bool isAncestor(const QWidget* a, const QWidget* of)
+{
+    for (const QWidget* p = of->parentWidget(); p; p = p->parentWidget())
+        if (p == a)
+            return true;
+    return false;
+}
+
+// A panel placed by hand over its siblings (a sliding panel, a sheet) is
+// drawn above what it covers by design: fields under it are hidden, not
+// overlapped.
+inline bool onFloatingPanel(const QWidget* w, const QWidget* other)
+{
+    for (const QWidget* branch = w; branch->parentWidget(); branch = branch->parentWidget()) {
+        const QWidget* parent = branch->parentWidget();
+        if (isAncestor(parent, other) || parent == other)
+            return false;
+        if (!isField(branch) && !isViewport(parent) && parent->layout() && parent->layout()->indexOf(branch) < 0
+            && !qobject_cast<const QAbstractScrollArea*>(parent))
+            return true;
+    }
+    return false;
+}
+
+} // namespace layout
+
+struct LayoutCheck {
+    // Button texts must not be cut (the wide windows: from 1280 px on).
+    bool buttonTexts = true;
+};
+
+inline QStringList layoutFaults(QWidget* root, LayoutCheck check = {})
+{
+    using namespace layout;
+    QStringList faults;
+    QList<QWidget*> shown;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (w->isVisible() && !w->isWindow() && !w->objectName().startsWith(QLatin1String("qt_scrollarea")))
+            shown << w;
+    }
+    QWidget* window = root->window();
+    const QRect windowRect(QPoint(0, 0), window->size());
+    QList<QWidget*> fields;
+    for (QWidget* w : shown) {
+        const QRect seen = visiblePart(w, root);
+        // Scrolled out of view: nothing of it is on screen to judge.
+        if (seen.isEmpty())
+            continue;
+        const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
+        QWidget* parent = w->parentWidget();
+        // Inside its parent: a parent that cuts its child without scrolling hides part of it.
+        if (parent && !isViewport(parent) && !isScrollAreaChrome(w) && !isInnerPart(w)
+            && !parent->rect().adjusted(-1, -1, 1, 1).contains(w->geometry()))
+            faults << QStringLiteral("%1 (%2) sticks out of its parent (%3)")
+                          .arg(describe(w), rectText(w->geometry()), rectText(parent->rect()));
+        if (!isInnerPart(w) && !isAncestorViewportContent(w)
+            && !windowRect.adjusted(-1, -1, 1, 1).contains(inWindow))
+            faults << QStringLiteral("%1 (%2) lies outside its window").arg(describe(w), rectText(inWindow));
+        if (!isField(w) || isInnerPart(w) || isScrollAreaChrome(w))
+            continue;
+        fields << w;
+        const QSize needed = neededSize(w);
+        if (w->width() + 1 < needed.width() || w->height() + 1 < needed.height())
+            faults << QStringLiteral("%1 is squeezed to %2x%3, needs %4x%5")
+                          .arg(describe(w))
+                          .arg(w->width())
+                          .arg(w->height())
+                          .arg(needed.width())
+                          .arg(needed.height());
+        else if (const auto* label = qobject_cast<const QLabel*>(w); label && label->wordWrap()
+                 && label->sizePolicy().verticalPolicy() != QSizePolicy::Ignored && !label->text().isEmpty()) {
+            const int height = label->heightForWidth(label->width());
+            if (height > 0 && label->height() + 1 < height)
+                faults << QStringLiteral("%1 wraps to %2 px but gets %3").arg(describe(w)).arg(height).arg(label->height());
+        }
+        if (check.buttonTexts) {
+            // Standard buttons clip a text that does not fit; the application's
+            // own buttons elide theirs and are judged by their size needs above.
+            const bool standard = qobject_cast<const QPushButton*>(w) || qobject_cast<const QToolButton*>(w);
+            if (const auto* button = qobject_cast<const QAbstractButton*>(w); standard && !button->text().isEmpty()) {
+                const auto* tool = qobject_cast<const QToolButton*>(w);
+                const bool textShown = !tool || tool->toolButtonStyle() != Qt::ToolButtonIconOnly;
+                if (textShown && w->width() + 1 < w->sizeHint().width())
+                    faults << QStringLiteral("%1 cuts its text: %2 px of %3")
+                                  .arg(describe(w))
+                                  .arg(w->width())
+                                  .arg(w->sizeHint().width());
+            }
+        }
+    }
+    // No field drawn over another one (a field inside another, as a label
+    // inside a button, is part of it).
+    for (int i = 0; i < fields.size(); ++i) {
+        const QRect a = visiblePart(fields[i], root);
+        for (int j = i + 1; j < fields.size(); ++j) {
+            if (isAncestor(fields[i], fields[j]) || isAncestor(fields[j], fields[i])
+                || onFloatingPanel(fields[i], fields[j]) || onFloatingPanel(fields[j], fields[i]))
+                continue;
+            const QRect both = a & visiblePart(fields[j], root);
+            if (both.width() > 2 && both.height() > 2)
+                faults << QStringLiteral("%1 and %2 overlap (%3)")
+                              .arg(describe(fields[i]), describe(fields[j]), rectText(both));
+        }
+    }
+    return faults;
+}
+
+} // namespace qd::test
