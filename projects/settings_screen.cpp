@@ -211,8 +211,17 @@ QFont SettingsNavItem::labelFont() const
 
 QSize SettingsNavItem::sizeHint() const
 {
-    const QFontMetrics fm(labelFont());
+    // Measured in the selected (bolder) weight, so selecting an entry never
+    // makes its label longer than the room it was given.
+    QFont bold = labelFont();
+    bold.setWeight(QFont::DemiBold);
+    const QFontMetrics fm(bold);
     return {fm.horizontalAdvance(text()) + 28, fm.height() + 16};
+}
+
+QSize SettingsNavItem::minimumSizeHint() const
+{
+    return sizeHint();
 }
 
 void SettingsNavItem::paintEvent(QPaintEvent*)
@@ -347,7 +356,12 @@ QWidget* SettingsScreen::buildIndex(bool beside, QWidget* parent)
     items->addStretch(1);
     if (beside) {
         index->setParent(parent);
-        index->setFixedWidth(kIndexWidth);
+        // Wide enough for the longest entry in the interface's language.
+        int widest = kIndexWidth;
+        const QMargins margins = items->contentsMargins();
+        for (SettingsNavItem* item : std::as_const(m_navItems))
+            widest = std::max(widest, item->sizeHint().width() + margins.left() + margins.right());
+        index->setFixedWidth(widest);
         return index;
     }
     // Below 700 px a row above the sections that scrolls sideways.

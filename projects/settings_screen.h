@@ -46,6 +46,7 @@ public:
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
