@@ -25,6 +25,7 @@ namespace qd {
 namespace {
 
 constexpr int kFormWidth = 520;
+constexpr int kMinFormWidth = 260;
 constexpr int kCategoryMenuMaxHeight = 420;
 
 bool isPriceCharacter(QChar c)
@@ -77,7 +78,9 @@ ArticleEditorDialog::ArticleEditorDialog(const CatalogItem& item, bool isNew, Cu
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* form = new QWidget(scroll);
-    form->setFixedWidth(kFormWidth);
+    // As wide as it likes on a wide window, narrower on a narrow one.
+    form->setMinimumWidth(kMinFormWidth);
+    form->setMaximumWidth(kFormWidth);
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
@@ -85,7 +88,8 @@ ArticleEditorDialog::ArticleEditorDialog(const CatalogItem& item, bool isNew, Cu
     // The card shows through: a scroll area paints the window colour.
     scroll->viewport()->setAutoFillBackground(false);
     form->setAutoFillBackground(false);
-    scroll->setMinimumWidth(kFormWidth + scroll->verticalScrollBar()->sizeHint().width() + 4);
+    m_scrollExtra = scroll->verticalScrollBar()->sizeHint().width() + 4;
+    scroll->setMinimumWidth(kMinFormWidth + m_scrollExtra);
     outer->addWidget(scroll, 1);
 
     const ArticleEditorTexts texts = articleEditorTexts(item, currency);
@@ -198,6 +202,12 @@ std::optional<CatalogItem> ArticleEditorDialog::save()
                              UnitType(m_unit->currentData().toInt()),
                              ItemCategory(m_category->currentData().toInt()), m_notes->toPlainText(),
                              m_currency);
+}
+
+QSize ArticleEditorDialog::sizeHint() const
+{
+    const QMargins m = contentsMargins() + layout()->contentsMargins();
+    return QFrame::sizeHint().expandedTo({kFormWidth + m_scrollExtra + m.left() + m.right(), 0});
 }
 
 QCoro::Task<std::optional<CatalogItem>> showArticleEditor(QWidget* context, CatalogItem item, bool isNew,

@@ -32,6 +32,7 @@ public:
     // The edited article, or none (with the name's message shown) while the
     // name is blank.
     std::optional<CatalogItem> save();
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     void saved(const qd::CatalogItem& item);
@@ -48,6 +49,7 @@ private:
     QComboBox* m_unit;
     QComboBox* m_category;
     QPlainTextEdit* m_notes;
+    int m_scrollExtra = 0;
 };
 
 // Shows the editor over the context's window; the article after a save, none
