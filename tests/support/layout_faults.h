@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStringList>
 #include <QTabBar>
@@ -195,6 +196,21 @@ inline QStringList layoutFaults(QWidget* root, LayoutCheck check = {})
         if (!isInnerPart(w) && !isAncestorViewportContent(w)
             && !windowRect.adjusted(-1, -1, 1, 1).contains(inWindow))
             faults << QStringLiteral("%1 (%2) lies outside its window").arg(describe(w), rectText(inWindow));
+        // Content that a scroll area cuts without a bar to reach the rest.
+        if (const auto* area = qobject_cast<const QScrollArea*>(w); area && area->widget()) {
+            const QWidget* content = area->widget();
+            const QSize room = area->viewport()->size();
+            if (content->width() > room.width() + 1 && !area->horizontalScrollBar()->isVisible())
+                faults << QStringLiteral("%1 cuts its content sideways: %2 px in %3")
+                              .arg(describe(w))
+                              .arg(content->width())
+                              .arg(room.width());
+            if (content->height() > room.height() + 1 && !area->verticalScrollBar()->isVisible())
+                faults << QStringLiteral("%1 cuts its content at the foot: %2 px in %3")
+                              .arg(describe(w))
+                              .arg(content->height())
+                              .arg(room.height());
+        }
         if (!isField(w) || isInnerPart(w) || isScrollAreaChrome(w))
             continue;
         fields << w;
