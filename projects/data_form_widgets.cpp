@@ -97,6 +97,34 @@ QAbstractButton* SegmentedChoice::addOption(int value, char16_t glyph, const QSt
     return b;
 }
 
+int SegmentedChoice::rowWidth() const
+{
+    int width = 0;
+    const QList<QAbstractButton*> buttons = m_group->buttons();
+    for (QAbstractButton* b : buttons)
+        width += b->sizeHint().width();
+    return width + m_row->spacing() * std::max(0, int(buttons.size()) - 1);
+}
+
+QSize SegmentedChoice::minimumSizeHint() const
+{
+    // As narrow as the widest segment; as tall as the segments stand now.
+    int widest = 0;
+    for (QAbstractButton* b : m_group->buttons())
+        widest = std::max(widest, b->sizeHint().width());
+    return {widest, m_row->totalMinimumSize().height()};
+}
+
+void SegmentedChoice::resizeEvent(QResizeEvent* event)
+{
+    const auto direction = width() >= rowWidth() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_row->direction() != direction) {
+        m_row->setDirection(direction);
+        updateGeometry();
+    }
+    QWidget::resizeEvent(event);
+}
+
 void SegmentedChoice::setOptionText(int value, const QString& text)
 {
     if (QAbstractButton* b = m_group->button(value))

@@ -37,6 +37,8 @@ public:
     int current() const;
     // Redraws the segments in the current theme's colours.
     void refreshLook() { restyle(); }
+    // Side by side where the segments fit, stacked where they do not.
+    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     // Only for a choice made by the user.
@@ -44,9 +46,11 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void restyle();
+    int rowWidth() const;
     QButtonGroup* m_group;
     QHBoxLayout* m_row;
 };

@@ -42,6 +42,7 @@
 #include "tests/support/layout_faults.h"
 
 #include <QDir>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -435,6 +436,19 @@ private Q_SLOTS:
                                       .arg(width)
                                       .arg(height)
                                       .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            // And the whole content of each scroll area that hides some of it.
+            int n = 0;
+            for (QScrollArea* area : root->findChildren<QScrollArea*>()) {
+                if (!area->isVisible() || !area->widget()
+                    || area->widget()->height() <= area->viewport()->height() + 8)
+                    continue;
+                area->widget()->grab().save(QStringLiteral("%1/%2_%3x%4_%5_scroll%6.png")
+                                                .arg(QString::fromLocal8Bit(shots), QString::fromLatin1(s.name))
+                                                .arg(width)
+                                                .arg(height)
+                                                .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                                .arg(n++));
+            }
         }
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n  ") + faults.join(QStringLiteral("\n  "))));
     }

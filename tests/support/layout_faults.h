@@ -183,8 +183,9 @@ inline QStringList layoutFaults(QWidget* root, LayoutCheck check = {})
     QList<QWidget*> fields;
     for (QWidget* w : shown) {
         const QRect seen = visiblePart(w, root);
-        // Scrolled out of view: nothing of it is on screen to judge.
-        if (seen.isEmpty())
+        // Scrolled out of view: nothing of it is on screen to judge. A field
+        // squeezed to nothing is judged all the same.
+        if (seen.isEmpty() && !(isField(w) && (w->width() <= 1 || w->height() <= 1)))
             continue;
         const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
         QWidget* parent = w->parentWidget();
