@@ -88,7 +88,6 @@ public:
         line->addWidget(quantity);
         QToolButton* edit = iconButton(QStringLiteral("executedRowOpen"), followup_icon::edit, ui::linkColor(),
                                        t.tr(QStringLiteral("openAction")), this);
-        edit->setFixedSize(30, 30);
         line->addWidget(edit);
         connect(edit, &QToolButton::clicked, this, [this] { guarded(m_open); });
     }
