@@ -34,15 +34,28 @@ QColor overrunColor()
 
 // ---- variants ------------------------------------------------------------------------
 
-double VariantComparison::balancePercent() const
+double VariantComparison::balancePercent(CurrencyType currency) const
 {
-    return baselineAmount > 0 ? balance / baselineAmount * 100 : 0;
+    const double baseline = shownMoney(baselineAmount, currency);
+    return baseline > 0 ? shownMoney(balance, currency) / baseline * 100 : 0;
 }
 
-bool VariantComparison::isWithinLimit() const
+bool VariantComparison::isWithinLimit(CurrencyType currency) const
 {
+    const double baseline = shownMoney(baselineAmount, currency);
+    if (!(baseline > 0))
+        return true;
+    const double shown = std::abs(shownMoney(balance, currency));
+    // |balance| / baseline <= 10 / 100 in whole minor units, where the
+    // division of two printed amounts could land a hair above 10.
+    const double unit = std::pow(10.0, currencyNumberFormat(currency).decimals);
+    const double b = std::round(shown * unit);
+    const double a = std::round(baseline * unit);
+    constexpr double kExact = 9007199254740992.0 / 100; // products stay exact in double
+    if (b < kExact && a < kExact)
+        return b * 100 <= kVariantLimitPercent * a;
     // Written so that a NaN fails the test.
-    return std::abs(balancePercent()) <= kVariantLimitPercent;
+    return std::abs(balancePercent(currency)) <= kVariantLimitPercent;
 }
 
 VariantComparison compareVariants(const QList<VariantItem>& items)
@@ -63,29 +76,35 @@ VariantComparison compareVariants(const QList<VariantItem>& items)
 
 QString variantBalanceText(double balance, CurrencyType currency)
 {
-    return signedPlus(balance, formatMoney(balance, currency));
+    return signedPlus(shownMoney(balance, currency), formatMoney(balance, currency));
 }
 
-QString variantBalancePercentText(const VariantComparison& comparison)
+bool isBalanceOver(double balance, CurrencyType currency)
 {
-    return fixedPercentText(comparison.balancePercent(), 1);
+    return shownMoney(balance, currency) > 0;
+}
+
+QString variantBalancePercentText(const VariantComparison& comparison, CurrencyType currency)
+{
+    return fixedPercentText(comparison.balancePercent(currency), 1);
 }
 
 QString variantDifferenceText(double difference)
 {
-    return signedPlus(difference, formatAmount(difference));
+    return signedPlus(shownQuantity(difference), formatAmount(difference));
 }
 
 QString variantDifferenceAmountText(double amount, CurrencyType currency)
 {
-    return signedPlus(amount, formatMoney(amount, currency));
+    return signedPlus(shownMoney(amount, currency), formatMoney(amount, currency));
 }
 
 QColor variantDifferenceColor(double difference)
 {
-    if (difference < 0)
+    const double shown = shownQuantity(difference);
+    if (shown < 0)
         return savingColor();
-    if (difference > 0)
+    if (shown > 0)
         return overrunColor();
     return ui::secondaryTextColor();
 }
@@ -117,10 +136,10 @@ double variationPercent(const PriceRevisionItem& item)
 
 bool isOverThreshold(const PriceRevisionItem& item)
 {
-    return std::abs(variationPercent(item)) > item.aleaPercent;
+    return std::abs(roundHalfAwayFromZero(variationPercent(item), 1)) > item.aleaPercent;
 }
 
-double compensation(const PriceRevisionItem& item)
+double compensation(const PriceRevisionItem& item, CurrencyType currency)
 {
     if (!isOverThreshold(item))
         return 0;
@@ -129,14 +148,15 @@ double compensation(const PriceRevisionItem& item)
     if (!(excess > 0))
         return 0;
     const double sign = item.actualPrice > item.contractPrice ? 1 : -1;
-    return item.quantity * excess * sign;
+    const double amount = item.quantity * excess * sign;
+    return shownMoney(amount, currency) == 0 ? 0 : amount;
 }
 
-double totalCompensation(const QList<PriceRevisionItem>& items)
+double totalCompensation(const QList<PriceRevisionItem>& items, CurrencyType currency)
 {
     double total = 0;
     for (const PriceRevisionItem& item : items)
-        total += compensation(item);
+        total += compensation(item, currency);
     return total;
 }
 
@@ -166,7 +186,7 @@ std::optional<PriceRevisionItem> readRevision(const QString& description, const 
 
 // ---- economic summary ----------------------------------------------------------------
 
-EconomicSummaryFigures economicSummaryFigures(const EconomicSummary& s)
+EconomicSummaryFigures economicSummaryFigures(const EconomicSummary& s, CurrencyType currency)
 {
     EconomicSummaryFigures f;
     f.discountAmount = s.worksTotal * s.discountPercent / 100;
@@ -176,8 +196,11 @@ EconomicSummaryFigures economicSummaryFigures(const EconomicSummary& s)
     f.technicalFees = a * s.technicalFeesPercent / 100;
     f.contingency = a * s.contingencyPercent / 100;
     f.vat = (a + f.technicalFees + f.contingency) * s.vatPercent / 100;
-    f.totalDisposition = f.technicalFees + f.contingency + f.vat;
-    f.grandTotal = a + f.totalDisposition;
+    // Each total is what the amounts printed above it add up to, so that a
+    // reader who adds them finds the same cent.
+    f.totalDisposition = shownMoney(f.technicalFees, currency) + shownMoney(f.contingency, currency)
+        + shownMoney(f.vat, currency);
+    f.grandTotal = shownMoney(a, currency) + f.totalDisposition;
     f.executedPercent = a > 0 ? s.executedAmount / a * 100 : 0;
     f.remainingToPay = s.executedAmount - s.paidAmount;
     return f;

@@ -32,10 +32,12 @@ struct VariantComparison {
     double overruns = 0;  // lines approved above their baseline
     double balance = 0;   // approved - baseline
 
-    // balance / baseline x 100 when the baseline amount is above 0, else 0.
-    double balancePercent() const;
-    // |p| at most 10; a p that is not a number is outside.
-    bool isWithinLimit() const;
+    // p = balance / baseline x 100 when the baseline amount is above 0, else
+    // 0, both amounts as the card shows them in the currency.
+    double balancePercent(CurrencyType currency) const;
+    // |p| at most 10, judged exactly on the amounts shown (a balance of
+    // 19,99 on 199,90 is within); a p that is not a number is outside.
+    bool isWithinLimit(CurrencyType currency) const;
     // Both amounts exactly 0: the comparison has nothing to show.
     bool isEmpty() const { return baselineAmount == 0 && approvedAmount == 0; }
 
@@ -44,11 +46,15 @@ struct VariantComparison {
 
 VariantComparison compareVariants(const QList<VariantItem>& items);
 
+// Signs and colours below follow the value as shown: a difference of
+// -0.0000000000000004 reads "+0,00" and is neither a saving nor an overrun.
 // "+" and the money text for a balance of 0 or more, else the money text
 // with its own "-".
 QString variantBalanceText(double balance, CurrencyType currency);
+// The balance box is red for a balance above 0, else green.
+bool isBalanceOver(double balance, CurrencyType currency);
 // p with one decimal and "%": "3.8%", "-10.0%".
-QString variantBalancePercentText(const VariantComparison& comparison);
+QString variantBalancePercentText(const VariantComparison& comparison, CurrencyType currency);
 // A line's difference d = approved - baseline: "+" before d when d is 0 or
 // more ("+0,00", "-2,00"), and the same rule for its amount in money.
 QString variantDifferenceText(double difference);
@@ -79,12 +85,14 @@ std::optional<NewPriceInput> readNewPrice(const QString& description, const QStr
 // (actual - contract) / contract x 100 when the contract price is above 0,
 // else 0.
 double variationPercent(const PriceRevisionItem& item);
-// |variation| strictly above the alea.
+// |variation| strictly above the alea, the variation as shown (one
+// decimal): 8,70 to 9,135 with an alea of 5 shows +5.0% and is within.
 bool isOverThreshold(const PriceRevisionItem& item);
 // quantity x (|actual - contract| - alea x contract / 100), positive for a
-// rise and negative for a fall; 0 within the alea.
-double compensation(const PriceRevisionItem& item);
-double totalCompensation(const QList<PriceRevisionItem>& items);
+// rise and negative for a fall; 0 within the alea, and 0 when it would show
+// as zero in the currency (under half a cent).
+double compensation(const PriceRevisionItem& item, CurrencyType currency);
+double totalCompensation(const QList<PriceRevisionItem>& items, CurrencyType currency);
 
 // "+" for 0 or more, then one decimal and "%": "+12.0%", "-0.0%" for a fall
 // of 0.04 %.
@@ -107,12 +115,12 @@ struct EconomicSummaryFigures {
     double technicalFees = 0;      // A x fees / 100
     double contingency = 0;        // A x contingency / 100
     double vat = 0;                // (A + fees + contingency) x VAT / 100
-    double totalDisposition = 0;   // B
-    double grandTotal = 0;         // A + B
+    double totalDisposition = 0;   // B: the sum of the three amounts as shown
+    double grandTotal = 0;         // A + B as shown: the sum of the two printed amounts
     double executedPercent = 0;    // executed / A x 100 when A > 0, else 0
     double remainingToPay = 0;     // executed - paid, with its sign
 };
-EconomicSummaryFigures economicSummaryFigures(const EconomicSummary& summary);
+EconomicSummaryFigures economicSummaryFigures(const EconomicSummary& summary, CurrencyType currency);
 
 // The settings with the open project's amounts put in.
 EconomicSummary economicSummaryOf(const EconomicSummary& settings, double worksTotal, double variantBalance,

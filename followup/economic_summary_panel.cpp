@@ -174,7 +174,7 @@ void EconomicSummaryPanel::rebuild()
     const Translations& t = m_translations.state();
     const CurrencyType currency = m_currency.value();
     const EconomicSummary& s = m_summary.value();
-    const EconomicSummaryFigures f = economicSummaryFigures(s);
+    const EconomicSummaryFigures f = economicSummaryFigures(s, currency);
     QVBoxLayout* outer = replaceListContent(m_scroll, QStringLiteral("qeContent"), 0);
     QWidget* content = m_scroll->widget();
     outer->setContentsMargins(16, 16, 16, 16);
@@ -213,9 +213,11 @@ void EconomicSummaryPanel::rebuild()
     table.amount(QStringLiteral("qeAfterDiscount"), t.tr(QStringLiteral("afterDiscount")), f.afterDiscount, true);
     if (s.safetyCosts > 0)
         table.amount(QStringLiteral("qeSafetyCosts"), t.tr(QStringLiteral("safetyCosts")), s.safetyCosts);
-    if (s.variantBalance != 0)
+    // A balance that prints as zero (1.1 + 2.2 approved as 3.3) is none.
+    const double shownBalance = shownMoney(s.variantBalance, currency);
+    if (shownBalance != 0)
         table.amount(QStringLiteral("qeVariantBalance"), t.tr(QStringLiteral("variantBalance")), s.variantBalance,
-                     false, s.variantBalance < 0);
+                     false, shownBalance < 0);
     table.total(QStringLiteral("qeTotalWorks"), t.tr(QStringLiteral("totalWorks")) + QStringLiteral(" (A)"),
                 f.totalWorks);
     table.gap();
@@ -245,7 +247,7 @@ void EconomicSummaryPanel::rebuild()
     table.signedAmount(QStringLiteral("qeRemaining"), t.tr(QStringLiteral("remainingToPay")), f.remainingToPay, true);
 
     column->addSpacing(8);
-    const bool over = f.executedPercent > 100;
+    const bool over = isShownAboveHundred(f.executedPercent);
     const QColor fill = QColor::fromRgba(over ? ui::kErrorRed : ui::kTealAccent);
     auto* progress = new ProgressLine(8, body);
     progress->setObjectName(QStringLiteral("qeProgress"));

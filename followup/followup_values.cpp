@@ -12,6 +12,27 @@
 
 namespace qd {
 
+double shownQuantity(double quantity)
+{
+    return roundHalfAwayFromZero(quantity, 2);
+}
+
+double shownMoney(double amount, CurrencyType currency)
+{
+    return roundHalfAwayFromZero(amount, currencyNumberFormat(currency).decimals);
+}
+
+bool isShownAboveHundred(double percent)
+{
+    return roundHalfAwayFromZero(percent, 1) > 100;
+}
+
+bool MeasurementBookLine::isOverBudget() const
+{
+    const double budget = shownQuantity(budgetQuantity);
+    return shownQuantity(executedQuantity) > budget && budget > 0;
+}
+
 double sumLineTotals(const QList<ComputationRow>& rows)
 {
     double sum = 0;
@@ -85,7 +106,7 @@ LineStatus lineStatus(const MeasurementBookLine& line)
 {
     if (line.isOverBudget())
         return LineStatus::overBudget;
-    if (line.percent > 80)
+    if (roundHalfAwayFromZero(line.percent, 0) > 80)
         return LineStatus::nearlyDone;
     return LineStatus::onTrack;
 }

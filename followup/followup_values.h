@@ -6,6 +6,7 @@
 // Everything is computed in double in the order written and never rounded;
 // the texts round when they print.
 
+#include "core/enums.h"
 #include "store/rows/computation_row.h"
 
 #include <QColor>
@@ -13,6 +14,16 @@
 #include <QString>
 
 namespace qd {
+
+// The figures as the screen prints them: a limit the user reads on screen
+// is judged on these, so a value exactly on it in the user's own figures
+// (1.1 + 2.2 against 3.3) falls on the side the user expects.
+// A quantity as formatAmount prints it (2 decimals).
+double shownQuantity(double quantity);
+// An amount as formatMoney prints it in the currency (2 decimals, 0 for fcfa).
+double shownMoney(double amount, CurrencyType currency);
+// An executed percent printed with one decimal is above 100.
+bool isShownAboveHundred(double percent);
 
 // The sum of quantity x unit price over the rows; 0 for none.
 double sumLineTotals(const QList<ComputationRow>& rows);
@@ -29,8 +40,9 @@ struct MeasurementBookLine {
     double percent = 0;
     bool isNewPrice = false;
 
-    // More executed than budgeted, against a budget above 0.
-    bool isOverBudget() const { return executedQuantity > budgetQuantity && budgetQuantity > 0; }
+    // More executed than budgeted, against a budget above 0, in the
+    // quantities as shown.
+    bool isOverBudget() const;
 
     friend bool operator==(const MeasurementBookLine&, const MeasurementBookLine&) = default;
 };
@@ -46,7 +58,8 @@ QList<MeasurementBookLine> measurementBookLines(const QList<ComputationRow>& row
 QList<MeasurementBookLine> matchingLines(const QList<MeasurementBookLine>& lines, const QString& search);
 
 enum class LineStatus { onTrack, nearlyDone, overBudget };
-// Over budget; else nearly done above 80 %; else on track.
+// Over budget; else nearly done when the percent shown is above 80; else on
+// track.
 LineStatus lineStatus(const MeasurementBookLine& line);
 // Red, orange and green.
 QColor lineStatusColor(LineStatus status);

@@ -8,6 +8,7 @@
 #include "core/ui/icons.h"
 #include "core/ui/style.h"
 #include "followup/contract_dialogs.h"
+#include "followup/followup_values.h"
 #include "projects/home_screen_parts.h"
 #include "followup/contract_values.h"
 #include "store/billing/billing_notifiers.h"
@@ -104,7 +105,7 @@ PriceRevisionCard::PriceRevisionCard(const PriceRevisionItem& item, CurrencyType
     }
     last->addStretch(1);
     if (over) {
-        const double amount = compensation(item);
+        const double amount = compensation(item, currency);
         const QColor colour = amount > 0 ? orange : green;
         auto* chip = new FilledBox(withAlpha(colour, 0.1), this, 10);
         chip->setObjectName(QStringLiteral("revisionCompensationChip"));
@@ -185,8 +186,8 @@ void PriceRevisionsPanel::rebuild()
     m_add->setText(t.tr(QStringLiteral("addRevision")));
     m_add->setIcon(ui::materialIcon(ui::icon::add, ui::linkColor(), 18));
 
-    const double total = totalCompensation(items);
-    const bool due = total > 0;
+    const double total = totalCompensation(items, currency);
+    const bool due = shownMoney(total, currency) > 0;
     const QColor colour = due ? QColor::fromRgba(ui::kDeepOrange) : savingColor();
     m_total->setVisible(!items.isEmpty());
     m_total->setFill(due ? ui::tintedSurfaceColor(ui::kOrangeSwatch) : withAlpha(colour, 0.05));

@@ -97,17 +97,17 @@ VariantComparisonCard::VariantComparisonCard(const VariantComparison& c, Currenc
                                red, ui::kRedSwatch, QStringLiteral("comparisonOverrunsBox"),
                                QStringLiteral("comparisonOverruns"), this),
                      1);
-    const bool over = c.balance > 0;
+    const bool over = isBalanceOver(c.balance, currency);
     FilledBox* balance = figureBox(t.tr(QStringLiteral("balance")), variantBalanceText(c.balance, currency),
                                    over ? red : green, over ? ui::kRedSwatch : ui::kGreenSwatch,
                                    QStringLiteral("comparisonBalanceBox"), QStringLiteral("comparisonBalance"), this);
     static_cast<QVBoxLayout*>(balance->layout())
-        ->addWidget(colouredText(variantBalancePercentText(c), over ? red : green, QStringLiteral("comparisonPercent"),
+        ->addWidget(colouredText(variantBalancePercentText(c, currency), over ? red : green, QStringLiteral("comparisonPercent"),
                                  balance));
     boxes->addWidget(balance, 1);
     column->addLayout(boxes);
 
-    if (!c.isWithinLimit()) {
+    if (!c.isWithinLimit(currency)) {
         auto* warning = new QWidget(this);
         warning->setObjectName(QStringLiteral("comparisonWarning"));
         auto* row = new QHBoxLayout(warning);

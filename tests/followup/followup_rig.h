@@ -4,6 +4,7 @@
 // holders, wired as the application wires them, with a fake clock.
 
 #include "core/app/app_theme.h"
+#include "core/preferences.h"
 #include "core/translations.h"
 #include "core/ui/colors.h"
 #include "core/ui/overlay_dialog.h"
@@ -90,6 +91,13 @@ struct FollowupRig {
         registerRowsStore(store.container);
         registerListsAndBillingStore(store.container);
         registerFollowup(store.container);
+        // The row editor the measurement book opens keeps its folds here.
+        const QString prefs = store.tmp.filePath(QStringLiteral("AppData/prefs.json"));
+        if (!store.container.canProvide<PreferencesFile>())
+            store.container.registerFactory<PreferencesFile>(
+                [prefs](AppContainer&) { return std::make_unique<PreferencesFile>([prefs] { return prefs; }); });
+        store.container.registerFactory<PanelFoldNotifiers>(
+            [](AppContainer& c) { return std::make_unique<PanelFoldNotifiers>(c.get<PreferencesFile>()); });
         window.resize(520, 860);
         auto* column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);

@@ -55,12 +55,12 @@ private Q_SLOTS:
         QCOMPARE(c.overruns, 25.0);
         QCOMPARE(c.economies, 20.0);
         QCOMPARE(c.balance, 5.0);
-        QCOMPARE(variantBalancePercentText(c), QStringLiteral("3.8%"));
+        QCOMPARE(variantBalancePercentText(c, CurrencyType::eur), QStringLiteral("3.8%"));
         QCOMPARE(variantBalanceText(c.balance, CurrencyType::eur), "+" + eur("5,00"));
-        QVERIFY(c.isWithinLimit());
+        QVERIFY(c.isWithinLimit(CurrencyType::eur));
         QVERIFY(!c.isEmpty());
         QVERIFY(compareVariants({}).isEmpty());
-        QVERIFY(compareVariants({}).isWithinLimit());
+        QVERIFY(compareVariants({}).isWithinLimit(CurrencyType::eur));
     }
 
     void limitAroundTenPercent_data()
@@ -89,9 +89,9 @@ private Q_SLOTS:
         QFETCH(QString, percent);
         QFETCH(QString, balance);
         const VariantComparison c = compareVariants(lines);
-        QCOMPARE(c.isWithinLimit(), within);
+        QCOMPARE(c.isWithinLimit(CurrencyType::eur), within);
         if (!balance.isEmpty()) {
-            QCOMPARE(variantBalancePercentText(c), percent);
+            QCOMPARE(variantBalancePercentText(c, CurrencyType::eur), percent);
             QCOMPARE(variantBalanceText(c.balance, CurrencyType::eur), balance);
         }
     }
@@ -166,14 +166,15 @@ private Q_SLOTS:
         QFETCH(double, compensation);
         QCOMPARE(variationText(variationPercent(item)), variation);
         QCOMPARE(isOverThreshold(item), over);
-        QCOMPARE(qd::compensation(item), compensation);
+        QCOMPARE(qd::compensation(item, CurrencyType::eur), compensation);
     }
 
     void revisionTotalsAndTexts()
     {
-        QCOMPARE(totalCompensation({}), 0.0);
-        QCOMPARE(totalCompensation({revision(100, 170, 1, 0), revision(100, 30, 1, 0)}), 0.0);
-        QCOMPARE(totalCompensation({revision(100, 112, 10, 5), revision(100, 104, 10, 5), revision(50, 40, 2, 10)}),
+        QCOMPARE(totalCompensation({}, CurrencyType::eur), 0.0);
+        QCOMPARE(totalCompensation({revision(100, 170, 1, 0), revision(100, 30, 1, 0)}, CurrencyType::eur), 0.0);
+        QCOMPARE(totalCompensation({revision(100, 112, 10, 5), revision(100, 104, 10, 5), revision(50, 40, 2, 10)},
+                                   CurrencyType::eur),
                  70.0 - 10.0);
         QCOMPARE(aleaText(5), QStringLiteral("5.0%"));
         QCOMPARE(aleaText(2.5), QStringLiteral("2.5%"));
@@ -251,7 +252,7 @@ private Q_SLOTS:
     {
         QFETCH(EconomicSummary, summary);
         QFETCH(QList<double>, expected);
-        const EconomicSummaryFigures f = economicSummaryFigures(summary);
+        const EconomicSummaryFigures f = economicSummaryFigures(summary, CurrencyType::eur);
         const QList<double> got{f.totalWorks, f.technicalFees, f.contingency, f.vat, f.totalDisposition,
                                 f.grandTotal, f.executedPercent, f.remainingToPay};
         QCOMPARE(got, expected);

@@ -3,6 +3,7 @@
 // and what an unchanged or emptied confirm stores, an overpayment, and the
 // open project's own statements and variants across a project switch.
 
+#include "core/format.h"
 #include "followup/contract_dialogs.h"
 #include "followup/economic_summary_panel.h"
 #include "store/billing/billing_repositories.h"
@@ -251,6 +252,62 @@ private Q_SLOTS:
         settleWidgets();
         QCOMPARE(rig.amount("qePaid"), eur("0,00"));
         QCOMPARE(rig.amount("qeGrandTotal"), eur("2.530,00"));
+    }
+
+    // Totals and limits as the user reads them, from rows typed as a user
+    // types them: each total is the sum of the amounts printed above it, a
+    // variant balance that prints as zero is none, and an executed share
+    // that prints as 100.0 % is not beyond A.
+    void totalsAndLimitsOnTheShownFigures_data()
+    {
+        QTest::addColumn<QStringList>("estimate"); // quantity, price
+        QTest::addColumn<QStringList>("executed"); // quantities at the estimate's price
+        QTest::addColumn<QStringList>("amounts");  // A, fees, contingency, VAT, B, A + B
+        QTest::addColumn<QString>("executedPercent");
+        QTest::addColumn<bool>("red");
+        QTest::newRow("137: B and A + B") << QStringList{"1", "137"} << QStringList{}
+                                          << QStringList{"137,00", "13,70", "6,85", "15,75", "36,30", "173,30"}
+                                          << "0.0%" << false;
+        QTest::newRow("2 x 9,50: A + B") << QStringList{"2", "9,50"} << QStringList{}
+                                         << QStringList{"19,00", "1,90", "0,95", "2,18", "5,03", "24,03"}
+                                                << "0.0%" << false;
+        QTest::newRow("3,3 executed as 1,1 + 2,2; B is its three amounts") << QStringList{"3,3", "10"} << QStringList{"1,1", "2,2"}
+                                                   << QStringList{"33,00", "3,30", "1,65", "3,79", "8,74", "41,74"}
+                                                   << "100.0%" << false;
+        QTest::newRow("3,3 executed as 3,31") << QStringList{"3,3", "10"} << QStringList{"3,31"}
+                                              << QStringList{"33,00", "3,30", "1,65", "3,79", "8,74", "41,74"}
+                                              << "100.3%" << true;
+    }
+    void totalsAndLimitsOnTheShownFigures()
+    {
+        QFETCH(QStringList, estimate);
+        QFETCH(QStringList, executed);
+        QFETCH(QStringList, amounts);
+        QFETCH(QString, executedPercent);
+        QFETCH(bool, red);
+        SummaryRig rig;
+        const double price = *parseAmount(estimate.at(1), CurrencyType::eur);
+        rig.insert(row("p1", "e", *parseNumber(estimate.at(0)), price));
+        int n = 0;
+        for (const QString& typed : executed)
+            rig.insert(row("p1", QStringLiteral("x%1").arg(++n), *parseNumber(typed), price, true));
+        // Variants unchanged after a baseline of 1,1 + 2,2 approved as 3,3.
+        rig.variant("p1", "v", *parseNumber("1,1") + *parseNumber("2,2"), *parseNumber("3,3"), 10);
+        rig.start();
+
+        const QStringList rows{"qeTotalWorks", "qeTechnicalFees", "qeContingency", "qeVat", "qeTotalDisposition",
+                               "qeGrandTotal"};
+        QList<double> shown;
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rig.amount(rows.at(i)), eur(amounts.at(i)));
+            shown << *parseAmount(amounts.at(i), CurrencyType::eur);
+        }
+        QCOMPARE(qRound64((shown[1] + shown[2] + shown[3]) * 100), qRound64(shown[4] * 100));
+        QCOMPARE(qRound64((shown[0] + shown[4]) * 100), qRound64(shown[5] * 100));
+        QVERIFY(!rig.shows("qeVariantBalance"));
+        QCOMPARE(shownText(rig.panel, "qeExecutedPercent"), executedPercent + " " + rig.tr("executed"));
+        QCOMPARE(rig.panel->findChild<ProgressLine*>("qeProgress")->fillColor(),
+                 QColor::fromRgba(red ? ui::kErrorRed : ui::kTealAccent));
     }
 };
 

@@ -2,6 +2,8 @@
 // header and the lines as the user reads them, and the executed rows its
 // buttons record or remove, each undone in one step.
 
+#include "boq/row_editor.h"
+#include "core/format.h"
 #include "followup/measurement_book_panel.h"
 #include "pricing/margin_tax_bar.h"
 #include "projects/workspace_state.h"
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 using namespace qd;
@@ -33,6 +36,34 @@ ComputationRow row(const QString& id, int order, const QString& description, dou
                    bool executed)
 {
     return makeRow(id, QStringLiteral("p1"), order, quantity, price, executed, description);
+}
+
+// An executed row measured on that day of March 2026.
+ComputationRow measured(const QString& id, int order, const QString& description, double quantity, double price,
+                        int day)
+{
+    ComputationRow r = row(id, order, description, quantity, price, true);
+    r.measurementDate = QDateTime(QDate(2026, 3, day), QTime(10, 0), Qt::LocalTime);
+    return r;
+}
+
+QList<QWidget*> executedLines(const QWidget* card)
+{
+    QList<QWidget*> lines = card->findChildren<QWidget*>(QStringLiteral("executedRow"));
+    std::sort(lines.begin(), lines.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    return lines;
+}
+
+// Types into the open editor's quantity field as the user does.
+void typeQuantity(RowEditor* editor, const QString& text)
+{
+    auto* field = editor->findChild<QLineEdit*>(QStringLiteral("quantityField"));
+    QVERIFY(field && field->isVisibleTo(editor));
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+    settleWidgets();
 }
 
 } // namespace
@@ -248,6 +279,230 @@ private Q_SLOTS:
         QCOMPARE(rig.snack(), rig.tr("delete") + ": Walls (3)");
         QCOMPARE(rig.snackMs(), 2000);
         QCOMPARE(shownText(cardOf(panel, "Walls"), "lineExecuted"), rig.tr("executed") + ": 0,00");
+    }
+
+    // Each line's limits as the user reads them: quantities typed as a
+    // user types them, judged on the figures the card prints.
+    void limitsOnTheShownFigures_data()
+    {
+        QTest::addColumn<QStringList>("estimate");
+        QTest::addColumn<QStringList>("executed");
+        QTest::addColumn<QString>("percent");
+        QTest::addColumn<bool>("over");
+        QTest::addColumn<QRgb>("colour");
+        QTest::addColumn<QString>("headerPercent");
+        QTest::addColumn<bool>("headerRed");
+        const QRgb green = ui::kSuccessGreen;
+        const QRgb orange = ui::kDeepOrange;
+        const QRgb red = ui::kErrorRed;
+        QTest::newRow("3,3 executed as 1,1 + 2,2 is all of it")
+            << QStringList{"3,3"} << QStringList{"1,1", "2,2"} << "100%" << false << orange << "100.0%" << false;
+        QTest::newRow("8 of 10 is 80 %, not above it")
+            << QStringList{"10"} << QStringList{"8"} << "80%" << false << green << "80.0%" << false;
+        QTest::newRow("8,04 of 10 shows 80 %") << QStringList{"10"} << QStringList{"8,04"} << "80%" << false << green
+                                               << "80.4%" << false;
+        QTest::newRow("8,05 of 10 shows 81 %") << QStringList{"10"} << QStringList{"8,05"} << "81%" << false << orange
+                                               << "80.5%" << false;
+        QTest::newRow("10,004 of 10 prints as 10,00") << QStringList{"10"} << QStringList{"10,004"} << "100%" << false
+                                                      << orange << "100.0%" << false;
+        QTest::newRow("10,01 of 10 is over") << QStringList{"10"} << QStringList{"10,01"} << "100%" << true << red
+                                             << "100.1%" << true;
+        QTest::newRow("estimate in two rows, 0,1 + 0,2 against 0,3")
+            << QStringList{"0,1", "0,2"} << QStringList{"0,3"} << "100%" << false << orange << "100.0%" << false;
+    }
+    void limitsOnTheShownFigures()
+    {
+        QFETCH(QStringList, estimate);
+        QFETCH(QStringList, executed);
+        QFETCH(QString, percent);
+        QFETCH(bool, over);
+        QFETCH(QRgb, colour);
+        QFETCH(QString, headerPercent);
+        QFETCH(bool, headerRed);
+        FollowupRig rig;
+        int order = 0;
+        for (const QString& typed : estimate) {
+            ++order;
+            rig.insert(row(QStringLiteral("e%1").arg(order), order, "Walls", *parseNumber(typed), 10, false));
+        }
+        for (const QString& typed : executed) {
+            ++order;
+            rig.insert(measured(QStringLiteral("x%1").arg(order), order, "Walls", *parseNumber(typed), 10, 2));
+        }
+        rig.open();
+        auto* panel = rig.show<MeasurementBookPanel>();
+        MeasurementBookLineCard* walls = cardOf(panel, "Walls");
+        QVERIFY(walls);
+        QCOMPARE(shownText(walls, "linePercent"), percent);
+        QCOMPARE(walls->findChild<ColouredText*>("linePercent")->color(), QColor::fromRgba(colour));
+        QCOMPARE(walls->findChild<QLabel*>("lineWarning") != nullptr, over);
+        QCOMPARE(walls->accessibleName(), "Walls, " + percent + " complete" + (over ? ", over budget" : ""));
+        QCOMPARE(walls->border(), std::optional(over ? QColor::fromRgba(ui::kErrorRed) : outlineColor()));
+        QCOMPARE(shownText(panel, "bookPercent"), headerPercent);
+        QCOMPARE(rig.find<FilledBox>("bookHeader")->fill(),
+                 QColor::fromRgba(headerRed ? ui::kErrorRed : ui::kPrimaryBlue));
+    }
+
+    void executedRowsAreListedAndOpenInTheRowEditor()
+    {
+        FollowupRig rig;
+        rig.insert(row("a", 1, "Walls", 10, 20, false));
+        rig.insert(measured("x1", 2, "Walls", 4, 20, 2));
+        rig.insert(measured("x2", 3, "Walls", 2, 20, 9));
+        rig.insert(measured("x3", 4, "Roof", 1, 50, 9));
+        rig.open();
+        rig.window.resize(1280, 720);
+        auto* panel = rig.show<MeasurementBookPanel>();
+        QVERIFY(!rig.rows().state().canUndo);
+
+        MeasurementBookLineCard* walls = cardOf(panel, "Walls");
+        const QList<QWidget*> lines = executedLines(walls);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(shownText(lines.at(0), "executedRowDate"), QStringLiteral("1. 02/03/2026"));
+        QCOMPARE(shownText(lines.at(0), "executedRowQuantity"), QStringLiteral("4,00 m²"));
+        QCOMPARE(shownText(lines.at(1), "executedRowDate"), QStringLiteral("2. 09/03/2026"));
+        QCOMPARE(lines.at(1)->findChild<QToolButton*>("executedRowOpen")->toolTip(), rig.tr("openAction"));
+        QCOMPARE(executedLines(cardOf(panel, "Roof")).size(), 1);
+
+        // The second one opens in the row editor, over the window, scrolling
+        // inside it.
+        FollowupRig::click(lines.at(1), "executedRowOpen");
+        RowEditor* editor = panel->openEditor();
+        QVERIFY(editor);
+        QVERIFY(rig.dialog());
+        QCOMPARE(editor->rowId(), QStringLiteral("x2"));
+        QCOMPARE(shownText(editor, "rowNumberBadge"), QStringLiteral("2"));
+        QCOMPARE(shownText(rig.dialog(), "executedSheetTitle"), rig.tr("executed") + " · 09/03/2026");
+        auto* scroll = rig.dialog()->findChild<QScrollArea*>("executedSheetScroll");
+        QVERIFY(scroll && scroll->widget() == editor);
+        QWidget* sheet = rig.dialog()->findChild<QWidget*>("executedRowSheet");
+        QVERIFY(sheet->geometry().bottom() < rig.window.height());
+        QVERIFY(sheet->width() <= rig.window.width());
+        QVERIFY(!editor->findChild<QPushButton*>("duplicateButton")->isVisibleTo(editor));
+
+        // A measured quantity goes through the rows holder into the store
+        // and the book, and one undo takes it back.
+        typeQuantity(editor, "3,5");
+        const ComputationRow* x2 = nullptr;
+        for (const ComputationRow& r : rig.rows().state().rows)
+            if (r.id == "x2")
+                x2 = &r;
+        QVERIFY(x2);
+        QCOMPARE(x2->manualQuantity, std::optional(3.5));
+        QVERIFY(x2->isAccounting);
+        QCOMPARE(*rig.store.db()
+                      .queryValue("SELECT manual_quantity FROM computation_rows WHERE row_id = 'x2'")
+                      .real(),
+                 3.5);
+        walls = cardOf(panel, "Walls");
+        QCOMPARE(shownText(walls, "lineExecuted"), rig.tr("executed") + ": 7,50");
+        QCOMPARE(shownText(executedLines(walls).at(1), "executedRowQuantity"), QStringLiteral("3,50 m²"));
+        QCOMPARE(panel->openEditor(), editor); // the editor stays while the card list is rebuilt
+        editor->findChild<QLineEdit*>("quantityField")->clearFocus();
+        rig.rows().undo();
+        settleWidgets();
+        QCOMPARE(shownText(cardOf(panel, "Walls"), "lineExecuted"), rig.tr("executed") + ": 6,00");
+        QCOMPARE(editor->findChild<QLineEdit*>("quantityField")->text(), QStringLiteral("2,00"));
+
+        // Close, then a click on the line itself opens it too.
+        FollowupRig::click(rig.dialog(), "executedSheetClose");
+        QVERIFY(!rig.dialog());
+        QVERIFY(!panel->openEditor());
+        QWidget* first = executedLines(cardOf(panel, "Walls")).at(0);
+        QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(4, first->height() / 2));
+        settleWidgets();
+        QVERIFY(panel->openEditor());
+        QCOMPARE(panel->openEditor()->rowId(), QStringLiteral("x1"));
+
+        // Only executed rows open here.
+        QVERIFY(!panel->openExecutedRow("a"));
+        QVERIFY(!panel->openExecutedRow("missing"));
+    }
+
+    void deletingFromTheEditorClosesItWithAnUndo()
+    {
+        FollowupRig rig;
+        rig.insert(row("a", 1, "Walls", 10, 20, false));
+        rig.insert(measured("x1", 2, "Walls", 4, 20, 2));
+        rig.open();
+        auto* panel = rig.show<MeasurementBookPanel>();
+        QVERIFY(panel->openExecutedRow("x1"));
+        settleWidgets();
+        FollowupRig::click(panel->openEditor(), "deleteButton");
+        QVERIFY(!rig.dialog());
+        QCOMPARE(rig.liveRows("is_accounting = 1"), 0);
+        QCOMPARE(rig.snack(), rig.tr("delete") + " : Walls");
+        QVERIFY(executedLines(cardOf(panel, "Walls")).isEmpty());
+        rig.rows().undo();
+        settleWidgets();
+        QCOMPARE(rig.liveRows("is_accounting = 1"), 1);
+        QCOMPARE(executedLines(cardOf(panel, "Walls")).size(), 1);
+    }
+
+    void addedAndCopiedRowsOpenToBeMeasured_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("add") << "lineAdd";
+        QTest::newRow("copy") << "lineCopy";
+    }
+    void addedAndCopiedRowsOpenToBeMeasured()
+    {
+        QFETCH(QString, button);
+        FollowupRig rig;
+        rig.insert(row("a", 1, "Maçonnerie & enduits", 10, 20, false));
+        rig.open();
+        auto* panel = rig.show<MeasurementBookPanel>();
+        FollowupRig::click(cardOf(panel, "Maçonnerie & enduits"), button);
+        const ComputationRow added = rig.rows().state().rows.last();
+        QVERIFY(added.isAccounting);
+        RowEditor* editor = panel->openEditor();
+        QVERIFY(editor);
+        QCOMPARE(editor->rowId(), added.id);
+        QCOMPARE(QApplication::focusWidget(), editor->findChild<QLineEdit*>("quantityField"));
+        typeQuantity(editor, "2,25");
+        QCOMPARE(rig.rows().state().rows.last().manualQuantity, std::optional(2.25));
+        QCOMPARE(shownText(cardOf(panel, "Maçonnerie & enduits"), "lineExecuted"), rig.tr("executed") + ": 2,25");
+        // The add and the measure are two steps: the first undo keeps the row.
+        rig.rows().undo();
+        settleWidgets();
+        QCOMPARE(rig.liveRows("is_accounting = 1"), 1);
+        rig.rows().undo();
+        settleWidgets();
+        QCOMPARE(rig.liveRows("is_accounting = 1"), 0);
+        QVERIFY(!rig.dialog()); // its row is gone
+    }
+
+    // In the workspace's module panel (about 440 px) the actions take a line
+    // of their own so the description keeps its width; wide, they sit beside
+    // it.
+    void theDescriptionKeepsItsWidthInANarrowPanel_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("module panel") << 440 << false;
+        QTest::newRow("narrow window") << 500 << false;
+        QTest::newRow("page") << 1000 << true;
+    }
+    void theDescriptionKeepsItsWidthInANarrowPanel()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, beside);
+        FollowupRig rig;
+        const QString text = QStringLiteral("Enduit monocouche gratté sur façades & pignons, teinte pierre");
+        rig.insert(row("a", 1, text, 10, 20, false));
+        rig.open();
+        rig.window.resize(width, 720);
+        auto* panel = rig.show<MeasurementBookPanel>();
+        MeasurementBookLineCard* card = cardOf(panel, text);
+        QCOMPARE(card->actionsBesideDescription(), beside);
+        auto* description = card->findChild<ElidedLabel*>("lineDescription");
+        QCOMPARE(description->fullText(), text);
+        if (!beside)
+            QVERIFY2(description->width() >= card->width() - 40, qPrintable(QString::number(description->width())));
+        QVERIFY(description->shownText().size() >= 30);
+        QWidget* add = card->findChild<QWidget*>("lineAdd");
+        QVERIFY(add->isVisible());
+        QVERIFY(add->mapTo(card, QPoint(add->width(), 0)).x() <= card->width());
     }
 
     void opensAsAPageOnNarrowWindows()

@@ -169,6 +169,55 @@ private Q_SLOTS:
         QCOMPARE(shownText(rig.card(0), "revisionContract"), "1.000" + kNbsp + " FCFA");
         QCOMPARE(shownText(rig.panel, "revisionsTotalAmount"), "150" + kNbsp + " FCFA");
     }
+
+    // The alea and the compensation as the user reads them, each case typed
+    // in the dialog as a user types it and sitting on a limit.
+    void limitsOnTheShownFigures_data()
+    {
+        QTest::addColumn<QStringList>("typed"); // contract, actual, quantity, alea
+        QTest::addColumn<QString>("variation");
+        QTest::addColumn<QString>("compensation"); // empty: within the alea
+        QTest::addColumn<bool>("chipOrange");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<bool>("totalOrange");
+        QTest::newRow("8,70 to 9,135 is +5.0 %: within an alea of 5")
+            << QStringList{"8,70", "9,135", "100", "5"} << "+5.0%" << QString() << false << eur("0,00") << false;
+        QTest::newRow("8,70 to 8,265 is -5.0 %: within")
+            << QStringList{"8,70", "8,265", "100", "5"} << "-5.0%" << QString() << false << eur("0,00") << false;
+        QTest::newRow("100 to 105 is the alea itself")
+            << QStringList{"100", "105", "10", "5"} << "+5.0%" << QString() << false << eur("0,00") << false;
+        QTest::newRow("8,70 to 9,14 is +5.1 %: 0,50 due")
+            << QStringList{"8,70", "9,14", "100", "5"} << "+5.1%" << eur("0,50") << true << eur("0,50") << true;
+        QTest::newRow("1 to 1,051: beyond the alea by less than half a cent")
+            << QStringList{"1", "1,051", "1", "5"} << "+5.1%" << eur("0,00") << false << eur("0,00") << false;
+        QTest::newRow("1 to 1,051 on 10 units: a cent is due")
+            << QStringList{"1", "1,051", "10", "5"} << "+5.1%" << eur("0,01") << true << eur("0,01") << true;
+    }
+    void limitsOnTheShownFigures()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, variation);
+        QFETCH(QString, compensation);
+        QFETCH(bool, chipOrange);
+        QFETCH(QString, total);
+        QFETCH(bool, totalOrange);
+        RevisionsRig rig;
+        rig.start();
+        rig.add("Steel rebars B500", typed.at(0), typed.at(1), typed.at(2), typed.at(3));
+        PriceRevisionCard* card = rig.card(0);
+        QVERIFY(card);
+        QCOMPARE(shownText(card, "revisionVariation"), variation);
+        if (compensation.isEmpty()) {
+            QCOMPARE(shownText(card, "revisionWithinAlea"), rig.tr("withinAlea"));
+            QVERIFY(!card->findChild<QWidget*>("revisionCompensationChip"));
+            QVERIFY(card->border()->alphaF() > 0.99);
+        } else {
+            QCOMPARE(shownText(card, "revisionCompensation"), rig.tr("compensation") + ": " + compensation);
+            QCOMPARE(rig.colourOf(card, "revisionCompensation"), chipOrange ? kOrange : kGreen);
+        }
+        QCOMPARE(shownText(rig.panel, "revisionsTotalAmount"), total);
+        QCOMPARE(rig.colourOf(rig.panel, "revisionsTotalAmount"), totalOrange ? kOrange : kGreen);
+    }
 };
 
 QTEST_MAIN(TestPriceRevisionsPanel)

@@ -3,6 +3,7 @@
 // new prices typed in its dialogs, the comparison the user reads, and the
 // deletions behind their confirmations.
 
+#include "core/format.h"
 #include "followup/contract_dialogs.h"
 #include "followup/variants_panel.h"
 #include "store/billing/billing_repositories.h"
@@ -346,6 +347,71 @@ private Q_SLOTS:
         rig.click(rig.dialog(), "dialogConfirm");
         QCOMPARE(rig.snack(), rig.tr("errorOccurred"));
         QCOMPARE(rig.panel->rows().size(), 2);
+    }
+
+    // The limit and the signs as the user reads them: the estimate typed
+    // row by row, snapshotted, then the approved quantity typed in its
+    // dialog; each case sits exactly on a limit in the user's own figures.
+    void limitsOnTheShownFigures_data()
+    {
+        QTest::addColumn<QStringList>("quantities"); // estimate rows of one description
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("approved");
+        QTest::addColumn<QString>("difference");
+        QTest::addColumn<QRgb>("colour"); // 0: the plain text colour
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<bool>("balanceRed");
+        QTest::addColumn<QString>("percent");
+        QTest::addColumn<bool>("warning");
+        QTest::newRow("10 at 19,99 approved 11 is exactly +10 %")
+            << QStringList{"10"} << "19,99" << "11" << "+1,00" << ui::kErrorRed << "+" + eur("19,99") << true
+            << "10.0%" << false;
+        QTest::newRow("10 at 19,99 approved 9 is exactly -10 %")
+            << QStringList{"10"} << "19,99" << "9" << "-1,00" << ui::kSuccessGreen << eur("-19,99") << false
+            << "-10.0%" << false;
+        QTest::newRow("1,1 + 2,2 approved 3,3 is unchanged")
+            << QStringList{"1,1", "2,2"} << "10" << "3,3" << "+0,00" << QRgb(0) << "+" + eur("0,00") << false
+            << "0.0%" << false;
+        QTest::newRow("0,1 + 0,2 approved 0,3 at 1.000 is unchanged")
+            << QStringList{"0,1", "0,2"} << "1.000" << "0,3" << "+0,00" << QRgb(0) << "+" + eur("0,00") << false
+            << "0.0%" << false;
+        QTest::newRow("20 at 10 approved 22,002 is 10.01 %: over")
+            << QStringList{"20"} << "10" << "22,002" << "+2,00" << ui::kErrorRed << "+" + eur("20,02") << true
+            << "10.0%" << true;
+    }
+    void limitsOnTheShownFigures()
+    {
+        QFETCH(QStringList, quantities);
+        QFETCH(QString, price);
+        QFETCH(QString, approved);
+        QFETCH(QString, difference);
+        QFETCH(QRgb, colour);
+        QFETCH(QString, balance);
+        QFETCH(bool, balanceRed);
+        QFETCH(QString, percent);
+        QFETCH(bool, warning);
+        VariantsRig rig;
+        int order = 0;
+        for (const QString& typed : quantities) {
+            ++order;
+            rig.insert(estimate(QStringLiteral("r%1").arg(order), order, "Enduit gratté",
+                                *parseNumber(typed), *parseAmount(price, CurrencyType::eur)));
+        }
+        rig.start();
+        rig.snapshot();
+        rig.click(rig.row("Enduit gratté"), "variantEdit");
+        typeInto(rig.dialog(), "approvedQuantityField", approved);
+        rig.click(rig.dialog(), "dialogConfirm");
+
+        NewPriceRow* line = rig.row("Enduit gratté");
+        QCOMPARE(shownText(line, "variantDifferenceQuantity"), difference);
+        QCOMPARE(line->findChild<ColouredText*>("variantDifferenceQuantity")->color(),
+                 colour ? QColor::fromRgba(colour) : ui::primaryTextColor()); // neither saving nor overrun
+        QCOMPARE(shownText(rig.card(), "comparisonBalance"), balance);
+        QCOMPARE(rig.card()->findChild<FilledBox*>("comparisonBalanceBox")->fill(),
+                 ui::tintedSurfaceColor(balanceRed ? ui::kRedSwatch : ui::kGreenSwatch));
+        QCOMPARE(shownText(rig.card(), "comparisonPercent"), percent);
+        QCOMPARE(rig.card()->findChild<QWidget*>("comparisonWarning") != nullptr, warning);
     }
 };
 
