@@ -10,6 +10,7 @@
 #include "core/translations.h"
 #include "core/ui/button_text.h"
 #include "core/ui/colors.h"
+#include "core/ui/flow_layout.h"
 #include "core/ui/icons.h"
 #include "core/ui/navigator.h"
 #include "core/ui/overlay_dialog.h"
@@ -317,6 +318,7 @@ MeasurementBookPanel::MeasurementBookPanel(AppContainer& container, QWidget* par
     m_title->setObjectName(QStringLiteral("bookTitle"));
     ui::setKind(m_title, ui::kind::title);
     ui::setTone(m_title, ui::tone::onColor);
+    m_title->setWordWrap(true);
     m_percent = new ColouredText(m_header);
     m_percent->setObjectName(QStringLiteral("bookPercent"));
     m_percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -327,7 +329,8 @@ MeasurementBookPanel::MeasurementBookPanel(AppContainer& container, QWidget* par
     m_progress = new ProgressLine(8, m_header);
     m_progress->setObjectName(QStringLiteral("bookProgress"));
     band->addWidget(m_progress);
-    auto* amounts = new QHBoxLayout;
+    // On a narrow panel the executed amount goes under the budget.
+    auto* amounts = new FlowLayout(nullptr, 16);
     m_budgetText = new QLabel(m_header);
     m_budgetText->setObjectName(QStringLiteral("bookBudget"));
     m_executedText = new QLabel(m_header);
@@ -338,7 +341,6 @@ MeasurementBookPanel::MeasurementBookPanel(AppContainer& container, QWidget* par
         ui::setTone(label, ui::tone::onColor);
     }
     amounts->addWidget(m_budgetText);
-    amounts->addStretch(1);
     amounts->addWidget(m_executedText);
     band->addLayout(amounts);
     column->addWidget(m_header);

@@ -12,6 +12,7 @@
 #include "boq/grid_hooks.h"
 #include "boq/row_editor.h"
 #include "boq/row_template_commands.h"
+#include "boq/text_prompt.h"
 #include "core/app/app_theme.h"
 #include "core/app_container.h"
 #include "core/clock.h"
@@ -32,6 +33,7 @@
 #include "projects/project_pages.h"
 #include "projects/signature_capture.h"
 #include "projects/workspace_actions.h"
+#include "projects/workspace_screen.h"
 #include "projects/workspace_state.h"
 #include "store/drafts/config_draft_service.h"
 #include "store/project/project_config_notifier.h"
@@ -39,6 +41,7 @@
 #include "store/records/project_config.h"
 #include "store/rows/computation_rows_notifier.h"
 #include "store/rows/computation_rows_repository.h"
+#include "store/templates/project_templates.h"
 #include "tests/support/layout_faults.h"
 
 #include <QDir>
@@ -163,6 +166,17 @@ class TestLayout : public QObject {
         return top();
     }
 
+    // A page for a dialog to stand over: the workspace, opened once.
+    QWidget* anchor()
+    {
+        if (auto* page = qobject_cast<ProjectWorkspaceScreen*>(top()); page && !page->isReadOnly()) {
+            moduleSelection(c()).clear();
+            settle();
+            return page;
+        }
+        return openWorkspace();
+    }
+
     QWidget* openModule(ModuleType module)
     {
         QWidget* page = openWorkspace();
@@ -250,7 +264,7 @@ class TestLayout : public QObject {
             // Dialogs: the content of the dialog over the workspace.
             {"articleEditor",
              [](TestLayout& s) {
-                 QWidget* page = s.openWorkspace();
+                 QWidget* page = s.anchor();
                  CatalogItem item;
                  item.name = QStringLiteral("Enduit de façade hydraulique & finition grattée");
                  s.keep(showArticleEditor(page, item, true, CurrencyType::eur, s.t()));
@@ -258,25 +272,25 @@ class TestLayout : public QObject {
              }},
             {"marginTaxDialog",
              [](TestLayout& s) {
-                 QWidget* page = s.openWorkspace();
+                 QWidget* page = s.anchor();
                  s.keep(showMarginTaxDialog(page, s.c().get<TranslationsProvider>(), 12.5, 4));
                  return s.dialogOrWindow();
              }},
             {"saveTemplateDialog",
              [](TestLayout& s) {
-                 QWidget* page = s.openWorkspace();
+                 QWidget* page = s.anchor();
                  s.keep(showSaveTemplateDialog(page, s.t()));
                  return s.dialogOrWindow();
              }},
             {"importDialog",
              [](TestLayout& s) {
-                 QWidget* page = s.openWorkspace();
+                 QWidget* page = s.anchor();
                  s.keep(showBoqImportDialog(s.c(), page));
                  return s.dialogOrWindow();
              }},
             {"statementDialog",
              [](TestLayout& s) {
-                 QWidget* page = s.openWorkspace();
+                 QWidget* page = s.anchor();
                  QList<ComputationRow> rows;
                  for (int i = 0; i < 6; ++i)
                      rows << tourRow(i, true);
@@ -286,43 +300,107 @@ class TestLayout : public QObject {
              }},
             {"newPriceDialog",
              [](TestLayout& s) {
-                 QWidget* page = s.openWorkspace();
+                 QWidget* page = s.anchor();
                  s.keep(showNewPriceDialog(page, s.t(), CurrencyType::eur));
                  return s.dialogOrWindow();
              }},
             {"addRevisionDialog",
              [](TestLayout& s) {
-                 QWidget* page = s.openWorkspace();
+                 QWidget* page = s.anchor();
                  s.keep(showAddRevisionDialog(page, s.t(), CurrencyType::eur));
                  return s.dialogOrWindow();
              }},
             {"economicSummaryDialog",
              [](TestLayout& s) {
-                 QWidget* page = s.openWorkspace();
+                 QWidget* page = s.anchor();
                  s.keep(showEconomicSummarySettingsDialog(page, s.t(), CurrencyType::eur, EconomicSummary{}));
                  return s.dialogOrWindow();
              }},
             {"confirmDialog",
              [](TestLayout& s) {
-                 QWidget* page = s.openWorkspace();
+                 QWidget* page = s.anchor();
                  s.keep(DeleteProjectDialog::ask(page, s.t()));
                  return s.dialogOrWindow();
              }},
             {"duplicateDialog",
              [](TestLayout& s) {
-                 QWidget* page = s.openWorkspace();
+                 QWidget* page = s.anchor();
                  s.keep(DuplicateProjectDialog::ask(page, s.t()));
                  return s.dialogOrWindow();
              }},
             {"attachmentKindDialog",
              [](TestLayout& s) {
-                 QWidget* page = s.openWorkspace();
+                 QWidget* page = s.anchor();
                  s.keep(EmailAttachmentTypeDialog::ask(page, s.t()));
+                 return s.dialogOrWindow();
+             }},
+            {"createNewWarningDialog",
+             [](TestLayout& s) {
+                 QWidget* page = s.anchor();
+                 const Translations& t = s.t();
+                 s.keep(ConfirmDialog::ask(page, {t.tr(QStringLiteral("createNewWarningTitle")),
+                                                  t.tr(QStringLiteral("createNewWarningContent")),
+                                                  t.tr(QStringLiteral("cancel")), t.tr(QStringLiteral("confirm")), std::nullopt, false}));
+                 return s.dialogOrWindow();
+             }},
+            {"loginRequiredDialog",
+             [](TestLayout& s) {
+                 QWidget* page = s.anchor();
+                 s.keep(LoginRequiredDialog::ask(page, s.t()));
+                 return s.dialogOrWindow();
+             }},
+            {"listDialog",
+             [](TestLayout& s) {
+                 QWidget* page = s.anchor();
+                 s.keep(ListDialog::ask(page, QStringLiteral("Dupont & Fils"),
+                                        QStringLiteral("Que voulez-vous faire de ce projet ?"),
+                                        {{QStringLiteral("open"), char16_t(0xE89E),
+                                          QStringLiteral("Ouvrir le projet « Société Immobilière & Associés »"), 1},
+                                         {QStringLiteral("copy"), char16_t(0xE14D), QStringLiteral("Dupliquer"), 2}}));
+                 return s.dialogOrWindow();
+             }},
+            {"textPromptDialog",
+             [](TestLayout& s) {
+                 QWidget* page = s.anchor();
+                 const Translations& t = s.t();
+                 s.keep(askText(page, {.objectName = QStringLiteral("renamePrompt"),
+                                       .title = t.tr(QStringLiteral("lineTextTitle")),
+                                       .fieldLabel = t.tr(QStringLiteral("description")),
+                                       .initialText = QStringLiteral("Façade nord & pignon est, niveau R+1"),
+                                       .cancelLabel = t.tr(QStringLiteral("cancel")),
+                                       .confirmLabel = t.tr(QStringLiteral("confirm"))}));
+                 return s.dialogOrWindow();
+             }},
+            {"templatePickerDialog",
+             [](TestLayout& s) {
+                 QWidget* page = s.anchor();
+                 const QList<ProjectTemplate> templates{
+                     {QStringLiteral("t1"), QStringLiteral("Rénovation salle de bains & cuisine"), 24},
+                     {QStringLiteral("t2"), QStringLiteral("Gros œuvre maison individuelle"), 112}};
+                 s.keep(showTemplatePicker(page, s.t(), templates,
+                                           [](QWidget*, ProjectTemplate) -> QCoro::Task<bool> { co_return false; }));
+                 return s.dialogOrWindow();
+             }},
+            {"approvedQuantityDialog",
+             [](TestLayout& s) {
+                 QWidget* page = s.anchor();
+                 VariantItem item;
+                 item.description = QString::fromUtf8(kDescriptions[0]);
+                 item.baselineQuantity = 145.25;
+                 item.approvedQuantity = 160;
+                 item.unitPrice = 1234.5;
+                 s.keep(showApprovedQuantityDialog(page, s.t(), item));
+                 return s.dialogOrWindow();
+             }},
+            {"lineDeletionDialog",
+             [](TestLayout& s) {
+                 QWidget* page = s.anchor();
+                 s.keep(confirmLineDeletion(page, s.t()));
                  return s.dialogOrWindow();
              }},
             {"signatureDialog",
              [](TestLayout& s) {
-                 QWidget* page = s.openWorkspace();
+                 QWidget* page = s.anchor();
                  SignatureTexts texts;
                  texts.title = QStringLiteral("Signature du client");
                  s.keep(showSignatureDialog(page, texts));
