@@ -19,6 +19,7 @@
 #include "store/project/project_config_notifier.h"
 #include "store/rows/computation_rows_notifier.h"
 
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
@@ -123,10 +124,17 @@ public:
 protected:
     void wheelEvent(QWheelEvent* event) override
     {
-        if (hasFocus())
+        if (hasFocus()) {
             QComboBox::wheelEvent(event);
-        else
-            event->ignore();
+            return;
+        }
+        event->ignore();
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+                QCoreApplication::sendEvent(area->verticalScrollBar(), event);
+                return;
+            }
+        }
     }
 };
 

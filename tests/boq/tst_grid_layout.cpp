@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace qd;
@@ -45,6 +46,7 @@ QList<ComputationRow> measuredRows()
     a.equipmentPercent = 10;
     a.overheadPercent = 15;
     a.notes = QStringLiteral("Accès par l'escalier B uniquement");
+    a.rowUnitType = UnitType::m2;
     a.calcMode = CalcMode::area;
     a.length = 4.5;
     a.width = 2.8;
@@ -84,6 +86,7 @@ private Q_SLOTS:
     void initTestCase() { applyAppTheme(false); }
     void editorHoldsItsFields_data();
     void editorHoldsItsFields();
+    void wheelOverTheUnitScrollsTheCard();
     void columnsLeaveRoomForTheDescription_data();
     void columnsLeaveRoomForTheDescription();
 };
@@ -198,6 +201,40 @@ void TstGridLayout::editorHoldsItsFields()
         QVERIFY(editor->rect().contains(rectIn(fold, editor)));
         QVERIFY(rectIn(fold, editor).bottom() < rectIn(area, editor).top());
     }
+}
+
+void TstGridLayout::wheelOverTheUnitScrollsTheCard()
+{
+    GridRig rig(measuredRows(), 1280, false, {}, 548);
+    QApplication::setActiveWindow(&rig.window);
+    RowEditor* editor = rig.grid->sideEditor();
+    QVERIFY(editor);
+    QScrollArea* area = editor->scrollArea();
+    auto* unit = editor->findChild<QComboBox*>(QStringLiteral("unitPicker"));
+    area->ensureWidgetVisible(unit, 0, 0);
+    settle();
+    QVERIFY(area->verticalScrollBar()->value() < area->verticalScrollBar()->maximum());
+    auto wheelDown = [unit] {
+        const QPointF at(unit->width() / 2.0, unit->height() / 2.0);
+        QWheelEvent wheel(at, unit->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(unit, &wheel);
+        settle();
+    };
+
+    // Passing over the picker while scrolling leaves the unit alone.
+    const int before = area->verticalScrollBar()->value();
+    wheelDown();
+    QVERIFY(area->verticalScrollBar()->value() > before);
+    QCOMPARE(rig.rows.storedRow(QStringLiteral("a")).rowUnitType, UnitType::m2);
+    QCOMPARE(unit->currentText(), unitLabel(UnitType::m2));
+
+    // A picker the user is in still takes the wheel.
+    area->ensureWidgetVisible(unit, 0, 0);
+    unit->setFocus();
+    settle();
+    wheelDown();
+    QCOMPARE(rig.rows.storedRow(QStringLiteral("a")).rowUnitType, UnitType::m3);
 }
 
 void TstGridLayout::columnsLeaveRoomForTheDescription_data()
