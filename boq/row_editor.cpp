@@ -380,6 +380,8 @@ QWidget* RowEditor::buildMeasures()
     m_unitCaption = caption(m_measuresBody);
     unitColumn->addWidget(m_unitCaption);
     m_unit = new UnitPicker(m_measuresBody);
+    // Not the combo box's wheel focus: a wheel passing over it would take
+    // the focus and then change the unit.
     m_unit->setFocusPolicy(Qt::StrongFocus);
     m_unit->setObjectName(QStringLiteral("unitPicker"));
     for (UnitType u : kUnitTypes)
