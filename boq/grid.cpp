@@ -47,11 +47,10 @@ namespace qd {
 
 namespace {
 
-constexpr int kQtyWidth = 96;
-constexpr int kGapWidth = 8;
-constexpr int kUnitWidth = 52;
-constexpr int kPriceWidth = 104;
-constexpr int kTotalWidth = 116;
+// Below this description width the list takes its narrow columns.
+constexpr int kRoomyDescription = 240;
+// The space between the description and the quantity.
+constexpr int kDescriptionGap = 12;
 constexpr int kFoldStripWidth = 40;
 constexpr int kPad = 8;
 
@@ -86,6 +85,50 @@ QFont withWeight(QFont f, QFont::Weight w, qreal scale = 1.0)
 
 } // namespace
 
+int GridColumns::descriptionWidth(int listWidth) const
+{
+    return listWidth - ComputationGridDelegate::kNumberWidth - kDescriptionGap - quantity - gap - unit - price - total
+        - kPad;
+}
+
+GridColumns gridColumnsFor(int listWidth)
+{
+    const GridColumns roomy;
+    if (roomy.descriptionWidth(listWidth) >= kRoomyDescription)
+        return roomy;
+    GridColumns narrow;
+    narrow.quantity = 84;
+    narrow.unit = 48;
+    narrow.price = 0;
+    narrow.total = 104;
+    return narrow;
+}
+
+QStringList gridDescriptionLines(const QString& description, const QFontMetrics& fm, int width)
+{
+    const QString text = description.simplified();
+    if (fm.horizontalAdvance(text) <= width)
+        return {text};
+    // The first line ends at the last blank that fits; a word wider than
+    // the line is cut.
+    int cut = int(text.size());
+    while (cut > 0 && fm.horizontalAdvance(text.left(cut)) > width)
+        cut = int(text.lastIndexOf(QLatin1Char(' '), cut - 1));
+    if (cut <= 0)
+        cut = std::max(1, int(text.size() * width / std::max(1, fm.horizontalAdvance(text))));
+    const QString rest = text.mid(cut).trimmed();
+    if (fm.horizontalAdvance(rest) <= width)
+        return {text.left(cut), rest};
+    // The second line ends after a whole word too, then the ellipsis.
+    const QString ellipsis(QChar(0x2026));
+    qsizetype end = rest.lastIndexOf(QLatin1Char(' '));
+    while (end > 0 && fm.horizontalAdvance(rest.left(end) + ellipsis) > width)
+        end = rest.lastIndexOf(QLatin1Char(' '), end - 1);
+    if (end <= 0)
+        return {text.left(cut), fm.elidedText(rest, Qt::ElideRight, width)};
+    return {text.left(cut), rest.left(end) + ellipsis};
+}
+
 // ---- model -------------------------------------------------------------------
 
 void ComputationGridModel::setContent(ListedRows listed, QVector<GridItem> items, CurrencyType currency,
@@ -110,6 +153,15 @@ void ComputationGridModel::setContent(ListedRows listed, QVector<GridItem> items
     if (!sameLines)
         endResetModel();
     else if (!m_items.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1));
+}
+
+void ComputationGridModel::setColumns(const GridColumns& columns)
+{
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    if (!m_items.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1));
 }
 
@@ -244,13 +296,6 @@ void ComputationGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
         p->drawText(QRect(right - subtotalW, r.top(), subtotalW, r.height()), Qt::AlignRight | Qt::AlignVCenter,
                     subtotal);
         right -= subtotalW;
-        if (right - captionW > x + 160) {
-            p->setFont(small);
-            p->setPen(ui::secondaryTextColor());
-            p->drawText(QRect(right - captionW, r.top(), captionW, r.height()), Qt::AlignRight | Qt::AlignVCenter,
-                        caption);
-            right -= captionW;
-        }
         QString count = t ? t->tr(QStringLiteral("nLines")) : QString();
         count.replace(QStringLiteral("{n}"), QString::number(it.count));
         const int countW = QFontMetrics(small).horizontalAdvance(count) + 12;
@@ -259,6 +304,15 @@ void ComputationGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
             code = itemCategoryShortCode(parseItemCategory(row.sectionName));
         const int codeW = code.isEmpty() ? 0 : QFontMetrics(small).horizontalAdvance(code) + 12;
         const QFont titleFont = withWeight(base, QFont::Bold, 1.05);
+        // The caption goes first when the title would not fit whole.
+        const int titleNeed = QFontMetrics(titleFont).horizontalAdvance(model->sectionTitle(it.listed));
+        if (right - captionW > x + std::max(160, titleNeed + countW + codeW + 16)) {
+            p->setFont(small);
+            p->setPen(ui::secondaryTextColor());
+            p->drawText(QRect(right - captionW, r.top(), captionW, r.height()), Qt::AlignRight | Qt::AlignVCenter,
+                        caption);
+            right -= captionW;
+        }
         const int titleRoom = std::max(40, right - x - countW - codeW - 16);
         const QString title = QFontMetrics(titleFont).elidedText(model->sectionTitle(it.listed), Qt::ElideRight,
                                                                    titleRoom);
@@ -328,6 +382,7 @@ void ComputationGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
                     QString::number(model->numberOf(it.listed)));
     }
 
+    const GridColumns& columns = model->columns();
     int right = r.right() - kPad;
     auto cell = [&](int width, const QString& text, Qt::Alignment align, const QFont& font) {
         p->setFont(font);
@@ -335,16 +390,17 @@ void ComputationGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
         right -= width;
     };
     p->setPen(ui::primaryTextColor());
-    cell(kTotalWidth, formatCurrencyAmount(currency, gridLineTotal(row)).trimmed(), Qt::AlignRight,
+    cell(columns.total, formatCurrencyAmount(currency, gridLineTotal(row)).trimmed(), Qt::AlignRight,
          withWeight(base, QFont::Bold));
-    cell(kPriceWidth, formatCurrencyAmount(currency, row.unitPrice).trimmed(), Qt::AlignRight, figures);
+    if (columns.price > 0)
+        cell(columns.price, formatCurrencyAmount(currency, row.unitPrice).trimmed(), Qt::AlignRight, figures);
     right -= 4;
     p->setPen(ui::secondaryTextColor());
-    cell(kUnitWidth - 4, unitLabel(row.rowUnitType), Qt::AlignLeft, figures);
-    right -= kGapWidth;
+    cell(columns.unit - 4, unitLabel(row.rowUnitType), Qt::AlignLeft, figures);
+    right -= columns.gap;
     p->setPen(ui::primaryTextColor());
-    cell(kQtyWidth, formatAmount(computeRowQuantity(row)), Qt::AlignRight, figures);
-    right -= 12;
+    cell(columns.quantity, formatAmount(computeRowQuantity(row)), Qt::AlignRight, figures);
+    right -= kDescriptionGap;
 
     int left = r.left() + kNumberWidth;
     // Trailing icons after the description.
@@ -361,19 +417,12 @@ void ComputationGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     p->setPen(empty ? ui::mutedTextColor() : ui::primaryTextColor());
     const QRect textRect(left, r.top() + 4, std::max(20, right - left - iconsW), r.height() - 8);
     const QFontMetrics fm(base);
-    QString text = empty ? QStringLiteral("—") : row.description.simplified();
     // Two lines fit a fixed-height tile; the second is elided.
     const int maxW = textRect.width();
-    QString first = text, second;
-    if (fm.horizontalAdvance(text) > maxW) {
-        int cut = text.size();
-        while (cut > 0 && fm.horizontalAdvance(text.left(cut)) > maxW)
-            cut = text.lastIndexOf(QLatin1Char(' '), cut - 1);
-        if (cut <= 0)
-            cut = std::max(1, int(text.size() * maxW / std::max(1, fm.horizontalAdvance(text))));
-        first = text.left(cut);
-        second = fm.elidedText(text.mid(cut).trimmed(), Qt::ElideRight, maxW);
-    }
+    const QStringList lines =
+        gridDescriptionLines(empty ? QStringLiteral("—") : row.description, fm, maxW);
+    const QString& first = lines.first();
+    const QString second = lines.value(1);
     if (second.isEmpty()) {
         p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, first);
     } else {
@@ -604,7 +653,9 @@ ComputationGrid::ComputationGrid(AppContainer& container, bool readOnly, QWidget
     auto* header = new QHBoxLayout(m_columnHeader);
     header->setContentsMargins(0, 6, kPad, 6);
     header->setSpacing(0);
-    const int widths[6] = {ComputationGridDelegate::kNumberWidth, -1, kQtyWidth, kUnitWidth, kPriceWidth, kTotalWidth};
+    const GridColumns columns;
+    const int widths[6] = {ComputationGridDelegate::kNumberWidth, -1, columns.quantity, columns.unit, columns.price,
+                           columns.total};
     for (int i = 0; i < 6; ++i) {
         auto* l = new QLabel(m_columnHeader);
         l->setObjectName(QStringLiteral("gridHeader%1").arg(i));
@@ -618,7 +669,7 @@ ComputationGrid::ComputationGrid(AppContainer& container, bool readOnly, QWidget
         l->setAlignment((i == 2 || i >= 4 ? Qt::AlignRight : i == 0 ? Qt::AlignCenter : Qt::AlignLeft)
                         | Qt::AlignVCenter);
         if (i == 3)
-            header->addSpacing(kGapWidth);
+            header->addSpacing(columns.gap);
         header->addWidget(l, widths[i] > 0 ? 0 : 1);
         m_headerLabels[i] = l;
     }
@@ -677,6 +728,7 @@ ComputationGrid::ComputationGrid(AppContainer& container, bool readOnly, QWidget
     m_listStack->addWidget(emptyHost);
     column->addWidget(stackHost, 1);
     area->addWidget(m_listColumn, 1);
+    m_listColumn->installEventFilter(this);
 
     m_side = new QFrame(m_rowArea);
     m_side->setObjectName(QStringLiteral("gridSidePanel"));
@@ -810,6 +862,26 @@ void ComputationGrid::onRowCountChanged(int count)
             QTimer::singleShot(kDropRegroupDelayMs, this, [this] { regroupQuietly(); });
     }
     m_lastRowCount = count;
+}
+
+void ComputationGrid::fitColumns()
+{
+    const GridColumns columns = gridColumnsFor(m_listColumn->width());
+    if (columns == m_model->columns())
+        return;
+    const int widths[6] = {0, 0, columns.quantity, columns.unit, columns.price, columns.total};
+    for (int i = 2; i < 6; ++i) {
+        QLabel* l = m_headerLabels[i];
+        l->setVisible(widths[i] > 0);
+        if (widths[i] <= 0)
+            continue;
+        l->setFixedWidth(widths[i]);
+        // A label keeps the size hints it measured with its old width.
+        const QString text = l->text();
+        l->clear();
+        l->setText(text);
+    }
+    m_model->setColumns(columns);
 }
 
 int ComputationGrid::sideWidth() const
@@ -954,7 +1026,12 @@ void ComputationGrid::selectRow(const QString& rowId, bool focusDescription)
 {
     m_selectedRowId = rowId;
     m_focusRowId = focusDescription ? rowId : QString();
+    const QPointer<RowEditor> shown = m_sideEditor;
     layoutPanes();
+    // The first row of a project is already selected, and its editor built,
+    // while it is added: that editor takes the focus now.
+    if (focusDescription && shown && shown == m_sideEditor && shown->rowId() == rowId)
+        m_sideEditor->focusDescription();
 }
 
 QString ComputationGrid::searchText() const
@@ -1000,7 +1077,9 @@ void ComputationGrid::openRowSheet(const QString& rowId)
     if (!m_sheet) {
         m_sheet = new QFrame(host);
         m_sheet->setObjectName(QStringLiteral("gridRowSheet"));
-        ui::setKind(m_sheet, ui::kind::card);
+        // A surface without the card's outer margin: the row card inside
+        // keeps the width of a narrow window.
+        ui::setKind(m_sheet, ui::kind::dialog);
         auto* layout = new QVBoxLayout(m_sheet);
         layout->setContentsMargins(0, 4, 0, 0);
         auto* close = new QToolButton(m_sheet);
@@ -1226,6 +1305,8 @@ void ComputationGrid::changeEvent(QEvent* event)
 
 bool ComputationGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_listColumn && event->type() == QEvent::Resize)
+        fitColumns();
     if (watched == m_rowArea) {
         if (event->type() == QEvent::Resize)
             layoutPanes();

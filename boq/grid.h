@@ -25,6 +25,7 @@
 #include <qcoro/qcorotask.h>
 
 class QComboBox;
+class QFontMetrics;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -59,6 +60,24 @@ bool isGridShortcutActive(GridShortcut shortcut, const GridShortcutContext& cont
 // Whether the focus is in an editable text (which keeps Ctrl+Z / Ctrl+Y).
 bool isEditingText(const QWidget* focus);
 
+// The widths of the list's columns. A narrow list drops the unit price and
+// tightens the figures, so that the description keeps room for whole words.
+struct GridColumns {
+    int quantity = 96;
+    int gap = 8; // between the quantity and the unit
+    int unit = 52;
+    int price = 104; // 0: not shown
+    int total = 116;
+    // What is left for the description in a list w wide.
+    int descriptionWidth(int listWidth) const;
+    friend bool operator==(const GridColumns&, const GridColumns&) = default;
+};
+GridColumns gridColumnsFor(int listWidth);
+
+// The description of a row tile as it is drawn in a text box `width` wide:
+// the first line broken between words, the rest elided onto a second.
+QStringList gridDescriptionLines(const QString& description, const QFontMetrics& metrics, int width);
+
 // The list's lines (GridItem) with what the delegate paints.
 class ComputationGridModel : public QAbstractListModel {
     Q_OBJECT
@@ -75,6 +94,8 @@ public:
     bool multiSelect() const { return m_multiSelect; }
     bool isTicked(const QString& rowId) const { return m_ticked.contains(rowId); }
     void setTranslations(const Translations* translations) { m_translations = translations; }
+    void setColumns(const GridColumns& columns);
+    const GridColumns& columns() const { return m_columns; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -104,6 +125,7 @@ private:
     bool m_multiSelect = false;
     QSet<QString> m_ticked;
     const Translations* m_translations = nullptr;
+    GridColumns m_columns;
 };
 
 class ComputationGridDelegate : public QStyledItemDelegate {
@@ -237,6 +259,8 @@ protected:
 private:
     void rebuild();
     void layoutPanes();
+    // The columns of the header and the tiles, for the list's width.
+    void fitColumns();
     void refreshSidePanel();
     void refreshTexts();
     void onRowsChanged();

@@ -1,6 +1,7 @@
 #include "boq/grid_toolbar.h"
 
 #include "core/translations.h"
+#include "core/ui/button_text.h"
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
 #include "core/ui/style.h"
@@ -251,20 +252,20 @@ void GridTopBar::refreshTexts()
     const bool narrow = isNarrow();
     m_undo->setToolTip(narrow ? tr("undo") : tr("undo") + QStringLiteral(" (Ctrl+Z)"));
     m_redo->setToolTip(narrow ? tr("redo") : tr("redo") + QStringLiteral(" (Ctrl+Y)"));
-    m_newRow->setText(tr("newLine"));
+    m_newRow->setText(ui::literalButtonText(tr("newLine")));
     m_newRow->setToolTip(tr("addEmptyRow") + QStringLiteral(" (Ctrl+N)"));
     m_newRowCompact->setToolTip(tr("addEmptyRow"));
     m_search->setPlaceholderText(narrow ? tr("searchComputation") : tr("searchComputation") + QStringLiteral("   Ctrl+F"));
     if (auto* clear = m_search->findChild<QAction*>(QStringLiteral("gridSearchClear")))
         clear->setToolTip(tr("clearSearch"));
-    m_sort->setText(tr("sortMenu") + QStringLiteral("  ")); // room for the arrow
+    m_sort->setText(ui::literalButtonText(tr("sortMenu")) + QStringLiteral("  ")); // room for the arrow
     m_overflow->setToolTip(tr("menuMore"));
     m_selectionClose->setToolTip(tr("cancel"));
     QString count = tr("nSelected");
     count.replace(QStringLiteral("{n}"), QString::number(m_state.selectedCount));
     m_selectionCount->setText(count);
     m_selectAll->setToolTip(tr("deselectAll"));
-    m_bulkDelete->setText(tr("delete"));
+    m_bulkDelete->setText(ui::literalButtonText(tr("delete")));
     // The label shows from 820 wide only.
     if (width() < kNewRowLabelFrom)
         m_newRow->setText(QString());
@@ -307,7 +308,7 @@ void GridTopBar::relayout()
     m_newRowCompact->setVisible(narrow);
     m_sort->setVisible(!narrow);
     m_zones->setVisible(!narrow && m_state.showZones);
-    m_newRow->setText(w >= kNewRowLabelFrom ? m_tr->tr(QStringLiteral("newLine")) : QString());
+    m_newRow->setText(w >= kNewRowLabelFrom ? ui::literalButtonText(m_tr->tr(QStringLiteral("newLine"))) : QString());
     if (narrow) {
         if (m_search->parentWidget() != m_searchBar) {
             m_toolbarRow->removeWidget(m_search);
@@ -366,7 +367,7 @@ QAction* GridTopBar::addEntry(QMenu* menu, const QString& key, char16_t icon, co
                               bool enabled, bool danger) const
 {
     const QColor colour = danger ? errorRed() : ui::secondaryTextColor();
-    QAction* a = menu->addAction(ui::materialIcon(icon, colour, 20), m_tr->tr(labelKey));
+    QAction* a = menu->addAction(ui::materialIcon(icon, colour, 20), ui::literalButtonText(m_tr->tr(labelKey)));
     a->setObjectName(QStringLiteral("menu_") + key);
     a->setData(key);
     a->setEnabled(enabled);
@@ -399,7 +400,7 @@ void GridTopBar::fillOverflowMenu(QMenu* menu, bool compact) const
     const auto enabled = [n](const char* key) { return gridMenuEntryEnabled(QString::fromLatin1(key), n); };
     const auto submenu = [this](QMenu* parent, const char* name, char16_t icon, const char* labelKey) {
         QMenu* sub = parent->addMenu(ui::materialIcon(icon, ui::secondaryTextColor(), 20),
-                                     m_tr->tr(QString::fromLatin1(labelKey)));
+                                     ui::literalButtonText(m_tr->tr(QString::fromLatin1(labelKey))));
         sub->setObjectName(QString::fromLatin1(name));
         sub->setMinimumWidth(kMenuEntryMinWidth);
         return sub;

@@ -1,8 +1,9 @@
 #include "boq/row_classification.h"
 
 #include "boq/card_icons.h"
-#include "core/ui/flow_layout.h"
+#include "core/ui/button_text.h"
 #include "core/ui/colors.h"
+#include "core/ui/flow_layout.h"
 #include "core/ui/icons.h"
 #include "core/ui/style.h"
 
@@ -46,7 +47,7 @@ void paintPill(QToolButton* button, bool highlighted)
 
 QAction* addChoice(QMenu* menu, const QString& text, const QString& value, bool current)
 {
-    QAction* a = menu->addAction(text);
+    QAction* a = menu->addAction(ui::literalButtonText(text));
     a->setData(value);
     a->setCheckable(true);
     a->setChecked(current);
@@ -71,7 +72,7 @@ void CategoryChip::setValue(CategoryType value, const Translations& translations
 {
     m_value = value;
     m_tr = translations;
-    setText(QStringLiteral("● ") + m_tr.tr(categoryTypeLabelKey(value)) + QStringLiteral("  ▾"));
+    setText(ui::literalButtonText(QStringLiteral("● ") + m_tr.tr(categoryTypeLabelKey(value)) + QStringLiteral("  ▾")));
     ui::setStyleFlag(this, "selected", true);
 }
 
@@ -79,7 +80,7 @@ void CategoryChip::fillMenu()
 {
     m_menu->clear();
     for (CategoryType c : kCategoryTypes) {
-        QAction* a = m_menu->addAction(m_tr.tr(categoryTypeLabelKey(c)));
+        QAction* a = m_menu->addAction(ui::literalButtonText(m_tr.tr(categoryTypeLabelKey(c))));
         a->setData(int(c));
         a->setCheckable(true);
         a->setChecked(c == m_value);
@@ -151,13 +152,14 @@ void RowClassification::refresh()
     }
 
     const std::optional<WorkPhase> phase = m_state.currentPhase();
-    m_phase->setText((phase ? workPhaseLabel(*phase) : m_tr.tr(QStringLiteral("phase"))) + QStringLiteral("  ▾"));
+    m_phase->setText(ui::literalButtonText((phase ? workPhaseLabel(*phase) : m_tr.tr(QStringLiteral("phase")))
+                                           + QStringLiteral("  ▾")));
     paintPill(m_phase, phase.has_value());
 
     const bool hasSection = !m_state.sectionName.isEmpty();
-    m_section->setText((hasSection ? itemCategoryTitle(parseItemCategory(m_state.sectionName))
-                                   : m_tr.tr(QStringLiteral("travaux")))
-                       + QStringLiteral("  ▾"));
+    m_section->setText(ui::literalButtonText((hasSection ? itemCategoryTitle(parseItemCategory(m_state.sectionName))
+                                                         : m_tr.tr(QStringLiteral("travaux")))
+                                             + QStringLiteral("  ▾")));
     paintPill(m_section, hasSection);
     updateGeometry();
 }

@@ -10,13 +10,16 @@
 #include "core/format.h"
 #include "core/preferences.h"
 #include "core/translations.h"
+#include "core/ui/button_text.h"
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
+#include "core/ui/lines_text_edit.h"
 #include "core/ui/overlay_dialog.h"
 #include "core/ui/style.h"
 #include "store/project/project_config_notifier.h"
 #include "store/rows/computation_rows_notifier.h"
 
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
@@ -32,6 +35,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <qcoro/qcorotask.h>
 
@@ -108,6 +112,32 @@ void setPlainTextKeepingCursor(QPlainTextEdit* edit, const QString& text)
         edit->setPlainText(text);
 }
 
+// The card's side padding; the scroll bar, when shown, runs in the right one.
+constexpr int kCardPadding = 12;
+
+// A unit picker inside a scrolling card: the wheel scrolls the card unless
+// the picker has the focus, so scrolling past it never changes the unit.
+class UnitPicker : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        if (hasFocus()) {
+            QComboBox::wheelEvent(event);
+            return;
+        }
+        event->ignore();
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+                QCoreApplication::sendEvent(area->verticalScrollBar(), event);
+                return;
+            }
+        }
+    }
+};
+
 // hours with one decimal, a point, no grouping.
 QString oneDecimal(double v) { return QString::number(v, 'f', 1); }
 
@@ -130,18 +160,34 @@ RowEditor::~RowEditor() = default;
 
 void RowEditor::build()
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 14, 16, 14);
+    auto* outer = new QVBoxLayout(this);
+    outer->setSpacing(10);
+    outer->addWidget(buildHeader());
+
+    // Everything below the header scrolls: a card is often taller than the
+    // panel or the sheet that holds it, and its fields keep their heights.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("rowEditorScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("rowEditorBody"));
+    m_body->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(m_body);
+    column->setContentsMargins(0, 0, 4, 10);
     column->setSpacing(10);
+    outer->addWidget(m_scroll, 1);
+    // The scroll bar takes the card's right margin: the content keeps its
+    // width whether the bar shows or not.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this](int, int max) { fitScrollGutter(max > 0); });
+    fitScrollGutter(false);
 
-    column->addWidget(buildHeader());
-
-    m_description = new QPlainTextEdit(this);
+    m_description = new ui::LinesTextEdit(3, 6, this);
     m_description->setObjectName(QStringLiteral("descriptionField"));
-    const int line = m_description->fontMetrics().lineSpacing();
-    m_description->setMinimumHeight(3 * line + 30);
-    m_description->setMaximumHeight(6 * line + 30);
-    m_description->setTabChangesFocus(true);
     m_description->setPlainText(m_state.description);
     connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
         if (m_syncing || m_description->isReadOnly())
@@ -180,11 +226,15 @@ void RowEditor::build()
     ui::setStyleFlag(m_delete, "dense", true);
     m_delete->setIcon(ui::materialIcon(ui::icon::deleteIcon, QColor::fromRgba(ui::kErrorRed), 18));
     connect(m_delete, &QPushButton::clicked, this, &RowEditor::deleteRequested);
+    // In line with the boxes' borders above.
+    buttons->setContentsMargins(0, 0, 8, 0);
     buttons->addWidget(m_duplicate);
     buttons->addStretch(1);
     buttons->addWidget(m_delete);
     column->addLayout(buttons);
     column->addStretch(1);
+    // Set last: the body's layout is complete when the area first sizes it.
+    m_scroll->setWidget(m_body);
 }
 
 QWidget* RowEditor::buildHeader()
@@ -213,7 +263,7 @@ QWidget* RowEditor::buildMeasures()
 {
     QFrame* box = card("measuresBox", this);
     auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(12, 8, 12, 10);
+    column->setContentsMargins(8, 8, 8, 10);
     column->setSpacing(8);
 
     m_measuresHeader = new PanelFoldHeader(m_services.folds.of(PanelFold::measures),
@@ -329,7 +379,10 @@ QWidget* RowEditor::buildMeasures()
     unitColumn->setSpacing(3);
     m_unitCaption = caption(m_measuresBody);
     unitColumn->addWidget(m_unitCaption);
-    m_unit = new QComboBox(m_measuresBody);
+    m_unit = new UnitPicker(m_measuresBody);
+    // Not the combo box's wheel focus: a wheel passing over it would take
+    // the focus and then change the unit.
+    m_unit->setFocusPolicy(Qt::StrongFocus);
     m_unit->setObjectName(QStringLiteral("unitPicker"));
     for (UnitType u : kUnitTypes)
         m_unit->addItem(unitLabel(u), int(u));
@@ -393,7 +446,7 @@ QWidget* RowEditor::buildCostBreakdown()
 {
     m_breakdown = card("costBreakdown", this);
     auto* column = new QVBoxLayout(m_breakdown);
-    column->setContentsMargins(12, 8, 12, 10);
+    column->setContentsMargins(8, 8, 8, 10);
     column->setSpacing(6);
     column->addWidget(titled(boq_icon::pieChart, m_breakdownTitle, m_breakdown));
     auto* chipsHost = new QWidget(m_breakdown);
@@ -445,18 +498,14 @@ QWidget* RowEditor::buildNotes()
 {
     QFrame* box = card("notesBox", this);
     auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(12, 8, 12, 10);
+    column->setContentsMargins(8, 8, 8, 10);
     column->setSpacing(6);
     m_notesHeader = new PanelFoldHeader(m_services.folds.of(PanelFold::notes),
                                         titled(boq_icon::notes, m_notesTitle, box), box);
     connect(m_notesHeader, &PanelFoldHeader::foldChanged, this, &RowEditor::refresh);
     column->addWidget(m_notesHeader);
-    m_notes = new QPlainTextEdit(box);
+    m_notes = new ui::LinesTextEdit(1, 2, box);
     m_notes->setObjectName(QStringLiteral("notesField"));
-    const int line = m_notes->fontMetrics().lineSpacing();
-    m_notes->setMinimumHeight(line + 30);
-    m_notes->setMaximumHeight(2 * line + 30);
-    m_notes->setTabChangesFocus(true);
     m_notes->setPlainText(m_state.notes);
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
         if (m_syncing || m_notes->isReadOnly())
@@ -474,7 +523,7 @@ QWidget* RowEditor::buildPhotos()
 {
     QFrame* box = card("photosBox", this);
     auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(12, 8, 12, 10);
+    column->setContentsMargins(8, 8, 8, 10);
     column->setSpacing(6);
     m_photosHeader = new PanelFoldHeader(m_services.folds.of(PanelFold::photos),
                                          titled(boq_icon::photo, m_photosTitle, box), box);
@@ -539,13 +588,13 @@ void RowEditor::retranslate()
     m_priceCaption->setText(t.tr(QStringLiteral("unitPrice")));
     m_lineTotalLabel->setText(t.tr(QStringLiteral("lineTotal")));
     m_breakdownTitle->setText(t.tr(QStringLiteral("costBreakdown")));
-    m_duplicate->setText(t.tr(QStringLiteral("duplicate")));
-    m_delete->setText(t.tr(QStringLiteral("delete")));
+    m_duplicate->setText(ui::literalButtonText(t.tr(QStringLiteral("duplicate"))));
+    m_delete->setText(ui::literalButtonText(t.tr(QStringLiteral("delete"))));
     m_addLine->setToolTip(t.tr(QStringLiteral("addMeasureLine")));
     const QList<QAction*> actions = m_addMenu->actions();
     for (QAction* a : actions) {
         const CalcMode mode = kCalcModes[size_t(a->data().toInt())];
-        a->setText(t.tr(calcKey(storedKey(mode))));
+        a->setText(ui::literalButtonText(t.tr(calcKey(storedKey(mode)))));
     }
     m_lineModel->setTranslations(t);
     m_classification->setTranslations(t);
@@ -729,7 +778,7 @@ void RowEditor::openFormulaMenu(int row, QPoint globalPos)
     menu->setObjectName(QStringLiteral("formulaMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (CalcMode mode : kCalcModes) {
-        QAction* a = menu->addAction(t.tr(calcKey(storedKey(mode))));
+        QAction* a = menu->addAction(ui::literalButtonText(t.tr(calcKey(storedKey(mode)))));
         a->setCheckable(true);
         a->setChecked(mode == current);
         connect(a, &QAction::triggered, this, [this, row, mode] { setLineMode(row, mode); });
@@ -745,8 +794,8 @@ void RowEditor::openDensityMenu(int row, QPoint globalPos)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setToolTip(t.tr(QStringLiteral("density")));
     for (const DensityPreset& preset : densityPresets()) {
-        QAction* a = menu->addAction(preset.name + QStringLiteral(" — ") + formatCellNumber(preset.value)
-                                     + QStringLiteral(" kg/m³"));
+        QAction* a = menu->addAction(ui::literalButtonText(preset.name + QStringLiteral(" — ")
+                                                           + formatCellNumber(preset.value) + QStringLiteral(" kg/m³")));
         const double value = preset.value;
         connect(a, &QAction::triggered, this, [this, row, value] { setLineDensity(row, value); });
     }
@@ -884,6 +933,13 @@ void RowEditor::refreshMeasures(const ComputationRow& edited, double quantity)
     m_quantityField->setPlaceholderText(formatAmount(m_state.ownMeasureQuantity()));
     m_priceSuffix->setText(currencyLabel(currency));
     m_lineTotal->setText(money);
+}
+
+void RowEditor::fitScrollGutter(bool barShown)
+{
+    const int bar = barShown ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
+    layout()->setContentsMargins(kCardPadding, 14, kCardPadding - bar, 4);
+    m_headerLine->setContentsMargins(0, 0, bar, 0);
 }
 
 void RowEditor::fitTableScroll()

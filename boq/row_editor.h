@@ -74,6 +74,9 @@ public:
     // What the folded photos header shows after its title.
     void setPhotosSummary(const QString& summary);
 
+    // What scrolls under the header line.
+    QScrollArea* scrollArea() const { return m_scroll; }
+
     const RowEditorState& state() const { return m_state; }
     ComputationRow editedRow() const { return m_state.buildEditedRow(); }
 
@@ -115,6 +118,7 @@ private:
     void refreshCostBreakdown(const ComputationRow& edited, double quantity);
     void refreshLocks();
     void fitTableScroll();
+    void fitScrollGutter(bool barShown);
     bool isEditing(EditorField field) const;
     QString* textOf(EditorField field);
     void editLabel(int row);
@@ -132,6 +136,8 @@ private:
     QLabel* m_lock = nullptr;
     QHBoxLayout* m_headerLine = nullptr;
     QPointer<QWidget> m_trailing;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_body = nullptr;
     QPlainTextEdit* m_description = nullptr;
     QLabel* m_customNote = nullptr;
     RowClassification* m_classification = nullptr;

@@ -7,6 +7,7 @@
 #include "core/app_container.h"
 #include "core/platform/file_dialogs.h"
 #include "core/translations.h"
+#include "core/ui/button_text.h"
 #include "core/ui/colors.h"
 #include "core/ui/flow_layout.h"
 #include "core/ui/icons.h"
@@ -325,25 +326,27 @@ void RowPhotosPanel::rebuild()
         empty->setObjectName(QStringLiteral("photosEmptyText"));
         ui::setKind(empty, ui::kind::hint);
         column->addWidget(empty);
-        auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(8);
+        // The two buttons wrap one under the other in a narrow card.
+        auto* buttonsHost = new QWidget(m_content);
+        buttonsHost->setObjectName(QStringLiteral("photosSourceButtons"));
+        auto* buttons = new FlowLayout(buttonsHost, 8);
+        buttons->setContentsMargins(0, 0, 0, 0);
         QPushButton* camera =
-            sourceButton(boq_icon::photo, t.tr(key("takePhoto")), QStringLiteral("photosTakePhoto"), m_content);
+            sourceButton(boq_icon::photo, t.tr(key("takePhoto")), QStringLiteral("photosTakePhoto"), buttonsHost);
         QPushButton* files = sourceButton(boq_icon::addPhoto, t.tr(key("fromGallery")),
-                                          QStringLiteral("photosFromGallery"), m_content);
+                                          QStringLiteral("photosFromGallery"), buttonsHost);
         connect(camera, &QPushButton::clicked, this, [self] { if (self) self->addFromCamera(); });
         connect(files, &QPushButton::clicked, this, [self] { if (self) self->addFromGallery(); });
         buttons->addWidget(camera);
         buttons->addWidget(files);
-        buttons->addStretch(1);
-        column->addLayout(buttons);
+        column->addWidget(buttonsHost);
     } else {
         auto* line = new QHBoxLayout;
         line->addWidget(new CountBadge(int(list.size()), m_content));
         line->addStretch(1);
         auto* add = new QToolButton(m_content);
         add->setObjectName(QStringLiteral("photosAddMenu"));
-        add->setText(t.tr(key("addPhotos")));
+        add->setText(ui::literalButtonText(t.tr(key("addPhotos"))));
         add->setToolTip(t.tr(key("addPhotos")));
         add->setIcon(ui::materialIcon(boq_icon::addPhoto, ui::tealAccentColor(), 18));
         add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -30,15 +30,29 @@ void LinesTextEdit::changeEvent(QEvent* event)
         fitHeight();
 }
 
-void LinesTextEdit::fitHeight()
+int LinesTextEdit::fittedHeight() const
 {
     // The plain-text layout measures its document in lines.
     const int lines = std::clamp(int(document()->size().height()), m_minLines, m_maxLines);
+    // The frame width holds the style's border and padding.
+    return lines * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + 2 * frameWidth() + 2;
+}
+
+QSize LinesTextEdit::sizeHint() const
+{
+    return {QPlainTextEdit::sizeHint().width(), fittedHeight()};
+}
+
+QSize LinesTextEdit::minimumSizeHint() const
+{
+    return {QPlainTextEdit::minimumSizeHint().width(), fittedHeight()};
+}
+
+void LinesTextEdit::fitHeight()
+{
     setVerticalScrollBarPolicy(int(document()->size().height()) > m_maxLines ? Qt::ScrollBarAsNeeded
                                                                                : Qt::ScrollBarAlwaysOff);
-    // The frame width holds the style's border and padding.
-    const int height =
-        lines * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + 2 * frameWidth() + 2;
+    const int height = fittedHeight();
     if (height != this->height())
         setFixedHeight(height);
 }

@@ -11,12 +11,17 @@ class LinesTextEdit : public QPlainTextEdit {
 public:
     LinesTextEdit(int minLines, int maxLines, QWidget* parent = nullptr);
 
+    // The height of its lines, not the scroll area's default.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void fitHeight();
+    int fittedHeight() const;
 
     int m_minLines;
     int m_maxLines;

@@ -44,8 +44,9 @@ struct GridRig {
 
     // `before` runs once the container holds the rows store and the
     // preferences, before the grid is built (fakes to register).
+    // height: the grid's, the window's too.
     explicit GridRig(const QList<ComputationRow>& stored, int width = 1400, bool readOnly = false,
-                     const std::function<void(AppContainer&)>& before = {})
+                     const std::function<void(AppContainer&)>& before = {}, int height = 800)
     {
         ui::setAnimationSpeedFactor(0.0);
         auto& c = rows.container;
@@ -63,9 +64,9 @@ struct GridRig {
         rows.project().update(kGridProject);
         holder().loadRows();
         settle();
-        window.resize(width, 800);
+        window.resize(width, height);
         grid = new ComputationGrid(c, readOnly, nullptr, &window);
-        grid->setGeometry(0, 0, width, 800);
+        grid->setGeometry(0, 0, width, height);
         window.show();
         settle();
     }

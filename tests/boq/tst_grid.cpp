@@ -165,6 +165,8 @@ private Q_SLOTS:
     void autoGroupToggleIsStoredAndAnnounced();
     void orderWriteFailureIsReported();
     void editorEditCommitsAndRegroupsOnSectionChange();
+    void newRowTakesWhatIsTyped_data();
+    void newRowTakesWhatIsTyped();
     void screenshots();
 };
 
@@ -625,6 +627,43 @@ void TstGrid::editorEditCommitsAndRegroupsOnSectionChange()
     Q_EMIT editor->changed(edited);
     settle();
     QCOMPARE(rig.holderIds().mid(0, 2), (QStringList{"a", "e"}));
+}
+
+void TstGrid::newRowTakesWhatIsTyped_data()
+{
+    QTest::addColumn<int>("existing");
+    QTest::addColumn<bool>("button");
+    QTest::newRow("empty project, Ctrl+N") << 0 << false;
+    QTest::newRow("empty project, toolbar button") << 0 << true;
+    QTest::newRow("after two rows, Ctrl+N") << 2 << false;
+}
+
+void TstGrid::newRowTakesWhatIsTyped()
+{
+    QFETCH(int, existing);
+    QFETCH(bool, button);
+    QList<ComputationRow> rows = fiveRows().mid(0, existing);
+    Rig rig(rows, 1280);
+    QApplication::setActiveWindow(&rig.window);
+    settle();
+    if (button) {
+        QTest::mouseClick(rig.child<QAbstractButton>("gridNewRow"), Qt::LeftButton);
+    } else {
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier);
+    }
+    settle();
+    QCOMPARE(rig.holder().state().rows.size(), existing + 1);
+    const QString added = rig.holder().state().rows.last().id;
+    QCOMPARE(rig.grid->sideEditor()->rowId(), added);
+
+    // What the user types at once lands in the new row's description.
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClicks(focus, QStringLiteral("Mur porteur en brique"));
+    settle();
+    QCOMPARE(rig.rows.storedRow(added).description, QStringLiteral("Mur porteur en brique"));
 }
 
 void TstGrid::screenshots()

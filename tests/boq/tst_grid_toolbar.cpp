@@ -102,6 +102,7 @@ private Q_SLOTS:
     void readOnlyScopeKeepsItsShortcuts();
     void focusFallingBackReturnsToTheGrid();
     void toolbarButtons();
+    void menuEntriesShowTheirAmpersands();
     void multiSelectDeleteWithUndo();
     void multiSelectCancelKeepsRows();
     void selectAllTicksListedRows();
@@ -361,6 +362,27 @@ void TstGridToolbar::focusFallingBackReturnsToTheGrid()
     QCOMPARE(QApplication::focusWidget(), rig.grid);
     press(rig.grid, QStringLiteral("Ctrl+N"));
     QCOMPARE(rig.holder().state().rows.size(), 5);
+}
+
+void TstGridToolbar::menuEntriesShowTheirAmpersands()
+{
+    // The narrow menu gathers search and sort under "Search & Sort".
+    GridRig rig(fourRows(), 499);
+    QMenu* menu = rig.grid->topBar().overflowMenu();
+    Q_EMIT menu->aboutToShow();
+    QStringList titles;
+    QList<QMenu*> menus{menu};
+    while (!menus.isEmpty()) {
+        QMenu* m = menus.takeFirst();
+        for (QAction* a : m->actions()) {
+            QVERIFY2(QKeySequence::mnemonic(a->text()).isEmpty(), qPrintable(a->text()));
+            titles << QString(a->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+            if (a->menu())
+                menus << a->menu();
+        }
+    }
+    QVERIFY(titles.contains(rig.tr("menuSearchSort")));
+    QVERIFY(rig.tr("menuSearchSort").contains(QLatin1Char('&')));
 }
 
 void TstGridToolbar::toolbarButtons()

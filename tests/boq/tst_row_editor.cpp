@@ -27,6 +27,7 @@
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -48,6 +49,24 @@ using namespace qd::test;
 namespace {
 
 const QString kProject = QStringLiteral("p1");
+
+// What a button or a menu entry shows: "&&" is drawn as "&", a lone "&"
+// marks the shortcut letter and is not drawn.
+QString shownText(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) {
+            ++i;
+            if (text[i] != QLatin1Char('&')) {
+                out += text[i];
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
 
 ComputationRow baseRow(const QString& id = QStringLiteral("r1"))
 {
@@ -829,7 +848,7 @@ private slots:
         Rig rig(baseRow());
         auto* phase = rig.find<QToolButton>("phasePicker");
         auto* section = rig.find<QToolButton>("sectionPicker");
-        QVERIFY(phase->text().startsWith(QStringLiteral("Phase")));
+        QVERIFY(shownText(phase->text()).startsWith(QStringLiteral("Phase")));
         QVERIFY(section->text().startsWith(QStringLiteral("Works")));
 
         // No section, no filter: all seven phases with their categories.
@@ -852,7 +871,7 @@ private slots:
         QSignalSpy commits(rig.editor, &RowEditor::changed);
         Rig::pick(rig.openMenu("phaseMenu"), valueName(WorkPhase::envelope));
         QCOMPARE(commits.count(), 0);
-        QVERIFY(phase->text().startsWith(workPhaseLabel(WorkPhase::envelope)));
+        QVERIFY(shownText(phase->text()).startsWith(workPhaseLabel(WorkPhase::envelope)));
         menu = rig.openMenu("sectionMenu");
         QStringList keys;
         for (QAction* a : menu->actions()) {
@@ -868,21 +887,21 @@ private slots:
         Rig::pick(rig.openMenu("phaseMenu"), QString());
         Rig::pick(rig.openMenu("sectionMenu"), QStringLiteral("masonry"));
         QCOMPARE(rig.stored().sectionName, QStringLiteral("masonry"));
-        QCOMPARE(section->text(), itemCategoryTitle(ItemCategory::masonry) + QStringLiteral("  ▾"));
-        QVERIFY(phase->text().startsWith(workPhaseLabel(WorkPhase::structuralWork)));
+        QCOMPARE(shownText(section->text()), itemCategoryTitle(ItemCategory::masonry) + QStringLiteral("  ▾"));
+        QVERIFY(shownText(phase->text()).startsWith(workPhaseLabel(WorkPhase::structuralWork)));
         commits.clear();
         Rig::pick(rig.openMenu("phaseMenu"), valueName(WorkPhase::structuralWork));
         QCOMPARE(commits.count(), 0);
         Rig::pick(rig.openMenu("phaseMenu"), valueName(WorkPhase::envelope));
         QCOMPARE(rig.stored().sectionName, QString());
-        QVERIFY(phase->text().startsWith(workPhaseLabel(WorkPhase::envelope)));
+        QVERIFY(shownText(phase->text()).startsWith(workPhaseLabel(WorkPhase::envelope)));
 
         // "No category" on a row with a section keeps its phase as filter.
         Rig::pick(rig.openMenu("sectionMenu"), QStringLiteral("roofing"));
         QCOMPARE(rig.stored().sectionName, QStringLiteral("roofing"));
         Rig::pick(rig.openMenu("sectionMenu"), QString());
         QCOMPARE(rig.stored().sectionName, QString());
-        QVERIFY(phase->text().startsWith(workPhaseLabel(itemCategoryPhase(ItemCategory::roofing))));
+        QVERIFY(shownText(phase->text()).startsWith(workPhaseLabel(itemCategoryPhase(ItemCategory::roofing))));
 
         // The work type chip.
         auto* chip = rig.find<CategoryChip>("categoryChip");
@@ -894,6 +913,46 @@ private slots:
         settle();
         QCOMPARE(rig.stored().category, CategoryType::demolition);
         QVERIFY(chip->text().contains(QStringLiteral("Demolition")));
+    }
+
+    // Phase and category names hold "&" ("Préparation & Infrastructure"):
+    // the pickers and their menus show it, never a shortcut underline.
+    void ampersandsOfDataAreShown()
+    {
+        ComputationRow row = baseRow();
+        row.sectionName = storedKey(ItemCategory::siteInstallation);
+        Rig rig(row);
+        const QString phaseLabel = workPhaseLabel(WorkPhase::preparation);
+        const QString title = itemCategoryTitle(ItemCategory::siteInstallation);
+        QVERIFY(phaseLabel.contains(QLatin1Char('&')) && title.contains(QLatin1Char('&')));
+
+        auto checkShown = [](const QString& text) {
+            QVERIFY2(QKeySequence::mnemonic(text).isEmpty(), qPrintable(text));
+        };
+        auto* phase = rig.find<QToolButton>("phasePicker");
+        auto* section = rig.find<QToolButton>("sectionPicker");
+        checkShown(phase->text());
+        checkShown(section->text());
+        QCOMPARE(shownText(phase->text()), phaseLabel + QStringLiteral("  ▾"));
+        QCOMPARE(shownText(section->text()), title + QStringLiteral("  ▾"));
+
+        QStringList entries;
+        for (const char* name : {"phaseMenu", "sectionMenu", "categoryMenu", "addLineMenu"}) {
+            QMenu* menu = rig.openMenu(name);
+            QVERIFY2(menu, name);
+            for (QAction* a : menu->actions()) {
+                checkShown(a->text());
+                entries << shownText(a->text());
+            }
+        }
+        QVERIFY(entries.contains(phaseLabel));
+        QVERIFY(entries.contains(title));
+        QVERIFY(entries.contains(itemCategoryTitle(ItemCategory::structure)));
+
+        // Picking an entry still reaches the row.
+        Rig::pick(rig.openMenu("sectionMenu"), storedKey(ItemCategory::structure));
+        QCOMPARE(rig.stored().sectionName, storedKey(ItemCategory::structure));
+        QCOMPARE(shownText(section->text()), itemCategoryTitle(ItemCategory::structure) + QStringLiteral("  ▾"));
     }
 
     void unknownSectionShowsTheUnclassifiedCategory()

@@ -1,0 +1,294 @@
+// The grid and its row card at the window sizes people use: the card
+// scrolls inside the side panel and the bottom sheet with every field at
+// its full size, and a narrow list keeps its descriptions readable and its
+// headers whole.
+
+#include "boq/grid.h"
+#include "boq/row_editor.h"
+#include "core/platform/known_folders.h"
+#include "store/app_database.h"
+#include "store/photos/row_photos.h"
+#include "tests/boq/grid_rig.h"
+#include "tests/support/test_support.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <QtTest>
+
+using namespace qd;
+using namespace qd::test;
+
+namespace {
+
+const QString kLongDescription = QStringLiteral(
+    "Démolition des cloisons existantes en carreaux de plâtre, y compris évacuation des gravats et transport à la "
+    "décharge agréée");
+
+// A row as people have them: three measure lines, a custom note, cost
+// percents and notes.
+QList<ComputationRow> measuredRows()
+{
+    ComputationRow a = gridRow(QStringLiteral("a"), 1, storedKey(ItemCategory::siteInstallation), 0, 48.5,
+                               kLongDescription);
+    a.manualQuantity.reset();
+    a.customNote = QStringLiteral("Note : vérifier l'épaisseur des cloisons avant dépose, côté cage d'escalier");
+    a.laborPercent = 40;
+    a.materialPercent = 35;
+    a.equipmentPercent = 10;
+    a.overheadPercent = 15;
+    a.notes = QStringLiteral("Accès par l'escalier B uniquement");
+    a.rowUnitType = UnitType::m2;
+    a.calcMode = CalcMode::area;
+    a.length = 4.5;
+    a.width = 2.8;
+    for (int k = 0; k < 3; ++k) {
+        MeasureLine line;
+        line.count = k + 1;
+        line.length = 3.25 + k;
+        line.width = 2.6;
+        line.label = QStringLiteral("Chambre %1").arg(k + 1);
+        line.calcMode = CalcMode::area;
+        a.measureLines << line;
+    }
+    return {a, gridRow(QStringLiteral("b"), 2, storedKey(ItemCategory::structure), 12, 65.5,
+                       QStringLiteral("Béton armé pour dalle de compression, épaisseur 12 cm"))};
+}
+
+QRect rectIn(const QWidget* w, const QWidget* ancestor)
+{
+    return {w->mapTo(ancestor, QPoint(0, 0)), w->size()};
+}
+
+// The widgets a user reads or types in.
+bool isField(const QWidget* w)
+{
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w)
+        || qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractButton*>(w)
+        || qobject_cast<const QTableView*>(w);
+}
+
+} // namespace
+
+class TstGridLayout : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The application's style sheet sets the margins and the fields' sizes.
+    void initTestCase() { applyAppTheme(false); }
+    void editorHoldsItsFields_data();
+    void editorHoldsItsFields();
+    void wheelOverTheUnitScrollsTheCard();
+    void columnsLeaveRoomForTheDescription_data();
+    void columnsLeaveRoomForTheDescription();
+};
+
+void TstGridLayout::editorHoldsItsFields_data()
+{
+    // The grid's height: what a window of that size leaves it under the app
+    // bar and the project toolbar, without the totals bar (the sheet is 85 %
+    // of the whole window).
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("sheet");
+    QTest::newRow("side panel, 1280 x 720") << 1280 << 548 << false;
+    QTest::newRow("side panel, 1400 x 900") << 1400 << 728 << false;
+    QTest::newRow("sheet, 800 wide") << 800 << 720 << true;
+    QTest::newRow("sheet, 500 wide") << 500 << 720 << true;
+}
+
+void TstGridLayout::editorHoldsItsFields()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, sheet);
+    QTemporaryDir folders;
+    GridRig rig(
+        measuredRows(), width, false,
+        [&folders](AppContainer& c) {
+            c.set<KnownFolders>(std::make_unique<FixedKnownFolders>(folders.filePath(QStringLiteral("D")),
+                                                                    folders.filePath(QStringLiteral("W")),
+                                                                    folders.filePath(QStringLiteral("A"))));
+            c.set(std::make_unique<RowPhotosRepository>(c.get<AppDatabase>(), c.get<Clock>()));
+            c.set(std::make_unique<RowPhotosNotifier>(c.get<RowPhotosRepository>(), c.get<KnownFolders>(),
+                                                      c.get<Clock>()));
+        },
+        height);
+    QCOMPARE(rig.grid->isTwoPane(), !sheet);
+    if (sheet) {
+        rig.grid->onRowTap(0);
+        settle();
+    }
+    RowEditor* editor = sheet ? rig.grid->sheetEditor() : rig.grid->sideEditor();
+    QVERIFY(editor);
+    QCOMPARE(editor->rowId(), QStringLiteral("a"));
+
+    // The card stays inside the window; what does not fit scrolls.
+    QVERIFY(rig.window.rect().contains(rectIn(editor, &rig.window)));
+    QScrollArea* area = editor->scrollArea();
+    QVERIFY(area);
+    QWidget* body = area->widget();
+    if (width == 1280)
+        QVERIFY(area->verticalScrollBar()->maximum() > 0);
+
+    // Every panel unfolded, with its content.
+    for (const char* name : {"measureTable", "notesField", "photosTakePhoto", "photosFromGallery", "costChip_labor"})
+        QVERIFY2(editor->findChild<QWidget*>(QString::fromLatin1(name))->isVisible(), name);
+
+    // No field is squeezed below its minimum size.
+    for (const QWidget* w : body->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !isField(w) || w->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        const QSize least = w->minimumSizeHint();
+        QVERIFY2(w->width() >= least.width() && w->height() >= least.height(),
+                 qPrintable(QStringLiteral("%1 %2x%3 below %4x%5")
+                                .arg(w->objectName())
+                                .arg(w->width())
+                                .arg(w->height())
+                                .arg(least.width())
+                                .arg(least.height())));
+    }
+
+    // The measure table shows all its lines; its sideways scroller reaches
+    // its right end.
+    auto* table = editor->findChild<QTableView*>(QStringLiteral("measureTable"));
+    QCOMPARE(table->model()->rowCount(), 4);
+    QVERIFY(table->height() >= table->horizontalHeader()->height() + 4 * table->rowHeight(0));
+    auto* tableScroll = editor->findChild<QScrollArea*>(QStringLiteral("measureScroll"));
+    QVERIFY(tableScroll->viewport()->height() >= tableScroll->widget()->height());
+    QVERIFY(tableScroll->horizontalScrollBar()->maximum()
+            >= tableScroll->widget()->width() - tableScroll->viewport()->width());
+
+    // The table, its add button and the quantity, unit, price and total
+    // row: each can be scrolled into view, and none overlaps another.
+    const char* names[] = {"measureTable", "addLineButton", "quantitySumBox", "unitPicker", "priceField",
+                           "lineTotal"};
+    QList<QRect> placed;
+    for (const char* name : names) {
+        auto* w = editor->findChild<QWidget*>(QString::fromLatin1(name));
+        QVERIFY2(w && w->isVisible(), name);
+        area->ensureWidgetVisible(w, 0, 0);
+        settle();
+        const QRect shown = rectIn(w, area->viewport());
+        QVERIFY2(shown.top() >= 0 && shown.bottom() < area->viewport()->height(), name);
+        // The table's scroller takes it sideways.
+        if (!tableScroll->isAncestorOf(w)) {
+            QVERIFY2(shown.left() >= 0 && shown.right() < area->viewport()->width(), name);
+            QVERIFY2(rig.window.rect().contains(rectIn(w, &rig.window)), name);
+        }
+        const QRect r = rectIn(w, body);
+        for (const QRect& other : placed)
+            QVERIFY2(!r.intersects(other), name);
+        placed << r;
+    }
+
+    // The header line: the badge, and beside the list the fold button, apart.
+    auto* badge = editor->findChild<QLabel*>(QStringLiteral("rowNumberBadge"));
+    QVERIFY(badge->isVisible());
+    QVERIFY(badge->height() >= badge->minimumSizeHint().height());
+    if (!sheet) {
+        auto* fold = editor->findChild<QWidget*>(QStringLiteral("gridFoldButton"));
+        QVERIFY(fold && fold->isVisible());
+        QVERIFY(!rectIn(fold, editor).intersects(rectIn(badge, editor)));
+        QVERIFY(editor->rect().contains(rectIn(fold, editor)));
+        QVERIFY(rectIn(fold, editor).bottom() < rectIn(area, editor).top());
+    }
+}
+
+void TstGridLayout::wheelOverTheUnitScrollsTheCard()
+{
+    GridRig rig(measuredRows(), 1280, false, {}, 548);
+    QApplication::setActiveWindow(&rig.window);
+    RowEditor* editor = rig.grid->sideEditor();
+    QVERIFY(editor);
+    QScrollArea* area = editor->scrollArea();
+    auto* unit = editor->findChild<QComboBox*>(QStringLiteral("unitPicker"));
+    area->ensureWidgetVisible(unit, 0, 0);
+    settle();
+    QVERIFY(area->verticalScrollBar()->value() < area->verticalScrollBar()->maximum());
+    auto wheelDown = [unit] {
+        const QPointF at(unit->width() / 2.0, unit->height() / 2.0);
+        QWheelEvent wheel(at, unit->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(unit, &wheel);
+        settle();
+    };
+
+    // Passing over the picker while scrolling leaves the unit alone.
+    const int before = area->verticalScrollBar()->value();
+    wheelDown();
+    QVERIFY(area->verticalScrollBar()->value() > before);
+    QCOMPARE(rig.rows.storedRow(QStringLiteral("a")).rowUnitType, UnitType::m2);
+    QCOMPARE(unit->currentText(), unitLabel(UnitType::m2));
+
+    // A picker the user is in still takes the wheel.
+    area->ensureWidgetVisible(unit, 0, 0);
+    unit->setFocus();
+    settle();
+    wheelDown();
+    QCOMPARE(rig.rows.storedRow(QStringLiteral("a")).rowUnitType, UnitType::m3);
+}
+
+void TstGridLayout::columnsLeaveRoomForTheDescription_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("priceShown");
+    QTest::newRow("500") << 500 << false;
+    QTest::newRow("800") << 800 << true;
+    QTest::newRow("1280, beside the editor") << 1280 << true;
+}
+
+void TstGridLayout::columnsLeaveRoomForTheDescription()
+{
+    QFETCH(int, width);
+    QFETCH(bool, priceShown);
+    QList<ComputationRow> rows = measuredRows();
+    GridRig rig(rows, width, false, {}, 548);
+    settle();
+    const GridColumns& columns = rig.grid->model().columns();
+
+    // Every header label whole, inside the header; "TOTAL" among them.
+    auto* header = rig.child("gridColumnHeader");
+    QVERIFY(header->isVisible());
+    QStringList shown;
+    for (int i = 0; i < 6; ++i) {
+        auto* label = rig.child<QLabel>(qPrintable(QStringLiteral("gridHeader%1").arg(i)));
+        if (!label->isVisible())
+            continue;
+        shown << label->text();
+        QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                 qPrintable(label->text()));
+        QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(label->text()));
+        QVERIFY2(header->rect().contains(rectIn(label, header)), qPrintable(label->text()));
+    }
+    QVERIFY(shown.contains(QStringLiteral("TOTAL")));
+
+    // The description box of a tile takes whole words, on two lines.
+    const int box = columns.descriptionWidth(rig.grid->view().viewport()->width());
+    const QStringList lines = gridDescriptionLines(kLongDescription, rig.grid->view().fontMetrics(), box);
+    QCOMPARE(lines.size(), 2);
+    const QStringList words = kLongDescription.split(QLatin1Char(' '));
+    const QStringList first = lines[0].split(QLatin1Char(' '));
+    QString second = lines[1];
+    QVERIFY(second.endsWith(QChar(0x2026)));
+    second.chop(1);
+    const QStringList next = second.trimmed().split(QLatin1Char(' '));
+    QVERIFY2(first.size() >= 3, qPrintable(lines[0]));
+    QCOMPARE(first, words.mid(0, first.size()));
+    QCOMPARE(next, words.mid(first.size(), next.size()));
+
+    // A narrow list makes that room by leaving out the unit price.
+    QCOMPARE(columns.price > 0, priceShown);
+    QCOMPARE(shown.contains(rig.tr("unitPriceShort").toUpper()), priceShown);
+}
+
+QTEST_MAIN(TstGridLayout)
+#include "tst_grid_layout.moc"
