@@ -435,8 +435,12 @@ void ComputationGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
         const int textW = std::min(maxW, fm.horizontalAdvance(second.isEmpty() ? first : second));
         p->setFont(icons);
         p->setPen(ui::secondaryTextColor());
-        p->drawText(QRect(left + textW + 4, r.top(), iconsW, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    trailing);
+        // Beside the line it follows: centred on the tile, it would cover the
+        // end of the first of two lines.
+        const QRect line = second.isEmpty()
+                               ? QRect(left + textW + 4, r.top(), iconsW, r.height())
+                               : QRect(left + textW + 4, textRect.center().y(), iconsW, fm.height());
+        p->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, trailing);
     }
     p->restore();
 }
