@@ -14,6 +14,13 @@
 #include "followup/sal_panel.h"
 #include "pricing/article_editor.h"
 #include "pricing/margin_tax_bar.h"
+#include "pricing/price_list_browser.h"
+#include "store/catalog/catalog_notifiers.h"
+#include "store/drafts/drafts_wiring.h"
+#include "store/lists_wiring.h"
+#include "store/project/project_config_notifier.h"
+#include "store/rows/rows_wiring.h"
+#include "tests/store/tst_wiring_support.h"
 #include "boq/photo_viewer.h"
 #include "boq/row_template_commands.h"
 #include "boq/text_prompt.h"
@@ -201,6 +208,26 @@ private Q_SLOTS:
         }) << Outcome::staysOpen;
 
         // pricing
+        QTest::newRow("price list, empty (search field)") << Opener([](Scene& s) {
+            auto* store = s.own(std::make_unique<test::StoreContainer>());
+            store->container.registerFactory<LanguageNotifier>(
+                [](AppContainer&) { return std::make_unique<LanguageNotifier>(); });
+            store->container.registerFactory<TranslationsProvider>(
+                [](AppContainer& c) { return std::make_unique<TranslationsProvider>(c.get<LanguageNotifier>()); });
+            registerRowsStore(store->container);
+            registerListsAndBillingStore(store->container);
+            registerDraftsStore(store->container);
+            store->db().exec(QStringLiteral("DELETE FROM price_list_items"));
+            store->get<ProjectConfigNotifier>().save(test::project(QStringLiteral("p1"), CurrencyType::eur));
+            settle();
+            store->get<CatalogItemsNotifier>().reload();
+            s.keep(ui::showOverlayDialog(s.window, new PriceListBrowser(store->container, {})));
+            s.prepare = [](QWidget* d) {
+                // The empty list offers a filled button; it is no answer of the dialog.
+                QVERIFY(d->findChild<QPushButton*>(QStringLiteral("priceListEmptyButton")));
+            };
+            s.field = QStringLiteral("priceListSearchField");
+        }) << Outcome::staysOpen;
         QTest::newRow("article editor") << Opener([t](Scene& s) {
             CatalogItem item;
             item.name = QStringLiteral("Béton dosé à 350 kg/m³");
@@ -268,6 +295,26 @@ private Q_SLOTS:
         }) << Outcome::answers;
 
         // documents
+        QTest::newRow("e-mail") << Opener([](Scene& s) {
+            auto* outbox = s.own(std::make_unique<QTemporaryDir>());
+            QuotePdfInput input;
+            input.translations = Translations(LanguageType::fr);
+            input.config.clientName = QStringLiteral("Dupont & Fils");
+            s.keep(showEmailDialog(
+                s.window, EmailAttachmentType::excel, input, [outbox] { return outbox->path(); },
+                [](QString, QString, QString, QStringList) -> QCoro::Task<MailHandoffMode> {
+                    co_return MailHandoffMode::mailApp;
+                }));
+            s.prepare = [](QWidget* d) {
+                auto* dialog = d->findChild<EmailDialog*>();
+                QVERIFY(dialog);
+                QVERIFY(QTest::qWaitFor([dialog] { return !dialog->isPreparing(); }, 30000));
+                QVERIFY2(!dialog->error(), qPrintable(dialog->error().value_or(QString())));
+                typeIn(d, "emailRecipient", QStringLiteral("chantier@exemple.fr"));
+            };
+            s.field = QStringLiteral("emailRecipient");
+            s.primary = QStringLiteral("emailSendButton");
+        }) << Outcome::answers;
         QTest::newRow("bill-of-quantities import") << Opener([](Scene& s) {
             auto* container = s.own(std::make_unique<AppContainer>());
             auto language = std::make_unique<LanguageNotifier>();
