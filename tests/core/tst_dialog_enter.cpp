@@ -16,6 +16,7 @@
 #include "pricing/margin_tax_bar.h"
 #include "pricing/price_list_browser.h"
 #include "store/catalog/catalog_notifiers.h"
+#include "store/catalog/catalog_repositories.h"
 #include "store/drafts/drafts_wiring.h"
 #include "store/lists_wiring.h"
 #include "store/project/project_config_notifier.h"
@@ -30,6 +31,8 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -101,6 +104,29 @@ void settle()
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// The personal price list over a store of its own, shown as the grid shows
+// it: a dialog card.
+PriceListBrowser* openPriceList(Scene& s, const QList<CatalogItem>& items)
+{
+    auto* store = s.own(std::make_unique<test::StoreContainer>());
+    store->container.registerFactory<LanguageNotifier>([](AppContainer&) { return std::make_unique<LanguageNotifier>(); });
+    store->container.registerFactory<TranslationsProvider>(
+        [](AppContainer& c) { return std::make_unique<TranslationsProvider>(c.get<LanguageNotifier>()); });
+    registerRowsStore(store->container);
+    registerListsAndBillingStore(store->container);
+    registerDraftsStore(store->container);
+    store->db().exec(QStringLiteral("DELETE FROM price_list_items"));
+    for (const CatalogItem& item : items)
+        store->get<CatalogRepository>().insertItem(item);
+    store->get<ProjectConfigNotifier>().save(test::project(QStringLiteral("p1"), CurrencyType::eur));
+    settle();
+    store->get<CatalogItemsNotifier>().reload();
+    auto* browser = new PriceListBrowser(store->container, {});
+    s.keep(ui::showOverlayDialog(s.window, browser));
+    settle();
+    return browser;
 }
 
 ConfirmDialogSpec createNewWarning(const Translations& t)
@@ -209,24 +235,33 @@ private Q_SLOTS:
 
         // pricing
         QTest::newRow("price list, empty (search field)") << Opener([](Scene& s) {
-            auto* store = s.own(std::make_unique<test::StoreContainer>());
-            store->container.registerFactory<LanguageNotifier>(
-                [](AppContainer&) { return std::make_unique<LanguageNotifier>(); });
-            store->container.registerFactory<TranslationsProvider>(
-                [](AppContainer& c) { return std::make_unique<TranslationsProvider>(c.get<LanguageNotifier>()); });
-            registerRowsStore(store->container);
-            registerListsAndBillingStore(store->container);
-            registerDraftsStore(store->container);
-            store->db().exec(QStringLiteral("DELETE FROM price_list_items"));
-            store->get<ProjectConfigNotifier>().save(test::project(QStringLiteral("p1"), CurrencyType::eur));
-            settle();
-            store->get<CatalogItemsNotifier>().reload();
-            s.keep(ui::showOverlayDialog(s.window, new PriceListBrowser(store->container, {})));
+            openPriceList(s, {});
             s.prepare = [](QWidget* d) {
                 // The empty list offers a filled button; it is no answer of the dialog.
                 QVERIFY(d->findChild<QPushButton*>(QStringLiteral("priceListEmptyButton")));
             };
             s.field = QStringLiteral("priceListSearchField");
+        }) << Outcome::staysOpen;
+        QTest::newRow("price list: delete an article") << Opener([](Scene& s) {
+            CatalogItem item;
+            item.id = QStringLiteral("a1");
+            item.name = QStringLiteral("Béton dosé à 350 kg");
+            item.description = item.name;
+            item.unitPrice = 120;
+            item.category = ItemCategory::structure;
+            item.catalogId = QStringLiteral("default_catalog");
+            PriceListBrowser* browser = openPriceList(s, {item});
+            QTest::keyClicks(browser->findChild<QLineEdit*>(QStringLiteral("priceListSearchField")), QStringLiteral("350 kg"));
+            QTRY_VERIFY(browser->findChild<QToolButton*>(QStringLiteral("articleMenu")));
+            browser->findChild<QToolButton*>(QStringLiteral("articleMenu"))
+                ->findChild<QMenu*>()
+                ->findChild<QAction*>(QStringLiteral("delete"))
+                ->trigger();
+            s.primary = QStringLiteral("deleteArticleConfirm");
+        }) << Outcome::answers;
+        QTest::newRow("price list: new folder (choices)") << Opener([](Scene& s) {
+            PriceListBrowser* browser = openPriceList(s, {});
+            QTest::mouseClick(browser->findChild<QPushButton*>(QStringLiteral("priceListHeaderAction")), Qt::LeftButton);
         }) << Outcome::staysOpen;
         QTest::newRow("article editor") << Opener([t](Scene& s) {
             CatalogItem item;
@@ -339,8 +374,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(scene.window));
         open(scene);
         settle();
-        auto* dialog = scene.window->findChild<ui::OverlayDialog*>();
-        QVERIFY(dialog);
+        // The dialog on top (a dialog may open over another).
+        const QList<ui::OverlayDialog*> shown = scene.window->findChildren<ui::OverlayDialog*>();
+        QVERIFY(!shown.isEmpty());
+        ui::OverlayDialog* dialog = shown.last();
         if (scene.prepare)
             scene.prepare(dialog);
         QWidget* target = dialog;
