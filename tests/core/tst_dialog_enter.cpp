@@ -143,6 +143,15 @@ void typeIn(QWidget* dialog, const char* name, const QString& text)
     field->setText(text);
 }
 
+// A page that would act on the keys that reach it.
+class KeyRecordingWindow : public QWidget {
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { keys << event->key(); }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Opener)
@@ -489,19 +498,16 @@ private Q_SLOTS:
     // confirm one dialog and then the next.
     void enterStaysInTheDialog()
     {
-        QWidget window;
+        KeyRecordingWindow window;
         window.resize(800, 600);
-        auto* pageButton = new QPushButton(QStringLiteral("page"), &window);
-        pageButton->setDefault(true);
         window.show();
-        QSignalSpy pagePressed(pageButton, &QAbstractButton::clicked);
         auto list = DuplicateProjectDialog::ask(&window, english());
         settle();
         auto* dialog = window.findChild<ui::OverlayDialog*>();
         QVERIFY(dialog);
         QTest::keyClick(dialog, Qt::Key_Return);
         settle();
-        QCOMPARE(pagePressed.count(), 0);
+        QCOMPARE(window.keys, QList<int>());
         dialog->finish({});
         settle();
 
