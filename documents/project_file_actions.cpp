@@ -2,6 +2,7 @@
 
 #include "core/app_container.h"
 #include "core/platform/file_dialogs.h"
+#include "core/platform/known_folders.h"
 #include "core/translations.h"
 #include "core/ui/colors.h"
 #include "core/ui/save_error.h"
@@ -33,7 +34,8 @@ QCoro::Task<bool> openProjectFile(QWidget* screen, AppContainer& container, std:
     const QString extension = QString::fromLatin1(kProjectFileExtension);
     try {
         if (!path) {
-            path = container.get<FileDialogs>().openFile(screen, t.tr(QStringLiteral("openProjectFile")), extension);
+            path = container.get<FileDialogs>().openFileIn(screen, t.tr(QStringLiteral("openProjectFile")), extension,
+                                                           fileDialogStartFolder(container.get<KnownFolders>()));
             if (!path || path->isEmpty())
                 co_return false;
         }
@@ -59,8 +61,9 @@ QCoro::Task<> saveProjectFile(QWidget* screen, AppContainer& container, ConfigDr
     const QString extension = QString::fromLatin1(kProjectFileExtension);
     try {
         const std::optional<QString> chosen =
-            container.get<FileDialogs>().saveFile(screen, t.tr(QStringLiteral("saveProjectFile")),
-                                                  suggestedProjectFileName(project.clientDisplayName()), extension);
+            container.get<FileDialogs>().saveFileIn(screen, t.tr(QStringLiteral("saveProjectFile")),
+                                                    fileDialogStartFolder(container.get<KnownFolders>()),
+                                                    suggestedProjectFileName(project.clientDisplayName()), extension);
         if (!chosen || chosen->isEmpty())
             co_return;
         const QString path = withProjectFileExtension(*chosen);

@@ -5,6 +5,7 @@
 #include "core/format.h"
 #include "core/guard.h"
 #include "core/translations.h"
+#include "core/ui/calendar.h"
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
 #include "core/ui/overlay_dialog.h"
@@ -105,7 +106,7 @@ QLineEdit* percentField(const QString& caption, const QString& text, const QStri
 }
 
 QDateEdit* dateField(const QString& caption, const QDateTime& value, const QDate& last, const QString& name,
-                     QWidget* parent, QBoxLayout* into)
+                     LanguageType language, QWidget* parent, QBoxLayout* into)
 {
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
@@ -114,6 +115,7 @@ QDateEdit* dateField(const QString& caption, const QDateTime& value, const QDate
     field->setObjectName(name);
     field->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     field->setCalendarPopup(true);
+    ui::setCalendarLanguage(field, language);
     field->setDateRange(kFirstPickableDate, last);
     field->setDate(value.date());
     column->addWidget(field);
@@ -198,8 +200,9 @@ SalStatementCard::SalStatementCard(const SalStatement& s, CurrencyType currency,
 
 // ---- SalGenerateDialog -------------------------------------------------------------
 
-SalGenerateDialog::SalGenerateDialog(const Translations& t, CurrencyType currency, const QList<ComputationRow>& rows,
-                                     double amount, const QDateTime& now, QWidget* parent)
+SalGenerateDialog::SalGenerateDialog(const Translations& t, LanguageType language, CurrencyType currency,
+                                     const QList<ComputationRow>& rows, double amount, const QDateTime& now,
+                                     QWidget* parent)
     : QFrame(parent),
       m_currency(currency),
       m_amount(amount),
@@ -262,9 +265,9 @@ SalGenerateDialog::SalGenerateDialog(const Translations& t, CurrencyType currenc
     auto* dates = new QHBoxLayout;
     dates->setSpacing(12);
     m_startField = dateField(t.tr(QStringLiteral("periodStart")), m_start, now.date(), QStringLiteral("salPeriodStart"),
-                             this, dates);
+                             language, this, dates);
     m_endField = dateField(t.tr(QStringLiteral("periodEnd")), m_end, now.addSecs(kThirtyDaysSecs).date(),
-                           QStringLiteral("salPeriodEnd"), this, dates);
+                           QStringLiteral("salPeriodEnd"), language, this, dates);
     column->addLayout(dates);
 
     auto* percents = new QHBoxLayout;
@@ -336,11 +339,11 @@ SalPeriodRequest SalGenerateDialog::request() const
 }
 
 QCoro::Task<std::optional<SalPeriodRequest>> showSalPeriodDialog(QWidget* context, const Translations& t,
-                                                                CurrencyType currency,
+                                                                LanguageType language, CurrencyType currency,
                                                                 QList<ComputationRow> rows, double amount,
                                                                 QDateTime now)
 {
-    auto* dialog = new SalGenerateDialog(t, currency, rows, amount, now);
+    auto* dialog = new SalGenerateDialog(t, language, currency, rows, amount, now);
     QPointer<SalGenerateDialog> card(dialog);
     const std::optional<QVariant> answer = co_await ui::showOverlayDialog(context, dialog);
     // The card lives until the overlay is deleted later: read it now.
@@ -359,7 +362,8 @@ SalPanel::SalPanel(AppContainer& container, QWidget* parent)
       m_sal(container.get<SalNotifier>()),
       m_unbilledRows(container.get<UnbilledExecutedRowsProvider>()),
       m_unbilledAmount(container.get<UnbilledExecutedAmountProvider>()),
-      m_clock(container.get<Clock>())
+      m_clock(container.get<Clock>()),
+      m_language(container.get<LanguageNotifier>())
 {
     setObjectName(QStringLiteral("salPanel"));
     auto* column = new QVBoxLayout(this);
@@ -460,7 +464,7 @@ QCoro::Task<> SalPanel::generateSal()
             self->setGenerating(false);
     });
     const std::optional<SalPeriodRequest> request =
-        co_await showSalPeriodDialog(this, t, currency, rows, amount, m_clock.now());
+        co_await showSalPeriodDialog(this, t, m_language.state(), currency, rows, amount, m_clock.now());
     if (!self || !request)
         co_return;
     const std::optional<SalStatement> statement = m_sal.closePeriod(

@@ -5,6 +5,7 @@
 // statements, newest first.
 
 #include "core/enums.h"
+#include "core/language_type.h"
 #include "followup/followup_widgets.h"
 #include "store/billing/billing_records.h"
 #include "store/rows/computation_row.h"
@@ -33,6 +34,7 @@ class ElidedLabel;
 class ProjectCurrencyProvider;
 class SalNotifier;
 class Translations;
+class LanguageNotifier;
 class TranslationsProvider;
 class UnbilledExecutedAmountProvider;
 class UnbilledExecutedRowsProvider;
@@ -65,8 +67,10 @@ public:
 class SalGenerateDialog : public QFrame {
     Q_OBJECT
 public:
-    SalGenerateDialog(const Translations& t, CurrencyType currency, const QList<ComputationRow>& rows,
-                      double amount, const QDateTime& now, QWidget* parent = nullptr);
+    // The pop-up calendars of the dates speak the interface language.
+    SalGenerateDialog(const Translations& t, LanguageType language, CurrencyType currency,
+                      const QList<ComputationRow>& rows, double amount, const QDateTime& now,
+                      QWidget* parent = nullptr);
 
     SalPeriodRequest request() const;
     // The net payable the fields give now.
@@ -90,7 +94,7 @@ private:
 // Opens the period dialog over the context's window; none when it is
 // cancelled or dismissed.
 QCoro::Task<std::optional<SalPeriodRequest>> showSalPeriodDialog(QWidget* context, const Translations& t,
-                                                                CurrencyType currency,
+                                                                LanguageType language, CurrencyType currency,
                                                                 QList<ComputationRow> rows, double amount,
                                                                 QDateTime now);
 
@@ -119,6 +123,7 @@ private:
     const UnbilledExecutedRowsProvider& m_unbilledRows;
     const UnbilledExecutedAmountProvider& m_unbilledAmount;
     const Clock& m_clock;
+    const LanguageNotifier& m_language;
 
     bool m_generating = false;
     QPushButton* m_generate = nullptr;

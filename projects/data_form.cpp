@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/guard.h"
 #include "core/translations.h"
+#include "core/ui/calendar.h"
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
 #include "core/ui/overlay_dialog.h"
@@ -750,11 +751,8 @@ void ProjectDataForm::pickDate()
     ui::setKind(content, ui::kind::dialog);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 12);
-    auto* calendar = new QCalendarWidget(content);
+    QCalendarWidget* calendar = ui::createCalendar(m_container.get<LanguageNotifier>().state(), content);
     calendar->setObjectName(QStringLiteral("projectDateCalendar"));
-    calendar->setGridVisible(false);
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calendar->setFirstDayOfWeek(Qt::Monday);
     calendar->setMinimumSize(340, 260);
     const QDate today = m_container.get<Clock>().now().date();
     calendar->setDateRange(QDate(2020, 1, 1), today.addDays(730));
@@ -769,6 +767,7 @@ void ProjectDataForm::pickDate()
     auto* confirm = new QPushButton(t.tr(QStringLiteral("confirm")), content);
     confirm->setObjectName(QStringLiteral("datePickerConfirm"));
     ui::setKind(confirm, ui::kind::text);
+    confirm->setDefault(true); // Enter picks the selected day
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     column->addLayout(buttons);

@@ -63,6 +63,8 @@ QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QCo
 QTextEdit[invalid="true"], QPlainTextEdit[invalid="true"] { border: 1px solid %RED%; }
 QLineEdit QToolButton { background: transparent; border: none; padding: 0; }
 QDateEdit QLineEdit { padding: 0; background: transparent; }
+QCalendarWidget QSpinBox { padding: 0 4px; border-radius: 6px; font-size: 14px; }
+QCalendarWidget QSpinBox::up-button, QCalendarWidget QSpinBox::down-button { width: 0; border: none; }
 QTableView[kind="embeddedTable"] { background: transparent; border: none; }
 QTableView[kind="embeddedTable"] QHeaderView::section { background: transparent; border: none; padding: 0;
   color: %HINT%; }

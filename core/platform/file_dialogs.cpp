@@ -18,10 +18,7 @@ class SystemFileDialogs final : public FileDialogs {
 public:
     std::optional<QString> openFile(QWidget* parent, const QString& title, const QString& extension) override
     {
-        const QString path = QFileDialog::getOpenFileName(parent, title, QString(), filterFor(extension));
-        if (path.isEmpty())
-            return std::nullopt;
-        return path;
+        return openFileIn(parent, title, extension, QString());
     }
 
     QStringList openFiles(QWidget* parent, const QString& title, const QString& extension) override
@@ -32,7 +29,22 @@ public:
     std::optional<QString> saveFile(QWidget* parent, const QString& title, const QString& suggestedName,
                                     const QString& extension) override
     {
-        QFileDialog dialog(parent, title, QString(), filterFor(extension));
+        return saveFileIn(parent, title, QString(), suggestedName, extension);
+    }
+
+    std::optional<QString> openFileIn(QWidget* parent, const QString& title, const QString& extension,
+                                      const QString& directory) override
+    {
+        const QString path = QFileDialog::getOpenFileName(parent, title, directory, filterFor(extension));
+        if (path.isEmpty())
+            return std::nullopt;
+        return path;
+    }
+
+    std::optional<QString> saveFileIn(QWidget* parent, const QString& title, const QString& directory,
+                                      const QString& suggestedName, const QString& extension) override
+    {
+        QFileDialog dialog(parent, title, directory, filterFor(extension));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(extension);

@@ -4,6 +4,7 @@
 // that tests can answer in their place.
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -31,6 +32,22 @@ public:
     // existing file. None when cancelled.
     virtual std::optional<QString> saveFile(QWidget* parent, const QString& title, const QString& suggestedName,
                                             const QString& extension) = 0;
+
+    // As openFile and saveFile, opening in `directory` (left to the system
+    // when empty: Windows may then show the list of drives). Services that
+    // cannot choose the folder ignore it.
+    virtual std::optional<QString> openFileIn(QWidget* parent, const QString& title, const QString& extension,
+                                              const QString& directory)
+    {
+        Q_UNUSED(directory)
+        return openFile(parent, title, extension);
+    }
+    virtual std::optional<QString> saveFileIn(QWidget* parent, const QString& title, const QString& directory,
+                                              const QString& suggestedName, const QString& extension)
+    {
+        Q_UNUSED(directory)
+        return saveFile(parent, title, suggestedName, extension);
+    }
 };
 
 // The toolkit's native dialogs.

@@ -1,5 +1,7 @@
 #include "core/platform/known_folders.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace qd {
@@ -47,6 +49,17 @@ private:
 std::unique_ptr<KnownFolders> createSystemKnownFolders()
 {
     return std::make_unique<SystemKnownFolders>();
+}
+
+QString fileDialogStartFolder(const KnownFolders& folders)
+{
+    try {
+        const QString documents = folders.documents();
+        if (!documents.isEmpty() && QFileInfo(documents).isDir())
+            return documents;
+    } catch (const KnownFolderError&) {
+    }
+    return QDir::homePath();
 }
 
 } // namespace qd

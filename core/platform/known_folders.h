@@ -32,6 +32,10 @@ public:
 // The implementation for the running OS (Qt answers for each OS).
 std::unique_ptr<KnownFolders> createSystemKnownFolders();
 
+// Where the user's file dialogs open: the Documents folder when the OS names
+// one that exists, else the home folder.
+QString fileDialogStartFolder(const KnownFolders& folders);
+
 // Folders given by hand, for tests and tools. An empty Documents or Downloads
 // folder behaves like one the OS cannot give.
 class FixedKnownFolders final : public KnownFolders {

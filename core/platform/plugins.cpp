@@ -18,6 +18,20 @@ public:
     {
         return m_target.saveFile(parent, title, suggestedName, extension);
     }
+    QStringList openFiles(QWidget* parent, const QString& title, const QString& extension) override
+    {
+        return m_target.openFiles(parent, title, extension);
+    }
+    std::optional<QString> openFileIn(QWidget* parent, const QString& title, const QString& extension,
+                                      const QString& directory) override
+    {
+        return m_target.openFileIn(parent, title, extension, directory);
+    }
+    std::optional<QString> saveFileIn(QWidget* parent, const QString& title, const QString& directory,
+                                      const QString& suggestedName, const QString& extension) override
+    {
+        return m_target.saveFileIn(parent, title, directory, suggestedName, extension);
+    }
 
 private:
     FileDialogs& m_target;

@@ -1,5 +1,6 @@
 #include "core/ui/busy_button.h"
 
+#include "core/ui/button_text.h"
 #include "core/ui/spinner.h"
 
 namespace qd::ui {
@@ -14,13 +15,13 @@ void BusyButton::setLabel(const QString& label)
 {
     m_label = label;
     if (!m_busy)
-        setText(label);
+        setText(literalButtonText(label));
 }
 
 void BusyButton::setBusy(bool busy)
 {
     m_busy = busy;
-    setText(busy ? QString() : m_label);
+    setText(busy ? QString() : literalButtonText(m_label));
     m_indicator->setVisible(busy);
     centreIndicator();
 }

@@ -13,7 +13,7 @@ class BusyButton : public QPushButton {
 public:
     explicit BusyButton(QWidget* parent = nullptr);
 
-    // The label shown while not busy.
+    // The label shown while not busy, as written ("&" is no shortcut mark).
     void setLabel(const QString& label);
     QString label() const { return m_label; }
     void setBusy(bool busy);

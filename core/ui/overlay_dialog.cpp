@@ -1,13 +1,38 @@
 #include "core/ui/overlay_dialog.h"
 
+#include "core/ui/style.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 
 #include <qcoro/qcorosignal.h>
 
 namespace qd::ui {
+
+namespace {
+
+bool isEnterKey(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+// A button in a scrolled list (a tile, an empty list's offer) is one of
+// many choices, not the dialog's answer.
+bool insideScrolledList(const QWidget* widget, const QWidget* content)
+{
+    for (const QWidget* w = widget->parentWidget(); w && w != content; w = w->parentWidget()) {
+        if (qobject_cast<const QAbstractScrollArea*>(w))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 OverlayDialog::OverlayDialog(QWidget* anchor, QWidget* content)
     : QWidget(anchor->window()), m_content(content)
@@ -18,6 +43,8 @@ OverlayDialog::OverlayDialog(QWidget* anchor, QWidget* content)
     content->setParent(this);
     content->adjustSize();
     window()->installEventFilter(this);
+    // Sees Enter before the focused field does (see armEnter).
+    qApp->installEventFilter(this);
     place();
     show();
     raise();
@@ -81,13 +108,84 @@ void OverlayDialog::keyPressEvent(QKeyEvent* event)
         finish({});
         return;
     }
+    if (isEnterKey(event)) {
+        // Taken here in every case: the page under the scrim never gets it.
+        event->accept();
+        pressEnter(event);
+        return;
+    }
     QWidget::keyPressEvent(event);
+}
+
+QPushButton* OverlayDialog::primaryButton() const
+{
+    const QList<QPushButton*> buttons = m_content->findChildren<QPushButton*>();
+    for (QPushButton* b : buttons) {
+        if (b->isDefault() && b->isVisibleTo(m_content))
+            return b->isEnabled() ? b : nullptr;
+    }
+    QPushButton* primary = nullptr;
+    for (QPushButton* b : buttons) {
+        if (!b->isVisibleTo(m_content) || b->property(kKindProperty).toString() != QLatin1String(kind::filled)
+            || insideScrolledList(b, m_content))
+            continue;
+        if (primary)
+            return nullptr; // two candidates: the dialog has no single answer
+        primary = b;
+    }
+    return primary && primary->isEnabled() ? primary : nullptr;
+}
+
+void OverlayDialog::armEnter()
+{
+    // The button is chosen before the field has the key: a returnPressed
+    // handler that presses it (or closes the dialog) has then answered.
+    disconnect(m_enterWatch);
+    m_enterPressedByField = false;
+    m_enterTarget = primaryButton();
+    if (m_enterTarget)
+        m_enterWatch = connect(m_enterTarget, &QAbstractButton::clicked, this, [this] { m_enterPressedByField = true; });
+}
+
+void OverlayDialog::pressEnter(QKeyEvent* event)
+{
+    const bool pressedByField = m_enterPressedByField;
+    const QPointer<QAbstractButton> armed = m_enterTarget;
+    disconnect(m_enterWatch);
+    m_armedKey = nullptr;
+    m_enterPressedByField = false;
+    // A held key does not confirm this dialog and then the next one.
+    if (m_finished || event->isAutoRepeat())
+        return;
+    QAbstractButton* button = nullptr;
+    // A focused plain button answers for itself, as Space would.
+    auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (focused && !focused->isCheckable() && m_content->isAncestorOf(focused))
+        button = focused;
+    else
+        button = primaryButton();
+    if (!button || !button->isEnabled() || (button == armed && pressedByField))
+        return;
+    button->click();
 }
 
 bool OverlayDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         place();
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget == this || isAncestorOf(widget)) {
+            if (type == QEvent::KeyRelease)
+                m_armedKey = nullptr;
+            else if (isEnterKey(static_cast<QKeyEvent*>(event)) && event != m_armedKey) {
+                // The first widget of this key's way up to the dialog.
+                m_armedKey = event;
+                armEnter();
+            }
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,5 +1,6 @@
 #include "core/ui/snack.h"
 
+#include "core/ui/button_text.h"
 #include "core/ui/colors.h"
 #include "core/ui/style.h"
 
@@ -35,7 +36,7 @@ SnackBar::SnackBar(QWidget* window, const QString& text, const SnackOptions& opt
     m_label->setWordWrap(true);
     layout->addWidget(m_label, 1);
     if (options.action) {
-        auto* button = new QPushButton(options.action->label, this);
+        auto* button = new QPushButton(literalButtonText(options.action->label), this);
         button->setObjectName(QStringLiteral("snackAction"));
         button->setCursor(Qt::PointingHandCursor);
         auto callback = options.action->onPressed;

@@ -21,6 +21,24 @@ std::optional<QString> FileDialogsSystemPlugin::saveFile(QWidget* parent, const 
     return m_dialogs->saveFile(parent, title, suggestedName, extension);
 }
 
+QStringList FileDialogsSystemPlugin::openFiles(QWidget* parent, const QString& title, const QString& extension)
+{
+    return m_dialogs->openFiles(parent, title, extension);
+}
+
+std::optional<QString> FileDialogsSystemPlugin::openFileIn(QWidget* parent, const QString& title,
+                                                           const QString& extension, const QString& directory)
+{
+    return m_dialogs->openFileIn(parent, title, extension, directory);
+}
+
+std::optional<QString> FileDialogsSystemPlugin::saveFileIn(QWidget* parent, const QString& title,
+                                                           const QString& directory, const QString& suggestedName,
+                                                           const QString& extension)
+{
+    return m_dialogs->saveFileIn(parent, title, directory, suggestedName, extension);
+}
+
 PrintingSystemPlugin::PrintingSystemPlugin(QObject* parent)
     : PrintingPlugin(parent), m_printing(createSystemPrintService())
 {

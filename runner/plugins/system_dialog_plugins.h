@@ -11,6 +11,11 @@ public:
     std::optional<QString> openFile(QWidget* parent, const QString& title, const QString& extension) override;
     std::optional<QString> saveFile(QWidget* parent, const QString& title, const QString& suggestedName,
                                     const QString& extension) override;
+    QStringList openFiles(QWidget* parent, const QString& title, const QString& extension) override;
+    std::optional<QString> openFileIn(QWidget* parent, const QString& title, const QString& extension,
+                                      const QString& directory) override;
+    std::optional<QString> saveFileIn(QWidget* parent, const QString& title, const QString& directory,
+                                      const QString& suggestedName, const QString& extension) override;
 
 private:
     std::unique_ptr<FileDialogs> m_dialogs;

@@ -1,4 +1,5 @@
 #include "core/errors.h"
+#include "core/ui/busy_button.h"
 #include "core/ui/colors.h"
 #include "core/ui/error_placeholder.h"
 #include "core/ui/navigator.h"
@@ -295,6 +296,41 @@ private Q_SLOTS:
         showSnackMessage(gone, QStringLiteral("late"));
         QCOMPARE(currentSnackBar(&window)->text(), QStringLiteral("second"));
         QCOMPARE(SnackOptions{}.durationMs, 10000);
+    }
+
+    // A label from data ("Dupont & Fils") reads as written on the shared
+    // buttons: its "&" is no shortcut mark that would vanish and underline
+    // the next letter.
+    void buttonLabelsKeepTheirAmpersand_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::newRow("one") << QStringLiteral("Dupont & Fils");
+        QTest::newRow("before a letter") << QStringLiteral("R&D");
+        QTest::newRow("doubled") << QStringLiteral("A && B");
+    }
+    void buttonLabelsKeepTheirAmpersand()
+    {
+        QFETCH(QString, label);
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        showSnackMessage(&window, QStringLiteral("Projet supprimé"), {std::nullopt, 10000, SnackAction{label, {}}});
+        auto* action = currentSnackBar(&window)->findChild<QPushButton*>(QStringLiteral("snackAction"));
+        QVERIFY(action);
+
+        BusyButton busy(&window);
+        busy.setLabel(label);
+        QCOMPARE(busy.label(), label);
+        QList<QPushButton*> buttons{action, &busy};
+        busy.setBusy(true);
+        QCOMPARE(busy.text(), QString());
+        busy.setBusy(false);
+        for (QPushButton* button : buttons) {
+            QString shown = button->text();
+            shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
+            QCOMPARE(shown, label);
+            QVERIFY2(QKeySequence::mnemonic(button->text()).isEmpty(), qPrintable(button->text()));
+        }
     }
 
     void responsiveBands_data()

@@ -3,6 +3,7 @@
 // the message shown.
 
 #include "core/platform/file_dialogs.h"
+#include "core/platform/known_folders.h"
 #include "core/translations.h"
 #include "core/ui/colors.h"
 #include "core/ui/snack.h"
@@ -11,6 +12,7 @@
 #include "tests/core/auth_test_helpers.h"
 #include "tests/store/tst_drafts_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <functional>
 #include <QTemporaryDir>
@@ -42,6 +44,19 @@ public:
         if (whileShown)
             whileShown();
         return answer;
+    }
+    QStringList openedIn; // the folder each dialog was asked to start in
+    std::optional<QString> openFileIn(QWidget* parent, const QString& title, const QString& extension,
+                                      const QString& directory) override
+    {
+        openedIn << directory;
+        return openFile(parent, title, extension);
+    }
+    std::optional<QString> saveFileIn(QWidget* parent, const QString& title, const QString& directory,
+                                      const QString& suggestedName, const QString& extension) override
+    {
+        openedIn << directory;
+        return saveFile(parent, title, suggestedName, extension);
     }
 };
 
@@ -244,6 +259,38 @@ private Q_SLOTS:
         QCOMPARE(rig.dialogs->asked.size(), 1);
         QCOMPARE(rig.message(), QString());
         QVERIFY(QDir(rig.files.path()).isEmpty());
+    }
+
+    // Both dialogs open in the user's Documents folder, or at home when the
+    // system names none or names one that is not there: never at the list
+    // of drives the system shows when given no folder.
+    void dialogsStartInDocuments_data()
+    {
+        QTest::addColumn<QString>("documents"); // "" none, else a folder under the test's own
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("expectDocuments");
+        QTest::newRow("documents folder") << "Mes Documents" << true << true;
+        QTest::newRow("none named") << "" << false << false;
+        QTest::newRow("named but missing") << "Gone" << false << false;
+    }
+    void dialogsStartInDocuments()
+    {
+        QFETCH(QString, documents);
+        QFETCH(bool, exists);
+        QFETCH(bool, expectDocuments);
+        ActionsRig rig;
+        const QString folder = documents.isEmpty() ? QString() : rig.path(documents);
+        if (exists)
+            QVERIFY(QDir().mkpath(folder));
+        rig.putDraft(QStringLiteral("p1"), QStringLiteral("alice")); // the database is open from here
+        static_cast<FixedKnownFolders&>(rig.get<KnownFolders>()).setDocuments(folder);
+
+        rig.open(std::nullopt);
+        rig.save(draftNamed(QStringLiteral("p1"), QStringLiteral("A")));
+
+        const QString expected = expectDocuments ? folder : QDir::homePath();
+        QCOMPARE(rig.dialogs->openedIn, (QStringList{expected, expected}));
+        QCOMPARE(rig.dialogs->asked.size(), 2);
     }
 
     void saveFailuresAreReported_data()
