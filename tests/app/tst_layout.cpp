@@ -294,7 +294,7 @@ class TestLayout : public QObject {
                  QList<ComputationRow> rows;
                  for (int i = 0; i < 6; ++i)
                      rows << tourRow(i, true);
-                 s.keep(showSalPeriodDialog(page, s.t(), CurrencyType::eur, rows, 48213.75,
+                 s.keep(showSalPeriodDialog(page, s.t(), LanguageType::fr, CurrencyType::eur, rows, 48213.75,
                                             QDateTime(QDate(2025, 4, 30), QTime(12, 0))));
                  return s.dialogOrWindow();
              }},
