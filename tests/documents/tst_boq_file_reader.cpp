@@ -380,15 +380,17 @@ private Q_SLOTS:
     {
         QFETCH(QString, line);
         const QString header = QStringLiteral("Description;Price;Qty;Long;Larg;Haut;Total");
-        const QString text = header + "\nWall;12,5;4\n\n" + line + "\nRoof;;2;;;;30\n;1\n" + line + "\n";
+        // A quoted line break and a blank line come before the bad lines:
+        // the lines named are those of the file.
+        const QString text = header + "\n\"Wall\nporteur\";12,5;4\n\n" + line + "\nRoof;;2;;;;30\n;1\n" + line + "\n";
         const BoqImportResult csv = parseDelimitedText(text, u';');
         QCOMPARE(csv.rows.size(), 2);
-        QCOMPARE(csv.rows[0].description, QStringLiteral("Wall"));
+        QCOMPARE(csv.rows[0].description, QStringLiteral("Wall\nporteur"));
         QCOMPARE(csv.rows[1].description, QStringLiteral("Roof"));
         QCOMPARE(csv.rows[1].unitPrice, 15.0);
         QCOMPARE(csv.importedCount, 2);
         QCOMPARE(csv.skippedCount, 3); // the two bad lines and the one without description
-        QCOMPARE(csv.errors, QStringList{"Lines 4, 7" + kOutOfRange});
+        QCOMPARE(csv.errors, QStringList{"Lines 5, 8" + kOutOfRange});
 
         QString tsvText = text;
         tsvText.replace(u';', u'\t');
@@ -398,7 +400,7 @@ private Q_SLOTS:
 
         // The workbook names the sheet's own row numbers.
         QList<std::pair<int, QStringList>> sheet{{1, header.split(u';')},
-                                                 {2, QStringList{"Wall", "12.5", "4"}},
+                                                 {2, QStringList{"Wall\nporteur", "12.5", "4"}},
                                                  {5, line.split(u';')},
                                                  {6, QStringList{"Roof", "", "2", "", "", "", "30"}},
                                                  {7, line.split(u';')}};
