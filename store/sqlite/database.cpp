@@ -210,27 +210,33 @@ QString insertedColumn(const std::vector<SqlToken>& tokens, qsizetype at)
     return position < columns.size() ? columns[position] : QString();
 }
 
-QString parameterColumn(const QString& sql, int index)
+// `name` is SQLite's name of the parameter: ":x", "?3", or empty for "?".
+QString parameterColumn(const QString& sql, int index, const QString& name)
 {
+    if (!name.isEmpty() && name[0] != u'?')
+        return name.mid(1); // a named parameter names its column
     const std::vector<SqlToken> tokens = tokenizeSql(sql);
-    int counter = 0;
     qsizetype at = -1;
-    for (qsizetype i = 0; i < qsizetype(tokens.size()) && at < 0; ++i) {
-        if (tokens[i].kind != SqlToken::Parameter)
-            continue;
-        const QString& text = tokens[i].text;
-        int number = 0;
-        if (text.size() > 1 && text[0] == u'?') {
-            number = text.mid(1).toInt();
-            counter = std::max(counter, number);
-        } else {
-            number = ++counter;
+    if (!name.isEmpty()) {
+        for (qsizetype i = 0; i < qsizetype(tokens.size()) && at < 0; ++i)
+            if (tokens[i].kind == SqlToken::Parameter && tokens[i].text == name)
+                at = i;
+    } else {
+        // A plain "?" takes the number after the largest one so far.
+        int counter = 0;
+        for (qsizetype i = 0; i < qsizetype(tokens.size()) && at < 0; ++i) {
+            if (tokens[i].kind != SqlToken::Parameter)
+                continue;
+            const QString& text = tokens[i].text;
+            if (text == u"?")
+                ++counter;
+            else if (text[0] == u'?')
+                counter = std::max(counter, text.mid(1).toInt());
+            else
+                ++counter; // named: close enough for a message
+            if (text == u"?" && counter == index)
+                at = i;
         }
-        if (number != index)
-            continue;
-        if (text[0] != u'?')
-            return text.mid(1); // a named parameter names its column
-        at = i;
     }
     if (at < 0)
         return {};
@@ -324,7 +330,8 @@ void Statement::bind(int index, const Value& value)
 
 void Statement::refuseNonFinite(int index, double value) const
 {
-    const QString column = parameterColumn(QString::fromUtf8(sqlite3_sql(m_stmt)), index);
+    const QString column = parameterColumn(QString::fromUtf8(sqlite3_sql(m_stmt)), index,
+                                           QString::fromUtf8(sqlite3_bind_parameter_name(m_stmt, index)));
     const QString where = column.isEmpty() ? QStringLiteral("parameter %1").arg(index)
                                            : QStringLiteral("column %1").arg(column);
     throw StorageException(QStringLiteral("Not a finite number for %1").arg(where), QString::number(value));

@@ -340,6 +340,10 @@ private Q_SLOTS:
                                   << "AppException: Not a finite number for column total (inf)";
         QTest::newRow("named") << "UPDATE t SET total = :amount WHERE id = :id" << 2 << 1 << inf
                                << "AppException: Not a finite number for column amount (inf)";
+        QTest::newRow("named twice") << "UPDATE t SET price = :id, total = :amount WHERE id = :id" << 2 << 2 << nan
+                                     << "AppException: Not a finite number for column amount (nan)";
+        QTest::newRow("numbered, repeated") << "UPDATE t SET price = ?1, total = ?2 WHERE price = ?1" << 2 << 2
+                                            << inf << "AppException: Not a finite number for column total (inf)";
         QTest::newRow("no column in sight") << "SELECT ? + 1, ?" << 2 << 1 << inf
                                             << "AppException: Not a finite number for parameter 1 (inf)";
     }
