@@ -59,7 +59,6 @@ void forEachRecord(const QString& text, QChar separator, Visit&& visit)
     bool inQuotes = false;
     bool atFieldStart = true;
     qsizetype start = 0;
-    int recordNumber = 1;
     int lineNumber = 1;
     int startLine = 1;
     const qsizetype n = text.size();
@@ -77,10 +76,9 @@ void forEachRecord(const QString& text, QChar separator, Visit&& visit)
             }
         } else if (end || ch == u'\n') {
             if (i - start > kMaxBoqLineChars)
-                throw BoqReadError(QStringLiteral("Line %1 is too long").arg(recordNumber));
+                throw BoqReadError(QStringLiteral("Line %1 is too long").arg(startLine));
             visit(QStringView(text).sliced(start, i - start), startLine);
             start = i + 1;
-            ++recordNumber;
             startLine = ++lineNumber;
             atFieldStart = true;
             continue;
@@ -94,7 +92,7 @@ void forEachRecord(const QString& text, QChar separator, Visit&& visit)
             atFieldStart = false;
         }
         if (i - start > kMaxBoqLineChars)
-            throw BoqReadError(QStringLiteral("Line %1 is too long").arg(recordNumber));
+            throw BoqReadError(QStringLiteral("Line %1 is too long").arg(startLine));
     }
 }
 

@@ -480,6 +480,10 @@ private Q_SLOTS:
         QTest::newRow("line too long")
             << "a.csv" << (QByteArray("Description;Prix\n") + QByteArray(kMaxBoqLineChars + 10, 'x') + "\n") << 0
             << "" << "Line 2 is too long";
+        QTest::newRow("too long, named by its file line")
+            << "a.csv"
+            << (QByteArray("Description;Prix\n\"Mur\nporteur\";1\n") + QByteArray(kMaxBoqLineChars + 10, 'x') + "\n")
+            << 0 << "" << "Line 4 is too long";
         QTest::newRow("unclosed quote runs to the end")
             << "a.csv" << (QByteArray("Description;Prix\n\"") + QByteArray(kMaxBoqLineChars + 10, 'x')) << 0 << ""
             << "Line 2 is too long";
