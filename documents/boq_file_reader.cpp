@@ -1,5 +1,7 @@
 #include "documents/boq_file_reader.h"
 
+#include "store/rows/measure_line.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,14 +51,16 @@ QStringView trimKeepingTabs(QStringView line)
 
 // The records of a delimited text: a line break inside a quoted field
 // belongs to the field. The quoting rule is the one splitDelimitedLine
-// applies, so both agree on where fields and records end.
+// applies, so both agree on where fields and records end. Each record comes
+// with the file line it starts on.
 template <typename Visit>
 void forEachRecord(const QString& text, QChar separator, Visit&& visit)
 {
     bool inQuotes = false;
     bool atFieldStart = true;
     qsizetype start = 0;
-    int recordNumber = 1;
+    int lineNumber = 1;
+    int startLine = 1;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i <= n; ++i) {
         const bool end = i == n;
@@ -67,13 +71,15 @@ void forEachRecord(const QString& text, QChar separator, Visit&& visit)
                     ++i;
                 else
                     inQuotes = false;
+            } else if (ch == u'\n') {
+                ++lineNumber;
             }
         } else if (end || ch == u'\n') {
             if (i - start > kMaxBoqLineChars)
-                throw BoqReadError(QStringLiteral("Line %1 is too long").arg(recordNumber));
-            visit(QStringView(text).sliced(start, i - start));
+                throw BoqReadError(QStringLiteral("Line %1 is too long").arg(startLine));
+            visit(QStringView(text).sliced(start, i - start), startLine);
             start = i + 1;
-            ++recordNumber;
+            startLine = ++lineNumber;
             atFieldStart = true;
             continue;
         } else if (ch == separator) {
@@ -86,7 +92,7 @@ void forEachRecord(const QString& text, QChar separator, Visit&& visit)
             atFieldStart = false;
         }
         if (i - start > kMaxBoqLineChars)
-            throw BoqReadError(QStringLiteral("Line %1 is too long").arg(recordNumber));
+            throw BoqReadError(QStringLiteral("Line %1 is too long").arg(startLine));
     }
 }
 
@@ -117,16 +123,20 @@ ColumnMap findColumns(const QStringList& rawHeader)
     return map;
 }
 
-std::optional<BoqImportRow> readRow(const QStringList& cells, const ColumnMap& columns)
+enum class RowOutcome { read, noDescription, outOfRange };
+
+// Reads one data line into `row`. A line whose price, quantity or total
+// would not be a finite number once stored (a total over a tiny quantity,
+// dimensions whose product overflows or underflows to 0) is refused: the
+// store cannot keep it, and it must not take the file's other lines along.
+RowOutcome readRow(const QStringList& cells, const ColumnMap& columns, BoqImportRow& row)
 {
     const QString description = cleanText(cellAt(cells, columns[BoqColumn::description]));
     if (description.isEmpty())
-        return std::nullopt;
+        return RowOutcome::noDescription;
     const auto number = [&](BoqColumn c) { return parseImportNumber(cellAt(cells, columns[c])); };
     const auto positive = [](double v) { return v > 0 ? std::optional<double>(v) : std::nullopt; };
 
-    BoqImportRow row;
-    row.description = description;
     double price = number(BoqColumn::unitPrice);
     const double quantity = number(BoqColumn::quantity);
     const double length = number(BoqColumn::length);
@@ -141,6 +151,15 @@ std::optional<BoqImportRow> readRow(const QStringList& cells, const ColumnMap& c
             divisor = length * width;
         price = total / divisor;
     }
+    // The quantity the row will store: the file's, else its dimensions'.
+    const double stored = quantity > 0 ? quantity
+                                       : applyCalcMode(CalcMode::volume, 1, positive(length), positive(width),
+                                                       positive(height), std::nullopt);
+    if (!std::isfinite(price) || !std::isfinite(stored) || !std::isfinite(stored * price))
+        return RowOutcome::outOfRange;
+
+    row = BoqImportRow{};
+    row.description = description;
     row.unitPrice = price;
     row.quantity = positive(quantity);
     row.length = positive(length);
@@ -149,7 +168,22 @@ std::optional<BoqImportRow> readRow(const QStringList& cells, const ColumnMap& c
     row.unit = parseUnitText(cleanText(cellAt(cells, columns[BoqColumn::unit])));
     row.notes = cleanText(cellAt(cells, columns[BoqColumn::notes]));
     row.section = cleanText(cellAt(cells, columns[BoqColumn::section]));
-    return row;
+    return RowOutcome::read;
+}
+
+// The reason given for lines refused by readRow, e.g. "Lines 4, 9
+// skipped: ...". Long lists are cut: the count says how many there were.
+QString outOfRangeText(const QList<int>& numbers, const char* one, const char* many)
+{
+    constexpr qsizetype kShown = 10;
+    QStringList shown;
+    for (qsizetype i = 0; i < numbers.size() && i < kShown; ++i)
+        shown << QString::number(numbers[i]);
+    QString which = numbers.size() == 1 ? QString::fromLatin1(one) : QString::fromLatin1(many);
+    which += u' ' + shown.join(QStringLiteral(", "));
+    if (numbers.size() > kShown)
+        which += QStringLiteral(", … (%1 in all)").arg(numbers.size());
+    return which + QStringLiteral(" skipped: price, quantity or total out of range");
 }
 
 // ---- xlsx -----------------------------------------------------------------
@@ -381,8 +415,13 @@ BoqImportResult parseDelimitedText(const QString& input, QChar separator)
 
     bool haveHeader = false;
     ColumnMap columns;
-    forEachRecord(text, separator, [&](QStringView record) {
-        const QStringView line = trimKeepingTabs(record);
+    QList<int> outOfRange;
+    BoqImportRow row;
+    // Tabs are cells only where they separate them; in a CSV a line of
+    // blanks and tabs is a blank line.
+    const bool tabSeparated = separator == u'\t';
+    forEachRecord(text, separator, [&](QStringView record, int lineNumber) {
+        const QStringView line = tabSeparated ? trimKeepingTabs(record) : record.trimmed();
         if (line.isEmpty())
             return;
         const QStringList cells = splitDelimitedLine(line.toString(), separator);
@@ -394,15 +433,25 @@ BoqImportResult parseDelimitedText(const QString& input, QChar separator)
                                      + boqColumnSynonyms(BoqColumn::description).join(QStringLiteral(", ")));
             return;
         }
-        if (auto row = readRow(cells, columns))
-            result.rows.append(*row);
-        else
+        switch (readRow(cells, columns, row)) {
+        case RowOutcome::read:
+            result.rows.append(std::move(row));
+            break;
+        case RowOutcome::outOfRange:
+            outOfRange.append(lineNumber);
             ++result.skippedCount;
+            break;
+        case RowOutcome::noDescription:
+            ++result.skippedCount;
+            break;
+        }
     });
     if (!haveHeader) {
         result.errors.append(QStringLiteral("Empty file"));
         return result;
     }
+    if (!outOfRange.isEmpty())
+        result.errors.append(outOfRangeText(outOfRange, "Line", "Lines"));
     if (result.rows.isEmpty() && result.errors.isEmpty())
         result.errors.append(QStringLiteral("No data rows found"));
     result.importedCount = int(result.rows.size());
@@ -569,7 +618,14 @@ QStringList parseSharedStrings(const QByteArray& sharedStringsXml)
 
 QList<QStringList> parseSheetXmlRows(const QByteArray& sheetXml, const QStringList& sharedStrings)
 {
+    return parseSheetRows(sheetXml, sharedStrings, nullptr);
+}
+
+QList<QStringList> parseSheetRows(const QByteArray& sheetXml, const QStringList& sharedStrings,
+                                  QList<int>* rowNumbers)
+{
     QList<QStringList> rows;
+    int rowNumber = 0;
     qint64 cellBudget = kMaxXlsxCells;
     QXmlStreamReader xml(sheetXml);
     QList<std::pair<int, QString>> cells;
@@ -580,6 +636,11 @@ QList<QStringList> parseSheetXmlRows(const QByteArray& sheetXml, const QStringLi
             if (xml.name() == u"row") {
                 inRow = true;
                 cells.clear();
+                // The sheet's own row number, for messages; the next one
+                // when it is missing.
+                bool ok = false;
+                const int written = xml.attributes().value(QStringLiteral("r")).toInt(&ok);
+                rowNumber = ok && written > rowNumber ? written : rowNumber + 1;
             } else if (inRow && xml.name() == u"c") {
                 const QXmlStreamAttributes attributes = xml.attributes();
                 const int column = columnIndex(attributes.value(QStringLiteral("r")));
@@ -627,6 +688,8 @@ QList<QStringList> parseSheetXmlRows(const QByteArray& sheetXml, const QStringLi
             for (auto& [column, value] : cells)
                 row[column] = std::move(value);
             rows.append(std::move(row));
+            if (rowNumbers)
+                rowNumbers->append(rowNumber);
         }
     }
     checkXml(xml);
@@ -642,41 +705,62 @@ QStringList listXlsxSheets(const QByteArray& fileBytes)
 
 QList<BoqImportRow> readXlsxSheetRows(const QByteArray& fileBytes, const QString& sheetName)
 {
+    return readXlsxSheet(fileBytes, sheetName).rows;
+}
+
+BoqImportResult readXlsxSheet(const QByteArray& fileBytes, const QString& sheetName)
+{
+    BoqImportResult result;
     const XlsxArchive archive(fileBytes);
     const std::optional<QByteArray> workbook = archive.read(kWorkbookPart);
     if (!workbook)
-        return {};
+        return result;
     const int position = int(listSheetNames(*workbook).indexOf(sheetName));
     if (position < 0)
-        return {};
+        return result;
     const std::optional<QByteArray> rels = archive.read(kWorkbookRelsPart);
     if (!rels)
-        return {};
+        return result;
     const std::optional<QString> id = findSheetRelationshipId(*workbook, position);
     if (!id)
-        return {};
+        return result;
     const std::optional<QString> target = findRelationshipTarget(*rels, *id);
     if (!target)
-        return {};
+        return result;
     const QString part = resolveWorkbookTarget(*target);
     if (part.isEmpty())
-        return {};
+        return result;
     const std::optional<QByteArray> sheet = archive.read(part);
     if (!sheet)
-        return {};
+        return result;
     QStringList shared;
     if (const std::optional<QByteArray> strings = archive.read(kSharedStringsPart))
         shared = parseSharedStrings(*strings);
 
-    const QList<QStringList> table = parseSheetXmlRows(*sheet, shared);
+    QList<int> numbers;
+    const QList<QStringList> table = parseSheetRows(*sheet, shared, &numbers);
     if (table.isEmpty())
-        return {};
+        return result;
     const ColumnMap columns = findColumns(table.first());
-    QList<BoqImportRow> rows;
-    for (qsizetype i = 1; i < table.size(); ++i)
-        if (auto row = readRow(table[i], columns))
-            rows.append(*row);
-    return rows;
+    QList<int> outOfRange;
+    BoqImportRow row;
+    for (qsizetype i = 1; i < table.size(); ++i) {
+        switch (readRow(table[i], columns, row)) {
+        case RowOutcome::read:
+            result.rows.append(std::move(row));
+            break;
+        case RowOutcome::outOfRange:
+            outOfRange.append(numbers[i]);
+            ++result.skippedCount;
+            break;
+        case RowOutcome::noDescription:
+            break; // dropped silently, as spreadsheets end in empty rows
+        }
+    }
+    if (!outOfRange.isEmpty())
+        result.errors.append(outOfRangeText(outOfRange, "Row", "Rows"));
+    result.importedCount = int(result.rows.size());
+    return result;
 }
 
 } // namespace qd

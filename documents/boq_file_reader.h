@@ -79,6 +79,10 @@ QStringList listXlsxSheets(const QByteArray& fileBytes);
 // The rows of one sheet; none when the sheet or its parts are missing.
 // Raises BoqReadError as listXlsxSheets does.
 QList<BoqImportRow> readXlsxSheetRows(const QByteArray& fileBytes, const QString& sheetName);
+// The same rows as a result: rows whose figures are out of range are
+// counted as skipped and named in its errors. Rows without a description
+// are dropped without a count.
+BoqImportResult readXlsxSheet(const QByteArray& fileBytes, const QString& sheetName);
 
 // The workbook parts, read with an XML reader (entities decoded once).
 QStringList listSheetNames(const QByteArray& workbookXml);
@@ -88,5 +92,9 @@ std::optional<QString> findRelationshipTarget(const QByteArray& relationshipsXml
 QString resolveWorkbookTarget(const QString& target);
 QStringList parseSharedStrings(const QByteArray& sharedStringsXml);
 QList<QStringList> parseSheetXmlRows(const QByteArray& sheetXml, const QStringList& sharedStrings);
+// The same, with each kept row's number in the sheet (its r attribute, or
+// the one after the previous row) appended to rowNumbers when given.
+QList<QStringList> parseSheetRows(const QByteArray& sheetXml, const QStringList& sharedStrings,
+                                  QList<int>* rowNumbers);
 
 } // namespace qd

@@ -42,6 +42,22 @@ constexpr char16_t radioOff = 0xE836;     // radio_button_unchecked
 
 QString twoDecimals(double v) { return QString::number(v, 'f', 2); }
 
+// Far more than a line of the list can show; eliding a huge text on every
+// repaint would cost seconds.
+constexpr qsizetype kMaxShownChars = 300;
+
+// At most kMaxShownChars of the text, on one line, never cutting a
+// surrogate pair in two.
+QString shownText(const QString& text)
+{
+    if (text.size() <= kMaxShownChars)
+        return text.simplified();
+    qsizetype end = kMaxShownChars;
+    if (text.at(end - 1).isHighSurrogate())
+        --end;
+    return QStringView(text).first(end).toString().simplified();
+}
+
 QString rowSubtitle(const BoqImportRow& row)
 {
     QString s = row.unitPrice > 0 ? twoDecimals(row.unitPrice) : QStringLiteral("-");
@@ -49,7 +65,7 @@ QString rowSubtitle(const BoqImportRow& row)
     s += row.quantity ? twoDecimals(*row.quantity) : QStringLiteral("-");
     s += u' ' + unitLabel(row.unit);
     if (!row.section.isEmpty())
-        s += QStringLiteral(" | ") + row.section;
+        s += QStringLiteral(" | ") + shownText(row.section);
     return s;
 }
 
@@ -249,7 +265,7 @@ void BoqImportDialog::rebuild()
         m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         for (int i = 0; i < result->rows.size(); ++i) {
             const BoqImportRow& row = result->rows[i];
-            auto* item = new QListWidgetItem(row.description.simplified(), m_list);
+            auto* item = new QListWidgetItem(shownText(row.description), m_list);
             item->setData(kSubtitleRole, rowSubtitle(row));
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
             item->setCheckState(m_state.selected.contains(i) ? Qt::Checked : Qt::Unchecked);
@@ -361,15 +377,13 @@ QCoro::Task<> BoqImportDialog::pickAndParseFile()
                 if (chosen)
                     sheet = *chosen;
             }
-            QList<BoqImportRow> rows = readXlsxSheetRows(bytes, sheet);
-            if (rows.isEmpty()) {
+            BoqImportResult result = readXlsxSheet(bytes, sheet);
+            // Rows refused for their figures are shown with the reason, as
+            // for a delimited file.
+            if (result.rows.isEmpty() && result.errors.isEmpty())
                 next.error = QStringLiteral("No data found in sheet \"%1\"").arg(sheet);
-            } else {
-                BoqImportResult result;
-                result.importedCount = int(rows.size());
-                result.rows = std::move(rows);
+            else
                 next.result = std::move(result);
-            }
         } else {
             next.result = parseDelimitedFile(*path);
         }

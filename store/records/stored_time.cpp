@@ -75,6 +75,12 @@ std::optional<QDateTime> parseStoredTime(const QString& text)
     }
     if (!result.isValid())
         return std::nullopt;
+    // The stored form has four year digits: a time whose local date leaves
+    // the years 1 to 9999 (a zone or 24:00 at either end) could be written
+    // but never read back.
+    const int year = result.date().year();
+    if (year < 1 || year > 9999)
+        return std::nullopt;
     return result;
 }
 

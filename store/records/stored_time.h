@@ -26,7 +26,9 @@ QString storedTimeText(const QDateTime& time);
 // text with one is that instant, given back in local time. 24:00 (with zero
 // minutes, seconds and fraction) is midnight of the next day; a local time
 // that a daylight-saving change skips is moved forward by the gap. Answers none
-// for anything else, out-of-range fields included.
+// for anything else, out-of-range fields included, and for a time whose local
+// date falls outside the years 1 to 9999 (storedTimeText could not write it
+// in a form that reads back).
 std::optional<QDateTime> parseStoredTime(const QString& text);
 
 // Like parseStoredTime, but an unreadable text fails with RecordFormatError

@@ -1,6 +1,9 @@
 #include "store/sqlite/database.h"
 
+#include "core/errors.h"
+
 #include <algorithm>
+#include <cmath>
 
 #include <sqlite3.h>
 
@@ -60,6 +63,194 @@ struct InsertedColumns {
     Params params;
 };
 
+// What the column of a parameter is called, read back from the statement's
+// SQL; only used to word an error. A VALUES tuple of an INSERT maps onto
+// its column list; elsewhere the nearest column-like name before the
+// parameter ("a = ?", "sal_id = COALESCE(sal_id, ?)") is taken.
+struct SqlToken {
+    enum Kind { Word, Parameter, Punctuation, Other } kind;
+    QString text;
+};
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
+
+std::vector<SqlToken> tokenizeSql(const QString& sql)
+{
+    std::vector<SqlToken> tokens;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            QString text;
+            ++i;
+            while (i < n) {
+                if (sql[i] == close) {
+                    if (close != u']' && i + 1 < n && sql[i + 1] == close) {
+                        text += close;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                text += sql[i++];
+            }
+            tokens.push_back({c == u'\'' ? SqlToken::Other : SqlToken::Word, text});
+        } else if (c == u'?' || ((c == u':' || c == u'@' || c == u'$') && i + 1 < n && isWordChar(sql[i + 1]))) {
+            const qsizetype start = i++;
+            while (i < n && isWordChar(sql[i]))
+                ++i;
+            tokens.push_back({SqlToken::Parameter, sql.mid(start, i - start)});
+        } else if (c.isDigit()) {
+            const qsizetype start = i;
+            while (i < n && (isWordChar(sql[i]) || sql[i] == u'.'))
+                ++i;
+            tokens.push_back({SqlToken::Other, sql.mid(start, i - start)});
+        } else if (isWordChar(c)) {
+            const qsizetype start = i;
+            while (i < n && isWordChar(sql[i]))
+                ++i;
+            tokens.push_back({SqlToken::Word, sql.mid(start, i - start)});
+        } else {
+            tokens.push_back({SqlToken::Punctuation, QString(c)});
+            ++i;
+        }
+    }
+    return tokens;
+}
+
+bool isPunctuation(const SqlToken& t, char16_t c)
+{
+    return t.kind == SqlToken::Punctuation && t.text.size() == 1 && t.text[0] == c;
+}
+
+bool isSqlKeyword(const QString& word)
+{
+    static const QStringList keywords{
+        QStringLiteral("AND"),     QStringLiteral("AS"),      QStringLiteral("BETWEEN"), QStringLiteral("BY"),
+        QStringLiteral("CASE"),    QStringLiteral("CONFLICT"), QStringLiteral("DO"),     QStringLiteral("ELSE"),
+        QStringLiteral("END"),     QStringLiteral("FROM"),    QStringLiteral("GLOB"),    QStringLiteral("IN"),
+        QStringLiteral("INSERT"),  QStringLiteral("INTO"),    QStringLiteral("IS"),      QStringLiteral("LIKE"),
+        QStringLiteral("LIMIT"),   QStringLiteral("NOT"),     QStringLiteral("NULL"),    QStringLiteral("OFFSET"),
+        QStringLiteral("ON"),      QStringLiteral("OR"),      QStringLiteral("SELECT"),  QStringLiteral("SET"),
+        QStringLiteral("THEN"),    QStringLiteral("UPDATE"),  QStringLiteral("VALUES"),  QStringLiteral("WHEN"),
+        QStringLiteral("WHERE"),   QStringLiteral("REPLACE"), QStringLiteral("IGNORE")};
+    return keywords.contains(word, Qt::CaseInsensitive);
+}
+
+// The index of the "(" that opens the group the token at `at` sits in, and
+// how many commas of that group come before it; -1 when it sits in none.
+std::pair<qsizetype, int> enclosingGroup(const std::vector<SqlToken>& tokens, qsizetype at)
+{
+    int depth = 0;
+    int commas = 0;
+    for (qsizetype j = at - 1; j >= 0; --j) {
+        if (isPunctuation(tokens[j], u')')) {
+            ++depth;
+        } else if (isPunctuation(tokens[j], u'(')) {
+            if (depth == 0)
+                return {j, commas};
+            --depth;
+        } else if (depth == 0 && isPunctuation(tokens[j], u',')) {
+            ++commas;
+        }
+    }
+    return {-1, 0};
+}
+
+// The "(" matching the ")" at `close`, or -1.
+qsizetype matchingOpen(const std::vector<SqlToken>& tokens, qsizetype close)
+{
+    int depth = 0;
+    for (qsizetype j = close; j >= 0; --j) {
+        if (isPunctuation(tokens[j], u')'))
+            ++depth;
+        else if (isPunctuation(tokens[j], u'(') && --depth == 0)
+            return j;
+    }
+    return -1;
+}
+
+QString insertedColumn(const std::vector<SqlToken>& tokens, qsizetype at)
+{
+    const auto [open, position] = enclosingGroup(tokens, at);
+    if (open < 1)
+        return {};
+    // Back over earlier tuples of a multi-row VALUES to the keyword.
+    qsizetype k = open - 1;
+    while (k >= 1 && isPunctuation(tokens[k], u',') && isPunctuation(tokens[k - 1], u')')) {
+        const qsizetype previous = matchingOpen(tokens, k - 1);
+        if (previous < 1)
+            return {};
+        k = previous - 1;
+    }
+    if (tokens[k].kind != SqlToken::Word || tokens[k].text.compare(QLatin1String("VALUES"), Qt::CaseInsensitive) != 0
+        || k < 1 || !isPunctuation(tokens[k - 1], u')'))
+        return {};
+    const qsizetype listOpen = matchingOpen(tokens, k - 1);
+    if (listOpen < 0)
+        return {};
+    QStringList columns;
+    for (qsizetype j = listOpen + 1; j < k - 1; ++j)
+        if (tokens[j].kind == SqlToken::Word)
+            columns << tokens[j].text;
+    return position < columns.size() ? columns[position] : QString();
+}
+
+// `name` is SQLite's name of the parameter: ":x", "?3", or empty for "?".
+QString parameterColumn(const QString& sql, int index, const QString& name)
+{
+    if (!name.isEmpty() && name[0] != u'?')
+        return name.mid(1); // a named parameter names its column
+    const std::vector<SqlToken> tokens = tokenizeSql(sql);
+    qsizetype at = -1;
+    if (!name.isEmpty()) {
+        for (qsizetype i = 0; i < qsizetype(tokens.size()) && at < 0; ++i)
+            if (tokens[i].kind == SqlToken::Parameter && tokens[i].text == name)
+                at = i;
+    } else {
+        // A plain "?" takes the number after the largest one so far.
+        int counter = 0;
+        for (qsizetype i = 0; i < qsizetype(tokens.size()) && at < 0; ++i) {
+            if (tokens[i].kind != SqlToken::Parameter)
+                continue;
+            const QString& text = tokens[i].text;
+            if (text == u"?")
+                ++counter;
+            else if (text[0] == u'?')
+                counter = std::max(counter, text.mid(1).toInt());
+            else
+                ++counter; // named: close enough for a message
+            if (text == u"?" && counter == index)
+                at = i;
+        }
+    }
+    if (at < 0)
+        return {};
+    const QString inserted = insertedColumn(tokens, at);
+    if (!inserted.isEmpty())
+        return inserted;
+    for (qsizetype j = at - 1; j >= 0; --j) {
+        const bool call = j + 1 < qsizetype(tokens.size()) && isPunctuation(tokens[j + 1], u'(');
+        if (tokens[j].kind == SqlToken::Word && !call && !isSqlKeyword(tokens[j].text))
+            return tokens[j].text;
+    }
+    return {};
+}
+
 } // namespace
 
 // Statement ----------------------------------------------------------------
@@ -109,9 +300,15 @@ void Statement::bind(int index, const Value& value)
     case Value::Kind::Integer:
         rc = sqlite3_bind_int64(m_stmt, index, *value.integer());
         break;
-    case Value::Kind::Real:
-        rc = sqlite3_bind_double(m_stmt, index, *value.real());
+    case Value::Kind::Real: {
+        const double real = *value.real();
+        // SQLite would keep an infinity, which nothing can read back as an
+        // amount, and would turn NaN into NULL.
+        if (!std::isfinite(real))
+            refuseNonFinite(index, real);
+        rc = sqlite3_bind_double(m_stmt, index, real);
         break;
+    }
     case Value::Kind::Text: {
         const QByteArray utf8 = value.text()->toUtf8();
         rc = sqlite3_bind_text64(m_stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
@@ -129,6 +326,15 @@ void Statement::bind(int index, const Value& value)
     }
     if (rc != SQLITE_OK)
         fail();
+}
+
+void Statement::refuseNonFinite(int index, double value) const
+{
+    const QString column = parameterColumn(QString::fromUtf8(sqlite3_sql(m_stmt)), index,
+                                           QString::fromUtf8(sqlite3_bind_parameter_name(m_stmt, index)));
+    const QString where = column.isEmpty() ? QStringLiteral("parameter %1").arg(index)
+                                           : QStringLiteral("column %1").arg(column);
+    throw StorageException(QStringLiteral("Not a finite number for %1").arg(where), QString::number(value));
 }
 
 void Statement::bindInteger(int index, qint64 value)

@@ -26,6 +26,9 @@ struct sqlite3_stmt;
 //   absence.
 // - Every failure throws SqliteError, whose text is SQLite's own message
 //   followed by " (code N)" (the save-error reporter looks for those words).
+// - A real that is not finite (an infinity, NaN) is never bound: binding it
+//   throws StorageException naming the parameter's column. SQLite would
+//   store an infinity that no amount can be read back from, and NaN as NULL.
 // - One Database is used by one thread at a time.
 // - Every connection waits up to kBusyTimeoutMs for a lock another process
 //   holds, and transactions take the write lock when they begin: a
@@ -96,6 +99,7 @@ public:
 
 private:
     [[noreturn]] void fail() const;
+    [[noreturn]] void refuseNonFinite(int index, double value) const;
 
     Database& m_db;
     sqlite3_stmt* m_stmt = nullptr;

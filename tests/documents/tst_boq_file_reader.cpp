@@ -99,6 +99,31 @@ QByteArray calculWorkbook(const QString& target = QStringLiteral("worksheets/she
     });
 }
 
+// A one-sheet workbook "S" whose cells are given as text: numbers as
+// numeric cells, anything else as inline strings. Row numbers as given.
+QByteArray workbookOf(const QList<std::pair<int, QStringList>>& rows)
+{
+    QByteArray data;
+    for (const auto& [number, cells] : rows) {
+        data += QStringLiteral("<row r=\"%1\">").arg(number).toUtf8();
+        for (int c = 0; c < cells.size(); ++c) {
+            const QString ref = QStringLiteral("%1%2").arg(QChar(u'A' + c)).arg(number);
+            bool numeric = false;
+            cells[c].toDouble(&numeric);
+            data += (numeric ? QStringLiteral(R"(<c r="%1"><v>%2</v></c>)")
+                             : QStringLiteral(R"(<c r="%1" t="inlineStr"><is><t>%2</t></is></c>)"))
+                        .arg(ref, cells[c].toHtmlEscaped())
+                        .toUtf8();
+        }
+        data += "</row>";
+    }
+    return zipOf({{QStringLiteral("xl/workbook.xml"), workbookXml({QStringLiteral("S")})},
+                  {QStringLiteral("xl/_rels/workbook.xml.rels"), relsXml({QStringLiteral("s.xml")})},
+                  {QStringLiteral("xl/s.xml"), sheetXml(data)}});
+}
+
+const QString kOutOfRange = QStringLiteral(" skipped: price, quantity or total out of range");
+
 QString readErrorOf(const std::function<void()>& f)
 {
     try {
@@ -296,6 +321,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("errors");
         QTest::newRow("empty") << " \n\r\n" << QStringList{"Empty file"};
+        // Tabs separate cells only in a TSV.
+        QTest::newRow("blanks and tabs") << " \t \n\t\t\r\n\u00a0\t\n" << QStringList{"Empty file"};
         QTest::newRow("no description column")
             << "prix;qte\n1;2\n"
             << QStringList{QString::fromUtf8(
@@ -312,6 +339,103 @@ private Q_SLOTS:
         QCOMPARE(r.errors, errors);
         QVERIFY(r.rows.isEmpty());
         QCOMPARE(r.importedCount, 0);
+    }
+
+    void blankLinesOfTabs_data()
+    {
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("skipped");
+        QTest::newRow("csv: a blank line") << ";" << 2 << 0;
+        QTest::newRow("comma csv: a blank line") << "," << 2 << 0;
+        QTest::newRow("tsv: a line of empty cells") << "\t" << 2 << 1;
+    }
+    void blankLinesOfTabs()
+    {
+        QFETCH(QString, separator);
+        QFETCH(int, rows);
+        QFETCH(int, skipped);
+        const QString text = QStringLiteral("\r\nDescription_Price\nWall_5\n \t\t \r\nRoof_7\n")
+                                 .replace(u'_', separator.at(0));
+        const BoqImportResult r = parseDelimitedText(text, separator.at(0));
+        QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('|')));
+        QCOMPARE(r.rows.size(), rows);
+        QCOMPARE(r.rows.last().description, QStringLiteral("Roof"));
+        QCOMPARE(r.skippedCount, skipped);
+    }
+
+    // A line whose price, quantity or total would not be a finite number is
+    // skipped with its line named; the other lines are read.
+    void outOfRangeFiguresSkipTheirLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        // Description;Price;Qty;Long;Larg;Haut;Total
+        QTest::newRow("total over a tiny quantity") << "Bad;;1e-320;;;;100";
+        QTest::newRow("quantity times price overflows") << "Bad;1e200;1e200;;;;";
+        QTest::newRow("length times width underflows") << "Bad;;;1e-200;1e-200;;100";
+        QTest::newRow("dimensions overflow") << "Bad;2;;1e200;1e200;1e200;";
+        QTest::newRow("dimensions times price overflow") << "Bad;1e300;;1e10;1e10;;";
+    }
+    void outOfRangeFiguresSkipTheirLine()
+    {
+        QFETCH(QString, line);
+        const QString header = QStringLiteral("Description;Price;Qty;Long;Larg;Haut;Total");
+        // A quoted line break and a blank line come before the bad lines:
+        // the lines named are those of the file.
+        const QString text = header + "\n\"Wall\nporteur\";12,5;4\n\n" + line + "\nRoof;;2;;;;30\n;1\n" + line + "\n";
+        const BoqImportResult csv = parseDelimitedText(text, u';');
+        QCOMPARE(csv.rows.size(), 2);
+        QCOMPARE(csv.rows[0].description, QStringLiteral("Wall\nporteur"));
+        QCOMPARE(csv.rows[1].description, QStringLiteral("Roof"));
+        QCOMPARE(csv.rows[1].unitPrice, 15.0);
+        QCOMPARE(csv.importedCount, 2);
+        QCOMPARE(csv.skippedCount, 3); // the two bad lines and the one without description
+        QCOMPARE(csv.errors, QStringList{"Lines 5, 8" + kOutOfRange});
+
+        QString tsvText = text;
+        tsvText.replace(u';', u'\t');
+        const BoqImportResult tsv = parseDelimitedText(tsvText, u'\t');
+        QCOMPARE(tsv.rows, csv.rows);
+        QCOMPARE(tsv.errors, csv.errors);
+
+        // The workbook names the sheet's own row numbers.
+        QList<std::pair<int, QStringList>> sheet{{1, header.split(u';')},
+                                                 {2, QStringList{"Wall\nporteur", "12.5", "4"}},
+                                                 {5, line.split(u';')},
+                                                 {6, QStringList{"Roof", "", "2", "", "", "", "30"}},
+                                                 {7, line.split(u';')}};
+        const BoqImportResult book = readXlsxSheet(workbookOf(sheet), QStringLiteral("S"));
+        QCOMPARE(book.rows, csv.rows);
+        QCOMPARE(book.importedCount, 2);
+        QCOMPARE(book.skippedCount, 2);
+        QCOMPARE(book.errors, QStringList{"Rows 5, 7" + kOutOfRange});
+        QCOMPARE(readXlsxSheetRows(workbookOf(sheet), QStringLiteral("S")), csv.rows);
+    }
+
+    void outOfRangeReasonNamesLinesAndCounts_data()
+    {
+        QTest::addColumn<int>("bad");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one") << 1 << "Line 2" + kOutOfRange;
+        QTest::newRow("ten") << 10 << "Lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11" + kOutOfRange;
+        QTest::newRow("many") << 25 << QString::fromUtf8("Lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, … (25 in all)")
+                                           + kOutOfRange;
+    }
+    void outOfRangeReasonNamesLinesAndCounts()
+    {
+        QFETCH(int, bad);
+        QFETCH(QString, expected);
+        QString text = QStringLiteral("Description;Price;Qty\n");
+        for (int i = 0; i < bad; ++i)
+            text += QStringLiteral("Bad %1;1e300;1e300\n").arg(i);
+        const BoqImportResult r = parseDelimitedText(text + "Wall;1;1\n", u';');
+        QCOMPARE(r.errors, QStringList{expected});
+        QCOMPARE(r.skippedCount, bad);
+        QCOMPARE(r.rows.size(), 1);
+        // Only bad lines: no row, and the reason is the only error.
+        const BoqImportResult none = parseDelimitedText(text, u';');
+        QCOMPARE(none.rows.size(), 0);
+        QCOMPARE(none.errors, QStringList{expected});
     }
 
     void tsvKeepsLeadingEmptyCell()
@@ -356,6 +480,10 @@ private Q_SLOTS:
         QTest::newRow("line too long")
             << "a.csv" << (QByteArray("Description;Prix\n") + QByteArray(kMaxBoqLineChars + 10, 'x') + "\n") << 0
             << "" << "Line 2 is too long";
+        QTest::newRow("too long, named by its file line")
+            << "a.csv"
+            << (QByteArray("Description;Prix\n\"Mur\nporteur\";1\n") + QByteArray(kMaxBoqLineChars + 10, 'x') + "\n")
+            << 0 << "" << "Line 4 is too long";
         QTest::newRow("unclosed quote runs to the end")
             << "a.csv" << (QByteArray("Description;Prix\n\"") + QByteArray(kMaxBoqLineChars + 10, 'x')) << 0 << ""
             << "Line 2 is too long";

@@ -362,6 +362,72 @@ private Q_SLOTS:
         QCOMPARE(rig.rows.liveIds(kProject), QStringList{"old1"});
     }
 
+    // Lines whose figures the store could not keep are skipped and said so;
+    // the others import, and the project reads back.
+    void outOfRangeLinesAreSkippedAndTheRestImported()
+    {
+        Rig rig(1);
+        rig.writeText(QStringLiteral("bill.csv"), "Description;Price;Qty;Long;Larg;Total\n"
+                                                  "Wall;12,5;4\n"
+                                                  "Tiny;;1e-320;;;100\n"
+                                                  "Huge;1e200;1e200\n"
+                                                  "Under;;;1e-200;1e-200;100\n"
+                                                  "Roof;;2;;;30\n");
+        BoqImportDialog* dialog = rig.open();
+        rig.pick(dialog, QStringLiteral("bill.csv"));
+        QCOMPARE(child<QListWidget>(dialog, "importList")->count(), 2);
+        QCOMPARE(child<QLabel>(dialog, "importCount")->text(), QStringLiteral("2 rows · 3 skipped"));
+        QCOMPARE(child<QWidget>(dialog, "importErrors")->findChild<QLabel*>()->text(),
+                 QStringLiteral("Lines 3, 4, 5 skipped: price, quantity or total out of range"));
+        QTest::mouseClick(child<QPushButton>(dialog, "importRows"), Qt::LeftButton);
+        QCOMPARE(rig.answer(), std::optional<int>(2));
+        QCOMPARE(rig.descriptions(), (QStringList{"Row old1", "Wall", "Roof"}));
+        QCOMPARE(rig.holder().state().error, std::nullopt);
+        const QList<ComputationRow> stored = rig.rows.repository().loadByProject(kProject);
+        QCOMPARE(stored.size(), 3);
+        QCOMPARE(stored[2].unitPrice, 15.0);
+    }
+
+    void workbookOfOnlyOutOfRangeRowsSaysWhy()
+    {
+        Rig rig;
+        writeWorkbook(rig.file(QStringLiteral("bad.xlsx")),
+                      {{QStringLiteral("Calcul"), {{"Désignation", "Prix", "Qté"}, {"Huge", "1e200", "1e200"}}}});
+        BoqImportDialog* dialog = rig.open();
+        rig.pick(dialog, QStringLiteral("bad.xlsx"));
+        QCOMPARE(child<QLabel>(dialog, "importNoData")->text(), QStringLiteral("No data found in the file"));
+        QCOMPARE(child<QWidget>(dialog, "importErrors")->findChild<QLabel*>()->text(),
+                 QStringLiteral("Row 2 skipped: price, quantity or total out of range"));
+        QVERIFY(!child<QPushButton>(dialog, "importRows"));
+    }
+
+    // A huge description is shown cut (eliding it whole on every repaint
+    // took seconds) and stored whole.
+    void hugeDescriptionIsShownCutAndStoredWhole()
+    {
+        Rig rig;
+        QString description;
+        while (description.size() < kMaxBoqLineChars - 6000)
+            description += QString::fromUtf8("Mur porteur en béton armé, coffrage soigné ");
+        description = description.left(kMaxBoqLineChars - 6000).trimmed();
+        rig.writeText(QStringLiteral("long.csv"), ("Description;Price;Section\n" + description + ";3;"
+                                                   + description.left(5000) + "\nRoof;2;GO\n")
+                                                      .toUtf8());
+        BoqImportDialog* dialog = rig.open();
+        rig.pick(dialog, QStringLiteral("long.csv"));
+        auto* list = child<QListWidget>(dialog, "importList");
+        QVERIFY(list);
+        QVERIFY2(list->item(0)->text().size() <= 300, qPrintable(QString::number(list->item(0)->text().size())));
+        QVERIFY(description.startsWith(list->item(0)->text()));
+        QVERIFY(list->item(0)->data(Qt::UserRole + 1).toString().size() <= 340);
+        QCOMPARE(list->item(1)->text(), QStringLiteral("Roof"));
+        QCOMPARE(dialog->state().result->rows[0].description, description);
+        QTest::mouseClick(child<QPushButton>(dialog, "importRows"), Qt::LeftButton);
+        QCOMPARE(rig.answer(), std::optional<int>(2));
+        QCOMPARE(rig.holder().state().rows[0].description, description);
+        QCOMPARE(rig.rows.storedRow(rig.holder().state().rows[0].id).description, description);
+    }
+
     void cancelledPickKeepsTheEmptyState()
     {
         Rig rig;

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
+
 using namespace qd;
 using namespace qd::test;
 
@@ -128,6 +130,83 @@ private Q_SLOTS:
         QCOMPARE(map.value("closed_at"), sql::Value("2026-02-01T08:30:00.125"));
         QCOMPARE(map.value("is_signed"), sql::Value(1));
         QCOMPARE(SalRecord::fromMap(map).toStatement(clock), s);
+    }
+
+    // A statement or variant line whose figures are not all finite is not
+    // written; the error is a StorageException naming the column.
+    void nonFiniteFiguresAreRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("column");
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("previous amount") << "previousAmount" << inf << "previous_amount";
+        QTest::newRow("current amount") << "currentAmount" << nan << "current_amount";
+        QTest::newRow("total amount") << "totalAmount" << -inf << "total_amount";
+        QTest::newRow("withholding percent") << "withholdingPercent" << inf << "withholding_percent";
+        QTest::newRow("withholding amount") << "withholdingAmount" << nan << "withholding_amount";
+        QTest::newRow("net payable") << "netPayable" << inf << "net_payable";
+        QTest::newRow("discount") << "discountPercent" << nan << "discount_percent";
+        QTest::newRow("baseline quantity") << "baselineQuantity" << inf << "baseline_quantity";
+        QTest::newRow("approved quantity") << "approvedQuantity" << nan << "approved_quantity";
+        QTest::newRow("variant price") << "unitPrice" << -inf << "unit_price";
+    }
+    void nonFiniteFiguresAreRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(double, value);
+        QFETCH(QString, column);
+        Variants v;
+        SalRepository statements(v.f.app, v.f.clock);
+        v.f.insertRow(makeRow("r1", "p1", 1, 10, 100, true));
+        const VariantItem line = v.line("v1", "p1", "Enduit");
+        v.repository.save(line);
+        SalStatement statement = storedStatement("p1", 1, 300);
+        VariantItem badLine = line;
+        if (field == "previousAmount")
+            statement.previousAmount = value;
+        else if (field == "currentAmount")
+            statement.currentAmount = value;
+        else if (field == "totalAmount")
+            statement.totalAmount = value;
+        else if (field == "withholdingPercent")
+            statement.withholdingPercent = value;
+        else if (field == "withholdingAmount")
+            statement.withholdingAmount = value;
+        else if (field == "netPayable")
+            statement.netPayable = value;
+        else if (field == "discountPercent")
+            statement.discountPercent = value;
+        else if (field == "baselineQuantity")
+            badLine.baselineQuantity = value;
+        else if (field == "approvedQuantity")
+            badLine.approvedQuantity = value;
+        else if (field == "unitPrice")
+            badLine.unitPrice = value;
+        const QString expected = QStringLiteral("AppException: Not a finite number for column %1 (").arg(column);
+        const auto refused = [&](auto write) {
+            try {
+                write();
+            } catch (const StorageException& e) {
+                QVERIFY2(e.toString().startsWith(expected), qPrintable(e.toString()));
+                return;
+            }
+            QFAIL("stored");
+        };
+        if (badLine == line) {
+            refused([&] { statements.insert(statement); });
+            refused([&] { statements.insertBilling(statement, {"r1"}); });
+        } else {
+            refused([&] { v.repository.update(badLine); });
+            refused([&] { v.repository.replaceProjectLines("p1", {badLine}); });
+            badLine.id = QStringLiteral("v2");
+            refused([&] { v.repository.save(badLine); });
+        }
+        QVERIFY(!v.f.db().inTransaction());
+        QCOMPARE(statements.listByProject("p1"), QList<SalStatement>{});
+        QCOMPARE(statements.billedRowIds("p1"), QSet<QString>{});
+        QCOMPARE(v.repository.listByProject("p1"), QList<VariantItem>{line});
     }
 
     void statementReadingDefaults()

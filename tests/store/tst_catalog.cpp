@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
+
 using namespace qd;
 using namespace qd::test;
 
@@ -294,6 +296,58 @@ private Q_SLOTS:
                  qPrintable(*items.state().error));
         QCOMPARE(l.f.db().query("SELECT * FROM price_list_items WHERE item_id = 'seed_014'"), before);
         QCOMPARE(items.state().items.size(), 44);
+    }
+
+    // An article whose price or shares are not finite is neither added nor
+    // written over the stored one; the error names the column.
+    void nonFiniteFiguresAreRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("column");
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("price") << "unitPrice" << inf << "unit_price";
+        QTest::newRow("labour") << "laborPercent" << nan << "labor_percent";
+        QTest::newRow("material") << "materialPercent" << -inf << "material_percent";
+        QTest::newRow("equipment") << "equipmentPercent" << inf << "equipment_percent";
+        QTest::newRow("overhead") << "overheadPercent" << nan << "overhead_percent";
+    }
+    void nonFiniteFiguresAreRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(double, value);
+        QFETCH(QString, column);
+        Lists l;
+        addCatalog(l.f.db(), "mine", "Atelier");
+        const CatalogItem stored = article("a1", "mine");
+        l.catalogs.insertItem(stored);
+        CatalogItem bad = stored;
+        if (field == "unitPrice")
+            bad.unitPrice = value;
+        else if (field == "laborPercent")
+            bad.laborPercent = value;
+        else if (field == "materialPercent")
+            bad.materialPercent = value;
+        else if (field == "equipmentPercent")
+            bad.equipmentPercent = value;
+        else if (field == "overheadPercent")
+            bad.overheadPercent = value;
+        const QString named = QStringLiteral("(AppException: Not a finite number for column %1 (").arg(column);
+        const auto refused = [&](const char* message, auto write) {
+            try {
+                write();
+            } catch (const StorageException& e) {
+                QCOMPARE(e.message(), QString::fromLatin1(message));
+                QVERIFY2(e.toString().contains(named), qPrintable(e.toString()));
+                return;
+            }
+            QFAIL("stored");
+        };
+        refused("Failed to update price list item", [&] { l.items.update(bad); });
+        bad.id = QStringLiteral("a2");
+        refused("Failed to insert catalog item", [&] { l.catalogs.insertItem(bad); });
+        QCOMPARE(l.catalogs.listItems("mine"), QList<CatalogItem>{stored});
     }
 
     void updateReachesTheLinkedRows_data()

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
+
 using namespace qd;
 using qd::test::project;
 using qd::test::settle;
@@ -230,6 +232,37 @@ private Q_SLOTS:
         s.get<SecondTaxPercentNotifier>().setSecondTaxPercent(5);
         QVERIFY(!pricing.state().saveError);
         QCOMPARE(s.get<LoadProjectPricing>().call("P"), (ProjectPricing{"P", 15, 5}));
+    }
+
+    // A margin or second tax that is not finite is not written; the stored
+    // pricing stays and the error names the column.
+    void nonFinitePercentsAreRefused_data()
+    {
+        QTest::addColumn<double>("margin");
+        QTest::addColumn<double>("tax2");
+        QTest::addColumn<QString>("column");
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("margin") << inf << 5.0 << "margin_percent";
+        QTest::newRow("second tax") << 10.0 << nan << "tax2_percent";
+        QTest::newRow("negative infinity") << -inf << 5.0 << "margin_percent";
+    }
+    void nonFinitePercentsAreRefused()
+    {
+        QFETCH(double, margin);
+        QFETCH(double, tax2);
+        QFETCH(QString, column);
+        StoreContainer s;
+        storePricing(s, "P", 12, 3);
+        try {
+            storePricing(s, "P", margin, tax2);
+            QFAIL("stored");
+        } catch (const StorageException& e) {
+            QCOMPARE(e.toString(), QStringLiteral("AppException: Failed to save project pricing "
+                                                  "(AppException: Not a finite number for column %1 (%2))")
+                                       .arg(column, QString::number(column == "tax2_percent" ? tax2 : margin)));
+        }
+        QCOMPARE(s.get<LoadProjectPricing>().call("P"), (ProjectPricing{"P", 12, 3}));
     }
 
     void projectChangeStartsAgainAndClearsError()

@@ -74,7 +74,10 @@ private Q_SLOTS:
                                  "2026-03-01T24:00:01", "2026-03-01T24:00:00.5", "2026-03-01T14:05:09+25:00",
                                  "2026-03-01T14:05:09+01:60", "2026-0301", "2026-03-01T1405:09", "2026-03-01T",
                                  " 2026-03-01", "2026-03-01 ", "2026-03-01T14:05:09.", "2026-03-01T14:05:09.000000x",
-                                 "2026-03-01T14:05:09 +01:00x", "0000-01-01"})
+                                 "2026-03-01T14:05:09 +01:00x", "0000-01-01",
+                                 // Local dates beyond the four-digit years (the tests run in UTC).
+                                 "9999-12-31T23:59:59.999-05:00", "9999-12-31T24:00:00", "9999-12-31T23:00:00-01:00",
+                                 "0001-01-01T00:00:00+01:00", "0001-01-01T00:59:59.999+01:00"})
             QTest::newRow(text) << QString::fromLatin1(text);
     }
     void refusesOtherTexts()
@@ -136,6 +139,29 @@ private Q_SLOTS:
         QCOMPARE(*parsed, utc(2026, 3, 29, 1, 30));
         QCOMPARE(normal, std::optional<QDateTime>(utc(2026, 3, 29, 0, 30)));
         QCOMPARE(autumn, std::optional<QDateTime>(utc(2026, 10, 25, 2, 30)));
+    }
+
+    // Whatever is read is written back in a form that reads again as the
+    // same time, up to the ends of the four-digit years.
+    void readTimesWriteBackReadably_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("last millisecond") << "9999-12-31T23:59:59.999" << "9999-12-31T23:59:59.999";
+        QTest::newRow("last millisecond, zoned") << "9999-12-31T23:59:59.999Z" << "9999-12-31T23:59:59.999";
+        QTest::newRow("west zone, same day") << "9999-12-31T18:59:59.999-05:00" << "9999-12-31T23:59:59.999";
+        QTest::newRow("first instant") << "0001-01-01T00:00:00.000" << "0001-01-01T00:00:00.000";
+        QTest::newRow("east zone, first hour") << "0001-01-01T01:00:00+01:00" << "0001-01-01T00:00:00.000";
+        QTest::newRow("end of a day") << "2026-12-31T24:00" << "2027-01-01T00:00:00.000";
+    }
+    void readTimesWriteBackReadably()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, written);
+        const std::optional<QDateTime> read = parseStoredTime(text);
+        QVERIFY(read.has_value());
+        QCOMPARE(storedTimeText(*read), written);
+        QCOMPARE(parseStoredTime(written), read);
     }
 
     void writtenTimesReadBack()

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <limits>
+
 Q_DECLARE_METATYPE(qd::NewRowFields)
 
 using namespace qd;
@@ -281,6 +283,83 @@ private slots:
             QCOMPARE(e.toString(), QStringLiteral("AppException: Failed to batch delete rows (refused (code 19))"));
         }
         QCOMPARE(f.liveIds("p1"), (QStringList{"a", "b"}));
+    }
+
+    // A row whose stored figures are not all finite is refused by every
+    // write, and the error names the column; what was stored stays.
+    void nonFiniteFiguresAreRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("column");
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("price") << "unitPrice" << inf << "unit_price";
+        QTest::newRow("multiplier") << "multiplier" << nan << "multiplier";
+        QTest::newRow("length") << "length" << -inf << "length";
+        QTest::newRow("height") << "height" << nan << "height";
+        QTest::newRow("manual quantity") << "manualQuantity" << inf << "manual_quantity";
+        QTest::newRow("labour share") << "laborPercent" << inf << "labor_percent";
+        QTest::newRow("overhead share") << "overheadPercent" << nan << "overhead_percent";
+        QTest::newRow("density") << "calcDensity" << nan << "calc_density";
+        // Finite fields whose product is not.
+        QTest::newRow("quantity overflows") << "hugeDimensions" << 1e200 << "quantity";
+        QTest::newRow("total overflows") << "hugeQuantityAndPrice" << 1e200 << "total";
+    }
+    void nonFiniteFiguresAreRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(double, value);
+        QFETCH(QString, column);
+        RowsFixture f;
+        const ComputationRow good = richRow("r1", "p1", 1);
+        f.repository().insert(good);
+        ComputationRow bad = good;
+        bad.id = QStringLiteral("r2");
+        if (field == "unitPrice")
+            bad.unitPrice = value;
+        else if (field == "multiplier")
+            bad.multiplier = value;
+        else if (field == "length")
+            bad.length = value;
+        else if (field == "height")
+            bad.height = value;
+        else if (field == "manualQuantity")
+            bad.manualQuantity = value;
+        else if (field == "laborPercent")
+            bad.laborPercent = value;
+        else if (field == "overheadPercent")
+            bad.overheadPercent = value;
+        else if (field == "calcDensity")
+            bad.calcDensity = value;
+        else if (field == "hugeDimensions")
+            bad = bad.copyWith({.calcMode = CalcMode::volume})
+                      .withDimensions({}, 1, value, value, std::nullopt, std::nullopt);
+        else if (field == "hugeQuantityAndPrice")
+            bad = bad.copyWith({.unitPrice = value}).withDimensions({}, 1, std::nullopt, std::nullopt, std::nullopt,
+                                                                    value);
+        ComputationRow badUpdate = bad;
+        badUpdate.id = good.id;
+
+        const QString named = QStringLiteral("(AppException: Not a finite number for column %1 (").arg(column);
+        const auto refused = [&](const char* message, auto write) {
+            try {
+                write();
+            } catch (const StorageException& e) {
+                QVERIFY2(e.message() == QLatin1String(message), qPrintable(e.toString()));
+                QVERIFY2(e.toString().contains(named), qPrintable(e.toString()));
+                return;
+            }
+            QFAIL(qPrintable(QStringLiteral("stored by %1").arg(QLatin1String(message))));
+        };
+        ComputationRowsRepository& r = f.repository();
+        refused("Failed to insert computation row", [&] { r.insert(bad); });
+        refused("Failed to update computation row", [&] { r.update(badUpdate); });
+        refused("Failed to batch-update computation rows", [&] { r.batchUpdate({good, badUpdate}); });
+        refused("Failed to sync computation rows", [&] { r.syncRows({good, bad}, "p1"); });
+        QVERIFY(!f.db().inTransaction());
+        QCOMPARE(f.liveIds("p1"), QStringList{"r1"});
+        QCOMPARE(r.loadByProject("p1"), QList<ComputationRow>{good});
     }
 
     void failureMessages_data()

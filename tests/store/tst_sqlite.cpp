@@ -1,8 +1,11 @@
+#include "core/errors.h"
 #include "store/sqlite/database.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <limits>
 
 using namespace qd::sql;
 
@@ -310,6 +313,103 @@ private Q_SLOTS:
         }
         QVERIFY(!db->inTransaction());
         QCOMPARE(db->queryValue(QStringLiteral("SELECT COUNT(*) FROM t")), Value(2));
+    }
+
+    // An infinity would be stored and never read back as an amount, NaN
+    // would become NULL: neither is bound, and the error names the column.
+    void nonFiniteRealsAreRefused_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("parameters");
+        QTest::addColumn<int>("badParameter");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("expected");
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("insert column list") << "INSERT INTO t (id, price, total) VALUES (?, ?, ?)" << 3 << 3 << inf
+                                            << "AppException: Not a finite number for column total (inf)";
+        QTest::newRow("quoted names") << "INSERT INTO \"t\" (\"id\", [price], `total`) VALUES (?, ?, ?)" << 3 << 2
+                                      << -inf << "AppException: Not a finite number for column price (-inf)";
+        QTest::newRow("second tuple") << "INSERT INTO t (id, price, total) VALUES ('a', 1, 2), (?, ?, 0.5)" << 2 << 2
+                                      << nan << "AppException: Not a finite number for column price (nan)";
+        QTest::newRow("update set") << "UPDATE t SET price = ?, total = ? WHERE id = ?" << 3 << 2 << nan
+                                    << "AppException: Not a finite number for column total (nan)";
+        QTest::newRow("inside a function") << "UPDATE t SET total = COALESCE(total, ?) WHERE id = ?" << 2 << 1 << inf
+                                           << "AppException: Not a finite number for column total (inf)";
+        QTest::newRow("numbered") << "UPDATE t SET price = ?2, total = ?1 WHERE id = ?3" << 3 << 1 << inf
+                                  << "AppException: Not a finite number for column total (inf)";
+        QTest::newRow("named") << "UPDATE t SET total = :amount WHERE id = :id" << 2 << 1 << inf
+                               << "AppException: Not a finite number for column amount (inf)";
+        QTest::newRow("named twice") << "UPDATE t SET price = :id, total = :amount WHERE id = :id" << 2 << 2 << nan
+                                     << "AppException: Not a finite number for column amount (nan)";
+        QTest::newRow("numbered, repeated") << "UPDATE t SET price = ?1, total = ?2 WHERE price = ?1" << 2 << 2
+                                            << inf << "AppException: Not a finite number for column total (inf)";
+        QTest::newRow("no column in sight") << "SELECT ? + 1, ?" << 2 << 1 << inf
+                                            << "AppException: Not a finite number for parameter 1 (inf)";
+    }
+    void nonFiniteRealsAreRefused()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, parameters);
+        QFETCH(int, badParameter);
+        QFETCH(double, value);
+        QFETCH(QString, expected);
+        auto db = freshDatabase();
+        db->exec(QStringLiteral("CREATE TABLE t (id TEXT, price REAL, total REAL)"));
+        Statement st(*db, sql);
+        Params params;
+        for (int i = 1; i <= parameters; ++i)
+            params << (i == badParameter ? Value(value) : Value(1.5));
+        try {
+            st.bindAll(params);
+            st.step();
+            QFAIL("a non-finite real was bound");
+        } catch (const qd::StorageException& e) {
+            QCOMPARE(e.toString(), expected);
+        }
+        QCOMPARE(db->queryValue(QStringLiteral("SELECT COUNT(*) FROM t")), Value(0));
+    }
+
+    // The map-based writers go through the same binding.
+    void mapWritersRefuseNonFiniteReals()
+    {
+        auto db = freshDatabase();
+        db->exec(QStringLiteral("CREATE TABLE t (id TEXT PRIMARY KEY, price REAL NOT NULL DEFAULT 0.0, "
+                                "total REAL NOT NULL DEFAULT 0.0)"));
+        const double inf = std::numeric_limits<double>::infinity();
+        const auto refusal = [](auto fn) {
+            try {
+                fn();
+            } catch (const qd::StorageException& e) {
+                return e.toString();
+            }
+            return QStringLiteral("<no error>");
+        };
+        const QString expected = QStringLiteral("AppException: Not a finite number for column total (inf)");
+        QCOMPARE(refusal([&] {
+                     db->insert(QStringLiteral("t"), {{QStringLiteral("id"), "a"}, {QStringLiteral("total"), inf}});
+                 }),
+                 expected);
+        db->insert(QStringLiteral("t"), {{QStringLiteral("id"), "a"}, {QStringLiteral("total"), 2.5}});
+        QCOMPARE(refusal([&] {
+                     db->update(QStringLiteral("t"), {{QStringLiteral("price"), 1.0}, {QStringLiteral("total"), inf}},
+                                QStringLiteral("id = ?"), {"a"});
+                 }),
+                 expected);
+        QCOMPARE(refusal([&] {
+                     db->upsert(QStringLiteral("t"), {{QStringLiteral("id"), "a"}, {QStringLiteral("total"), inf}},
+                                {QStringLiteral("id")});
+                 }),
+                 expected);
+        QCOMPARE(db->query(QStringLiteral("SELECT id, price, total FROM t")),
+                 (std::vector<Row>{{{QStringLiteral("id"), "a"}, {QStringLiteral("price"), 0.0},
+                                    {QStringLiteral("total"), 2.5}}}));
+        // Largest and smallest finite reals are kept as they are.
+        db->update(QStringLiteral("t"),
+                   {{QStringLiteral("price"), std::numeric_limits<double>::denorm_min()},
+                    {QStringLiteral("total"), std::numeric_limits<double>::max()}},
+                   QStringLiteral("id = ?"), {"a"});
+        QCOMPARE(db->queryValue(QStringLiteral("SELECT total FROM t")), Value(std::numeric_limits<double>::max()));
     }
 
     void tableInfoAndVersion()
