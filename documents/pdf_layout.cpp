@@ -73,7 +73,20 @@ QFont PdfFonts::font(double pointSize, bool bold, bool italic) const
     f.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferOutline));
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(true);
+    // Roboto joins "fi", "fl", "ffi" into single glyphs that a reader's
+    // search and copy give back as U+FB01...; with a letter spacing set,
+    // even 100 %, Qt's shaper leaves the ligatures out and keeps kerning.
+    f.setLetterSpacing(QFont::PercentageSpacing, 100);
     return f;
+}
+
+QFont pdfSpacedFont(QFont font, double spacing)
+{
+    font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    // An absolute spacing does not stop the ligatures: set the letters one
+    // by one, which a spaced title loses nothing by.
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    return font;
 }
 
 const PdfFonts& loadPdfFonts()

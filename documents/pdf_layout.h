@@ -34,8 +34,12 @@ inline constexpr double kPdfPageHeight = 841.89;
 struct PdfFonts {
     QString family;
     // A Roboto face of the size (points); never merged with another font.
+    // Set without ligatures, so that the PDF's text reads as typed.
     QFont font(double pointSize, bool bold = false, bool italic = false) const;
 };
+// The font with an absolute letter spacing (points), still without
+// ligatures.
+QFont pdfSpacedFont(QFont font, double spacing);
 const PdfFonts& loadPdfFonts();
 
 // The metrics of a font at one unit per point.

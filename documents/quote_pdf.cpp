@@ -56,10 +56,9 @@ QString shareText(double share)
     return QString::number(share, 'f', 1) + QStringLiteral(" %");
 }
 
-QFont spaced(QFont f, double spacing)
+QFont spaced(const QFont& f, double spacing)
 {
-    f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
-    return f;
+    return pdfSpacedFont(f, spacing);
 }
 
 // The height of a cell's text with its insets; a text that fits on one line

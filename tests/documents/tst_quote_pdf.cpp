@@ -167,6 +167,7 @@ private slots:
     void exportShowsProgress();
     void everyTextHasItsGlyphs_data();
     void everyTextHasItsGlyphs();
+    void textReadsAsTyped();
 };
 
 void TestQuotePdf::splitLongText_data()
@@ -767,6 +768,29 @@ void TestQuotePdf::everyTextHasItsGlyphs()
     for (const QString& line : run(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2))
         QVERIFY2(line.simplified().section(QLatin1Char(' '), 0, 0).contains(QStringLiteral("Roboto")), qPrintable(line));
     QVERIFY(allText(pdf).contains(QStringLiteral("Œuvre « spéciale » – 2 m²")));
+}
+
+// Search and copy in a reader give the letters typed: "fi", "fl", "ffi"
+// are never joined into ligature glyphs, in any face the quote uses.
+void TestQuotePdf::textReadsAsTyped()
+{
+    StoredProject project;
+    ProjectConfig config = fixtureConfig();
+    config.companyName = QStringLiteral("Griffin Office");
+    config.technicianTitle = QStringLiteral("Profileur");
+    ComputationRow row = makeRow(1, QStringLiteral("Raffinage fin du flocage officiel"), QStringLiteral("masonry"), 0, 12);
+    row.manualQuantity.reset();
+    row.notes = QStringLiteral("Soufflage affiné");
+    row.measureLines.append(MeasureLine{.count = 2, .length = 3, .width = 1, .label = QStringLiteral("Profil fléché")});
+    const QString pdf = project.write(project.store(config, {row}, 0, 0));
+    const QString text = allText(pdf);
+    for (const QString& word : {QStringLiteral("Griffin Office"), QStringLiteral("Profileur"),
+                                QStringLiteral("Raffinage fin du flocage officiel"), QStringLiteral("Soufflage affiné"),
+                                QStringLiteral("Profil fléché")})
+        QVERIFY2(text.contains(word), qPrintable(word + QStringLiteral("\n") + text));
+    // U+FB00 to U+FB06: ff, fi, fl, ffi, ffl, long st, st.
+    static const QRegularExpression ligature(QStringLiteral("[\\x{FB00}-\\x{FB06}]"));
+    QVERIFY2(!text.contains(ligature), qPrintable(text));
 }
 
 QTEST_MAIN(TestQuotePdf)

@@ -36,9 +36,7 @@ using test::infoField;
 // amounts) made one blank.
 QString pageText(const QString& pdf)
 {
-    // Compatibility forms: the "fi" ligature of the font reads as "f" "i".
     return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
-        .normalized(QString::NormalizationForm_KC)
         .replace(kNbsp, QStringLiteral(" "))
         .replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
 }
