@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPagedPaintDevice>
+#include <QPageRanges>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -204,29 +205,44 @@ void paintPdfDocument(QPagedPaintDevice& device,
     const int pageCount = int(leadPages.size() + bodyPages.size());
     keepPageBuffers();
 
+    // The pages chosen in a print dialog (a printer's range); a file gets
+    // them all.
+    const QPageRanges chosen = device.pageRanges();
+    const auto wanted = [&](int number) { return chosen.isEmpty() || chosen.contains(number); };
+
     QPainter painter;
     if (!painter.begin(&device))
         throw std::runtime_error("the PDF writer cannot start a document");
     painter.setRenderHint(QPainter::Antialiasing);
     // The device may run at another resolution: draw in points.
     const double scale = device.logicalDpiX() / 72.0;
-    int painted = 0;
+    int painted = 0; // pages done, skipped ones included
+    bool sheet = false; // a page of the device is in use
     const auto nextPage = [&] {
-        if (painted > 0 && !device.newPage())
+        if (sheet && !device.newPage())
             throw std::runtime_error("the PDF writer cannot add a page");
+        sheet = true;
         painter.resetTransform();
         painter.scale(scale, scale);
     };
     for (const auto& lead : leadPages) {
-        nextPage();
-        lead(painter, page);
+        if (wanted(painted + 1)) {
+            nextPage();
+            lead(painter, page);
+        }
         ++painted;
         if (progress)
             progress(painted, pageCount);
     }
     for (const auto& placements : bodyPages) {
-        nextPage();
         const int number = painted + 1;
+        if (!wanted(number)) {
+            ++painted;
+            if (progress)
+                progress(painted, pageCount);
+            continue;
+        }
+        nextPage();
         const QRectF headerArea(content.left(), content.top(), content.width(), section.headerHeight);
         const QRectF footerArea(content.left(), content.bottom() - section.footerHeight, content.width(),
                                 section.footerHeight);

@@ -102,7 +102,9 @@ struct PdfSection {
 
 // Paints `leadPages` single pages (each painter gets the full page rect and
 // its margins) followed by the section, on a device already set to A4 with
-// no margins and a resolution of 72 dpi. `progress`, when given, is called
+// no margins and a resolution of 72 dpi. When the device has page ranges
+// (a printer after its dialog), only the pages in them are painted, each
+// still numbered as in the whole document. `progress`, when given, is called
 // after each page with (pages painted, page count). Throws
 // std::runtime_error when the painter cannot start.
 void paintPdfDocument(QPagedPaintDevice& device,
