@@ -120,9 +120,33 @@ QList<QList<PdfPlacement>> paginatePdfBlocks(const QList<PdfBlock>& blocks, doub
         pages.append(QList<PdfPlacement>());
         y = 0;
     };
+    // What must follow a title on its page: the next block whole when it
+    // fits on a page, else its lead (up to its repeated part and the part
+    // after it), gaps before it included.
+    const auto startOf = [&](int b) {
+        double need = 0;
+        for (; b < blocks.size(); ++b) {
+            const PdfBlock& next = blocks[b];
+            const double h = next.height();
+            if (next.isGap) {
+                need += h;
+                continue;
+            }
+            if (h <= bodyHeight + 1e-6)
+                return need + h;
+            const int repeated = next.repeatedPart < next.lines.size() - 1 ? next.repeatedPart : -1;
+            for (int i = 0; i <= std::max(repeated + 1, 0); ++i)
+                need += next.lines[i];
+            return need;
+        }
+        return need;
+    };
     for (int b = 0; b < blocks.size(); ++b) {
         const PdfBlock& block = blocks[b];
         const double h = block.height();
+        if (block.keepWithNext && y > 0 && h <= bodyHeight + 1e-6 && y + h + startOf(b + 1) > bodyHeight + 1e-6 &&
+            h + startOf(b + 1) <= bodyHeight + 1e-6)
+            newPage();
         if (block.isGap) {
             if (y > 0 && y + h <= bodyHeight)
                 y += h;

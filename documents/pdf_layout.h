@@ -67,6 +67,9 @@ struct PdfBlock {
     // table's head row), or -1. The parts up to it are never left at the
     // foot of a page without the part that follows it.
     int repeatedPart = -1;
+    // A title (a work-type band): never the last thing on a page, it goes
+    // to the next page with the start of the block after it.
+    bool keepWithNext = false;
 
     double height() const;
 };

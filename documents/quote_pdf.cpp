@@ -90,7 +90,7 @@ PdfBlock categoryHeaderBlock(const Styles& s, const QString& text)
 {
     const QString upper = text.toUpper();
     const double h = cellHeight(s.groupTitle, kBodyWidth - 4, upper, 5);
-    return PdfBlock{{h}, [s, upper](QPainter& p, const QRectF& r, int, int) {
+    PdfBlock block{{h}, [s, upper](QPainter& p, const QRectF& r, int, int) {
                         p.fillRect(r, Qt::white);
                         p.setPen(QPen(kPdfRule, 0.25));
                         p.drawRect(r);
@@ -98,6 +98,9 @@ PdfBlock categoryHeaderBlock(const Styles& s, const QString& text)
                         pdfCell(p, r.adjusted(2, 0, -2, 0), upper, s.groupTitle, kPdfDarkBlue,
                                 Qt::AlignLeft | Qt::AlignVCenter, 5);
                     }};
+    // The band heads the rows under it: never alone at the foot of a page.
+    block.keepWithNext = true;
+    return block;
 }
 
 PdfBlock subtotalBlock(const Styles& s, const QString& label, const QString& amount)
