@@ -225,7 +225,8 @@ void paintPdfDocument(QPagedPaintDevice& device,
     const QRectF page(0, 0, kPdfPageWidth, kPdfPageHeight);
     const QRectF content = page.marginsRemoved(section.margins);
     const double bodyHeight = content.height() - section.headerHeight - section.footerHeight;
-    const auto bodyPages = paginatePdfBlocks(section.body, bodyHeight);
+    const double bodyScale = section.bodyScale > 0 ? section.bodyScale : 1;
+    const auto bodyPages = paginatePdfBlocks(section.body, bodyHeight / bodyScale);
     const int pageCount = int(leadPages.size() + bodyPages.size());
     keepPageBuffers();
 
@@ -278,8 +279,10 @@ void paintPdfDocument(QPagedPaintDevice& device,
             if (!block.paint)
                 continue;
             painter.save();
-            block.paint(painter, QRectF(content.left(), bodyTop + p.top, content.width(), p.height), p.first,
-                        p.last);
+            painter.translate(content.left(), bodyTop);
+            if (bodyScale != 1)
+                painter.scale(bodyScale, bodyScale);
+            block.paint(painter, QRectF(0, p.top, content.width() / bodyScale, p.height), p.first, p.last);
             painter.restore();
         }
         if (section.footer)

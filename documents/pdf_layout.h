@@ -101,6 +101,9 @@ struct PdfSection {
     std::function<void(QPainter&, const QRectF& area, int pageNumber, int pageCount)> header;
     std::function<void(QPainter&, const QRectF& area, int pageNumber, int pageCount)> footer;
     QList<PdfBlock> body;
+    // The body drawn smaller by this factor: its blocks are laid out for the
+    // body area's width and height divided by it.
+    double bodyScale = 1;
 };
 
 // Paints `leadPages` single pages (each painter gets the full page rect and
