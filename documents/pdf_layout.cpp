@@ -1,5 +1,6 @@
 #include "documents/pdf_layout.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
@@ -8,6 +9,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QThread>
+#include <QThreadPool>
 
 #include <memory>
 #include <stdexcept>
@@ -293,6 +296,19 @@ void paintPdfDocument(QPagedPaintDevice& device,
     }
     if (!painter.end())
         throw std::runtime_error("the PDF writer cannot finish the document");
+}
+
+QThreadPool& documentWorkers()
+{
+    // Owned by the application, which waits for a document being written
+    // when it quits rather than cut the file short.
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+        p->setObjectName(QStringLiteral("documentWorkers"));
+        return p;
+    }();
+    return *pool;
 }
 
 void preparePdfWriter(QPdfWriter& writer, const PdfInformation& info)

@@ -21,6 +21,7 @@
 class QPainter;
 class QPagedPaintDevice;
 class QPdfWriter;
+class QThreadPool;
 
 namespace qd {
 
@@ -117,6 +118,11 @@ void paintPdfDocument(QPagedPaintDevice& device,
                       const QList<std::function<void(QPainter&, const QRectF& page)>>& leadPages,
                       const PdfSection& section,
                       const std::function<void(int, int)>& progress = {});
+
+// The threads documents are made on. Not the global pool: Qt's raster
+// painting splits its work over that one and waits for it, so a document
+// filling it would stop the window from painting until it is done.
+QThreadPool& documentWorkers();
 
 // The information entries every document carries.
 struct PdfInformation {

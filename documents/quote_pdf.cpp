@@ -767,7 +767,7 @@ QFuture<QByteArray> generateQuotePdfInBackground(const QuotePdfInput& input)
         promise->finish();
         return future;
     }
-    QThreadPool::globalInstance()->start([promise, input] {
+    documentWorkers().start([promise, input] {
         try {
             QByteArray bytes = generateQuotePdf(input, [&](int done, int count) {
                 promise->setProgressRange(0, count);

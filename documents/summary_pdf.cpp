@@ -459,7 +459,7 @@ QFuture<std::optional<SavedQuotePdf>> exportSummaryPdf(const QPointer<QWidget>& 
     QPointer<PdfProgressCard> card;
     if (screen)
         card = new PdfProgressCard(screen->window(), t.tr(QStringLiteral("generatingFiles")));
-    QThreadPool::globalInstance()->start([promise, request, now, folder] {
+    documentWorkers().start([promise, request, now, folder] {
         try {
             promise->addResult(saveSummaryPdf(request, now, folder));
         } catch (...) {

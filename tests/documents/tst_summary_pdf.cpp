@@ -16,7 +16,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QFrame>
 #include <QWidget>
@@ -372,7 +374,8 @@ private Q_SLOTS:
 
     // The export returns at once; the file is made and written on a worker
     // while the screen's event loop keeps turning, and its card shows
-    // meanwhile.
+    // meanwhile. The worker is held back until the test lets it go, so
+    // nothing here depends on how fast the machine is.
     void exportRunsOffTheUiThread()
     {
         QTemporaryDir dir;
@@ -386,27 +389,37 @@ private Q_SLOTS:
                                storedKey(kItemCategories[std::size_t(i % 40)]), 35, 65}})
                         .first();
         const QString file = dir.filePath(QStringLiteral("Summary_Dupont__Fils_20260105.pdf"));
+
+        QThreadPool* pool = &documentWorkers();
+        const int threads = pool->maxThreadCount();
+        const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(threads); });
+        pool->setMaxThreadCount(1);
+        QSemaphore gate;
+        pool->start([&gate] { gate.acquire(); });
+
         QThread* asked = nullptr;
         auto future = exportSummaryPdf(QPointer<QWidget>(&window), request(rows), kNow, [&] {
             asked = QThread::currentThread();
             return dir.path();
         });
-        // Nothing is written yet when the call returns: the work is elsewhere.
+        // Nothing is written when the call returns: the work is elsewhere.
         QVERIFY(!future.isFinished());
         QVERIFY(!QFileInfo::exists(file));
         QCOMPARE(asked, QThread::currentThread());
         QVERIFY(window.findChild<QFrame*>(QStringLiteral("pdfProgressCard")));
-        // The event loop turns while the file is being made.
+        // The screen's event loop turns while the export waits for its worker.
         int turns = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            if (!future.isFinished())
-                ++turns;
-        });
-        tick.start(1);
+        for (int i = 0; i < 3; ++i) {
+            QTimer::singleShot(0, &window, [&] { ++turns; });
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(turns, 3);
+        QVERIFY(!future.isFinished());
+        QVERIFY(!QFileInfo::exists(file));
+
+        gate.release();
         const auto saved = finished(future);
         QVERIFY(saved);
-        QVERIFY2(turns > 0, qPrintable(QString::number(turns)));
         QCOMPARE(saved->path, file);
         QCOMPARE(QFileInfo(file).size(), saved->size);
         QTRY_VERIFY(!window.findChild<QFrame*>(QStringLiteral("pdfProgressCard")));
