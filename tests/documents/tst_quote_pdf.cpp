@@ -17,6 +17,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -882,6 +884,36 @@ void TestQuotePdf::textReadsAsTyped()
     // U+FB00 to U+FB06: ff, fi, fl, ffi, ffl, long st, st.
     static const QRegularExpression ligature(QStringLiteral("[\\x{FB00}-\\x{FB06}]"));
     QVERIFY2(!text.contains(ligature), qPrintable(text));
+
+    // Every face, plain and letter-spaced (the titles), on its own.
+    const PdfFonts& fonts = loadPdfFonts();
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        preparePdfWriter(writer, {});
+        QPainter p(&writer);
+        double y = 40;
+        for (const bool bold : {false, true})
+            for (const bool italic : {false, true})
+                for (const double spacing : {0.0, 1.5}) {
+                    const QFont plain = fonts.font(10, bold, italic);
+                    p.setFont(spacing > 0 ? pdfSpacedFont(plain, spacing) : plain);
+                    p.drawText(QPointF(40, y), QStringLiteral("affiner officiel flanc"));
+                    y += 20;
+                }
+    }
+    const QString faces = project.dir.filePath(QStringLiteral("faces.pdf"));
+    QFile file(faces);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QString facesText = allText(faces);
+    QVERIFY2(!facesText.contains(ligature), qPrintable(facesText));
+    // Letter-spaced text may come out with blanks between its letters.
+    QCOMPARE(facesText.remove(QRegularExpression(QStringLiteral("\\s"))),
+             QStringLiteral("affinerofficielflanc").repeated(8));
 }
 
 QTEST_MAIN(TestQuotePdf)
