@@ -11,13 +11,12 @@
 #include "documents/pdf_progress_card.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
-#include <QSaveFile>
-#include <QCoreApplication>
 #include <QPromise>
-#include <QThreadPool>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <stdexcept>
