@@ -68,6 +68,33 @@ std::optional<QString> validateName(const std::optional<QString>& text, const QS
     return std::nullopt;
 }
 
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+bool isUnsignedDecimalCharacter(QChar c)
+{
+    return isAsciiDigit(c) || c == QLatin1Char('.') || c == QLatin1Char(',');
+}
+
+bool isPriceCharacter(QChar c)
+{
+    return isUnsignedDecimalCharacter(c) || c.isSpace();
+}
+
+bool isSignedDecimalText(const QString& text)
+{
+    const QStringView rest = text.startsWith(QLatin1Char('-')) ? QStringView(text).mid(1) : QStringView(text);
+    return std::all_of(rest.begin(), rest.end(), isUnsignedDecimalCharacter);
+}
+
+QValidator::State SignedDecimalValidator::validate(QString& input, int& pos) const
+{
+    Q_UNUSED(pos);
+    return isSignedDecimalText(input) ? Acceptable : Invalid;
+}
+
 QString filterAllowedText(const QString& text)
 {
     return keepOnly(text, isAllowedTextCharacter);

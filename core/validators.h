@@ -39,6 +39,17 @@ std::optional<QString> validateNoSpecialCharacters(const std::optional<QString>&
 // forbidden character; otherwise nothing (valid).
 std::optional<QString> validateName(const std::optional<QString>& text, const QString& message);
 
+// The characters of typed numbers. Only the ASCII digits 0 to 9 count:
+// QChar::isDigit also takes "１" or "١", which the number readers cannot
+// read, so a price typed with them would be stored as 0.
+bool isAsciiDigit(QChar c);
+// Digits, "." and ",".
+bool isUnsignedDecimalCharacter(QChar c);
+// Digits, ".", "," and white space (grouping blanks of a price).
+bool isPriceCharacter(QChar c);
+// An optional leading minus, then digits, "." and ",".
+bool isSignedDecimalText(const QString& text);
+
 // The text with every character that is not allowed dropped.
 QString filterAllowedText(const QString& text);
 
@@ -63,6 +74,14 @@ private:
     Predicate m_keep;
     // The line edit's text as last validated, to tell the inserted part.
     mutable QString m_previous;
+};
+
+// A signed number field's filter: what is typed or pasted keeps its digits,
+// points and commas, and a minus only as the text's first character.
+class SignedDecimalValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
 };
 
 // The filter of the free-text fields: keeps only isAllowedTextCharacter.

@@ -46,6 +46,17 @@ QByteArray mailtoLink(const QString& recipient, const QString& subject, const QS
            encodeUriComponent(body);
 }
 
+QString emailOutcomeMessage(const Translations& t, const MailHandoffOutcome& outcome)
+{
+    if (outcome.mode == MailHandoffMode::outlook)
+        return t.tr(QStringLiteral("emailOutlookReady"));
+    if (!outcome.mailProgramOpened)
+        return t.tr(QStringLiteral("emailMailAppFailed")).replace(QStringLiteral("{folder}"), outcome.folder);
+    if (!outcome.folderShown)
+        return t.tr(QStringLiteral("emailFolderFailed")).replace(QStringLiteral("{folder}"), outcome.folder);
+    return t.tr(QStringLiteral("emailAttachFiles"));
+}
+
 QCoro::Task<bool> MailHandoff::composeWithOutlook(QString recipient, QString subject, QString body,
                                                   QStringList paths)
 {
@@ -77,29 +88,36 @@ QCoro::Task<bool> MailHandoff::composeWithOutlook(QString recipient, QString sub
     }
 }
 
-QCoro::Task<> MailHandoff::revealFileInExplorer(QString path)
+QCoro::Task<bool> MailHandoff::revealFileInExplorer(QString path)
 {
     try {
-        if (m_programs.explorer.isEmpty()) {
-            m_openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-            co_return;
-        }
+        if (m_programs.explorer.isEmpty())
+            co_return m_openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
         const QStringList arguments{QStringLiteral("/select,"), QDir::toNativeSeparators(path)};
-        co_await m_runner.run(m_programs.explorer, arguments);
+        const platform::ProcessResult shown = co_await m_runner.run(m_programs.explorer, arguments);
+        co_return shown.started;
     } catch (...) {
-        // Only a convenience: the message tells where the files are.
+        // The caller tells the user where the files are.
+        co_return false;
     }
 }
 
-QCoro::Task<MailHandoffMode> MailHandoff::handOffEmail(QString recipient, QString subject, QString body,
-                                                       QStringList paths)
+QCoro::Task<MailHandoffOutcome> MailHandoff::handOffEmail(QString recipient, QString subject, QString body,
+                                                          QStringList paths)
 {
-    if (co_await composeWithOutlook(recipient, subject, body, paths))
-        co_return MailHandoffMode::outlook;
-    m_openUrl(QUrl::fromEncoded(mailtoLink(recipient, subject, body), QUrl::StrictMode));
+    MailHandoffOutcome outcome;
     if (!paths.isEmpty())
-        co_await revealFileInExplorer(paths.first());
-    co_return MailHandoffMode::mailApp;
+        outcome.folder = QDir::toNativeSeparators(QFileInfo(paths.first()).absolutePath());
+    if (co_await composeWithOutlook(recipient, subject, body, paths)) {
+        outcome.mode = MailHandoffMode::outlook;
+        co_return outcome;
+    }
+    // No program for the link is a failure to report, not a mail program
+    // that opened.
+    outcome.mailProgramOpened = m_openUrl(QUrl::fromEncoded(mailtoLink(recipient, subject, body), QUrl::StrictMode));
+    if (!paths.isEmpty())
+        outcome.folderShown = co_await revealFileInExplorer(paths.first());
+    co_return outcome;
 }
 
 void registerMailHandoff(AppContainer& container)

@@ -7,6 +7,7 @@
 // drags the files in. The application never sends e-mail itself.
 
 #include "core/enums.h"
+#include "core/translations.h"
 
 #include <QByteArray>
 #include <QString>
@@ -51,6 +52,21 @@ QByteArray encodeUriComponent(const QString& text);
 // "&body=" + body, each encoded as above.
 QByteArray mailtoLink(const QString& recipient, const QString& subject, const QString& body);
 
+// What a hand-off did: the way taken and, for the mail program's way,
+// whether the link and the attachments' folder really opened.
+struct MailHandoffOutcome {
+    MailHandoffMode mode = MailHandoffMode::mailApp;
+    bool mailProgramOpened = true; // a program took the "mailto:" link
+    bool folderShown = true;       // the first attachment's folder opened
+    QString folder;                // that folder, in the system's form ("" without attachments)
+    friend bool operator==(const MailHandoffOutcome&, const MailHandoffOutcome&) = default;
+};
+
+// The message after the hand-off: Outlook ready, the mail program open
+// beside the folder, or what could not be opened and the folder the
+// attachments are in.
+QString emailOutcomeMessage(const Translations& translations, const MailHandoffOutcome& outcome);
+
 class MailHandoff {
 public:
     // Opens a link; its answer is not used, what it throws reaches the
@@ -63,9 +79,10 @@ public:
     static constexpr int kOutlookTimeoutMs = 45000;
 
     // Outlook when it took the message, else the mail program's link (and
-    // the first attachment shown in its folder). Throws what opening the
-    // link throws.
-    QCoro::Task<MailHandoffMode> handOffEmail(QString recipient, QString subject, QString body, QStringList paths);
+    // the first attachment shown in its folder), saying what did not open.
+    // Throws what opening the link throws.
+    QCoro::Task<MailHandoffOutcome> handOffEmail(QString recipient, QString subject, QString body,
+                                                 QStringList paths);
 
     // True when Outlook's automation is registered and the script ended with
     // 0 within the time allowed; false on any failure. A script still
@@ -73,9 +90,11 @@ public:
     // window turns up beside the mail program's.
     QCoro::Task<bool> composeWithOutlook(QString recipient, QString subject, QString body, QStringList paths);
 
-    // Shows the file selected in its folder; never fails. Without Explorer
-    // the folder is opened with the system's file manager.
-    QCoro::Task<> revealFileInExplorer(QString path);
+    // Shows the file selected in its folder; never throws. Without Explorer
+    // the folder is opened with the system's file manager. Answers false
+    // when nothing could be opened (Explorer's exit code says nothing: it
+    // ends with 1 when it worked).
+    QCoro::Task<bool> revealFileInExplorer(QString path);
 
 private:
     platform::ProcessRunner& m_runner;

@@ -4,6 +4,7 @@
 #include "core/json_writer.h"
 #include "documents/document_texts.h"
 #include "documents/export_folder.h"
+#include "documents/pdf_layout.h"
 #include "pricing/pricing_totals.h"
 
 #include <QCoreApplication>
@@ -720,7 +721,7 @@ QFuture<QByteArray> buildExcelWorkbookInBackground(const ProjectConfig& config, 
     auto promise = std::make_shared<QPromise<QByteArray>>();
     QFuture<QByteArray> bytes = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([=] {
+    documentWorkers().start([=] {
         try {
             promise->addResult(
                 buildExcelWorkbook(config, rows, translations, marginPercent, secondTaxPercent, today));

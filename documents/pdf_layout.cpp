@@ -1,12 +1,16 @@
 #include "documents/pdf_layout.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPagedPaintDevice>
+#include <QPageRanges>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QThread>
+#include <QThreadPool>
 
 #include <memory>
 #include <stdexcept>
@@ -73,7 +77,20 @@ QFont PdfFonts::font(double pointSize, bool bold, bool italic) const
     f.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferOutline));
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(true);
+    // Roboto joins "fi", "fl", "ffi" into single glyphs that a reader's
+    // search and copy give back as U+FB01...; with a letter spacing set,
+    // even 100 %, Qt's shaper leaves the ligatures out and keeps kerning.
+    f.setLetterSpacing(QFont::PercentageSpacing, 100);
     return f;
+}
+
+QFont pdfSpacedFont(QFont font, double spacing)
+{
+    font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    // An absolute spacing does not stop the ligatures: set the letters one
+    // by one, which a spaced title loses nothing by.
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    return font;
 }
 
 const PdfFonts& loadPdfFonts()
@@ -106,9 +123,33 @@ QList<QList<PdfPlacement>> paginatePdfBlocks(const QList<PdfBlock>& blocks, doub
         pages.append(QList<PdfPlacement>());
         y = 0;
     };
+    // What must follow a title on its page: the next block whole when it
+    // fits on a page, else its lead (up to its repeated part and the part
+    // after it), gaps before it included.
+    const auto startOf = [&](int b) {
+        double need = 0;
+        for (; b < blocks.size(); ++b) {
+            const PdfBlock& next = blocks[b];
+            const double h = next.height();
+            if (next.isGap) {
+                need += h;
+                continue;
+            }
+            if (h <= bodyHeight + 1e-6)
+                return need + h;
+            const int repeated = next.repeatedPart < next.lines.size() - 1 ? next.repeatedPart : -1;
+            for (int i = 0; i <= std::max(repeated + 1, 0); ++i)
+                need += next.lines[i];
+            return need;
+        }
+        return need;
+    };
     for (int b = 0; b < blocks.size(); ++b) {
         const PdfBlock& block = blocks[b];
         const double h = block.height();
+        if (block.keepWithNext && y > 0 && h <= bodyHeight + 1e-6 && y + h + startOf(b + 1) > bodyHeight + 1e-6 &&
+            h + startOf(b + 1) <= bodyHeight + 1e-6)
+            newPage();
         if (block.isGap) {
             if (y > 0 && y + h <= bodyHeight)
                 y += h;
@@ -187,9 +228,15 @@ void paintPdfDocument(QPagedPaintDevice& device,
     const QRectF page(0, 0, kPdfPageWidth, kPdfPageHeight);
     const QRectF content = page.marginsRemoved(section.margins);
     const double bodyHeight = content.height() - section.headerHeight - section.footerHeight;
-    const auto bodyPages = paginatePdfBlocks(section.body, bodyHeight);
+    const double bodyScale = section.bodyScale > 0 ? section.bodyScale : 1;
+    const auto bodyPages = paginatePdfBlocks(section.body, bodyHeight / bodyScale);
     const int pageCount = int(leadPages.size() + bodyPages.size());
     keepPageBuffers();
+
+    // The pages chosen in a print dialog (a printer's range); a file gets
+    // them all.
+    const QPageRanges chosen = device.pageRanges();
+    const auto wanted = [&](int number) { return chosen.isEmpty() || chosen.contains(number); };
 
     QPainter painter;
     if (!painter.begin(&device))
@@ -197,23 +244,33 @@ void paintPdfDocument(QPagedPaintDevice& device,
     painter.setRenderHint(QPainter::Antialiasing);
     // The device may run at another resolution: draw in points.
     const double scale = device.logicalDpiX() / 72.0;
-    int painted = 0;
+    int painted = 0; // pages done, skipped ones included
+    bool sheet = false; // a page of the device is in use
     const auto nextPage = [&] {
-        if (painted > 0 && !device.newPage())
+        if (sheet && !device.newPage())
             throw std::runtime_error("the PDF writer cannot add a page");
+        sheet = true;
         painter.resetTransform();
         painter.scale(scale, scale);
     };
     for (const auto& lead : leadPages) {
-        nextPage();
-        lead(painter, page);
+        if (wanted(painted + 1)) {
+            nextPage();
+            lead(painter, page);
+        }
         ++painted;
         if (progress)
             progress(painted, pageCount);
     }
     for (const auto& placements : bodyPages) {
-        nextPage();
         const int number = painted + 1;
+        if (!wanted(number)) {
+            ++painted;
+            if (progress)
+                progress(painted, pageCount);
+            continue;
+        }
+        nextPage();
         const QRectF headerArea(content.left(), content.top(), content.width(), section.headerHeight);
         const QRectF footerArea(content.left(), content.bottom() - section.footerHeight, content.width(),
                                 section.footerHeight);
@@ -225,8 +282,10 @@ void paintPdfDocument(QPagedPaintDevice& device,
             if (!block.paint)
                 continue;
             painter.save();
-            block.paint(painter, QRectF(content.left(), bodyTop + p.top, content.width(), p.height), p.first,
-                        p.last);
+            painter.translate(content.left(), bodyTop);
+            if (bodyScale != 1)
+                painter.scale(bodyScale, bodyScale);
+            block.paint(painter, QRectF(0, p.top, content.width() / bodyScale, p.height), p.first, p.last);
             painter.restore();
         }
         if (section.footer)
@@ -237,6 +296,19 @@ void paintPdfDocument(QPagedPaintDevice& device,
     }
     if (!painter.end())
         throw std::runtime_error("the PDF writer cannot finish the document");
+}
+
+QThreadPool& documentWorkers()
+{
+    // Owned by the application, which waits for a document being written
+    // when it quits rather than cut the file short.
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+        p->setObjectName(QStringLiteral("documentWorkers"));
+        return p;
+    }();
+    return *pool;
 }
 
 void preparePdfWriter(QPdfWriter& writer, const PdfInformation& info)

@@ -21,6 +21,7 @@
 class QPainter;
 class QPagedPaintDevice;
 class QPdfWriter;
+class QThreadPool;
 
 namespace qd {
 
@@ -34,8 +35,12 @@ inline constexpr double kPdfPageHeight = 841.89;
 struct PdfFonts {
     QString family;
     // A Roboto face of the size (points); never merged with another font.
+    // Set without ligatures, so that the PDF's text reads as typed.
     QFont font(double pointSize, bool bold = false, bool italic = false) const;
 };
+// The font with an absolute letter spacing (points), still without
+// ligatures.
+QFont pdfSpacedFont(QFont font, double spacing);
 const PdfFonts& loadPdfFonts();
 
 // The metrics of a font at one unit per point.
@@ -63,6 +68,9 @@ struct PdfBlock {
     // table's head row), or -1. The parts up to it are never left at the
     // foot of a page without the part that follows it.
     int repeatedPart = -1;
+    // A title (a work-type band): never the last thing on a page, it goes
+    // to the next page with the start of the block after it.
+    bool keepWithNext = false;
 
     double height() const;
 };
@@ -94,17 +102,27 @@ struct PdfSection {
     std::function<void(QPainter&, const QRectF& area, int pageNumber, int pageCount)> header;
     std::function<void(QPainter&, const QRectF& area, int pageNumber, int pageCount)> footer;
     QList<PdfBlock> body;
+    // The body drawn smaller by this factor: its blocks are laid out for the
+    // body area's width and height divided by it.
+    double bodyScale = 1;
 };
 
 // Paints `leadPages` single pages (each painter gets the full page rect and
 // its margins) followed by the section, on a device already set to A4 with
-// no margins and a resolution of 72 dpi. `progress`, when given, is called
+// no margins and a resolution of 72 dpi. When the device has page ranges
+// (a printer after its dialog), only the pages in them are painted, each
+// still numbered as in the whole document. `progress`, when given, is called
 // after each page with (pages painted, page count). Throws
 // std::runtime_error when the painter cannot start.
 void paintPdfDocument(QPagedPaintDevice& device,
                       const QList<std::function<void(QPainter&, const QRectF& page)>>& leadPages,
                       const PdfSection& section,
                       const std::function<void(int, int)>& progress = {});
+
+// The threads documents are made on. Not the global pool: Qt's raster
+// painting splits its work over that one and waits for it, so a document
+// filling it would stop the window from painting until it is done.
+QThreadPool& documentWorkers();
 
 // The information entries every document carries.
 struct PdfInformation {

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/platform/known_folders.h"
 #include "core/translations.h"
+#include "core/ui/colors.h"
 #include "core/ui/save_error.h"
 #include "core/ui/snack.h"
 #include "documents/email_dialog.h"
@@ -39,8 +40,16 @@ QCoro::Task<> DocumentsService::saveProjectFile(QWidget* screen, AppContainer& c
 
 namespace {
 
+// The hand-off, its outcome kept for the message that follows the dialog.
+QCoro::Task<MailHandoffMode> recordedHandOff(MailHandoff* handoff, std::shared_ptr<MailHandoffOutcome> outcome,
+                                             QString to, QString subject, QString body, QStringList paths)
+{
+    *outcome = co_await handoff->handOffEmail(std::move(to), std::move(subject), std::move(body), std::move(paths));
+    co_return outcome->mode;
+}
+
 // Opens the e-mail dialog and, once the message was handed over, tells the
-// user where it went (8 s).
+// user where it went (8 s), or what did not open and where the files are.
 QCoro::Task<> emailProject(QPointer<QWidget> screen, AppContainer& container, EmailAttachmentType kind,
                            QuotePdfInput input)
 {
@@ -51,19 +60,20 @@ QCoro::Task<> emailProject(QPointer<QWidget> screen, AppContainer& container, Em
     const Translations t = input.translations;
     AppContainer* c = &container;
     MailHandoff* handoff = &container.get<MailHandoff>();
+    auto outcome = std::make_shared<MailHandoffOutcome>();
     const std::optional<MailHandoffMode> mode = co_await showEmailDialog(
         screen, kind, std::move(input), [c] { return ensureOutboxFolder(c->get<KnownFolders>()); },
-        [handoff](QString to, QString subject, QString body, QStringList paths) {
-            return handoff->handOffEmail(std::move(to), std::move(subject), std::move(body), std::move(paths));
+        [handoff, outcome](QString to, QString subject, QString body, QStringList paths) {
+            return recordedHandOff(handoff, outcome, std::move(to), std::move(subject), std::move(body),
+                                   std::move(paths));
         });
     if (!mode || !screen)
         co_return;
     ui::SnackOptions options;
     options.durationMs = 8000;
-    ui::showSnackMessage(screen,
-                         t.tr(*mode == MailHandoffMode::outlook ? QStringLiteral("emailOutlookReady")
-                                                                : QStringLiteral("emailAttachFiles")),
-                         options);
+    if (!outcome->mailProgramOpened)
+        options.background = QColor::fromRgba(ui::kErrorRed);
+    ui::showSnackMessage(screen, emailOutcomeMessage(t, *outcome), options);
 }
 
 } // namespace

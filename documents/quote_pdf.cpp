@@ -56,10 +56,9 @@ QString shareText(double share)
     return QString::number(share, 'f', 1) + QStringLiteral(" %");
 }
 
-QFont spaced(QFont f, double spacing)
+QFont spaced(const QFont& f, double spacing)
 {
-    f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
-    return f;
+    return pdfSpacedFont(f, spacing);
 }
 
 // The height of a cell's text with its insets; a text that fits on one line
@@ -91,7 +90,7 @@ PdfBlock categoryHeaderBlock(const Styles& s, const QString& text)
 {
     const QString upper = text.toUpper();
     const double h = cellHeight(s.groupTitle, kBodyWidth - 4, upper, 5);
-    return PdfBlock{{h}, [s, upper](QPainter& p, const QRectF& r, int, int) {
+    PdfBlock block{{h}, [s, upper](QPainter& p, const QRectF& r, int, int) {
                         p.fillRect(r, Qt::white);
                         p.setPen(QPen(kPdfRule, 0.25));
                         p.drawRect(r);
@@ -99,6 +98,9 @@ PdfBlock categoryHeaderBlock(const Styles& s, const QString& text)
                         pdfCell(p, r.adjusted(2, 0, -2, 0), upper, s.groupTitle, kPdfDarkBlue,
                                 Qt::AlignLeft | Qt::AlignVCenter, 5);
                     }};
+    // The band heads the rows under it: never alone at the foot of a page.
+    block.keepWithNext = true;
+    return block;
 }
 
 PdfBlock subtotalBlock(const Styles& s, const QString& label, const QString& amount)
@@ -765,7 +767,7 @@ QFuture<QByteArray> generateQuotePdfInBackground(const QuotePdfInput& input)
         promise->finish();
         return future;
     }
-    QThreadPool::globalInstance()->start([promise, input] {
+    documentWorkers().start([promise, input] {
         try {
             QByteArray bytes = generateQuotePdf(input, [&](int done, int count) {
                 promise->setProgressRange(0, count);

@@ -8,13 +8,15 @@
 #include "core/ui/snack.h"
 #include "documents/document_texts.h"
 #include "documents/export_folder.h"
+#include "documents/pdf_progress_card.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QPromise>
 #include <QSaveFile>
-#include <QTimer>
 
 #include <algorithm>
 #include <stdexcept>
@@ -24,6 +26,8 @@ namespace qd {
 namespace {
 
 constexpr double kPageMargin = 42;
+// The smallest a page is drawn: its 8 pt table text at 7 pt.
+constexpr double kMinimumScale = 7.0 / 8.0;
 const QColor kStripe(0xF5, 0xF5, 0xF5);
 
 // One table: its title, the heads and the rows of cells, each column with
@@ -92,7 +96,7 @@ PdfBlock tableBlock(const QString& title, const QList<TableColumn>& columns, con
             h = std::max(h, cellTextHeight(columns[c].bold ? bodyBold : body, widths[c], row.value(c)));
         lines << h;
     }
-    return PdfBlock{lines, [=](QPainter& p, const QRectF& r, int first, int last) {
+    PdfBlock block{lines, [=](QPainter& p, const QRectF& r, int first, int last) {
                         double y = r.top();
                         for (int i = first; i <= last; ++i) {
                             const double h = lines[i];
@@ -126,6 +130,10 @@ PdfBlock tableBlock(const QString& title, const QList<TableColumn>& columns, con
                             y += h;
                         }
                     }};
+    // A table longer than the rest of the page goes on over the next one
+    // under its head row; its title never stays behind alone.
+    block.repeatedPart = 1;
+    return block;
 }
 
 QString pageShare(double amount, double base)
@@ -328,47 +336,6 @@ QList<PdfBlock> SummaryPdfLayout::build(const ProjectConfig& config, CurrencyTyp
 
 namespace {
 
-// The blocks one under the other in a single block of the body, shrunk as a
-// whole when they are taller than the page: the summary never takes a
-// second page.
-PdfBlock fittedColumn(const std::function<QList<PdfBlock>(double width)>& layout, double width, double room)
-{
-    QList<PdfBlock> blocks = layout(width);
-    const auto heightOf = [](const QList<PdfBlock>& list) {
-        double h = 0;
-        for (const PdfBlock& b : list)
-            h += b.height();
-        return h;
-    };
-    double height = heightOf(blocks);
-    double scale = 1;
-    if (height > room) {
-        // Laid out wider by the same factor, so that the shrunk column still
-        // spans the page.
-        scale = room / height;
-        blocks = layout(width / scale);
-        height = heightOf(blocks);
-        scale = std::min(scale, room / height);
-    }
-    return PdfBlock{{std::min(height * scale, room)}, [blocks, scale](QPainter& p, const QRectF& r, int, int) {
-                        p.save();
-                        p.translate(r.topLeft());
-                        p.scale(scale, scale);
-                        double y = 0;
-                        const double w = r.width() / scale;
-                        for (const PdfBlock& b : blocks) {
-                            const double h = b.height();
-                            if (b.paint) {
-                                p.save();
-                                b.paint(p, QRectF(0, y, w, h), 0, int(b.lines.size()) - 1);
-                                p.restore();
-                            }
-                            y += h;
-                        }
-                        p.restore();
-                    }};
-}
-
 PdfInformation summaryInformation(const SummaryPdfRequest& r, const QDateTime& now)
 {
     return PdfInformation{r.translations.tr(QStringLiteral("summary")) + QStringLiteral(" — ") +
@@ -385,18 +352,35 @@ QByteArray generateSummaryPdf(const SummaryPdfRequest& r, const QDateTime& now)
     const double width = kPdfPageWidth - 2 * kPageMargin;
     PdfSection page;
     page.margins = QMarginsF(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
+    // The date closes the summary at the foot of its last page.
     const PdfBlock footer = footerBlock(r.translations, today);
     page.footerHeight = footer.height() + 12;
-    page.footer = [footer](QPainter& p, const QRectF& area, int, int) {
-        footer.paint(p, QRectF(area.left(), area.bottom() - footer.height(), area.width(), footer.height()), 0, 0);
+    page.footer = [footer](QPainter& p, const QRectF& area, int number, int count) {
+        if (number == count)
+            footer.paint(p, QRectF(area.left(), area.bottom() - footer.height(), area.width(), footer.height()), 0,
+                         0);
+    };
+    // A summary a little too tall for the page is drawn a little smaller,
+    // down to the tables' 8 pt text at 7 pt; beyond that it goes on over a
+    // second page rather than shrink past reading.
+    const auto layout = [&](double w) {
+        return SummaryPdfLayout::build(r.config, r.currency, r.rows, r.translations, r.marginPercent,
+                                       r.tax2Percent, today, w);
+    };
+    const auto heightOf = [](const QList<PdfBlock>& blocks) {
+        double h = 0;
+        for (const PdfBlock& b : blocks)
+            h += b.height();
+        return h;
     };
     const double room = kPdfPageHeight - 2 * kPageMargin - page.footerHeight;
-    page.body << fittedColumn(
-        [&](double w) {
-            return SummaryPdfLayout::build(r.config, r.currency, r.rows, r.translations, r.marginPercent,
-                                           r.tax2Percent, today, w);
-        },
-        width, room);
+    page.body = layout(width);
+    if (const double height = heightOf(page.body); height > room) {
+        // Laid out wider by the same factor, so that the smaller body still
+        // spans the page.
+        page.bodyScale = std::max(kMinimumScale, room / height);
+        page.body = layout(width / page.bodyScale);
+    }
 
     QByteArray bytes;
     const PdfInformation info = summaryInformation(r, now);
@@ -424,31 +408,78 @@ SavedQuotePdf saveSummaryPdf(const SummaryPdfRequest& request, const QDateTime& 
     return saved;
 }
 
-std::optional<SavedQuotePdf> exportSummaryPdf(const QPointer<QWidget>& screen, const SummaryPdfRequest& request,
-                                              const QDateTime& now, const std::function<QString()>& chooseFolder)
+namespace {
+
+void showSummaryFailure(const QPointer<QWidget>& screen, const Translations& t, const QString& error)
 {
-    const Translations& t = request.translations;
-    if (request.rows.isEmpty()) {
-        ui::showSnackMessage(screen, t.tr(QStringLiteral("noDataToExport")));
-        return std::nullopt;
-    }
-    QString error;
-    try {
-        const SavedQuotePdf saved = saveSummaryPdf(request, now, chooseFolder());
-        ui::SnackOptions options;
-        options.durationMs = 5000;
-        ui::showSnackMessage(screen, quotePdfSavedMessage(t, saved), options);
-        return saved;
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    } catch (...) {
-        error = QStringLiteral("unknown error");
-    }
     ui::SnackOptions options;
     options.background = QColor::fromRgba(ui::kErrorRed);
     ui::showSnackMessage(screen, t.tr(QStringLiteral("pdfExportFailed")).replace(QStringLiteral("{error}"), error),
                          options);
-    return std::nullopt;
+}
+
+QString failureText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace
+
+QFuture<std::optional<SavedQuotePdf>> exportSummaryPdf(const QPointer<QWidget>& screen,
+                                                       const SummaryPdfRequest& request, const QDateTime& now,
+                                                       const std::function<QString()>& chooseFolder)
+{
+    using Outcome = std::optional<SavedQuotePdf>;
+    const Translations t = request.translations;
+    if (request.rows.isEmpty()) {
+        ui::showSnackMessage(screen, t.tr(QStringLiteral("noDataToExport")));
+        return QtFuture::makeReadyFuture(Outcome());
+    }
+    // The fonts are registered on this thread; the folder probe is quick.
+    QString folder;
+    try {
+        loadPdfFonts();
+        folder = chooseFolder();
+    } catch (...) {
+        showSummaryFailure(screen, t, failureText(std::current_exception()));
+        return QtFuture::makeReadyFuture(Outcome());
+    }
+    // Figures, layout, drawing and writing on a worker: the screen stays
+    // usable whatever the number of rows.
+    auto promise = std::make_shared<QPromise<SavedQuotePdf>>();
+    QFuture<SavedQuotePdf> work = promise->future();
+    promise->start();
+    QPointer<PdfProgressCard> card;
+    if (screen)
+        card = new PdfProgressCard(screen->window(), t.tr(QStringLiteral("generatingFiles")));
+    documentWorkers().start([promise, request, now, folder] {
+        try {
+            promise->addResult(saveSummaryPdf(request, now, folder));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return work.then(QCoreApplication::instance(), [screen, t, card](QFuture<SavedQuotePdf> done) {
+        if (card)
+            card->dismiss();
+        try {
+            const SavedQuotePdf saved = done.result();
+            ui::SnackOptions options;
+            options.durationMs = 5000;
+            ui::showSnackMessage(screen, quotePdfSavedMessage(t, saved), options);
+            return Outcome(saved);
+        } catch (...) {
+            showSummaryFailure(screen, t, failureText(std::current_exception()));
+        }
+        return Outcome();
+    });
 }
 
 namespace {
@@ -460,16 +491,13 @@ public:
     void exportSummaryPdf(QWidget* screen, const SummaryPdfRequest& request) override
     {
         AppContainer* c = &m_container;
-        QPointer<QWidget> guard(screen);
-        // The caller's click returns first; the export then runs on its own.
-        QTimer::singleShot(0, c, [c, guard, request] {
-            try {
-                qd::exportSummaryPdf(guard, request, c->get<Clock>().now(),
-                                     [c] { return chooseExportFolder(c->get<KnownFolders>()); });
-            } catch (...) {
-                // exportSummaryPdf reports its own failures; nothing may leave a timer.
-            }
-        });
+        try {
+            // Returns at once: the file is made on a worker.
+            qd::exportSummaryPdf(QPointer<QWidget>(screen), request, c->get<Clock>().now(),
+                                 [c] { return chooseExportFolder(c->get<KnownFolders>()); });
+        } catch (...) {
+            // exportSummaryPdf reports its own failures; nothing may leave a slot.
+        }
     }
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
 
-// The one-page summary PDF of a project: a title band, the counts box with
+// The summary PDF of a project: a title band, the counts box with
 // the grand total and labour hours, the tables of the cost by type, by work
 // category, by section and the five largest lines, and the date at the foot
 // of the page.
@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -54,21 +55,27 @@ QList<QStringList> costTypesRows(CurrencyType currency, const Translations& tran
 QList<QStringList> workCategoriesRows(const QList<SummaryWorkTypeLine>& categories, CurrencyType currency,
                                       const Translations& translations, double base);
 
-// The PDF file's bytes: one A4 page with margins of 42 points. Throws
-// std::runtime_error when the fonts or the writer fail.
+// The PDF file's bytes: A4 pages with margins of 42 points, one when the
+// summary fits it at its own size, else as many as it takes (never shrunk).
+// Throws std::runtime_error when the fonts or the writer fail.
 QByteArray generateSummaryPdf(const SummaryPdfRequest& request, const QDateTime& now);
 
 // Writes the summary as "Summary_<client>_<yyyyMMdd>.pdf" into the folder,
 // replacing a file of that name, flushed to disk. Throws
-// std::runtime_error on any failure.
+// std::runtime_error on any failure. Safe on a worker thread once the
+// fonts are loaded.
 SavedQuotePdf saveSummaryPdf(const SummaryPdfRequest& request, const QDateTime& now, const QString& folder);
 
 // The print action of the summary screen: no rows gives "noDataToExport"
-// and no file; otherwise the file is written into the folder `chooseFolder`
-// answers and a 5 s message without action names it; any failure shows
-// "pdfExportFailed". Messages only while `screen` exists.
-std::optional<SavedQuotePdf> exportSummaryPdf(const QPointer<QWidget>& screen, const SummaryPdfRequest& request,
-                                              const QDateTime& now, const std::function<QString()>& chooseFolder);
+// and no file; otherwise the file is made and written on a worker, with the
+// progress card over the screen's window, into the folder `chooseFolder`
+// answers (asked at once, on the calling thread), and a 5 s message without
+// action names it; any failure shows "pdfExportFailed". Messages only while
+// `screen` exists. Call it on the UI thread; it returns at once, and the
+// future ends with the written file, or none.
+QFuture<std::optional<SavedQuotePdf>> exportSummaryPdf(const QPointer<QWidget>& screen,
+                                                       const SummaryPdfRequest& request, const QDateTime& now,
+                                                       const std::function<QString()>& chooseFolder);
 
 // Registers the container's SummaryPdfExport: the export above with the
 // container's clock and known folders, started once the caller returns.

@@ -28,11 +28,6 @@ constexpr int kFormWidth = 520;
 constexpr int kMinFormWidth = 260;
 constexpr int kCategoryMenuMaxHeight = 420;
 
-bool isPriceCharacter(QChar c)
-{
-    return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char(',') || c.isSpace();
-}
-
 QLabel* fieldLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);

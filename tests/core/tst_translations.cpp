@@ -105,7 +105,8 @@ const char* const kLookedUpKeys[] = {
     "snapshotBaselineHint", "technicalFees", "totalCompensation", "totalDisposition",
     "totalPaid", "totalWorks", "variantBalance", "vat", "withholding", "withinAlea",
     // Documents
-    "attachments", "dimH", "dimL", "dimW", "emailAttachFiles", "emailInvalid", "emailMessage",
+    "attachments", "dimH", "dimL", "dimW", "emailAttachFiles", "emailFolderFailed", "emailInvalid",
+    "emailMailAppFailed", "emailMessage",
     "emailOutlookReady", "emailPrepareError", "emailSend", "emailSubject", "emailTo",
     "exportAppName", "exportClient", "exportCompany", "exportComputationSheet",
     "exportCoverSheet", "exportDocTitle", "exportHeight", "exportLength", "exportName",
@@ -582,7 +583,7 @@ private Q_SLOTS:
     {
         const QStringList expected = expectedKeys();
         const QSet<QString> expectedSet(expected.begin(), expected.end());
-        QCOMPARE(expected.size(), 450 + 18);
+        QCOMPARE(expected.size(), 450 + 20);
         QCOMPARE(expectedSet.size(), expected.size());
 
         for (const QString& code : kLanguages) {

@@ -11,6 +11,14 @@ namespace {
 
 const QString warn = QStringLiteral(u"\u26A0");
 
+// Types the text key by key, characters beyond ASCII included (keyClicks
+// takes ASCII only).
+void typeText(QWidget* field, const QString& text)
+{
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 QString shown(const std::optional<QString>& v)
 {
     return v ? *v : QStringLiteral("<valid>");
@@ -163,6 +171,73 @@ private Q_SLOTS:
         edit.paste();
         QCOMPARE(edit.text(), QStringLiteral("x123y"));
         QCOMPARE(edit.cursorPosition(), 4);
+    }
+
+    // Number fields take the ASCII digits only: "１２" (fullwidth) or "١٢"
+    // (Arabic-Indic) count as digits for QChar::isDigit, but no number
+    // reader reads them, and the price would be stored as 0.
+    void numberFieldsTakeAsciiDigitsOnly_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<QString>("expected");
+        const QString fullwidth = QStringLiteral(u"\uFF11\uFF12");
+        const QString arabicIndic = QStringLiteral(u"\u0661\u0662");
+        const QString devanagari = QStringLiteral(u"\u0967");
+        for (const char* kind : {"unsigned", "price", "signed"}) {
+            const QString k = QLatin1String(kind);
+            QTest::addRow("%s plain", kind) << k << "12,50" << false << "12,50";
+            QTest::addRow("%s fullwidth typed", kind) << k << fullwidth << false << "";
+            QTest::addRow("%s arabic-indic typed", kind) << k << arabicIndic << false << "";
+            QTest::addRow("%s mixed typed", kind) << k << (QStringLiteral("1") + fullwidth + QStringLiteral(".5") + devanagari)
+                                                  << false << "1.5";
+            QTest::addRow("%s letters typed", kind) << k << "1a2b" << false << "12";
+        }
+        // A paste keeps its ASCII part in the filtered fields; the signed
+        // field refuses a paste it cannot take whole.
+        QTest::newRow("unsigned paste") << "unsigned" << (QStringLiteral("3") + arabicIndic + QStringLiteral(",25"))
+                                        << true << "3,25";
+        QTest::newRow("price paste") << "price" << (QStringLiteral("1 2") + fullwidth + QStringLiteral("4,5")) << true
+                                     << "1 24,5";
+        QTest::newRow("signed paste") << "signed" << (QStringLiteral("-") + fullwidth) << true << "";
+        QTest::newRow("signed minus") << "signed" << "-1,5" << false << "-1,5";
+        QTest::newRow("signed minus only first") << "signed" << "1-2" << false << "12";
+        QTest::newRow("unsigned minus") << "unsigned" << "-3" << false << "3";
+        QTest::newRow("price blank") << "price" << QStringLiteral(u"1\u00A0234") << false << QStringLiteral(u"1\u00A0234");
+        QTest::newRow("unsigned blank") << "unsigned" << "1 2" << false << "12";
+    }
+    void numberFieldsTakeAsciiDigitsOnly()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, typed);
+        QFETCH(bool, paste);
+        QFETCH(QString, expected);
+        QLineEdit edit;
+        if (kind == QLatin1String("unsigned"))
+            edit.setValidator(new CharacterFilterValidator(isUnsignedDecimalCharacter, &edit));
+        else if (kind == QLatin1String("price"))
+            edit.setValidator(new CharacterFilterValidator(isPriceCharacter, &edit));
+        else
+            edit.setValidator(new SignedDecimalValidator(&edit));
+        if (paste) {
+            QGuiApplication::clipboard()->setText(typed);
+            edit.paste();
+        } else {
+            typeText(&edit, typed);
+        }
+        QCOMPARE(edit.text(), expected);
+    }
+
+    void digitCharacters()
+    {
+        for (char16_t c = 0; c < 0x3000; ++c)
+            QCOMPARE(isAsciiDigit(QChar(c)), c >= u'0' && c <= u'9');
+        QVERIFY(!isAsciiDigit(QChar(0xFF10)));
+        QVERIFY(isSignedDecimalText(QStringLiteral("-12.5,0")));
+        QVERIFY(isSignedDecimalText(QString()));
+        QVERIFY(!isSignedDecimalText(QStringLiteral("--1")));
+        QVERIFY(!isSignedDecimalText(QStringLiteral(u"\u0661")));
     }
 };
 

@@ -53,10 +53,11 @@ public:
 class FakeUrlLauncher final : public UrlLauncher {
 public:
     QList<QByteArray> opened; // as handed over, encoded
+    bool answer = true;       // false: no program took the link
     bool launchUrl(const QUrl& url) override
     {
         opened << url.toEncoded();
-        return true;
+        return answer;
     }
 };
 

@@ -9,6 +9,7 @@
 #include "core/platform/process_runner.h"
 #include "core/platform/url_launcher.h"
 #include "core/translations.h"
+#include "core/ui/colors.h"
 #include "core/ui/overlay_dialog.h"
 #include "core/ui/page_route.h"
 #include "core/ui/snack.h"
@@ -642,6 +643,25 @@ private Q_SLOTS:
             QVERIFY(rig.launcher.opened.first().startsWith("mailto:client@exemple.fr?subject=DEVIS%20QUANTITATIF"));
             QCOMPARE(QUrl::fromEncoded(rig.launcher.opened.at(1)).toLocalFile(), rig.outbox());
         }
+    }
+
+    // No program takes the link: the dialog closes, and the message says
+    // no mail program opened and names the outbox, on the error red.
+    void workspaceSendReportsAMailProgramThatDidNotOpen()
+    {
+        ServiceRig rig;
+        rig.launcher.answer = false;
+        rig.openProject(test::project(QStringLiteral("p1")), storedRows());
+        auto task = rig.get<ProjectDocuments>().emailCurrentProject(rig.screen, rig.store.container,
+                                                                    EmailAttachmentType::pdf);
+        settleWidgets();
+        QVERIFY2(rig.dialog(), qPrintable(rig.snack()));
+        rig.sendFromDialog(QStringLiteral("client@exemple.fr"));
+        QVERIFY(await(std::move(task)).ok());
+        QCOMPARE(rig.snack(), rig.tr("emailMailAppFailed").replace(QStringLiteral("{folder}"),
+                                                                   QDir::toNativeSeparators(rig.outbox())));
+        QVERIFY(rig.snack() != rig.tr("emailAttachFiles"));
+        QCOMPARE(ui::currentSnackBar(&rig.window)->background(), QColor::fromRgba(ui::kErrorRed));
     }
 
     // From the project lists: the attachment question first, then the

@@ -40,6 +40,7 @@ struct HandoffRig {
     OutlookRunner runner;
     QList<QByteArray> opened; // links as handed over, encoded
     std::optional<QString> launcherFailure;
+    QList<bool> launcherAnswers; // in order; true once they run out
     MailHandoff handoff;
 
     explicit HandoffRig(MailPrograms programs = {kReg, kPowerShell, kExplorer})
@@ -47,12 +48,12 @@ struct HandoffRig {
               opened << url.toEncoded();
               if (launcherFailure)
                   throw std::runtime_error(launcherFailure->toStdString());
-              return true;
+              return launcherAnswers.isEmpty() ? true : launcherAnswers.takeFirst();
           })
     {
     }
 
-    Outcome<MailHandoffMode> handOff(const QString& to, const QString& subject, const QString& body,
+    Outcome<MailHandoffOutcome> handOff(const QString& to, const QString& subject, const QString& body,
                                      const QStringList& paths)
     {
         return await(handoff.handOffEmail(to, subject, body, paths));
@@ -155,7 +156,7 @@ private Q_SLOTS:
                                 QString::fromUtf8("D:\\Dossier spécial\\Devis_Société_20260105.xlsx")};
         const auto out = rig.handOff(to, subject, body, paths);
         QVERIFY(out.ok());
-        QCOMPARE(*out.value, MailHandoffMode::outlook);
+        QCOMPARE(out.value->mode, MailHandoffMode::outlook);
         QCOMPARE(rig.runner.programs(), (QStringList{kReg, kPowerShell}));
         QCOMPARE(rig.runner.calls.at(0).arguments,
                  (QStringList{QStringLiteral("query"), QStringLiteral("HKCR\\Outlook.Application\\CLSID")}));
@@ -210,7 +211,7 @@ private Q_SLOTS:
         const auto out = rig.handOff(QStringLiteral("a@b.fr"), QStringLiteral("S"), QStringLiteral("B"),
                                      {first, QStringLiteral("C:\\x.xlsx")});
         QVERIFY(out.ok());
-        QCOMPARE(*out.value, MailHandoffMode::mailApp);
+        QCOMPARE(out.value->mode, MailHandoffMode::mailApp);
         QCOMPARE(rig.runner.programs(), programs);
         QCOMPARE(rig.runner.calls.last().arguments,
                  (QStringList{QStringLiteral("/select,"), QDir::toNativeSeparators(first)}));
@@ -223,7 +224,7 @@ private Q_SLOTS:
         rig.runner.powershell().exitCode = 1;
         const auto out = rig.handOff(QStringLiteral("a@b.fr"), QString(), QString(), {});
         QVERIFY(out.ok());
-        QCOMPARE(*out.value, MailHandoffMode::mailApp);
+        QCOMPARE(out.value->mode, MailHandoffMode::mailApp);
         QCOMPARE(rig.runner.programs(), (QStringList{kReg, kPowerShell}));
         QCOMPARE(rig.runner.calls.at(1).options.extraEnvironment.last().second, QString());
     }
@@ -247,7 +248,7 @@ private Q_SLOTS:
         rig.runner.results[kExplorer] = {false, -1, {}, false};
         const auto out = rig.handOff(QStringLiteral("a@b.fr"), QString(), QString(), {QStringLiteral("C:\\a.pdf")});
         QVERIFY(out.ok());
-        QCOMPARE(*out.value, MailHandoffMode::mailApp);
+        QCOMPARE(out.value->mode, MailHandoffMode::mailApp);
     }
 
     // Where the Windows tools do not exist nothing is started: the link
@@ -258,12 +259,74 @@ private Q_SLOTS:
         const auto out = rig.handOff(QStringLiteral("a@b.fr"), QStringLiteral("S"), QString(),
                                      {QStringLiteral("/home/zoé/Documents/Quorel Devis/Envois/Devis_A_20260105.pdf")});
         QVERIFY(out.ok());
-        QCOMPARE(*out.value, MailHandoffMode::mailApp);
+        QCOMPARE(out.value->mode, MailHandoffMode::mailApp);
         QVERIFY(rig.runner.calls.isEmpty());
         QCOMPARE(rig.opened.size(), 2);
         QCOMPARE(rig.opened.at(0), QByteArray("mailto:a@b.fr?subject=S&body="));
         QCOMPARE(QUrl::fromEncoded(rig.opened.at(1)).toLocalFile(),
                  QStringLiteral("/home/zoé/Documents/Quorel Devis/Envois"));
+    }
+
+    // What opened is what the user is told: a link no program took, or a
+    // folder that did not open, is reported with the attachments' folder.
+    void outcomeSaysWhatOpened_data()
+    {
+        QTest::addColumn<bool>("windows");
+        QTest::addColumn<QList<bool>>("launcherAnswers");
+        QTest::addColumn<bool>("explorerStarts");
+        QTest::addColumn<bool>("mailOpened");
+        QTest::addColumn<bool>("folderShown");
+        QTest::addColumn<QString>("messageKey");
+        QTest::newRow("all opened") << true << QList<bool>{true} << true << true << true << "emailAttachFiles";
+        QTest::newRow("no mail program") << true << QList<bool>{false} << true << false << true << "emailMailAppFailed";
+        QTest::newRow("Explorer cannot start") << true << QList<bool>{true} << false << true << false
+                                               << "emailFolderFailed";
+        QTest::newRow("nothing opened") << true << QList<bool>{false} << false << false << false
+                                        << "emailMailAppFailed";
+        QTest::newRow("no file manager") << false << QList<bool>{true, false} << true << true << false
+                                         << "emailFolderFailed";
+        QTest::newRow("no mail program, no file manager")
+            << false << QList<bool>{false, false} << true << false << false << "emailMailAppFailed";
+    }
+    void outcomeSaysWhatOpened()
+    {
+        QFETCH(bool, windows);
+        QFETCH(QList<bool>, launcherAnswers);
+        QFETCH(bool, explorerStarts);
+        QFETCH(bool, mailOpened);
+        QFETCH(bool, folderShown);
+        QFETCH(QString, messageKey);
+        HandoffRig rig(windows ? MailPrograms{kReg, kPowerShell, kExplorer} : MailPrograms{});
+        rig.runner.reg().exitCode = 1;
+        rig.runner.results[kExplorer] = {explorerStarts, explorerStarts ? 1 : -1, {}, false};
+        rig.launcherAnswers = launcherAnswers;
+        const QString first = QString::fromUtf8("/home/zoé/Documents/Quorel Devis/Envois/Devis_A_20260105.pdf");
+        const auto out = rig.handOff(QStringLiteral("a@b.fr"), QStringLiteral("S"), QString(),
+                                     {first, QStringLiteral("/x/Devis_A_20260105.xlsx")});
+        QVERIFY(out.ok());
+        const QString folder = QDir::toNativeSeparators(QString::fromUtf8("/home/zoé/Documents/Quorel Devis/Envois"));
+        QCOMPARE(*out.value, (MailHandoffOutcome{MailHandoffMode::mailApp, mailOpened, folderShown, folder}));
+        // The folder is shown even when no mail program opened: the files
+        // can still be attached by hand.
+        QCOMPARE(rig.opened.first(), QByteArray("mailto:a@b.fr?subject=S&body="));
+        QCOMPARE(rig.opened.size() + rig.runner.calls.size(), windows ? 3 : 2);
+
+        for (const LanguageType language : {LanguageType::fr, LanguageType::en, LanguageType::it}) {
+            const Translations t(language);
+            const QString message = emailOutcomeMessage(t, *out.value);
+            QCOMPARE(message, t.tr(messageKey).replace(QStringLiteral("{folder}"), folder));
+            QCOMPARE(message.contains(folder), messageKey != QLatin1String("emailAttachFiles"));
+        }
+    }
+
+    void outlookOutcome()
+    {
+        HandoffRig rig;
+        const auto out = rig.handOff(QStringLiteral("a@b.fr"), QString(), QString(), {QStringLiteral("/o/a.pdf")});
+        QVERIFY(out.ok());
+        QCOMPARE(*out.value, (MailHandoffOutcome{MailHandoffMode::outlook, true, true, QDir::toNativeSeparators(QStringLiteral("/o"))}));
+        const Translations t(LanguageType::fr);
+        QCOMPARE(emailOutcomeMessage(t, *out.value), t.tr(QStringLiteral("emailOutlookReady")));
     }
 
     // The application's hand-off opens links through the runner's plug-in.
@@ -280,7 +343,7 @@ private Q_SLOTS:
         const auto out = await(container.get<MailHandoff>().handOffEmail(QStringLiteral("a@b.fr"),
                                                                          QStringLiteral("é"), QString(), {}));
         QVERIFY(out.ok());
-        QCOMPARE(*out.value, MailHandoffMode::mailApp);
+        QCOMPARE(out.value->mode, MailHandoffMode::mailApp);
         QCOMPARE(launcher.opened, QList<QByteArray>{QByteArray("mailto:a@b.fr?subject=%C3%A9&body=")});
     }
 };

@@ -740,6 +740,57 @@ private slots:
         QCOMPARE(pdfText(printed), pdfText(quote));
     }
 
+    // The range chosen in the print dialog: only those pages reach the
+    // printer, each numbered as in the whole quote.
+    void printerPrintsTheChosenPages_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QList<int>>("pages");
+        QTest::newRow("2 to 3") << 2 << 3 << QList<int>{2, 3};
+        QTest::newRow("cover only") << 1 << 1 << QList<int>{1};
+        QTest::newRow("last page") << 5 << 5 << QList<int>{5};
+        QTest::newRow("all") << 0 << 0 << QList<int>{1, 2, 3, 4, 5};
+    }
+    void printerPrintsTheChosenPages()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QList<int>, pages);
+        PreviewRig rig;
+        QList<ComputationRow> rows = fixtureRows();
+        for (int i = 6; i < 90; ++i)
+            rows << makeRow(i, QStringLiteral("Ligne %1").arg(i), QStringLiteral("masonry"), i, 2.5);
+        rig.storeProject(fixtureConfig(), rows, 8, 0);
+        const QuotePdfInput in = rig.quoteInput();
+        QTemporaryDir dir;
+        const QString quote = writeFile(dir, QStringLiteral("quote.pdf"), generateQuotePdf(in));
+        QCOMPARE(pageCount(quote), 5);
+        const QString printed = dir.filePath(QStringLiteral("printer.pdf"));
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printed);
+            preparePrinter(printer, rig.tr("exportDocTitle"));
+            // As the dialog leaves it.
+            printer.setPrintRange(from > 0 ? QPrinter::PageRange : QPrinter::AllPages);
+            printer.setFromTo(from, to);
+            printOnPrinter(printer, [&in](QPagedPaintDevice& device, const QPageLayout&) { paintQuotePdf(device, in); });
+        }
+        QCOMPARE(pageCount(printed), pages.size());
+        for (int i = 0; i < pages.size(); ++i) {
+            const QString text = run(QStringLiteral("pdftotext"),
+                                     {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(i + 1),
+                                      QStringLiteral("-l"), QString::number(i + 1), printed, QStringLiteral("-")});
+            const QString quotePage =
+                run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(pages[i]),
+                                                  QStringLiteral("-l"), QString::number(pages[i]), quote, QStringLiteral("-")});
+            QCOMPARE(text, quotePage);
+            if (pages[i] > 1)
+                QVERIFY2(text.contains(QStringLiteral("Page %1 / 5").arg(pages[i])), qPrintable(text));
+        }
+    }
+
     // What the page looks like, in both themes: the sheet is white and the
     // table's text dark on it. QD_PREVIEW_SHOTS=<folder> keeps the pictures.
     void looksLikeASheet_data()

@@ -17,6 +17,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -159,6 +161,8 @@ private slots:
     void marginAndTaxOnlyWhenSet();
     void multiPageTable();
     void rowTallerThanPage();
+    void bandsStayWithTheirFirstRow();
+    void keepWithNextPagination();
     void longSummaryRepeatsItsHead();
     void repeatedPartPagination();
     void longTexts();
@@ -167,6 +171,7 @@ private slots:
     void exportShowsProgress();
     void everyTextHasItsGlyphs_data();
     void everyTextHasItsGlyphs();
+    void textReadsAsTyped();
 };
 
 void TestQuotePdf::splitLongText_data()
@@ -496,6 +501,95 @@ void TestQuotePdf::rowTallerThanPage()
     QVERIFY(body.contains(money(2.0 * (60 * 61 / 2) * 20)));
 }
 
+// A big quote (10 000 rows, the sections interleaved so that a band heads
+// nearly every row): no body page ends with a work-type band, or with a
+// summary's title or head row, left without the row that follows it.
+void TestQuotePdf::bandsStayWithTheirFirstRow()
+{
+    StoredProject project;
+    QList<ComputationRow> rows;
+    const int count = 10000;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        ComputationRow row = makeRow(i + 1, QStringLiteral("Article %1 : fourniture et pose").arg(i),
+                                     storedKey(kItemCategories[std::size_t(i % 40)]), 0, 10 + i % 97,
+                                     kCategoryTypes[std::size_t(i % 3)]);
+        row.manualQuantity.reset();
+        for (int l = 0; l < 3; ++l)
+            row.measureLines.append(MeasureLine{.count = double(l + 1), .length = 2.5 + l, .width = 0.2, .height = 3,
+                                                .label = QStringLiteral("Mur %1").arg(l + 1)});
+        rows.append(row);
+    }
+    const QString pdf = project.write(project.store(fixtureConfig(), rows, 0, 0));
+    const QStringList pages = allText(pdf).split(QLatin1Char('\f'));
+    const int pageTotal = pageCount(pdf);
+    QVERIFY(pageTotal > 1000);
+    const Translations t(LanguageType::fr);
+    const auto squeezed = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    // The texts that must never close a page's body.
+    QStringList titles;
+    for (const char* key : {"catDemolition", "catRenovation", "catNewConstruction"})
+        titles << squeezed(t.tr(QLatin1String(key)).toUpper());
+    titles << squeezed(t.tr(QStringLiteral("summaryByCategory"))) << squeezed(t.tr(QStringLiteral("summaryBySection")));
+    const QString footer = t.tr(QStringLiteral("exportAppName"));
+    int bandsSeen = 0;
+    for (int page = 2; page <= pageTotal; ++page) {
+        const QStringList lines = pages.value(page - 1).split(QLatin1Char('\n'));
+        qsizetype foot = lines.size() - 1;
+        while (foot >= 0 && !lines[foot].contains(footer))
+            --foot;
+        QVERIFY2(foot > 0, qPrintable(QStringLiteral("page %1 has no footer").arg(page)));
+        qsizetype last = foot - 1;
+        while (last >= 0 && lines[last].trimmed().isEmpty())
+            --last;
+        QVERIFY(last >= 0);
+        const QString closing = squeezed(lines[last]);
+        for (const QString& title : titles)
+            QVERIFY2(closing != title && !closing.endsWith(QStringLiteral("Montant%")),
+                     qPrintable(QStringLiteral("page %1 ends with: %2").arg(page).arg(lines[last])));
+        for (const QString& line : lines)
+            if (titles.mid(0, 3).contains(squeezed(line)))
+                ++bandsSeen;
+    }
+    // Every row is headed by a band of its own here.
+    QVERIFY2(bandsSeen >= count, qPrintable(QString::number(bandsSeen)));
+}
+
+// The engine's side: a block kept with the next moves to a new page when
+// the next block's start does not fit under it, and stays otherwise.
+void TestQuotePdf::keepWithNextPagination()
+{
+    PdfBlock filler{{85}, {}};
+    PdfBlock band{{5}, {}};
+    band.keepWithNext = true;
+    PdfBlock row{{12}, {}};
+    PdfBlock small{{10}, {}};
+    const auto firstBlocks = [](const QList<QList<PdfPlacement>>& pages) {
+        QList<QList<int>> out;
+        for (const auto& page : pages) {
+            out.append(QList<int>());
+            for (const PdfPlacement& p : page)
+                out.last().append(p.block);
+        }
+        return out;
+    };
+    using Pages = QList<QList<int>>;
+    // 85 + 5 + 12 > 100: the band goes with its row.
+    QCOMPARE(firstBlocks(paginatePdfBlocks({filler, band, row}, 100)), (Pages{{0}, {1, 2}}));
+    // 85 + 5 + 10 fits: it stays.
+    QCOMPARE(firstBlocks(paginatePdfBlocks({filler, band, small}, 100)), (Pages{{0, 1, 2}}));
+    // A gap between them counts with the row.
+    QCOMPARE(firstBlocks(paginatePdfBlocks({filler, band, pdfGap(6), small}, 100)), (Pages{{0}, {1, 3}}));
+    // At the top of a page it stays, even when the row then moves on.
+    PdfBlock tall{{96}, {}};
+    QCOMPARE(firstBlocks(paginatePdfBlocks({band, tall}, 100)), (Pages{{0}, {1}}));
+    // A row taller than a page: the band stays when the row's first part
+    // fits under it, else both start the next page.
+    PdfBlock long_{{10, 60, 60}, {}};
+    QCOMPARE(firstBlocks(paginatePdfBlocks({filler, band, long_}, 100)), (Pages{{0, 1, 2}, {2}, {2}}));
+    QCOMPARE(firstBlocks(paginatePdfBlocks({PdfBlock{{90}, {}}, band, long_}, 100)), (Pages{{0}, {1, 2}, {2}}));
+}
+
 // A summary by section taller than a page goes on over the next page under
 // its head row again; its title is never left alone at the foot of a page.
 void TestQuotePdf::longSummaryRepeatsItsHead()
@@ -767,6 +861,59 @@ void TestQuotePdf::everyTextHasItsGlyphs()
     for (const QString& line : run(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2))
         QVERIFY2(line.simplified().section(QLatin1Char(' '), 0, 0).contains(QStringLiteral("Roboto")), qPrintable(line));
     QVERIFY(allText(pdf).contains(QStringLiteral("Œuvre « spéciale » – 2 m²")));
+}
+
+// Search and copy in a reader give the letters typed: "fi", "fl", "ffi"
+// are never joined into ligature glyphs, in any face the quote uses.
+void TestQuotePdf::textReadsAsTyped()
+{
+    StoredProject project;
+    ProjectConfig config = fixtureConfig();
+    config.companyName = QStringLiteral("Griffin Office");
+    config.technicianTitle = QStringLiteral("Profileur");
+    ComputationRow row = makeRow(1, QStringLiteral("Raffinage fin du flocage officiel"), QStringLiteral("masonry"), 0, 12);
+    row.manualQuantity.reset();
+    row.notes = QStringLiteral("Soufflage affiné");
+    row.measureLines.append(MeasureLine{.count = 2, .length = 3, .width = 1, .label = QStringLiteral("Profil fléché")});
+    const QString pdf = project.write(project.store(config, {row}, 0, 0));
+    const QString text = allText(pdf);
+    for (const QString& word : {QStringLiteral("Griffin Office"), QStringLiteral("Profileur"),
+                                QStringLiteral("Raffinage fin du flocage officiel"), QStringLiteral("Soufflage affiné"),
+                                QStringLiteral("Profil fléché")})
+        QVERIFY2(text.contains(word), qPrintable(word + QStringLiteral("\n") + text));
+    // U+FB00 to U+FB06: ff, fi, fl, ffi, ffl, long st, st.
+    static const QRegularExpression ligature(QStringLiteral("[\\x{FB00}-\\x{FB06}]"));
+    QVERIFY2(!text.contains(ligature), qPrintable(text));
+
+    // Every face, plain and letter-spaced (the titles), on its own.
+    const PdfFonts& fonts = loadPdfFonts();
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        preparePdfWriter(writer, {});
+        QPainter p(&writer);
+        double y = 40;
+        for (const bool bold : {false, true})
+            for (const bool italic : {false, true})
+                for (const double spacing : {0.0, 1.5}) {
+                    const QFont plain = fonts.font(10, bold, italic);
+                    p.setFont(spacing > 0 ? pdfSpacedFont(plain, spacing) : plain);
+                    p.drawText(QPointF(40, y), QStringLiteral("affiner officiel flanc"));
+                    y += 20;
+                }
+    }
+    const QString faces = project.dir.filePath(QStringLiteral("faces.pdf"));
+    QFile file(faces);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QString facesText = allText(faces);
+    QVERIFY2(!facesText.contains(ligature), qPrintable(facesText));
+    // Letter-spaced text may come out with blanks between its letters.
+    QCOMPARE(facesText.remove(QRegularExpression(QStringLiteral("\\s"))),
+             QStringLiteral("affinerofficielflanc").repeated(8));
 }
 
 QTEST_MAIN(TestQuotePdf)

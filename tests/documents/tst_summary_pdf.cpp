@@ -16,6 +16,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <QFrame>
 #include <QWidget>
 #include <QtTest>
 
@@ -36,9 +41,7 @@ using test::infoField;
 // amounts) made one blank.
 QString pageText(const QString& pdf)
 {
-    // Compatibility forms: the "fi" ligature of the font reads as "f" "i".
     return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
-        .normalized(QString::NormalizationForm_KC)
         .replace(kNbsp, QStringLiteral(" "))
         .replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
 }
@@ -151,6 +154,53 @@ struct Folder {
     }
     QString save(const SummaryPdfRequest& r) { return saveSummaryPdf(r, kNow, dir.path()).path; }
 };
+
+// The outcome of an export, the event loop turning meanwhile.
+std::optional<SavedQuotePdf> finished(QFuture<std::optional<SavedQuotePdf>> future)
+{
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 60000))
+        qFatal("the export did not finish");
+    return future.result();
+}
+
+// The words of a PDF with their page and height (points), as pdftotext
+// -bbox places them.
+struct PlacedWord {
+    int page = 0;
+    QString text;
+    double height = 0;
+};
+QList<PlacedWord> placedWords(const QString& pdf)
+{
+    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression tag(QStringLiteral(
+        "<page [^>]*>|<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QList<PlacedWord> words;
+    int page = 0;
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(0).startsWith(QStringLiteral("<page"))) {
+            ++page;
+            continue;
+        }
+        words.append({page, m.captured(3), m.captured(2).toDouble() - m.captured(1).toDouble()});
+    }
+    return words;
+}
+
+// Rows in every work category but the unclassified one: a sections table of
+// 40 lines and more.
+QList<ComputationRow> manySectionRows()
+{
+    QList<RowSpec> specs;
+    int i = 0;
+    for (const ItemCategory c : kItemCategories) {
+        ++i;
+        specs << RowSpec{QStringLiteral("Ligne %1 ").arg(i) + QString(300, QLatin1Char('x')), 1, 10.0 + i,
+                         CategoryType::newConstruction, storedKey(c), 10};
+    }
+    return makeRows(specs);
+}
 
 } // namespace
 
@@ -281,23 +331,99 @@ private Q_SLOTS:
         QVERIFY(!allSections.contains(QStringLiteral("—")));
     }
 
-    void tooMuchForOnePageStaysOnOnePage()
+    // A summary too long for one page at its own size goes on over a
+    // second page; nothing is shrunk below a readable size.
+    void tooMuchForOnePageGoesOnToASecond()
     {
-        QList<RowSpec> specs;
-        int i = 0;
-        for (const ItemCategory c : kItemCategories) {
-            ++i;
-            specs << RowSpec{QStringLiteral("Ligne %1 ").arg(i) + QString(300, QLatin1Char('x')), 1, 10.0 + i,
-                             CategoryType::newConstruction, storedKey(c), 10};
-        }
-        Folder folder;
-        const QString pdf = folder.save(request(makeRows(specs)));
-        QCOMPARE(infoField(run(QStringLiteral("pdfinfo"), {pdf}), QStringLiteral("Pages")).toInt(), 1);
+        Folder folder, shortFolder;
+        // A summary far shorter than the page, drawn at its own size.
+        const QString small = shortFolder.save(request(makeRows({{"Chape", 1, 10}})));
+        QCOMPARE(infoField(run(QStringLiteral("pdfinfo"), {small}), QStringLiteral("Pages")).toInt(), 1);
+        const QString pdf = folder.save(request(manySectionRows()));
+        QVERIFY(kItemCategories.size() >= 40);
+        QCOMPARE(infoField(run(QStringLiteral("pdfinfo"), {pdf}), QStringLiteral("Pages")).toInt(), 2);
         const QString text = pageText(pdf);
-        // Every section line and the footer are on the page.
+        // Every section line, once, and the footer.
         for (const ItemCategory c : kItemCategories)
             QVERIFY2(text.contains(itemCategoryTitle(c)), qPrintable(itemCategoryTitle(c)));
-        QVERIFY(text.contains(QStringLiteral("Généré le: 05/01/2026")));
+        QCOMPARE(text.count(QStringLiteral("Généré le: 05/01/2026")), 1);
+
+        // The smallest text is the tables' 8 pt body: a word of the short
+        // summary shows how tall that is, and no word of the long one may be
+        // smaller than 7 pt of it.
+        double body8 = 1e9;
+        for (const PlacedWord& w : placedWords(small))
+            if (w.text == QStringLiteral("Chape"))
+                body8 = std::min(body8, w.height);
+        QVERIFY(body8 > 5 && body8 < 20);
+        const QList<PlacedWord> words = placedWords(pdf);
+        QVERIFY(words.size() > 200);
+        QSet<int> pages;
+        for (const PlacedWord& w : words) {
+            pages.insert(w.page);
+            QVERIFY2(w.height >= body8 * 7 / 8 - 0.01,
+                     qPrintable(QStringLiteral("%1 on page %2: %3 high").arg(w.text).arg(w.page).arg(w.height)));
+        }
+        QCOMPARE(pages, (QSet<int>{1, 2}));
+        // The table goes on under its head row on the second page.
+        const QString second = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"),
+                                                                  QStringLiteral("2"), pdf, QStringLiteral("-")});
+        const qsizetype head = second.indexOf(QStringLiteral("Total"));
+        QVERIFY2(head >= 0 && head < second.indexOf(QStringLiteral("Ligne")), qPrintable(second));
+    }
+
+    // The export returns at once; the file is made and written on a worker
+    // while the screen's event loop keeps turning, and its card shows
+    // meanwhile. The worker is held back until the test lets it go, so
+    // nothing here depends on how fast the machine is.
+    void exportRunsOffTheUiThread()
+    {
+        QTemporaryDir dir;
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        QList<ComputationRow> rows;
+        for (int i = 0; i < 10000; ++i)
+            rows << makeRows({{QStringLiteral("Article %1 : fourniture et pose").arg(i), 2, 10.0 + i % 97,
+                               kCategoryTypes[std::size_t(i % 3)],
+                               storedKey(kItemCategories[std::size_t(i % 40)]), 35, 65}})
+                        .first();
+        const QString file = dir.filePath(QStringLiteral("Summary_Dupont__Fils_20260105.pdf"));
+
+        QThreadPool* pool = &documentWorkers();
+        const int threads = pool->maxThreadCount();
+        const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(threads); });
+        pool->setMaxThreadCount(1);
+        QSemaphore gate;
+        pool->start([&gate] { gate.acquire(); });
+
+        QThread* asked = nullptr;
+        auto future = exportSummaryPdf(QPointer<QWidget>(&window), request(rows), kNow, [&] {
+            asked = QThread::currentThread();
+            return dir.path();
+        });
+        // Nothing is written when the call returns: the work is elsewhere.
+        QVERIFY(!future.isFinished());
+        QVERIFY(!QFileInfo::exists(file));
+        QCOMPARE(asked, QThread::currentThread());
+        QVERIFY(window.findChild<QFrame*>(QStringLiteral("pdfProgressCard")));
+        // The screen's event loop turns while the export waits for its worker.
+        int turns = 0;
+        for (int i = 0; i < 3; ++i) {
+            QTimer::singleShot(0, &window, [&] { ++turns; });
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(turns, 3);
+        QVERIFY(!future.isFinished());
+        QVERIFY(!QFileInfo::exists(file));
+
+        gate.release();
+        const auto saved = finished(future);
+        QVERIFY(saved);
+        QCOMPARE(saved->path, file);
+        QCOMPARE(QFileInfo(file).size(), saved->size);
+        QTRY_VERIFY(!window.findChild<QFrame*>(QStringLiteral("pdfProgressCard")));
+        QVERIFY(ui::currentSnackBar(&window)->text().endsWith(QStringLiteral("Summary_Dupont__Fils_20260105.pdf")));
     }
 
     void exportAction()
@@ -314,13 +440,13 @@ private Q_SLOTS:
         };
 
         // No rows: a message, no file, no folder asked for.
-        QVERIFY(!exportSummaryPdf(screen, request({}), kNow, folder));
+        QVERIFY(!finished(exportSummaryPdf(screen, request({}), kNow, folder)));
         QCOMPARE(ui::currentSnackBar(&window)->text(), QStringLiteral("Aucune donnée à exporter."));
         QCOMPARE(asked, 0);
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 
         // Rows priced 0 still give a file; its message has no action.
-        const auto saved = exportSummaryPdf(screen, request(makeRows({{"Gratuit", 3, 0}})), kNow, folder);
+        const auto saved = finished(exportSummaryPdf(screen, request(makeRows({{"Gratuit", 3, 0}})), kNow, folder));
         QVERIFY(saved);
         QCOMPARE(saved->fileName, QStringLiteral("Summary_Dupont__Fils_20260105.pdf"));
         QCOMPARE(QFileInfo(saved->path).size(), saved->size);
@@ -331,7 +457,7 @@ private Q_SLOTS:
         QVERIFY(bar->findChildren<QPushButton*>().isEmpty());
 
         // The same day's second export replaces the file.
-        const auto again = exportSummaryPdf(screen, request(fixtureRows()), kNow, folder);
+        const auto again = finished(exportSummaryPdf(screen, request(fixtureRows()), kNow, folder));
         QVERIFY(again && again->size != saved->size);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{saved->fileName});
         QCOMPARE(QFileInfo(again->path).size(), again->size);
@@ -340,14 +466,14 @@ private Q_SLOTS:
         QFile blocker(dir.filePath(QStringLiteral("not-a-folder")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        QVERIFY(!exportSummaryPdf(screen, request(fixtureRows()), kNow, [&] { return blocker.fileName(); }));
+        QVERIFY(!finished(exportSummaryPdf(screen, request(fixtureRows()), kNow, [&] { return blocker.fileName(); })));
         bar = ui::currentSnackBar(&window);
         QVERIFY2(bar->text().startsWith(QStringLiteral("Échec export PDF : ")), qPrintable(bar->text()));
         QCOMPARE(bar->background(), QColor::fromRgba(ui::kErrorRed));
 
         // The screen gone: the file is still written, no message anywhere.
         QPointer<QWidget> gone;
-        QVERIFY(exportSummaryPdf(gone, request(fixtureRows()), kNow, folder));
+        QVERIFY(finished(exportSummaryPdf(gone, request(fixtureRows()), kNow, folder)));
     }
 };
 

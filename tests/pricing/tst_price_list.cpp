@@ -2,6 +2,7 @@
 // panel, driven offscreen over a real database: what the user reads, what
 // clicks and typing store, and what survives reopening a project.
 
+#include "boq/decimal_field.h"
 #include "boq/grid_logic.h"
 #include "core/app/app_theme.h"
 #include "core/errors.h"
@@ -151,6 +152,14 @@ struct Rig {
                     .real();
     }
 };
+
+// Types the text key by key, characters beyond ASCII included (keyClicks
+// takes ASCII only).
+void typeText(QWidget* field, const QString& text)
+{
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
 
 void search(PriceListBrowser* b, const QString& text)
 {
@@ -403,6 +412,49 @@ private Q_SLOTS:
         QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("saveArticleButton")), Qt::LeftButton);
         QCOMPARE(saved.size(), 1);
         QCOMPARE(saved.at(0).at(0).value<CatalogItem>().unitPrice, stored);
+    }
+
+    // Digits other than 0 to 9 ("１２", "١٢") are not taken by the price
+    // fields: kept, they would be read as no number and stored as 0.
+    void priceFieldsTakeAsciiDigitsOnly_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("fullwidth") << QStringLiteral(u"\uFF11\uFF12") << "" << 0.0;
+        QTest::newRow("arabic-indic") << QStringLiteral(u"\u0661\u0662") << "" << 0.0;
+        QTest::newRow("mixed") << QStringLiteral(u"1\uFF12,5\u0661") << "1,5" << 1.5;
+        QTest::newRow("ascii") << "12,5" << "12,5" << 12.5;
+    }
+    void priceFieldsTakeAsciiDigitsOnly()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(double, stored);
+        Translations t(LanguageType::en);
+        ArticleEditorDialog editor(article("a1", "Slab", ItemCategory::structure, 0), false, CurrencyType::eur, t);
+        auto* field = editor.findChild<QLineEdit*>(QStringLiteral("articlePriceField"));
+        typeText(field, typed);
+        QCOMPARE(field->text(), shown);
+        QSignalSpy saved(&editor, &ArticleEditorDialog::saved);
+        QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("saveArticleButton")), Qt::LeftButton);
+        QCOMPARE(saved.at(0).at(0).value<CatalogItem>().unitPrice, stored);
+
+        // The analysis fields and the row editor's number fields alike.
+        Rig rig(CurrencyType::eur);
+        auto* panel = new PriceAnalysisPanel(rig.store.container, true, &rig.window);
+        rig.window.layout()->addWidget(panel);
+        settle();
+        auto* rate = panel->findChild<QLineEdit*>(QStringLiteral("hourlyRateField"));
+        typeText(rate, typed);
+        settle();
+        QCOMPARE(rate->text(), shown);
+        QCOMPARE(rig.store.get<ProjectConfigNotifier>().state().config.hourlyRate, stored);
+        for (const bool signedInput : {false, true}) {
+            DecimalField field(signedInput);
+            typeText(&field, typed);
+            QCOMPARE(field.text(), shown);
+        }
     }
 
     void editorFieldsAndTheNameRule()
