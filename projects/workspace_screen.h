@@ -36,6 +36,10 @@ public:
     static constexpr int kTabLabelsFromWidth = 720;
     static constexpr int kActionLabelsFromWidth = 1250;
     static constexpr int kDividerWidth = 8;
+    // The module panel's content is never laid out narrower: a measurement
+    // book line shows its description beside its three buttons, a variant
+    // its amounts side by side.
+    static constexpr int kModuleContentMinWidth = kModulePanelMinWidth - 20;
 
     ProjectWorkspaceScreen(AppContainer& container, const WorkspaceOpening& opening, QWidget* parent = nullptr);
     ~ProjectWorkspaceScreen() override;
@@ -45,6 +49,8 @@ public:
     ui::ResponsiveLayout::Band band() const { return m_band; }
     // The header's menu as it would open now; entries named by their keys.
     QMenu* buildWorkspaceMenu();
+    // What the header is painted with now.
+    QColor headerColour() const;
     // While the divider is dragged.
     bool isDragging() const { return m_dragging; }
 
@@ -63,6 +69,8 @@ private:
     void buildBanner();
     void refreshHeader();
     void refreshToolbar();
+    void applyToolbarTexts(bool tabLabels, bool actionLabels);
+    int toolbarWidthNeeded() const;
     void refreshSection();
     void refreshModulePanel();
     void elideModuleTabs();
