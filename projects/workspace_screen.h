@@ -38,8 +38,9 @@ public:
     static constexpr int kDividerWidth = 8;
     // The module panel's content is never laid out narrower: a measurement
     // book line shows its description beside its three buttons, a variant
-    // its amounts side by side.
-    static constexpr int kModuleContentMinWidth = kModulePanelMinWidth - 20;
+    // its amounts side by side. The panel's frame and a vertical scroll bar
+    // still fit beside it in the panel's least width.
+    static constexpr int kModuleContentMinWidth = kModulePanelMinWidth - 32;
 
     ProjectWorkspaceScreen(AppContainer& container, const WorkspaceOpening& opening, QWidget* parent = nullptr);
     ~ProjectWorkspaceScreen() override;

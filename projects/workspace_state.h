@@ -50,7 +50,7 @@ public:
 // The module panel's width in a window that wide: its share of the window,
 // but never under kModulePanelMinWidth while that is at most half the
 // window.
-inline constexpr int kModulePanelMinWidth = 580;
+inline constexpr int kModulePanelMinWidth = 600;
 int modulePanelWidth(int windowWidth, double ratio);
 
 // The holders, created on first use.
