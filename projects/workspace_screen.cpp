@@ -372,6 +372,7 @@ void ProjectWorkspaceScreen::buildBody(QVBoxLayout* root)
     moduleScroll->setObjectName(QStringLiteral("moduleScroll"));
     moduleScroll->setWidgetResizable(true);
     moduleScroll->setFrameShape(QFrame::NoFrame);
+    moduleScroll->viewport()->setAutoFillBackground(false);
     m_moduleStack = new QStackedWidget;
     m_moduleStack->setObjectName(QStringLiteral("moduleStack"));
     m_moduleStack->setMinimumWidth(kModuleContentMinWidth);

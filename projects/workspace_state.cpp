@@ -142,9 +142,6 @@ protected:
 ReadOnlyScope::ReadOnlyScope(bool readOnly, QWidget* parent) : QWidget(parent), m_readOnly(readOnly)
 {
     setObjectName(QStringLiteral("readOnlyScope"));
-    // Opaque: whatever the content leaves unpainted shows the page
-    // background, never what was drawn there before.
-    setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -181,6 +178,10 @@ void ReadOnlyScope::apply()
     // A disabled subtree takes no focus, no pointer and no key input, also
     // for children added later; its palette keeps the enabled colours.
     m_content->setEnabled(!m_readOnly);
+    // Read-only, the scope is opaque: whatever the faded content leaves
+    // unpainted shows the page background, never what was drawn there
+    // before. Editable, it stays clear over the panel it lies in.
+    setAutoFillBackground(m_readOnly);
     if (m_readOnly) {
         QPalette palette = m_content->palette();
         for (int role = 0; role < QPalette::NColorRoles; ++role) {

@@ -203,10 +203,12 @@ private Q_SLOTS:
             block->setGeometry(0, 0, 40, 40);
             scope.setContent(content);
             scope.resize(120, 80);
-            QVERIFY(scope.autoFillBackground());
             const QImage shot = scope.grab().toImage();
-            // Where the content paints nothing: the page background, opaque.
-            QCOMPARE(shot.pixelColor(100, 60), page);
+            if (readOnly) {
+                // Where the content paints nothing: the page background, opaque.
+                QVERIFY(scope.autoFillBackground());
+                QCOMPARE(shot.pixelColor(100, 60), page);
+            }
             const QColor expected = readOnly ? over(QColor::fromRgbF(float(red.redF()), float(red.greenF()),
                                                                       float(red.blueF()), 0.6f),
                                                     page)
