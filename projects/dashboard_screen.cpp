@@ -41,6 +41,7 @@
 #include <QVBoxLayout>
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace qd {
@@ -151,15 +152,36 @@ int countWithStatus(const QList<DashboardEntry>& entries, ConfigStatus status)
                              [status](const DashboardEntry& e) { return e.draft.status == status; }));
 }
 
-bool dashboardIsWide(int width)
+bool dashboardIsWide(int width, int totalColumnWidth)
 {
-    return ui::ResponsiveLayout::bandForWidth(width) == ui::ResponsiveLayout::Band::desktop;
+    const int extra = std::max(0, totalColumnWidth - dashboardcolumn::total);
+    return ui::ResponsiveLayout::bandForWidth(width - extra) == ui::ResponsiveLayout::Band::desktop;
+}
+
+namespace {
+QFont totalFont(QFont f)
+{
+    f.setPixelSize(14);
+    f.setBold(true);
+    return f;
+}
+} // namespace
+
+int dashboardTotalColumnWidth(const QList<DashboardEntry>& entries, const QFont& base)
+{
+    const QFontMetrics fm(totalFont(base));
+    int width = dashboardcolumn::total;
+    for (const DashboardEntry& entry : entries)
+        width = std::max(width, fm.horizontalAdvance(formatMoney(entry.total, entry.draft.currency))
+                                    + dashboardcolumn::totalLead);
+    return width;
 }
 
 // --- row
 
 ProjectTableRow::ProjectTableRow(const DashboardEntry& entry, bool wide, bool last, bool locked,
-                                 const Translations& t, const QDateTime& now, Actions actions, QWidget* parent)
+                                 const Translations& t, const QDateTime& now, Actions actions, int totalWidth,
+                                 QWidget* parent)
     : QWidget(parent), m_entry(entry), m_wide(wide), m_last(last), m_actions(std::move(actions))
 {
     using namespace dashboardcolumn;
@@ -234,7 +256,7 @@ ProjectTableRow::ProjectTableRow(const DashboardEntry& entry, bool wide, bool la
         row->setSpacing(0);
         row->addLayout(identity, 1);
         row->addWidget(figureLabel(QString::number(entry.rowCount), "rowCount", Qt::AlignRight, false, rows, this));
-        total->setFixedWidth(dashboardcolumn::total);
+        total->setFixedWidth(totalWidth);
         row->addWidget(total);
         row->addSpacing(gap);
         auto* chipCell = new QWidget(this);
@@ -317,8 +339,13 @@ void ProjectsDashboardScreen::keyPressEvent(QKeyEvent* event)
 void ProjectsDashboardScreen::resizeEvent(QResizeEvent* event)
 {
     ListPage::resizeEvent(event);
-    if (dashboardIsWide(width()) != m_wide)
+    if (wideFor(width()) != m_wide)
         guarded([this] { buildContent(); });
+}
+
+bool ProjectsDashboardScreen::wideFor(int width) const
+{
+    return dashboardIsWide(width, dashboardTotalColumnWidth(m_state.entries, font()));
 }
 
 CurrencyType ProjectsDashboardScreen::fallbackCurrency() const
@@ -350,7 +377,7 @@ void ProjectsDashboardScreen::buildContent()
 {
     if (!m_body)
         return;
-    m_wide = dashboardIsWide(width());
+    m_wide = wideFor(width());
     const Translations& t = texts();
     QPointer<ProjectsDashboardScreen> self = this;
 
@@ -584,6 +611,9 @@ void ProjectsDashboardScreen::updateList()
     auto* rows = new QVBoxLayout(card);
     rows->setContentsMargins(1, 1, 1, 1);
     rows->setSpacing(0);
+    // One total column for the header and every row, wide enough for the
+    // largest total of the projects.
+    const int totalWidth = dashboardTotalColumnWidth(m_state.entries, font());
     if (m_wide) {
         using namespace dashboardcolumn;
         auto* header = new QWidget(card);
@@ -601,7 +631,7 @@ void ProjectsDashboardScreen::updateList()
         };
         title("colClientProject", 0, Qt::AlignLeft);
         title("rows", dashboardcolumn::rows, Qt::AlignRight);
-        title("total", dashboardcolumn::total, Qt::AlignRight);
+        title("total", totalWidth, Qt::AlignRight);
         h->addSpacing(dashboardcolumn::gap);
         title("colStatus", dashboardcolumn::status, Qt::AlignLeft);
         title("colModified", dashboardcolumn::modified, Qt::AlignLeft);
@@ -643,7 +673,8 @@ void ProjectsDashboardScreen::updateList()
             if (self)
                 self->start(self->deleteProjectAndRefresh(d));
         };
-        rows->addWidget(new ProjectTableRow(shown.at(i), m_wide, i == shown.size() - 1, locked, t, now, a, card));
+        rows->addWidget(
+            new ProjectTableRow(shown.at(i), m_wide, i == shown.size() - 1, locked, t, now, a, totalWidth, card));
     }
     m_listHost->addWidget(card);
 }
@@ -693,7 +724,11 @@ QCoro::Task<> ProjectsDashboardScreen::load()
     m_state.entries = entries;
     m_state.loading = false;
     m_body->showLoading(false);
-    updateList();
+    // A much larger total may leave no room for the one-line table.
+    if (wideFor(width()) != m_wide)
+        buildContent();
+    else
+        updateList();
     Q_EMIT stateChanged();
 }
 

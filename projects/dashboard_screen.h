@@ -40,8 +40,10 @@ QList<DashboardEntry> visibleEntries(const ProjectsDashboardScreenState& state);
 QString inProgressValueText(const QList<DashboardEntry>& entries, CurrencyType fallback);
 // How many entries have the status.
 int countWithStatus(const QList<DashboardEntry>& entries, ConfigStatus status);
-// The dashboard is wide from a body of 900 px.
-bool dashboardIsWide(int width);
+// The dashboard is wide from a body of 900 px; with a total column wider
+// than its usual 170 px, from as much more, so that every column stays
+// whole.
+bool dashboardIsWide(int width, int totalColumnWidth = 170);
 
 // The widths of the table's columns.
 namespace dashboardcolumn {
@@ -53,7 +55,14 @@ inline constexpr int modified = 120;
 // Five 40 px buttons 4 px apart stay on one line (a column of 196 px
 // would break off the last one).
 inline constexpr int actions = 5 * 40 + 4 * 4;
+// Kept clear in front of the widest total, so that it never runs into the
+// row count.
+inline constexpr int totalLead = 16;
 } // namespace dashboardcolumn
+
+// The total column's width for these entries: its 170 px, or more when a
+// total needs more (13 digits and a currency).
+int dashboardTotalColumnWidth(const QList<DashboardEntry>& entries, const QFont& base);
 
 // One project of the dashboard: in a wide body one line of columns, else
 // two lines. A tap anywhere opens the project.
@@ -68,7 +77,8 @@ public:
         std::function<void()> remove;
     };
     ProjectTableRow(const DashboardEntry& entry, bool wide, bool last, bool locked, const Translations& translations,
-                    const QDateTime& now, Actions actions, QWidget* parent = nullptr);
+                    const QDateTime& now, Actions actions, int totalWidth = dashboardcolumn::total,
+                    QWidget* parent = nullptr);
 
     const DashboardEntry& entry() const { return m_entry; }
     bool isWide() const { return m_wide; }
@@ -118,6 +128,7 @@ private:
     void rebuild();
     void buildContent();
     void updateList();
+    bool wideFor(int width) const;
     QWidget* buildKpiGrid(QWidget* parent);
     QWidget* buildChips(QWidget* parent);
     QWidget* buildEmptyState(QWidget* parent);

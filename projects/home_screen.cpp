@@ -146,7 +146,10 @@ std::optional<int> homeSidePanelWidth(int availableWidth)
     return std::nullopt;
 }
 
-bool recentListUsesTable(int width) { return width >= 760; }
+bool recentListUsesTable(int width, int totalColumnWidth)
+{
+    return width >= 760 + std::max(0, totalColumnWidth - recentcolumn::total);
+}
 
 QList<RecentProjectEntry> shownRecentEntries(const HomeScreenState& state)
 {
@@ -227,7 +230,7 @@ void HomeScreen::resizeEvent(QResizeEvent* event)
 
 bool HomeScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_recent && event->type() == QEvent::Resize && m_table != recentListUsesTable(m_recent->width()))
+    if (watched == m_recent && event->type() == QEvent::Resize && m_table != recentTable())
         guarded([this] { buildRecentProjects(); });
     return ui::Page::eventFilter(watched, event);
 }
@@ -534,7 +537,7 @@ void HomeScreen::buildRecentProjects()
     if (!m_recent)
         return;
     const Translations& t = texts();
-    const bool table = recentListUsesTable(m_recent->width());
+    const bool table = recentTable();
     m_table = table;
     const bool searchHadFocus = m_search && m_search->hasFocus();
     const int cursor = m_search ? m_search->cursorPosition() : 0;
@@ -622,6 +625,11 @@ void HomeScreen::buildRecentProjects()
         m_search->setFocus();
 }
 
+bool HomeScreen::recentTable() const
+{
+    return recentListUsesTable(m_recent->width(), recentTotalColumnWidth(m_state.recentEntries, font()));
+}
+
 void HomeScreen::updateRecentBody()
 {
     if (!m_recentBody)
@@ -673,8 +681,11 @@ void HomeScreen::updateRecentBody()
     }
 
     const bool table = m_table.value_or(false);
+    // One total column for the header and every card, wide enough for the
+    // largest total shown.
+    const int totalWidth = recentTotalColumnWidth(m_state.recentEntries, font());
     if (table)
-        m_recentBody->addWidget(new RecentProjectsTableHeader(t, body));
+        m_recentBody->addWidget(new RecentProjectsTableHeader(t, totalWidth, body));
     auto* card = new QFrame(body);
     card->setObjectName(QStringLiteral("recentCard"));
     ui::setKind(card, ui::kind::card);
@@ -696,7 +707,7 @@ void HomeScreen::updateRecentBody()
                 if (self)
                     self->start(self->onProjectMenuAction(key, draft));
             },
-            card));
+            totalWidth, card));
     }
     m_recentBody->addWidget(card);
 }

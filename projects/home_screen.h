@@ -70,8 +70,10 @@ inline constexpr int kRecentLimit = 8;
 // The side panel's width for the page's available width: 420 above 1200,
 // 340 above 900, none (the compact panel across the top) at 900 or less.
 std::optional<int> homeSidePanelWidth(int availableWidth);
-// The recent list is a table from 760 px, cards below.
-bool recentListUsesTable(int width);
+// The recent list is a table from 760 px, cards below; with a total column
+// wider than its usual 150 px, from as much more, so that every column
+// stays whole.
+bool recentListUsesTable(int width, int totalColumnWidth = 150);
 // The recent list's entries for a search text, in order.
 QList<RecentProjectEntry> shownRecentEntries(const HomeScreenState& state);
 // The resume card's subtitle.
@@ -125,6 +127,7 @@ private:
     void updateSidePanel();
     void buildRecentProjects();
     void updateRecentBody();
+    bool recentTable() const;
     ui::Navigator* navigator() const;
 
     AppContainer& m_container;

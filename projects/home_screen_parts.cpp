@@ -4,6 +4,7 @@
 #include "core/format.h"
 #include "core/guard.h"
 #include "core/translations.h"
+#include "core/ui/button_text.h"
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
 #include "core/ui/page_route.h"
@@ -253,9 +254,7 @@ HomeShortcutButton::HomeShortcutButton(char16_t icon, const QString& label, cons
                                        std::function<void()> onTap, QWidget* parent)
     : QAbstractButton(parent), m_icon(icon), m_badge(badge)
 {
-    setText(label);
-    setAccessibleName(label);
-    setToolTip(label);
+    setLabel(label);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -280,7 +279,8 @@ void HomeShortcutButton::setIcon(char16_t icon)
 
 void HomeShortcutButton::setLabel(const QString& label)
 {
-    setText(label);
+    m_label = label;
+    setText(ui::literalButtonText(label));
     setAccessibleName(label);
     setToolTip(label);
     updateGeometry();
@@ -302,8 +302,8 @@ QSize HomeShortcutButton::sizeHint() const
     const QFontMetrics fm(labelFont());
     // A little slack: the line breaker measures a hair wider than the
     // metrics, and a short label must not wrap.
-    const int label = std::min(fm.horizontalAdvance(text()) + 4, kShortcutMaxLabel);
-    const int lines = int(elidedLines(text(), labelFont(), label, 2).size());
+    const int label = std::min(fm.horizontalAdvance(m_label) + 4, kShortcutMaxLabel);
+    const int lines = int(elidedLines(m_label, labelFont(), label, 2).size());
     const int badge = m_badge ? badgeWidth() + 8 : 0;
     return {2 * kShortcutPadX + kShortcutIcon + 8 + label + badge,
             std::max(40, std::max(1, lines) * fm.height() + 16)};
@@ -336,7 +336,7 @@ void HomeShortcutButton::paintEvent(QPaintEvent*)
     x += kShortcutIcon + 8;
     const int badge = m_badge ? badgeWidth() + 8 : 0;
     const int labelWidth = std::max(1, width() - x - kShortcutPadX - badge);
-    const QStringList lines = elidedLines(text(), labelFont(), labelWidth, 2);
+    const QStringList lines = elidedLines(m_label, labelFont(), labelWidth, 2);
     const int textHeight = int(lines.size()) * QFontMetrics(labelFont()).height();
     paintLines(p, QRect(x, (height() - textHeight) / 2, labelWidth, textHeight), lines, labelFont(), white);
     if (m_badge) {
@@ -433,7 +433,22 @@ private:
 };
 } // namespace
 
-RecentProjectsTableHeader::RecentProjectsTableHeader(const Translations& t, QWidget* parent) : QWidget(parent)
+namespace {
+QFont recentTotalFont(const QFont& base) { return sized(base, 14, QFont::Bold); }
+} // namespace
+
+int recentTotalColumnWidth(const QList<RecentProjectEntry>& entries, const QFont& base)
+{
+    const QFontMetrics fm(recentTotalFont(base));
+    int width = recentcolumn::total;
+    for (const RecentProjectEntry& entry : entries)
+        width = std::max(width, fm.horizontalAdvance(formatMoney(entry.total, entry.draft.currency))
+                                    + recentcolumn::totalLead);
+    return width;
+}
+
+RecentProjectsTableHeader::RecentProjectsTableHeader(const Translations& t, int totalWidth, QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("recentTableHeader"));
     using namespace recentcolumn;
@@ -444,7 +459,7 @@ RecentProjectsTableHeader::RecentProjectsTableHeader(const Translations& t, QWid
     row->setSpacing(0);
     row->addWidget(columnTitle(t.tr(QStringLiteral("colClientProject")), Qt::AlignLeft, 0, this), 1);
     row->addWidget(columnTitle(t.tr(QStringLiteral("rows")), Qt::AlignRight, rows, this));
-    row->addWidget(columnTitle(t.tr(QStringLiteral("total")), Qt::AlignRight, total, this));
+    row->addWidget(columnTitle(t.tr(QStringLiteral("total")), Qt::AlignRight, totalWidth, this));
     row->addSpacing(gap);
     row->addWidget(columnTitle(t.tr(QStringLiteral("colStatus")), Qt::AlignLeft, status, this));
     row->addWidget(columnTitle(t.tr(QStringLiteral("colModified")), Qt::AlignLeft, modified, this));
@@ -461,7 +476,7 @@ QStringList RecentProjectCard::menuKeys(const ConfigDraft& draft)
 
 RecentProjectCard::RecentProjectCard(const RecentProjectEntry& entry, bool table, bool locked, bool last,
                                      const Translations& t, const QDateTime& now, std::function<void()> onTap,
-                                     std::function<void(const QString&)> onMenu, QWidget* parent)
+                                     std::function<void(const QString&)> onMenu, int totalWidth, QWidget* parent)
     : QAbstractButton(parent), m_entry(entry), m_table(table), m_locked(locked), m_last(last),
       m_onMenu(std::move(onMenu))
 {
@@ -470,7 +485,8 @@ RecentProjectCard::RecentProjectCard(const RecentProjectEntry& entry, bool table
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     setAccessibleName(projectAccessibleName(entry, t));
-    setText(projectTitle(entry.draft));
+    // The title is data ("Dupont & Fils"): no shortcut mark.
+    setText(ui::literalButtonText(projectTitle(entry.draft)));
     connect(this, &QAbstractButton::clicked, this, guardedSlot([onTap = std::move(onTap)](bool) {
                 if (onTap)
                     onTap();
@@ -513,7 +529,7 @@ RecentProjectCard::RecentProjectCard(const RecentProjectEntry& entry, bool table
 
     const QFont figures = sized(font(), 14);
     QLabel* totalLabel = figureLabel(formatMoney(entry.total, entry.draft.currency), ui::primaryTextColor(),
-                                     sized(font(), 14, QFont::Bold), Qt::AlignRight, this);
+                                     recentTotalFont(font()), Qt::AlignRight, this);
     totalLabel->setObjectName(QStringLiteral("recentTotal"));
     auto* chip = new ProjectStatusChip(entry.draft, t, this);
     chip->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -523,7 +539,7 @@ RecentProjectCard::RecentProjectCard(const RecentProjectEntry& entry, bool table
             figureLabel(QString::number(entry.rowCount), ui::primaryTextColor(), figures, Qt::AlignRight, this);
         rowCount->setObjectName(QStringLiteral("recentRowCount"));
         rowCount->setFixedWidth(rows);
-        totalLabel->setFixedWidth(total);
+        totalLabel->setFixedWidth(totalWidth);
         row->addWidget(rowCount);
         row->addWidget(totalLabel);
         row->addSpacing(gap);

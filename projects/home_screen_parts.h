@@ -105,6 +105,9 @@ public:
     std::optional<QString> badge() const { return m_badge; }
     void setBadge(const std::optional<QString>& badge);
     void setIcon(char16_t icon);
+    // The label as shown; it may come from data (an account's name), so it
+    // is never read as a shortcut mark.
+    QString label() const { return m_label; }
     void setLabel(const QString& label);
 
     QSize sizeHint() const override;
@@ -120,6 +123,7 @@ private:
     int badgeWidth() const;
 
     char16_t m_icon;
+    QString m_label;
     std::optional<QString> m_badge;
 };
 
@@ -132,14 +136,22 @@ inline constexpr int status = 120;
 inline constexpr int modified = 120;
 inline constexpr int menu = 40;
 inline constexpr int cardPadding = 16; // inside the card, each side
+// Kept clear in front of the widest total, so that it never runs into the
+// row count.
+inline constexpr int totalLead = 16;
 } // namespace recentcolumn
+
+// The total column's width for these entries: its 150 px, or more when a
+// total needs more (13 digits and a currency).
+int recentTotalColumnWidth(const QList<RecentProjectEntry>& entries, const QFont& base);
 
 // The column titles above the recent table, upper case, in the secondary
 // text colour, at the widths of the cards' columns.
 class RecentProjectsTableHeader : public QWidget {
     Q_OBJECT
 public:
-    explicit RecentProjectsTableHeader(const Translations& translations, QWidget* parent = nullptr);
+    explicit RecentProjectsTableHeader(const Translations& translations, int totalWidth = recentcolumn::total,
+                                       QWidget* parent = nullptr);
 };
 
 // One project of the recent list. A tap anywhere opens it; the menu button
@@ -150,7 +162,8 @@ class RecentProjectCard : public QAbstractButton {
 public:
     RecentProjectCard(const RecentProjectEntry& entry, bool table, bool locked, bool last,
                       const Translations& translations, const QDateTime& now, std::function<void()> onTap,
-                      std::function<void(const QString& key)> onMenu, QWidget* parent = nullptr);
+                      std::function<void(const QString& key)> onMenu, int totalWidth = recentcolumn::total,
+                      QWidget* parent = nullptr);
 
     const RecentProjectEntry& entry() const { return m_entry; }
     bool isTable() const { return m_table; }

@@ -2,6 +2,7 @@
 
 #include "core/app_container.h"
 #include "core/translations.h"
+#include "core/ui/button_text.h"
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
 #include "core/ui/page_route.h"
@@ -23,12 +24,14 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 
 namespace qd {
 
@@ -53,25 +56,22 @@ constexpr char16_t pen = 0xE3C9;
 constexpr char16_t save = 0xE161;
 } // namespace glyph
 
-// A bar that paints its own fixed colour (the header, the banner).
+// A bar that paints its own colour (the header, the banner), asked at each
+// paint so that it follows the theme.
 class ColourBar : public QFrame {
 public:
-    ColourBar(QColor colour, QWidget* parent) : QFrame(parent), m_colour(colour) {}
-    void setColour(QColor colour)
-    {
-        m_colour = colour;
-        update();
-    }
+    ColourBar(std::function<QColor()> colour, QWidget* parent) : QFrame(parent), m_colour(std::move(colour)) {}
+    QColor colour() const { return m_colour(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.fillRect(rect(), m_colour);
+        p.fillRect(rect(), m_colour());
     }
 
 private:
-    QColor m_colour;
+    std::function<QColor()> m_colour;
 };
 
 QToolButton* onColorButton(char16_t glyph, const QString& name, const QString& tip, QWidget* parent)
@@ -193,10 +193,11 @@ ProjectWorkspaceScreen::~ProjectWorkspaceScreen()
 void ProjectWorkspaceScreen::buildHeader(QVBoxLayout* root)
 {
     const Translations& t = m_container.get<TranslationsProvider>().state();
-    auto* header = new ColourBar(m_opening.readOnly ? ui::secondaryTextColor() : QColor::fromRgba(kDeepBlue), this);
+    const bool readOnly = m_opening.readOnly;
+    auto* header = new ColourBar(
+        [readOnly] { return readOnly ? ui::readOnlyHeaderColor() : QColor::fromRgba(kDeepBlue); }, this);
     m_header = header;
     header->setObjectName(QStringLiteral("workspaceHeader"));
-    header->setProperty("headerColour", m_opening.readOnly ? ui::secondaryTextColor() : QColor::fromRgba(kDeepBlue));
     header->setMinimumHeight(ui::kAppBarHeight + 4);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(8, 4, 8, 4);
@@ -219,7 +220,8 @@ void ProjectWorkspaceScreen::buildHeader(QVBoxLayout* root)
         m_chip->setObjectName(QStringLiteral("workspaceStatusChip"));
         ui::setKind(m_chip, ui::kind::badge);
         ui::setTone(m_chip, ui::tone::onColor);
-        firstLine->addWidget(m_chip);
+        m_chip->setContentsMargins(8, 2, 8, 2);
+        firstLine->addWidget(m_chip, 0, Qt::AlignVCenter);
     }
     m_title = new QLabel(header);
     m_title->setObjectName(QStringLiteral("workspaceTitle"));
@@ -241,6 +243,11 @@ void ProjectWorkspaceScreen::buildHeader(QVBoxLayout* root)
         row->addWidget(m_menuButton);
     }
     root->addWidget(header);
+}
+
+QColor ProjectWorkspaceScreen::headerColour() const
+{
+    return static_cast<const ColourBar*>(m_header)->colour();
 }
 
 int ProjectWorkspaceScreen::estimateRowCount() const
@@ -359,9 +366,18 @@ void ProjectWorkspaceScreen::buildBody(QVBoxLayout* root)
     // grid does: read-only with it.
     auto* moduleScope = new ReadOnlyScope(m_opening.readOnly, m_modulePanel);
     moduleScope->setObjectName(QStringLiteral("moduleScope"));
-    m_moduleStack = new QStackedWidget(moduleScope);
+    // A module is laid out at least at the width its rows need (texts and
+    // amounts uncut); a narrower panel scrolls it, as it does a taller one.
+    auto* moduleScroll = new QScrollArea(moduleScope);
+    moduleScroll->setObjectName(QStringLiteral("moduleScroll"));
+    moduleScroll->setWidgetResizable(true);
+    moduleScroll->setFrameShape(QFrame::NoFrame);
+    moduleScroll->viewport()->setAutoFillBackground(false);
+    m_moduleStack = new QStackedWidget;
     m_moduleStack->setObjectName(QStringLiteral("moduleStack"));
-    moduleScope->setContent(m_moduleStack);
+    m_moduleStack->setMinimumWidth(kModuleContentMinWidth);
+    moduleScroll->setWidget(m_moduleStack);
+    moduleScope->setContent(moduleScroll);
     panelColumn->addWidget(moduleScope, 1);
     row->addWidget(m_modulePanel);
 
@@ -447,7 +463,7 @@ void ProjectWorkspaceScreen::placeBodyParts(bool animate)
     m_divider->setVisible(panel);
     m_modulePanel->setVisible(panel);
     if (panel)
-        m_modulePanel->setFixedWidth(int(std::lround(window()->width() * m_ratio.value())));
+        m_modulePanel->setFixedWidth(modulePanelWidth(window()->width(), m_ratio.value()));
 
     // The price list slides over the grid; out of sight it is hidden, so
     // that it leaves the focus chain but keeps its state.
@@ -498,7 +514,6 @@ void ProjectWorkspaceScreen::buildToolbar(QVBoxLayout* root)
     m_toolbar = new QFrame(this);
     m_toolbar->setObjectName(QStringLiteral("projectToolbar"));
     ui::setKind(m_toolbar, ui::kind::card);
-    m_toolbar->installEventFilter(this);
     auto* row = new QHBoxLayout(m_toolbar);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(4);
@@ -569,9 +584,31 @@ void ProjectWorkspaceScreen::refreshToolbar()
 {
     if (!m_toolbar)
         return;
+    // The bar spans the page; its own width follows its content.
+    const int room = width();
+    bool tabLabels = room >= kTabLabelsFromWidth;
+    bool actionLabels = room >= kActionLabelsFromWidth;
+    applyToolbarTexts(tabLabels, actionLabels);
+    // Labels that would not fit whole give way to icons, the actions'
+    // first: no button is ever cut, whatever the language.
+    if (actionLabels && toolbarWidthNeeded() > room) {
+        actionLabels = false;
+        applyToolbarTexts(tabLabels, actionLabels);
+    }
+    if (tabLabels && toolbarWidthNeeded() > room)
+        applyToolbarTexts(false, actionLabels);
+    m_exportPdf->setEnabled(estimateRowCount() > 0);
+}
+
+int ProjectWorkspaceScreen::toolbarWidthNeeded() const
+{
+    m_toolbar->layout()->invalidate();
+    return m_toolbar->layout()->minimumSize().width() + m_toolbar->width() - m_toolbar->contentsRect().width();
+}
+
+void ProjectWorkspaceScreen::applyToolbarTexts(bool tabLabels, bool actionLabels)
+{
     const Translations& t = m_container.get<TranslationsProvider>().state();
-    const bool tabLabels = m_toolbar->width() >= kTabLabelsFromWidth;
-    const bool actionLabels = m_toolbar->width() >= kActionLabelsFromWidth;
     const ProjectTab section = m_section.value();
     const bool moduleOpen = m_module.value().has_value();
     const QHash<WorkspaceViewTab, QString> tabLabelKeys{
@@ -587,8 +624,9 @@ void ProjectWorkspaceScreen::refreshToolbar()
         tab->setChecked(selected);
         tab->setIcon(ui::materialIcon(char16_t(tab->property("glyph").toInt()),
                                       selected ? QColor(Qt::white) : ui::secondaryTextColor(), 20));
-        tab->setText(label);
+        tab->setText(ui::literalButtonText(label));
         tab->setToolTip(tabLabels ? QString() : label);
+        tab->setAccessibleName(label);
         tab->setToolButtonStyle(tabLabels ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     }
     const QHash<QString, QString> actionKeys{
@@ -606,11 +644,10 @@ void ProjectWorkspaceScreen::refreshToolbar()
             colour = QColor::fromRgba(ui::kTealAccent);
         button->setIcon(ui::materialIcon(char16_t(button->property("glyph").toInt()), colour, 18));
         // "&" is a mnemonic marker on buttons ("Archive & Return Home").
-        button->setText(actionLabels ? QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")) : QString());
+        button->setText(actionLabels ? ui::literalButtonText(label) : QString());
         button->setToolTip(actionLabels ? QString() : label);
         button->setAccessibleName(label);
     }
-    m_exportPdf->setEnabled(estimateRowCount() > 0);
 }
 
 void ProjectWorkspaceScreen::onViewTab(WorkspaceViewTab tab)
@@ -639,9 +676,13 @@ void ProjectWorkspaceScreen::onViewTab(WorkspaceViewTab tab)
 
 void ProjectWorkspaceScreen::buildBanner()
 {
-    QColor blue = QColor::fromRgba(kDeepBlue);
-    blue.setAlphaF(0.9);
-    auto* banner = new ColourBar(blue, this);
+    auto* banner = new ColourBar(
+        [] {
+            QColor blue = QColor::fromRgba(kDeepBlue);
+            blue.setAlphaF(0.9f);
+            return blue;
+        },
+        this);
     m_banner = banner;
     banner->setObjectName(QStringLiteral("readOnlyBanner"));
     auto* row = new QHBoxLayout(banner);
@@ -720,8 +761,6 @@ bool ProjectWorkspaceScreen::eventFilter(QObject* watched, QEvent* event)
         if (watched == m_body) {
             placeBodyParts(false);
             placeBanner();
-        } else if (watched == m_toolbar) {
-            refreshToolbar();
         } else if (watched == m_modulePanel) {
             elideModuleTabs();
         }
@@ -734,6 +773,7 @@ void ProjectWorkspaceScreen::resizeEvent(QResizeEvent* event)
     ui::Page::resizeEvent(event);
     updateBand();
     refreshHeader();
+    refreshToolbar();
 }
 
 void ProjectWorkspaceScreen::showEvent(QShowEvent* event)

@@ -36,6 +36,11 @@ public:
     static constexpr int kTabLabelsFromWidth = 720;
     static constexpr int kActionLabelsFromWidth = 1250;
     static constexpr int kDividerWidth = 8;
+    // The module panel's content is never laid out narrower: a measurement
+    // book line shows its description beside its three buttons, a variant
+    // its amounts side by side. The panel's frame and a vertical scroll bar
+    // still fit beside it in the panel's least width.
+    static constexpr int kModuleContentMinWidth = kModulePanelMinWidth - 32;
 
     ProjectWorkspaceScreen(AppContainer& container, const WorkspaceOpening& opening, QWidget* parent = nullptr);
     ~ProjectWorkspaceScreen() override;
@@ -45,6 +50,8 @@ public:
     ui::ResponsiveLayout::Band band() const { return m_band; }
     // The header's menu as it would open now; entries named by their keys.
     QMenu* buildWorkspaceMenu();
+    // What the header is painted with now.
+    QColor headerColour() const;
     // While the divider is dragged.
     bool isDragging() const { return m_dragging; }
 
@@ -63,6 +70,8 @@ private:
     void buildBanner();
     void refreshHeader();
     void refreshToolbar();
+    void applyToolbarTexts(bool tabLabels, bool actionLabels);
+    int toolbarWidthNeeded() const;
     void refreshSection();
     void refreshModulePanel();
     void elideModuleTabs();

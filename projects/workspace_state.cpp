@@ -2,12 +2,14 @@
 
 #include "core/app_container.h"
 #include "core/translations.h"
+#include "core/ui/colors.h"
 #include "core/ui/style.h"
 #include "store/interfaces/pricing_panels.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -43,6 +45,13 @@ ModuleSelectionNotifier& moduleSelection(AppContainer& container) { return holde
 ModulePanelRatioNotifier& modulePanelRatio(AppContainer& container)
 {
     return holder<ModulePanelRatioNotifier>(container);
+}
+
+int modulePanelWidth(int windowWidth, double ratio)
+{
+    const int share = int(std::lround(windowWidth * ratio));
+    const int floor = std::min(kModulePanelMinWidth, int(windowWidth * ModulePanelRatioNotifier::kMax));
+    return std::max(share, floor);
 }
 
 double dividerRatio(double windowX, double windowWidth)
@@ -102,9 +111,38 @@ QString moduleTabLabel(const Translations& t, ModuleType module)
 
 // ------------------------------------------------------------- ReadOnlyScope
 
+// Lies over a read-only scope's content: the page background at 40 %, which
+// shows the content as if drawn at 60 % on that background. An opacity
+// effect did the same on an offscreen copy of the content, and left stale
+// rows and streaks where the content scrolled or was resized under it.
+class ReadOnlyVeil : public QWidget {
+public:
+    explicit ReadOnlyVeil(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("readOnlyVeil"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    static QColor colour()
+    {
+        QColor c = ui::backgroundColor();
+        c.setAlphaF(1.0f - float(ReadOnlyScope::kContentOpacity));
+        return c;
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter p(this);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.fillRect(event->rect(), colour());
+    }
+};
+
 ReadOnlyScope::ReadOnlyScope(bool readOnly, QWidget* parent) : QWidget(parent), m_readOnly(readOnly)
 {
     setObjectName(QStringLiteral("readOnlyScope"));
+    setBackgroundRole(QPalette::Window);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -131,6 +169,8 @@ void ReadOnlyScope::setReadOnly(bool readOnly)
     Q_EMIT readOnlyChanged(readOnly);
 }
 
+QWidget* ReadOnlyScope::veil() const { return m_veil; }
+
 void ReadOnlyScope::apply()
 {
     if (!m_content)
@@ -138,6 +178,10 @@ void ReadOnlyScope::apply()
     // A disabled subtree takes no focus, no pointer and no key input, also
     // for children added later; its palette keeps the enabled colours.
     m_content->setEnabled(!m_readOnly);
+    // Read-only, the scope is opaque: whatever the faded content leaves
+    // unpainted shows the page background, never what was drawn there
+    // before. Editable, it stays clear over the panel it lies in.
+    setAutoFillBackground(m_readOnly);
     if (m_readOnly) {
         QPalette palette = m_content->palette();
         for (int role = 0; role < QPalette::NColorRoles; ++role) {
@@ -145,15 +189,21 @@ void ReadOnlyScope::apply()
             palette.setColor(QPalette::Disabled, r, palette.color(QPalette::Active, r));
         }
         m_content->setPalette(palette);
-        if (!m_opacity) {
-            m_opacity = new QGraphicsOpacityEffect(this);
-            m_opacity->setOpacity(0.6);
-            m_content->setGraphicsEffect(m_opacity);
-        }
-    } else if (m_opacity) {
-        m_content->setGraphicsEffect(nullptr); // deletes the effect
-        m_opacity = nullptr;
+        if (!m_veil)
+            m_veil = new ReadOnlyVeil(this);
+        m_veil->setGeometry(rect());
+        m_veil->show();
+        m_veil->raise();
+    } else if (m_veil) {
+        m_veil->hide();
     }
+}
+
+void ReadOnlyScope::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_veil)
+        m_veil->setGeometry(rect());
 }
 
 bool ReadOnlyScope::of(const QWidget* widget)

@@ -14,8 +14,6 @@
 #include <functional>
 #include <optional>
 
-class QGraphicsOpacityEffect;
-
 namespace qd {
 
 class AppContainer;
@@ -49,6 +47,12 @@ public:
     void setRatio(double ratio);
 };
 
+// The module panel's width in a window that wide: its share of the window,
+// but never under kModulePanelMinWidth while that is at most half the
+// window.
+inline constexpr int kModulePanelMinWidth = 600;
+int modulePanelWidth(int windowWidth, double ratio);
+
 // The holders, created on first use.
 ProjectSectionNotifier& projectSection(AppContainer& container);
 ModuleSelectionNotifier& moduleSelection(AppContainer& container);
@@ -74,12 +78,14 @@ QString workspaceSubtitle(const Translations& t, int estimateRows, CurrencyType 
 // A module's tab label: fixed, except the variants one.
 QString moduleTabLabel(const Translations& t, ModuleType module);
 
-// Holds a part of the workspace's body. Read-only, the part takes no focus
-// and no pointer or key input and is drawn at 60 % opacity; the look of its
-// widgets stays the enabled one.
+// Holds a part of the workspace's body, on the page background. Read-only,
+// the part takes no focus and no pointer or key input and shows at 60 %
+// opacity; the look of its widgets stays the enabled one.
 class ReadOnlyScope : public QWidget {
     Q_OBJECT
 public:
+    static constexpr double kContentOpacity = 0.6;
+
     explicit ReadOnlyScope(bool readOnly, QWidget* parent = nullptr);
 
     void setContent(QWidget* content);
@@ -89,15 +95,20 @@ public:
     void setReadOnly(bool readOnly);
     // The flag of the nearest scope holding the widget; false without one.
     static bool of(const QWidget* widget);
+    // What lies over the content while read-only; none before.
+    QWidget* veil() const;
 
 Q_SIGNALS:
     void readOnlyChanged(bool readOnly);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void apply();
     bool m_readOnly;
     QWidget* m_content = nullptr;
-    QGraphicsOpacityEffect* m_opacity = nullptr;
+    QWidget* m_veil = nullptr;
 };
 
 // The parts of the workspace that other subsystems build. Each has a stand-in

@@ -135,7 +135,7 @@ QFrame[kind="appBar"] QToolButton, QWidget[kind="appBar"] QToolButton { border-r
 QFrame[kind="appBar"] QToolButton:hover, QWidget[kind="appBar"] QToolButton:hover { background: %HOVER%; }
 QLabel[kind="appBarTitle"] { color: %APPBARTEXT%; font-size: 16px; font-weight: 600; background: transparent; }
 QLabel[kind="badge"], QFrame[kind="badge"] { background: white; border-radius: 18px; }
-QLabel[kind="badge"][tone="onColor"], QFrame[kind="badge"][tone="onColor"] { background: %WHITE15%; }
+QLabel[kind="badge"][tone="onColor"], QFrame[kind="badge"][tone="onColor"] { background: %WHITE15%; color: white; }
 QLabel[kind="numberBadge"] { background: %BLUE%; color: white; font-weight: 700; border-radius: 6px; padding: 2px 7px; }
 
 QLabel[kind="headline"] { font-size: 28px; font-weight: 700; background: transparent; }

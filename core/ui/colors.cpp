@@ -28,6 +28,7 @@ ThemeColours themeColours(bool dark)
     c.tooltip.setAlphaF(0.9f);
     c.tooltipText = pick(0xFF121218, 0xFFFFFFFF);
     c.link = dark ? c.accent : rgba(kPrimaryBlue);
+    c.readOnlyHeader = pick(0xFF454555, 0xFF4B5563);
     return c;
 }
 
@@ -45,6 +46,7 @@ QColor mutedTextColor() { return themeColours(g_dark).mutedText; }
 QColor highlightColor() { return themeColours(g_dark).highlight; }
 QColor inputFillColor() { return themeColours(g_dark).inputFill; }
 QColor linkColor() { return themeColours(g_dark).link; }
+QColor readOnlyHeaderColor() { return themeColours(g_dark).readOnlyHeader; }
 
 QColor tintedSurfaceColor(const Swatch& swatch)
 {

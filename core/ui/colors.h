@@ -23,6 +23,9 @@ struct ThemeColours {
     // Links and text buttons: the primary blue, too dark to read on the dark
     // theme's cards, where the accent stands in.
     QColor link;
+    // The header of a completed or archived project, under white text: a
+    // grey dark enough for its smaller 85 % line and its translucent chip.
+    QColor readOnlyHeader;
 };
 ThemeColours themeColours(bool dark);
 
@@ -38,6 +41,7 @@ QColor mutedTextColor();
 QColor highlightColor();
 QColor inputFillColor();
 QColor linkColor();
+QColor readOnlyHeaderColor();
 
 // Fixed colours, the same in both themes.
 inline constexpr QRgb kPrimaryBlue = 0xFF1565C0;

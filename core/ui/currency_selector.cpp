@@ -90,8 +90,10 @@ void CurrencySelector::paintEvent(QPaintEvent*)
     p.setFont(chipFont());
     for (CurrencyType c : kCurrencyTypes) {
         QColor text = Qt::white;
+        // The chip is white in both themes: the accent drawn on white (the
+        // dark theme's light blue is unreadable there).
         if (c == m_current)
-            text = accentColor();
+            text = themeColours(false).accent;
         else
             text.setAlphaF(0.7f);
         p.setPen(text);

@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <cmath>
+
 using namespace qd;
 
 namespace qd {
@@ -67,6 +69,20 @@ ComputationRow pricedRow(const QString& id, double quantity, double price, bool 
     r.unitPrice = price;
     r.isAccounting = accounting;
     return r;
+}
+
+// The relative luminance and the contrast ratio of the web's accessibility
+// guidelines (WCAG 2).
+double luminance(const QColor& c)
+{
+    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 void settle()
@@ -512,6 +528,41 @@ private Q_SLOTS:
         QCOMPARE(shot.pixelColor(corner).rgb(), shot.pixelColor(2, 2).rgb());
         dialog->finish({});
         settle();
+    }
+
+    // The selected currency's label reads on its white chip at 4.5:1 at
+    // least, in both themes: measured on the painted chip, its darkest pixel
+    // (the label's ink) against the chip's fill.
+    void selectedCurrencyIsReadable_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<CurrencyType>("display");
+        for (bool dark : {false, true})
+            for (CurrencyType c : kCurrencyTypes)
+                QTest::addRow("%s %s", dark ? "dark" : "light", qPrintable(currencyLabel(c))) << dark << c;
+    }
+    void selectedCurrencyIsReadable()
+    {
+        QFETCH(bool, dark);
+        QFETCH(CurrencyType, display);
+        applyAppTheme(dark);
+        const auto restore = qScopeGuard([] { applyAppTheme(false); });
+        BarRig rig;
+        rig.pickChip(display);
+        auto* chips = rig.find<ui::CurrencySelector>("displayCurrencyChips");
+        QCOMPARE(chips->current(), display);
+        const QImage shot = chips->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const QRect chip = chips->chipRect(display).adjusted(3, 3, -3, -3);
+        const QColor fill = shot.pixelColor(QPoint(chip.left(), chip.top()) * ratio);
+        QColor ink = fill;
+        for (int y = int(chip.top() * ratio); y < int(chip.bottom() * ratio); ++y)
+            for (int x = int(chip.left() * ratio); x < int(chip.right() * ratio); ++x)
+                if (luminance(shot.pixelColor(x, y)) < luminance(ink))
+                    ink = shot.pixelColor(x, y);
+        QVERIFY2(contrast(ink, fill) >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                                             .arg(ink.name(), fill.name())
+                                                             .arg(contrast(ink, fill), 0, 'f', 2)));
     }
 
     void screenshotOfTheGridWithItsTotalsInUsd()

@@ -213,6 +213,48 @@ private Q_SLOTS:
         QCOMPARE(rig.on("projectTableHeader") != nullptr, !wide);
     }
 
+    // A project of 10 000 rows and a 13-digit total: its row count and its
+    // total stay whole and apart, and the row within the page, in the
+    // one-line table or, where that cannot hold them, in two-line rows.
+    void largeFiguresStayWholeAndApart_data()
+    {
+        QTest::addColumn<int>("width");
+        for (int width : {1400, 1280, 1000, 900, 800})
+            QTest::addRow("%d", width) << width;
+    }
+    void largeFiguresStayWholeAndApart()
+    {
+        QFETCH(int, width);
+        ListPagesRig rig;
+        project(rig, QStringLiteral("big"), QStringLiteral("pending"), 3, 1234567890123.45);
+        rig.db().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+                                     "INSERT INTO computation_rows (row_id, project_id, order_number, description, "
+                                     "total, is_accounting, is_deleted) SELECT 'b' || i, 'big', i, 'Ligne', 0, 0, 0 "
+                                     "FROM n"));
+        project(rig, QStringLiteral("small"), QStringLiteral("pending"), 2, 12.5);
+        auto* page = rig.open<ProjectsDashboardScreen>(width);
+        QTRY_VERIFY(!page->state().loading);
+        ProjectTableRow* big = row(rig, QStringLiteral("big"));
+        QVERIFY(big);
+        QCOMPARE(big->entry().rowCount, 10000);
+        auto* total = big->findChild<QLabel*>(QStringLiteral("rowTotal"));
+        const auto inked = [big](QLabel* label) {
+            const int advance = label->fontMetrics().horizontalAdvance(label->text());
+            const QRect box(label->mapTo(big, QPoint(0, 0)), label->size());
+            return QRect(box.right() + 1 - advance, box.top(), advance, box.height());
+        };
+        const QRect totalBox(total->mapTo(big, QPoint(0, 0)), total->size());
+        QVERIFY2(totalBox.contains(inked(total)), qPrintable(total->text()));
+        if (big->isWide()) {
+            auto* count = big->findChild<QLabel*>(QStringLiteral("rowCount"));
+            QVERIFY(!QRect(count->mapTo(big, QPoint(0, 0)), count->size()).intersects(totalBox));
+            QVERIFY(inked(count).right() + 8 < inked(total).left());
+        }
+        // The last action button within the page.
+        auto* remove = big->findChild<QWidget*>(QStringLiteral("deleteButton"));
+        QVERIFY(remove->mapTo(page, QPoint(remove->width(), 0)).x() <= page->width());
+    }
+
     void listingFailure()
     {
         ListPagesRig rig;

@@ -5,7 +5,9 @@
 #include "store/project/project_config_notifier.h"
 #include "tests/projects/home_test_rig.h"
 
+#include <QKeySequence>
 #include <QMenu>
+#include <QScrollArea>
 #include <QWidgetAction>
 #include <QtTest>
 
@@ -490,6 +492,81 @@ private Q_SLOTS:
         QCOMPARE(rig.home->state().recentEntries.size(), 1);
     }
 
+    // A project with 10 000 rows and a 13-digit total: the row count, the
+    // total and every other column of its card stay whole and apart, in
+    // table layout or, where the table cannot hold them, in card layout.
+    void largeFiguresStayWholeAndApart_data()
+    {
+        QTest::addColumn<int>("width");
+        for (int width : {1400, 1280, 900, 800, 500})
+            QTest::addRow("%d", width) << width;
+    }
+    void largeFiguresStayWholeAndApart()
+    {
+        QFETCH(int, width);
+        HomeRig rig;
+        rig.putDraft(QStringLiteral("big"), QString(), QStringLiteral("completed"), stamp(3), {},
+                     QStringLiteral("Société Générale de Construction"), QStringLiteral("Lomé"));
+        rig.putDraft(QStringLiteral("small"), QString(), QStringLiteral("pending"), stamp(2), {},
+                     QStringLiteral("Awa"));
+        rig.db().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+                                     "INSERT INTO computation_rows (row_id, project_id, order_number, description, "
+                                     "total, is_accounting, is_deleted) SELECT 'b' || i, 'big', i, 'Ligne', "
+                                     "CASE WHEN i = 1 THEN 1234567890123.45 ELSE 0 END, 0, 0 FROM n"));
+        rig.showHome(width, 720);
+        QCOMPARE(rig.cards().size(), 2);
+        RecentProjectCard* card = rig.cards().first();
+        QCOMPARE(card->entry().rowCount, 10000);
+        auto* total = card->findChild<QLabel*>(QStringLiteral("recentTotal"));
+        // Where a label's text is drawn in the card (right-aligned).
+        const auto inked = [card](QLabel* label) {
+            const int advance = label->fontMetrics().horizontalAdvance(label->accessibleName());
+            const QRect box(label->mapTo(card, QPoint(0, 0)), label->size());
+            return QRect(box.right() + 1 - advance, box.top(), advance, box.height());
+        };
+        const QRect totalBox(total->mapTo(card, QPoint(0, 0)), total->size());
+        QVERIFY2(totalBox.contains(inked(total)), qPrintable(total->accessibleName()));
+        if (card->isTable()) {
+            auto* count = card->findChild<QLabel*>(QStringLiteral("recentRowCount"));
+            const QRect countBox(count->mapTo(card, QPoint(0, 0)), count->size());
+            QVERIFY(!countBox.intersects(totalBox));
+            QVERIFY2(inked(count).right() + 8 < inked(total).left(),
+                     qPrintable(QStringLiteral("%1 / %2").arg(inked(count).right()).arg(inked(total).left())));
+            // The header's total column stands over the cards' one.
+            auto* header = rig.find("recentTableHeader");
+            QVERIFY(header);
+        }
+        // The whole card, its menu button included, within the list.
+        auto* scroll = rig.find<QScrollArea>("recentScroll");
+        auto* menu = card->findChild<QWidget*>(QStringLiteral("recentMenuButton"));
+        const QRect menuShown(menu->mapTo(scroll->viewport(), QPoint(0, 0)), menu->size());
+        QVERIFY2(menuShown.right() < scroll->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 of %2").arg(menuShown.right()).arg(scroll->viewport()->width())));
+    }
+
+    // Names from data ("Dupont & Fils") on the page's buttons keep their
+    // "&": no shortcut letter, no Alt+F opening the project.
+    void namesFromDataKeepTheirAmpersand()
+    {
+        HomeRig rig(accountWith(QStringLiteral("Dupont & Fils")));
+        rig.putDraft(QStringLiteral("p1"), QStringLiteral("acc-1"), QStringLiteral("completed"), stamp(3), {},
+                     QStringLiteral("Dupont & Fils"));
+        rig.showHome();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+        QCOMPARE(rig.cards().size(), 1);
+        RecentProjectCard* card = rig.cards().first();
+        QVERIFY(QKeySequence::mnemonic(card->text()).isEmpty());
+        QCOMPARE(card->findChild<ElidedText*>(QStringLiteral("recentTitle"))->text(), QStringLiteral("Dupont & Fils"));
+        auto* account = rig.find<HomeShortcutButton>("accountShortcut");
+        QCOMPARE(account->label(), QStringLiteral("Dupont & Fils"));
+        QVERIFY(QKeySequence::mnemonic(account->text()).isEmpty());
+        QTest::keyClick(&rig.window, Qt::Key_F, Qt::AltModifier);
+        rig.settle();
+        QVERIFY(rig.workspacesOpened.isEmpty());
+        QVERIFY(rig.formsOpened.isEmpty());
+        QVERIFY(rig.pagesOpened.isEmpty());
+    }
+
     void accountButton_data()
     {
         QTest::addColumn<std::optional<AppUser>>("user");
@@ -506,7 +583,7 @@ private Q_SLOTS:
         HomeRig rig(user);
         rig.showHome();
         auto* button = rig.find<HomeShortcutButton>("accountShortcut");
-        QCOMPARE(button->text(), label.isEmpty() ? rig.tr("signIn") : label);
+        QCOMPARE(button->label(), label.isEmpty() ? rig.tr("signIn") : label);
         rig.tap("accountShortcut");
         if (label.isEmpty()) {
             QCOMPARE(rig.loginPagesBuilt, 1);
@@ -529,7 +606,7 @@ private Q_SLOTS:
         QCOMPARE(rig.cardIds(), QStringList{"mine"});
         rig.auth->setUser(std::nullopt);
         rig.settle();
-        QCOMPARE(rig.find<HomeShortcutButton>("accountShortcut")->text(), rig.tr("signIn"));
+        QCOMPARE(rig.find<HomeShortcutButton>("accountShortcut")->label(), rig.tr("signIn"));
         QTRY_COMPARE(rig.cardIds(), QStringList{"offline"});
     }
 

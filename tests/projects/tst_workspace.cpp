@@ -9,15 +9,50 @@
 #include "projects/workspace_actions.h"
 #include "tests/projects/workspace_rig.h"
 
-#include <QGraphicsOpacityEffect>
+#include <QApplication>
 #include <QMenu>
 #include <QToolButton>
+
+#include <cmath>
 
 using namespace qd;
 using namespace qd::test;
 
 namespace {
-QColor headerColour(QWidget* screen) { return child(screen, "workspaceHeader")->property("headerColour").value<QColor>(); }
+QColor headerColour(ProjectWorkspaceScreen* screen) { return screen->headerColour(); }
+
+// The relative luminance and the contrast ratio of the web's accessibility
+// guidelines (WCAG 2).
+double luminance(const QColor& c)
+{
+    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// A translucent colour as it shows over an opaque one.
+QColor over(const QColor& top, const QColor& below)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)),
+                            float(top.greenF() * a + below.greenF() * (1 - a)),
+                            float(top.blueF() * a + below.blueF() * (1 - a)));
+}
+
+// The application's theme for one test; the bare style again afterwards.
+struct ThemeScope {
+    explicit ThemeScope(bool dark) { applyAppTheme(dark); }
+    ~ThemeScope()
+    {
+        qApp->setStyleSheet(QString());
+        QApplication::setPalette(QPalette());
+        ui::setDarkTheme(false);
+    }
+};
 } // namespace
 
 class TestWorkspace : public QObject {
@@ -133,13 +168,163 @@ private Q_SLOTS:
         QCOMPARE(changes.count(), 1);
         QVERIFY(ReadOnlyScope::of(leaf));
         QVERIFY(!leaf->isEnabled());
-        QVERIFY(qobject_cast<QGraphicsOpacityEffect*>(leaf->graphicsEffect()));
-        QCOMPARE(qobject_cast<QGraphicsOpacityEffect*>(leaf->graphicsEffect())->opacity(), 0.6);
+        QVERIFY(inner->veil() && inner->veil()->isVisibleTo(inner));
         inner->setReadOnly(false);
         QVERIFY(leaf->isEnabledTo(inner));
-        QVERIFY(!leaf->graphicsEffect());
+        QVERIFY(!inner->veil()->isVisibleTo(inner));
         outer.setReadOnly(false);
         QVERIFY(leaf->isEnabled());
+    }
+
+    // Read-only, the content shows at 60 % on the page background, and the
+    // scope is opaque: what the content leaves unpainted is the page
+    // background, never what was drawn there before (stale rows after a
+    // scroll, a resize or a closed preview).
+    void readOnlyScopeFadesOnAnOpaqueBackground_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void readOnlyScopeFadesOnAnOpaqueBackground()
+    {
+        QFETCH(bool, dark);
+        ThemeScope theme(dark);
+        const QColor page = ui::backgroundColor();
+        const QColor red(200, 30, 30);
+        for (bool readOnly : {false, true}) {
+            ReadOnlyScope scope(readOnly);
+            auto* content = new QWidget;
+            auto* block = new QWidget(content); // the only painted part
+            block->setAutoFillBackground(true);
+            QPalette palette = block->palette();
+            palette.setColor(QPalette::Window, red);
+            block->setPalette(palette);
+            block->setGeometry(0, 0, 40, 40);
+            scope.setContent(content);
+            scope.resize(120, 80);
+            const QImage shot = scope.grab().toImage();
+            if (readOnly) {
+                // Where the content paints nothing: the page background, opaque.
+                QVERIFY(scope.autoFillBackground());
+                QCOMPARE(shot.pixelColor(100, 60), page);
+            }
+            const QColor expected = readOnly ? over(QColor::fromRgbF(float(red.redF()), float(red.greenF()),
+                                                                      float(red.blueF()), 0.6f),
+                                                    page)
+                                             : red;
+            const QColor seen = shot.pixelColor(20, 20);
+            QVERIFY2(std::abs(seen.red() - expected.red()) <= 2 && std::abs(seen.green() - expected.green()) <= 2
+                         && std::abs(seen.blue() - expected.blue()) <= 2 && seen.alpha() == 255,
+                     qPrintable(seen.name(QColor::HexArgb) + QStringLiteral(" for ") + expected.name()));
+        }
+    }
+
+    // The header of a completed or archived project under its white texts:
+    // the title, the smaller line and the status chip all read at 4.5:1 at
+    // least, in both themes; so does the editable header's.
+    void headerTextsAreReadable_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("status");
+        for (bool dark : {false, true})
+            for (const char* status : {"pending", "completed", "archived"})
+                QTest::addRow("%s %s", dark ? "dark" : "light", status) << dark << QString::fromLatin1(status);
+    }
+    void headerTextsAreReadable()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, status);
+        ThemeScope theme(dark);
+        WorkspaceRig rig;
+        const ConfigDraft draft = rig.stored(QStringLiteral("p1"), status);
+        const bool readOnly = status != QLatin1String("pending");
+        ProjectWorkspaceScreen* screen =
+            rig.open(draft, {readOnly, ProjectTab::workspace, status == QLatin1String("completed")});
+        const QColor bar = headerColour(screen);
+        QCOMPARE(bar.alpha(), 255);
+        QList<QLabel*> texts{child<QLabel>(screen, "workspaceTitle"), child<QLabel>(screen, "workspaceSubtitle")};
+        if (readOnly)
+            texts << child<QLabel>(screen, "workspaceStatusChip");
+        for (QLabel* label : texts) {
+            label->ensurePolished();
+            // A chip lies on its own translucent fill.
+            QColor below = bar;
+            if (label->objectName() == QLatin1String("workspaceStatusChip"))
+                below = over(label->palette().color(QPalette::Window), bar);
+            const QColor ink = over(label->palette().color(QPalette::WindowText), below);
+            const double ratio = contrast(ink, below);
+            QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2 on %3 is %4:1")
+                                                  .arg(label->objectName(), ink.name(), below.name())
+                                                  .arg(ratio, 0, 'f', 2)));
+        }
+    }
+
+    // The bottom bar shows labels only while every labelled button fits
+    // whole; otherwise icons (with the label as tooltip), never a cut text
+    // or a button past the window's edge, in every language.
+    void toolbarButtonsAreNeverCut_data()
+    {
+        QTest::addColumn<LanguageType>("language");
+        QTest::addColumn<int>("width");
+        for (LanguageType language : {LanguageType::fr, LanguageType::en, LanguageType::it}) {
+            for (int width = 1250; width <= 1400; width += 10)
+                QTest::addRow("%s %d", qPrintable(valueName(language)), width) << language << width;
+            for (int width : {720, 900, 1000, 1100, 1249, 1600})
+                QTest::addRow("%s %d", qPrintable(valueName(language)), width) << language << width;
+        }
+    }
+    void toolbarButtonsAreNeverCut()
+    {
+        QFETCH(LanguageType, language);
+        QFETCH(int, width);
+        ThemeScope theme(false);
+        WorkspaceRig rig;
+        rig.language->setLanguage(language);
+        rig.resizeWindow(width, 720);
+        ProjectWorkspaceScreen* screen = rig.open(rig.stored(QStringLiteral("p1")), {});
+        rig.settle();
+        auto* bar = child(screen, "projectToolbar");
+        QVERIFY(bar->geometry().right() < screen->width());
+        int labelled = 0;
+        for (QAbstractButton* button : bar->findChildren<QAbstractButton*>()) {
+            const QRect onPage(button->mapTo(screen, QPoint(0, 0)), button->size());
+            QVERIFY2(button->width() >= button->sizeHint().width(),
+                     qPrintable(button->objectName() + QStringLiteral(" ") + button->text()));
+            QVERIFY2(screen->rect().contains(onPage), qPrintable(button->objectName()));
+            const auto* tool = qobject_cast<QToolButton*>(button);
+            const bool showsText =
+                tool ? tool->toolButtonStyle() != Qt::ToolButtonIconOnly : !button->text().isEmpty();
+            if (showsText)
+                ++labelled;
+            else
+                QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
+        }
+        // Wide enough, the labels are there.
+        if (width >= 1400)
+            QCOMPARE(labelled, 8);
+    }
+
+    // The module panel is never narrower than its content needs while half
+    // the window allows it; its content scrolls when it is.
+    void modulePanelWidthRule_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<int>("width");
+        QTest::newRow("1280 default") << 1280 << 0.3 << kModulePanelMinWidth;
+        QTest::newRow("1920 default") << 1920 << 0.3 << kModulePanelMinWidth;
+        QTest::newRow("2560 default") << 2560 << 0.3 << 768;
+        QTest::newRow("1280 half") << 1280 << 0.5 << 640;
+        QTest::newRow("1000 default") << 1000 << 0.3 << 500;
+        QTest::newRow("900 least") << 900 << 0.2 << 450;
+    }
+    void modulePanelWidthRule()
+    {
+        QFETCH(int, window);
+        QFETCH(double, ratio);
+        QFETCH(int, width);
+        QCOMPARE(qd::modulePanelWidth(window, ratio), width);
     }
 
     // ------------------------------------------------------ header texts
@@ -194,7 +379,7 @@ private Q_SLOTS:
         QVERIFY(screen);
         QCOMPARE(screen->isReadOnly(), readOnly);
 
-        QCOMPARE(headerColour(screen), readOnly ? ui::secondaryTextColor() : QColor::fromRgba(0xFF0D47A1));
+        QCOMPARE(headerColour(screen), readOnly ? ui::readOnlyHeaderColor() : QColor::fromRgba(0xFF0D47A1));
         auto* chip = child<QLabel>(screen, "workspaceStatusChip");
         QCOMPARE(shown(chip), readOnly);
         if (readOnly)
@@ -352,7 +537,7 @@ private Q_SLOTS:
         rig.settle();
         QCOMPARE(moduleSelection(rig.container).value(), std::optional<ModuleType>(ModuleType::libretto));
         QVERIFY(shown(panel));
-        QCOMPARE(panel->width(), 420); // 1400 x 0.3
+        QCOMPARE(panel->width(), kModulePanelMinWidth); // 1400 x 0.3 would cut its content
         QVERIFY(modules->isChecked());
         QVERIFY(!child<QToolButton>(screen, "viewTab_workspace")->isChecked());
         // The modules tab closes an open libretto and switches from another
