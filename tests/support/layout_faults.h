@@ -92,6 +92,13 @@ inline QSize neededSize(const QWidget* w)
     if (policy.verticalPolicy() != QSizePolicy::Ignored)
         s.setHeight(policy.verticalPolicy() & QSizePolicy::ShrinkFlag ? minHint.height()
                                                                       : std::max(hint.height(), minHint.height()));
+    // A widget whose height follows its width (wrapped text) needs the
+    // height of the width it has.
+    if (policy.verticalPolicy() != QSizePolicy::Ignored && w->hasHeightForWidth()) {
+        const int forWidth = w->heightForWidth(w->width());
+        if (forWidth > 0)
+            s.setHeight(forWidth);
+    }
     if (w->minimumWidth() > 0)
         s.setWidth(w->minimumWidth());
     if (w->minimumHeight() > 0)
@@ -223,12 +230,6 @@ inline QStringList layoutFaults(QWidget* root, LayoutCheck check = {})
                           .arg(w->height())
                           .arg(needed.width())
                           .arg(needed.height());
-        else if (const auto* label = qobject_cast<const QLabel*>(w); label && label->wordWrap()
-                 && label->sizePolicy().verticalPolicy() != QSizePolicy::Ignored && !label->text().isEmpty()) {
-            const int height = label->heightForWidth(label->width());
-            if (height > 0 && label->height() + 1 < height)
-                faults << QStringLiteral("%1 wraps to %2 px but gets %3").arg(describe(w)).arg(height).arg(label->height());
-        }
         if (check.buttonTexts) {
             // Standard buttons clip a text that does not fit; the application's
             // own buttons elide theirs and are judged by their size needs above.
