@@ -6,7 +6,11 @@
 #include "core/ui/style.h"
 #include "store/interfaces/pricing_panels.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -182,6 +186,10 @@ void ReadOnlyScope::apply()
     // unpainted shows the page background, never what was drawn there
     // before. Editable, it stays clear over the panel it lies in.
     setAutoFillBackground(m_readOnly);
+    if (m_readOnly)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
     if (m_readOnly) {
         QPalette palette = m_content->palette();
         for (int role = 0; role < QPalette::NColorRoles; ++role) {
@@ -197,6 +205,33 @@ void ReadOnlyScope::apply()
     } else if (m_veil) {
         m_veil->hide();
     }
+}
+
+// A disabled widget takes no wheel, so the scope scrolls for it: a read-only
+// project can still be read past its first screen. Only what scrolls moves;
+// nothing is clicked, typed or changed.
+bool ReadOnlyScope::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Wheel || !m_readOnly || !m_content)
+        return false;
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!target || (target != m_content && !m_content->isAncestorOf(target)))
+        return false;
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    const bool sideways = std::abs(wheel->angleDelta().x()) > std::abs(wheel->angleDelta().y());
+    for (QWidget* w = target; w && w != this; w = w->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(w);
+        if (!area)
+            continue;
+        QScrollBar* bar = sideways ? area->horizontalScrollBar() : area->verticalScrollBar();
+        if (bar->maximum() <= bar->minimum())
+            continue;
+        const int notches = (sideways ? wheel->angleDelta().x() : wheel->angleDelta().y()) / 120;
+        const int step = std::max(bar->singleStep(), 20) * QApplication::wheelScrollLines();
+        bar->setValue(bar->value() - notches * step);
+        return true;
+    }
+    return true;
 }
 
 void ReadOnlyScope::resizeEvent(QResizeEvent* event)

@@ -11,6 +11,10 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QToolButton>
 
 #include <cmath>
@@ -174,6 +178,35 @@ private Q_SLOTS:
         QVERIFY(!inner->veil()->isVisibleTo(inner));
         outer.setReadOnly(false);
         QVERIFY(leaf->isEnabled());
+    }
+
+    // A read-only project can be read to its end: the wheel scrolls the list
+    // under the pointer, while clicks and keys still reach nothing.
+    void readOnlyContentScrollsWithTheWheel()
+    {
+        for (bool readOnly : {false, true}) {
+            ReadOnlyScope scope(readOnly);
+            auto* area = new QScrollArea;
+            auto* tall = new QWidget;
+            tall->setFixedSize(200, 3000);
+            area->setWidget(tall);
+            auto* button = new QPushButton(QStringLiteral("edit"), tall);
+            int clicks = 0;
+            connect(button, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+            scope.setContent(area);
+            scope.resize(240, 300);
+            scope.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&scope));
+            QScrollBar* bar = area->verticalScrollBar();
+            QCOMPARE(bar->value(), 0);
+            const QPoint at = area->viewport()->rect().center();
+            QWheelEvent wheel(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(area->viewport(), &wheel);
+            QVERIFY2(bar->value() > 0, readOnly ? "read-only" : "editable");
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(clicks, readOnly ? 0 : 1);
+        }
     }
 
     // Read-only, the content shows at 60 % on the page background, and the
