@@ -12,7 +12,10 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <functional>
 #include <unistd.h>
 
@@ -21,16 +24,45 @@ namespace qd::bench {
 inline constexpr int kRows = 10000;
 inline constexpr int kSections = 40;
 
-inline QList<ComputationRow> referenceRows(const QString& projectId)
+// The row count a benchmark measures: its first argument, else 10 000, so
+// that 10 000 and 50 000 rows can be compared.
+inline int rowCountFromArgs(int argc, char** argv)
+{
+    return argc > 1 ? std::max(1, std::atoi(argv[1])) : kRows;
+}
+
+// Descriptions as people write them: 40 to 160 characters, accents and ";"
+// (which a CSV must quote), so that texts wrap, get shaped and get escaped
+// as in real projects.
+inline QString referenceDescription(int i)
+{
+    static const char* const kWork[] = {
+        "Fourniture et pose de cloisons en plaques de plâtre BA13 sur ossature métallique",
+        "Démolition de maçonnerie existante ; évacuation des gravats en décharge agréée",
+        "Béton armé pour semelles filantes ; dosage 350 kg/m³, coffrage et ferraillage compris",
+        "Peinture acrylique mate sur murs intérieurs, deux couches après impression",
+        "Carrelage grès cérame 60x60 posé collé",
+        "Étanchéité de toiture-terrasse par membrane bitumineuse bicouche avec relevés ; protection gravillons",
+        "Menuiserie extérieure aluminium à rupture de pont thermique, double vitrage 4/16/4 argon",
+        "Enduit de façade hydraulique, finition grattée",
+    };
+    static const char* const kPlace[] = {"", " — façade nord, niveau R+1", " ; reprise des abouts selon plan A-102",
+                                         " — pièces humides, y compris traitement des angles et joints"};
+    const QString text = QString::fromUtf8(kWork[std::size_t(i) % std::size(kWork)])
+        + QString::fromUtf8(kPlace[std::size_t(i / 8) % std::size(kPlace)]);
+    return QStringLiteral("%1 (art. %2)").arg(text).arg(i);
+}
+
+inline QList<ComputationRow> referenceRows(const QString& projectId, int count = kRows)
 {
     QList<ComputationRow> rows;
-    rows.reserve(kRows);
-    for (int i = 0; i < kRows; ++i) {
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i) {
         ComputationRow row;
         row.id = QStringLiteral("row-%1").arg(i, 5, 10, QLatin1Char('0'));
         row.projectId = projectId;
         row.orderNumber = i + 1;
-        row.description = QStringLiteral("Article %1 : fourniture et pose").arg(i);
+        row.description = referenceDescription(i);
         // Sections interleaved, so that loading and grouping have work to do.
         row.sectionName = storedKey(kItemCategories[std::size_t(i % kSections)]);
         row.category = kCategoryTypes[std::size_t(i % 3)];
