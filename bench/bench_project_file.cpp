@@ -114,7 +114,7 @@ int main(int argc, char** argv)
     db.exec(QStringLiteral("INSERT INTO config_drafts (draft_id, client_name, created_at, updated_at) "
                            "VALUES (?, 'Bench', '2025-01-01T00:00:00.000', '2025-01-01T00:00:00.000')"),
             {kProject});
-    container.get<ComputationRowsRepository>().syncRows(referenceRows(kProject), kProject);
+    container.get<ComputationRowsRepository>().syncRows(referenceRows(kProject, rowCountFromArgs(argc, argv)), kProject);
     db.exec(QStringLiteral("INSERT INTO project_pricing (project_id, margin_percent, tax2_percent) "
                            "VALUES (?, 10.0, 20.0)"),
             {kProject});

@@ -1,9 +1,10 @@
 #include "core/json_writer.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
-#include <string>
 
 namespace qd {
 
@@ -42,42 +43,121 @@ JsonValue& JsonValue::append(JsonValue value)
     return *this;
 }
 
-QString jsonRealText(double value)
+namespace {
+
+// The real's JSON text into buf (at least 64 bytes); answers its length.
+int realText(char* buf, double value)
 {
-    if (!std::isfinite(value))
-        return QStringLiteral("null");
-    if (value == 0)
-        return std::signbit(value) ? QStringLiteral("-0.0") : QStringLiteral("0.0");
+    char* out = buf;
+    if (!std::isfinite(value)) {
+        std::memcpy(out, "null", 4);
+        return 4;
+    }
+    if (value == 0) {
+        if (std::signbit(value))
+            *out++ = '-';
+        std::memcpy(out, "0.0", 3);
+        return int(out - buf) + 3;
+    }
 
     // The shortest digits that read back as the same double, e.g. "1.25e+02".
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    const std::string sci(buf, res.ptr);
-    const auto e = sci.find('e');
-    std::string digits;
-    for (std::size_t i = 0; i < e; ++i) {
-        if (sci[i] >= '0' && sci[i] <= '9')
-            digits += sci[i];
-    }
-    const int exponent = std::atoi(sci.c_str() + e + 1);
-    const int k = int(digits.size());
+    char sci[40];
+    const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+    const char* e = std::find(sci, res.ptr, 'e');
+    char digits[32];
+    int k = 0;
+    for (const char* c = sci; c < e; ++c)
+        if (*c >= '0' && *c <= '9')
+            digits[k++] = *c;
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), res.ptr, exponent);
     const int point = exponent + 1; // digits before the decimal point
 
-    std::string out = value < 0 ? "-" : "";
+    auto put = [&out](const char* from, int n) {
+        std::memcpy(out, from, std::size_t(n));
+        out += n;
+    };
+    if (value < 0)
+        *out++ = '-';
     if (point > 21 || point <= -6) {
-        out += digits[0];
-        out += '.';
-        out += k > 1 ? digits.substr(1) : std::string("0");
-        out += exponent < 0 ? "e-" : "e+";
-        out += std::to_string(std::abs(exponent));
+        *out++ = digits[0];
+        *out++ = '.';
+        if (k > 1)
+            put(digits + 1, k - 1);
+        else
+            *out++ = '0';
+        put(exponent < 0 ? "e-" : "e+", 2);
+        out = std::to_chars(out, buf + 64, std::abs(exponent)).ptr;
     } else if (point >= k) {
-        out += digits + std::string(std::size_t(point - k), '0') + ".0";
+        put(digits, k);
+        for (int i = k; i < point; ++i)
+            *out++ = '0';
+        put(".0", 2);
     } else if (point > 0) {
-        out += digits.substr(0, std::size_t(point)) + '.' + digits.substr(std::size_t(point));
+        put(digits, point);
+        *out++ = '.';
+        put(digits + point, k - point);
     } else {
-        out += "0." + std::string(std::size_t(-point), '0') + digits;
+        put("0.", 2);
+        for (int i = 0; i < -point; ++i)
+            *out++ = '0';
+        put(digits, k);
     }
-    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+    return int(out - buf);
+}
+
+} // namespace
+
+QString jsonRealText(double value)
+{
+    char buf[64];
+    return QString::fromLatin1(buf, realText(buf, value));
+}
+
+void appendJsonReal(QByteArray& out, double value)
+{
+    char buf[64];
+    out.append(buf, realText(buf, value));
+}
+
+void appendJsonQuotedUtf8(QByteArray& out, QByteArrayView utf8)
+{
+    static const char* const hex = "0123456789abcdef";
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const qsizetype n = utf8.size();
+    // Text that is not UTF-8 goes the long way, which mends it the way a
+    // QString would.
+    bool ascii = true;
+    for (qsizetype i = 0; i < n && ascii; ++i)
+        ascii = p[i] < 0x80;
+    if (!ascii && !utf8.isValidUtf8()) {
+        out += jsonQuoted(QString::fromUtf8(utf8)).toUtf8();
+        return;
+    }
+    out += '"';
+    qsizetype run = 0; // start of the bytes not yet copied
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char c = p[i];
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(utf8.data() + run, i - run);
+        run = i + 1;
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: {
+            const char esc[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+            out.append(esc, 6);
+        }
+        }
+    }
+    out.append(utf8.data() + run, n - run);
+    out += '"';
 }
 
 QString jsonQuoted(const QString& text)

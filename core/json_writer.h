@@ -6,6 +6,7 @@
 // QJsonDocument.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -75,9 +76,15 @@ private:
 // ".0" (2 gives "2.0", 2.5 "2.5", -0.0 "-0.0"). Plain notation from 1e-6 up to
 // below 1e21 in magnitude, otherwise an exponent ("1.0e+21", "1.5e-7").
 QString jsonRealText(double value);
+// The same text appended to UTF-8 output, for writers of large files.
+void appendJsonReal(QByteArray& out, double value);
+
 
 // A text as a quoted JSON string: '"', '\\' and control characters escaped,
 // a lone surrogate as \uXXXX, everything else as it stands.
 QString jsonQuoted(const QString& text);
+// The same for UTF-8 text, appended to UTF-8 output: byte for byte what
+// jsonQuoted(QString::fromUtf8(utf8)).toUtf8() gives, without the detour.
+void appendJsonQuotedUtf8(QByteArray& out, QByteArrayView utf8);
 
 } // namespace qd

@@ -2,7 +2,6 @@
 
 #include "core/app_container.h"
 #include "core/clock.h"
-#include "core/json_writer.h"
 #include "core/platform/known_folders.h"
 #include "store/app_database.h"
 #include "store/photos/signatures.h"
@@ -78,133 +77,6 @@ std::vector<ColumnList> orderedRows(sql::Database& db, const QString& sql, const
     return rows;
 }
 
-JsonValue jsonOf(const sql::Value& v)
-{
-    switch (v.kind()) {
-    case sql::Value::Kind::Null:
-        return {};
-    case sql::Value::Kind::Integer:
-        return *v.integer();
-    case sql::Value::Kind::Real:
-        return *v.real();
-    case sql::Value::Kind::Text:
-        return *v.text();
-    case sql::Value::Kind::Blob:
-        break;
-    }
-    // No table of the file holds blobs; writing one as text would change it.
-    throw StorageException(QStringLiteral("A project column holds binary data"));
-}
-
-JsonValue jsonRecord(const ColumnList& record)
-{
-    JsonValue object = JsonValue::object();
-    for (const auto& [key, v] : record)
-        object.insert(key, jsonOf(v));
-    return object;
-}
-
-// Text of the ordered writer moved down to a nesting level of the file (one
-// blank per level). A raw line break only ever starts a line in the
-// writer's output: inside strings it is escaped.
-QByteArray atLevel(QByteArray json, int level)
-{
-    return json.replace('\n', QByteArray(1, '\n') + QByteArray(level, ' '));
-}
-
-// An array of records at a nesting level, laid out as the writer lays out a
-// whole tree. Each record's value tree is written and freed in turn: a tree
-// of every cell of a large project at once would cost more than the rest of
-// the save.
-QByteArray recordsJson(const std::vector<ColumnList>& records, int level)
-{
-    if (records.empty())
-        return QByteArrayLiteral("[]");
-    QByteArray out("[");
-    const QByteArray inner = QByteArray(1, '\n') + QByteArray(level + 1, ' ');
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        out += inner;
-        out += atLevel(jsonRecord(records[i]).toJson(1), level + 1);
-    }
-    out += '\n';
-    out += QByteArray(level, ' ');
-    out += ']';
-    return out;
-}
-
-[[noreturn]] void invalidValue()
-{
-    throw ProjectFileFormatError(QStringLiteral("invalid_value"));
-}
-
-// SQLite's type affinity of a declared column type.
-enum class Affinity { Integer, Text, Real, Numeric, Blob };
-
-Affinity affinityOf(const QString& declared)
-{
-    const QString t = declared.toUpper();
-    if (t.contains(QLatin1String("INT")))
-        return Affinity::Integer;
-    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
-        return Affinity::Text;
-    if (t.isEmpty() || t.contains(QLatin1String("BLOB")))
-        return Affinity::Blob;
-    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")))
-        return Affinity::Real;
-    return Affinity::Numeric;
-}
-
-// A whole JSON number as an integer, or none.
-std::optional<qint64> integralNumber(const QJsonValue& v)
-{
-    if (!v.isDouble())
-        return std::nullopt;
-    const qint64 a = v.toInteger(0);
-    if (a != v.toInteger(1))
-        return std::nullopt;
-    return a;
-}
-
-// The file's value as the column takes it. A text where a number is due
-// would be kept as text by SQLite and break every later load of the record,
-// so anything that does not fit is refused.
-sql::Value columnValue(const sql::ColumnInfo& column, const QJsonValue& v)
-{
-    if (v.isNull()) {
-        if (column.notNull)
-            invalidValue();
-        return {};
-    }
-    switch (affinityOf(column.type)) {
-    case Affinity::Text:
-        if (!v.isString())
-            invalidValue();
-        return v.toString();
-    case Affinity::Integer:
-        if (v.isBool())
-            return v.toBool();
-        if (const auto i = integralNumber(v))
-            return *i;
-        invalidValue();
-    case Affinity::Real:
-        if (!v.isDouble() || !std::isfinite(v.toDouble()))
-            invalidValue();
-        return v.toDouble();
-    case Affinity::Numeric:
-    case Affinity::Blob:
-        if (v.isString())
-            return v.toString();
-        if (const auto i = integralNumber(v))
-            return *i;
-        if (v.isDouble() && std::isfinite(v.toDouble()))
-            return v.toDouble();
-        invalidValue();
-    }
-    invalidValue();
-}
-
 // The columns of each table, read once per transaction, and one prepared
 // INSERT per table and column list: the records of one file or project
 // nearly always share their columns.
@@ -227,29 +99,6 @@ public:
             if (find(table, entry.first))
                 kept.push_back(entry);
         return kept;
-    }
-
-    // The object's members that are columns of the table, typed for them.
-    ColumnList typed(const QString& table, const QJsonObject& object)
-    {
-        ColumnList record;
-        record.reserve(std::size_t(object.size()));
-        for (auto it = object.begin(); it != object.end(); ++it)
-            if (const sql::ColumnInfo* c = find(table, it.key()))
-                record.emplace_back(c->name, columnValue(*c, it.value()));
-        return record;
-    }
-
-    std::vector<ColumnList> typedList(const QString& table, const QJsonValue& value,
-                                      const std::function<void(QJsonObject&)>& adjust = {})
-    {
-        std::vector<ColumnList> records;
-        for (QJsonObject& o : toColumnMapList(value)) {
-            if (adjust)
-                adjust(o);
-            records.push_back(typed(table, o));
-        }
-        return records;
     }
 
     // INSERT [OR REPLACE] of the record's columns that the table has; the
@@ -383,104 +232,160 @@ ColumnList SqliteProjectFileRepository::keepTableColumns(sql::Database& db, cons
     return TableColumns(db).keep(table, record);
 }
 
-QString SqliteProjectFileRepository::buildProjectFileJson(const QString& draftId)
+ProjectFileSnapshot SqliteProjectFileRepository::snapshotForFile(const QString& draftId)
 {
     sql::Database& db = database().database();
-    std::vector<ColumnList> found =
-        orderedRows(db, QStringLiteral("SELECT * FROM config_drafts WHERE draft_id = ? LIMIT 1"), {draftId});
-    if (found.empty())
-        throw StorageException(QStringLiteral("Project not found"));
-    ColumnList project = std::move(found.front());
-    std::erase_if(project, [](const auto& entry) { return entry.first == QLatin1String("user_id"); });
-
-    const ProjectContent content = readProjectContent(db, draftId);
-
-    JsonValue signatures = JsonValue::object();
-    for (const SignatureRole role : kSignatureRoles)
-        if (const auto bytes = readSignatureImage(m_folders, draftId, role))
-            signatures.insert(valueName(role), QString::fromLatin1(bytes->toBase64()));
-
-    // The file's members in their order, one blank of indent per level.
-    const std::pair<const char*, QByteArray> members[] = {
-        {"format", JsonValue(kProjectFileFormat).toJson()},
-        {"version", JsonValue(kProjectFileVersion).toJson()},
-        {"app", JsonValue(kProjectFileAppVersion).toJson()},
-        {"exportedAt", JsonValue(storedTimeText(m_clock.now())).toJson()},
-        {"project", atLevel(jsonRecord(project).toJson(1), 1)},
-        {"rows", recordsJson(content.rows, 1)},
-        {"zones", recordsJson(content.zones, 1)},
-        {"pricing", recordsJson(content.pricing, 1)},
-        {"signatures", atLevel(signatures.toJson(1), 1)},
-    };
-    QByteArray out("{");
-    for (const auto& [key, value] : members) {
-        out += out.size() > 1 ? ",\n " : "\n ";
-        out += jsonQuoted(QString::fromLatin1(key)).toUtf8();
-        out += ": ";
-        out += value;
+    ProjectFileSnapshot s;
+    {
+        sql::Statement st(db, QStringLiteral("SELECT * FROM config_drafts WHERE draft_id = ? LIMIT 1"));
+        st.bind(1, draftId);
+        s.projectColumns = readCompactRecords(st, s.project, s.texts);
     }
-    out += "\n}";
-    return QString::fromUtf8(out);
+    if (s.project.empty())
+        throw StorageException(QStringLiteral("Project not found"));
+    // The owner stays at home.
+    if (const qsizetype owner = s.projectColumns.indexOf(QStringLiteral("user_id")); owner >= 0)
+        std::erase_if(s.project.cells, [owner](const CompactCell& c) { return c.column == owner; });
+    s.project.starts.back() = quint32(s.project.cells.size());
+
+    auto read = [&](const QString& sql, CompactRecords& records) {
+        sql::Statement st(db, sql);
+        st.bind(1, draftId);
+        return readCompactRecords(st, records, s.texts);
+    };
+    s.rowColumns = read(QStringLiteral("SELECT * FROM computation_rows WHERE project_id = ? AND is_deleted = 0 "
+                                       "ORDER BY order_number"),
+                        s.rows);
+    s.zoneColumns = read(QStringLiteral("SELECT * FROM zones WHERE project_id = ?"), s.zones);
+    s.pricingColumns = read(QStringLiteral("SELECT * FROM project_pricing WHERE project_id = ?"), s.pricing);
+
+    for (const SignatureRole role : kSignatureRoles)
+        if (auto bytes = readSignatureImage(m_folders, draftId, role))
+            s.signatures.emplace_back(valueName(role), std::move(*bytes));
+    s.exportedAt = storedTimeText(m_clock.now());
+    return s;
 }
 
-QString SqliteProjectFileRepository::importProjectFile(const QString& text)
+QString SqliteProjectFileRepository::buildProjectFileJson(const QString& draftId)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        throw ProjectFileFormatError(QStringLiteral("invalid_json"));
-    const QJsonObject file = document.object();
-    if (!document.isObject() || file.value(QLatin1String("format")) != QLatin1String(kProjectFileFormat) ||
-        !file.value(QLatin1String("project")).isObject())
-        throw ProjectFileFormatError(QStringLiteral("not_a_project_file"));
+    return QString::fromUtf8(projectFileJson(snapshotForFile(draftId)));
+}
 
-    const QString draftId = newId();
-    const QString now = storedTimeText(m_clock.now());
+ProjectFileSchema SqliteProjectFileRepository::projectFileSchema()
+{
+    return readProjectFileSchema(database().database());
+}
 
-    QJsonObject project = file.value(QLatin1String("project")).toObject();
-    project.insert(QStringLiteral("draft_id"), draftId);
-    project.insert(QStringLiteral("user_id"), userId());
-    project.insert(QStringLiteral("status"), QStringLiteral("pending"));
-    project.insert(QStringLiteral("is_deleted"), 0);
-    project.insert(QStringLiteral("deleted_at"), QJsonValue::Null);
-    project.insert(QStringLiteral("completed_at"), QJsonValue::Null);
-    project.insert(QStringLiteral("created_at"), now);
-    project.insert(QStringLiteral("updated_at"), now);
+ProjectFileStamp SqliteProjectFileRepository::newImportStamp() const
+{
+    return {newId(), userId(), storedTimeText(m_clock.now())};
+}
 
+namespace {
+
+// One prepared INSERT per table and column list: the records of one file
+// nearly always share their columns, so the last one is tried first.
+class RecordInserter {
+public:
+    RecordInserter(sql::Database& db, QString table, const std::vector<sql::ColumnInfo>& columns,
+                   sql::Conflict conflict = sql::Conflict::None)
+        : m_db(db), m_table(std::move(table)), m_columns(columns), m_conflict(conflict)
+    {
+    }
+
+    void insert(const CompactTexts& texts, const CompactCell* begin, const CompactCell* end)
+    {
+        m_key.clear();
+        for (const CompactCell* c = begin; c != end; ++c)
+            m_key.push_back(c->column);
+        if (m_last < 0 || m_statements[std::size_t(m_last)].first != m_key) {
+            const auto found = std::find_if(m_statements.begin(), m_statements.end(),
+                                            [this](const auto& s) { return s.first == m_key; });
+            m_last = found != m_statements.end() ? int(found - m_statements.begin()) : prepare();
+        }
+        sql::Statement& st = *m_statements[std::size_t(m_last)].second;
+        int index = 1;
+        for (const CompactCell* c = begin; c != end; ++c, ++index) {
+            switch (c->kind) {
+            case CompactCell::Null: st.bind(index, sql::Value()); break;
+            case CompactCell::Integer: st.bindInteger(index, c->integer()); break;
+            case CompactCell::Real: st.bind(index, sql::Value(c->real())); break;
+            case CompactCell::Text: st.bindUtf8Unowned(index, texts.text(*c)); break;
+            }
+        }
+        st.step();
+        st.reset();
+    }
+
+private:
+    int prepare()
+    {
+        QStringList names, marks;
+        for (const quint16 column : m_key) {
+            const QString& name = m_columns[column].name;
+            if (!sql::isPlainIdentifier(name))
+                throw StorageException(QStringLiteral("Unusable column name"), name);
+            names << name;
+            marks << QStringLiteral("?");
+        }
+        const QString verb =
+            m_conflict == sql::Conflict::Replace ? QStringLiteral("INSERT OR REPLACE") : QStringLiteral("INSERT");
+        const QString sql = names.isEmpty()
+            ? QStringLiteral("%1 INTO %2 DEFAULT VALUES").arg(verb, m_table)
+            : QStringLiteral("%1 INTO %2 (%3) VALUES (%4)")
+                  .arg(verb, m_table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        m_statements.emplace_back(m_key, std::make_unique<sql::Statement>(m_db, sql));
+        return int(m_statements.size() - 1);
+    }
+
+    sql::Database& m_db;
+    QString m_table;
+    const std::vector<sql::ColumnInfo>& m_columns;
+    sql::Conflict m_conflict;
+    std::vector<std::pair<std::vector<quint16>, std::unique_ptr<sql::Statement>>> m_statements;
+    std::vector<quint16> m_key;
+    int m_last = -1;
+};
+
+void insertRecords(RecordInserter& inserter, const CompactTexts& texts, const CompactRecords& records)
+{
+    for (std::size_t i = 0; i < records.size(); ++i)
+        inserter.insert(texts, records.begin(i), records.end(i));
+}
+
+} // namespace
+
+QString SqliteProjectFileRepository::storeProjectFile(const ProjectFileSchema& schema, const ParsedProjectFile& file)
+{
     sql::Database& db = database().database();
     {
         sql::Transaction transaction(db);
-        TableColumns columns(db);
-        columns.insert(kConfigDrafts, columns.typed(kConfigDrafts, project));
-        ProjectContent content;
-        content.zones = columns.typedList(kZones, file.value(QLatin1String("zones")));
-        // A row without zone may say so with null: it gets the empty text.
-        content.rows = columns.typedList(kRows, file.value(QLatin1String("rows")), [](QJsonObject& row) {
-            if (row.value(QLatin1String("row_zone_id")).isNull())
-                row.insert(QStringLiteral("row_zone_id"), QString());
-        });
-        content.pricing = columns.typedList(kPricing, file.value(QLatin1String("pricing")));
-        insertContent(columns, content, draftId);
+        RecordInserter drafts(db, kConfigDrafts, schema.drafts);
+        RecordInserter zones(db, kZones, schema.zones);
+        RecordInserter rows(db, kRows, schema.rows);
+        RecordInserter pricing(db, kPricing, schema.pricing, sql::Conflict::Replace);
+        insertRecords(drafts, file.texts, file.project);
+        insertRecords(zones, file.texts, file.zones);
+        insertRecords(rows, file.texts, file.rows);
+        insertRecords(pricing, file.texts, file.pricing);
         transaction.commit();
     }
 
     // The project stands without its signatures: a role that cannot be
-    // decoded or written is left out.
-    const QJsonObject signatures = file.value(QLatin1String("signatures")).toObject();
-    for (const SignatureRole role : kSignatureRoles) {
-        const QJsonValue member = signatures.value(valueName(role));
-        if (!member.isString())
-            continue;
-        const auto decoded = QByteArray::fromBase64Encoding(member.toString().toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded || decoded.decoded.isEmpty())
-            continue;
+    // written is left out.
+    for (const auto& [role, bytes] : file.signatures) {
         try {
-            writeSignatureImage(m_folders, draftId, role, decoded.decoded);
+            writeSignatureImage(m_folders, file.draftId, role, bytes);
         } catch (const std::exception&) {
         }
     }
-    return draftId;
+    return file.draftId;
+}
+
+QString SqliteProjectFileRepository::importProjectFile(const QString& text)
+{
+    const ProjectFileSchema schema = projectFileSchema();
+    return storeProjectFile(schema, parseProjectFile(text.toUtf8(), schema, newImportStamp()));
 }
 
 void SqliteProjectFileRepository::copyProjectContent(const QString& sourceProjectId, const QString& targetProjectId)
@@ -495,7 +400,7 @@ void SqliteProjectFileRepository::copyProjectContent(const QString& sourceProjec
     }
 }
 
-QString readProjectFileText(const QString& path)
+QByteArray readProjectFileBytes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -503,11 +408,17 @@ QString readProjectFileText(const QString& path)
     if (file.size() > kProjectFileMaxBytes)
         throw ProjectFileFormatError(QStringLiteral("too_large"));
     // Read one byte past the limit: the file may have grown since.
-    const QByteArray bytes = file.read(kProjectFileMaxBytes + 1);
+    QByteArray bytes = file.read(kProjectFileMaxBytes + 1);
     if (bytes.size() > kProjectFileMaxBytes)
         throw ProjectFileFormatError(QStringLiteral("too_large"));
     if (file.error() != QFileDevice::NoError)
         throw StorageException(QStringLiteral("Cannot read the project file"), file.errorString());
+    return bytes;
+}
+
+QString readProjectFileText(const QString& path)
+{
+    const QByteArray bytes = readProjectFileBytes(path);
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())

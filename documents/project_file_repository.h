@@ -6,6 +6,7 @@
 // every identifier is replaced, and the whole import is one transaction.
 
 #include "core/errors.h"
+#include "documents/project_file_format.h"
 #include "store/interfaces/project_file_repository.h"
 #include "store/sqlite/database.h"
 
@@ -54,6 +55,19 @@ public:
 
     QString buildProjectFileJson(const QString& draftId) override;
     QString importProjectFile(const QString& text) override;
+
+    // The two halves of each, so that the text can be made or read on a
+    // worker: only these touch the database, on its own thread.
+    // The project's records and signatures as the file holds them; throws
+    // StorageException "Project not found".
+    ProjectFileSnapshot snapshotForFile(const QString& draftId);
+    // The columns a file is checked against, and the new id, owner and time
+    // of an import starting now.
+    ProjectFileSchema projectFileSchema();
+    ProjectFileStamp newImportStamp() const;
+    // Stores a parsed file in one transaction, then its signatures; answers
+    // the new project's draft id.
+    QString storeProjectFile(const ProjectFileSchema& schema, const ParsedProjectFile& file);
     void copyProjectContent(const QString& sourceProjectId, const QString& targetProjectId) override;
 
     // The project's live rows by order number, its zones and its pricing, on
@@ -75,6 +89,11 @@ private:
 // A decoded JSON value as a list of objects: anything but an array gives an
 // empty list, and items that are not objects are skipped.
 std::vector<QJsonObject> toColumnMapList(const QJsonValue& value);
+
+// A project file's bytes: refused with "too_large" above the size limit
+// (before reading); a file that cannot be read throws StorageException. The
+// text is checked for UTF-8 when it is parsed.
+QByteArray readProjectFileBytes(const QString& path);
 
 // A project file's text: refused with "too_large" above the size limit
 // (before reading) and with "not_a_project_file" when it is not UTF-8; a

@@ -406,6 +406,17 @@ QString Statement::columnName(int column) const
     return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
 }
 
+Value::Kind Statement::columnKind(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER: return Value::Kind::Integer;
+    case SQLITE_FLOAT: return Value::Kind::Real;
+    case SQLITE_TEXT: return Value::Kind::Text;
+    case SQLITE_BLOB: return Value::Kind::Blob;
+    default: return Value::Kind::Null;
+    }
+}
+
 QByteArrayView Statement::columnUtf8(int column) const
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));

@@ -92,6 +92,8 @@ public:
     int columnCount() const;
     QString columnName(int column) const;
     Value column(int column) const;
+    // The column's storage class, without reading its value.
+    Value::Kind columnKind(int column) const;
     // The column's text as SQLite holds it, valid until the next step.
     QByteArrayView columnUtf8(int column) const;
     // The current row as a column map.
