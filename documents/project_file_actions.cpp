@@ -7,12 +7,23 @@
 #include "core/ui/colors.h"
 #include "core/ui/save_error.h"
 #include "core/ui/snack.h"
+#include "documents/pdf_layout.h"
+#include "documents/pdf_progress_card.h"
 #include "documents/project_file_repository.h"
 #include "store/project/user_scope.h"
 
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QPromise>
 #include <QSaveFile>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <chrono>
 
 namespace qd {
 
@@ -23,6 +34,79 @@ void writeWholeFile(const QString& path, const QByteArray& bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw StorageException(QStringLiteral("Cannot write the project file"), file.errorString());
+}
+
+// The database part of an open or a save runs on the UI thread in slices
+// of about this long, so that the window keeps answering.
+constexpr int kSliceMs = 12;
+// Work that ends sooner shows no card.
+constexpr int kCardDelayMs = 300;
+
+QCoro::Task<> nextTurn()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
+// The progress card over the window, shown only once the work has taken
+// longer than a moment; gone with this object.
+class LateProgressCard {
+public:
+    LateProgressCard(QPointer<QWidget> screen, QString text) : m_timer(new QTimer)
+    {
+        m_timer->setSingleShot(true);
+        QObject::connect(m_timer, &QTimer::timeout, m_timer, [this, screen, text] {
+            if (screen)
+                m_card = new PdfProgressCard(screen->window(), text);
+            setProgress(m_done);
+        });
+        m_timer->start(kCardDelayMs);
+    }
+    ~LateProgressCard()
+    {
+        delete m_timer;
+        if (m_card)
+            m_card->dismiss();
+    }
+    LateProgressCard(const LateProgressCard&) = delete;
+    LateProgressCard& operator=(const LateProgressCard&) = delete;
+
+    // Lives as long as the card: connections to it end with it.
+    QObject* context() const { return m_timer; }
+
+    // Thousandths of the whole work.
+    void setProgress(int done)
+    {
+        m_done = done;
+        if (m_card)
+            m_card->setProgress(done, 1000);
+    }
+
+private:
+    QTimer* m_timer;
+    QPointer<PdfProgressCard> m_card;
+    int m_done = 0;
+};
+
+// Runs work(promise) on the documents' workers; the promise's progress
+// (0 to 1000) goes to the card, scaled into [from, to].
+template <typename T, typename Work>
+QFuture<T> onWorker(Work work, LateProgressCard& card, int from, int to)
+{
+    // The worker's own exception reaches the awaiting side as it is thrown
+    // (QtConcurrent would wrap it in QUnhandledException).
+    QFuture<T> future = QtConcurrent::run(&documentWorkers(), [work = std::move(work)](QPromise<T>& promise) {
+        try {
+            work(promise);
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+    });
+    auto* watcher = new QFutureWatcher<T>(QCoreApplication::instance());
+    QObject::connect(watcher, &QFutureWatcher<T>::progressValueChanged, card.context(),
+                     [&card, from, to](int value) { card.setProgress(from + (to - from) * value / 1000); });
+    QObject::connect(watcher, &QFutureWatcher<T>::finished, watcher, &QObject::deleteLater);
+    watcher->setFuture(future);
+    return future;
 }
 
 } // namespace
@@ -40,7 +124,32 @@ QCoro::Task<bool> openProjectFile(QWidget* screen, AppContainer& container, std:
                 co_return false;
         }
         const std::shared_ptr<ProjectFileRepository> files = userScoped<ProjectFileRepository>(container);
-        files->importProjectFile(readProjectFileText(*path));
+        auto* sqlite = dynamic_cast<SqliteProjectFileRepository*>(files.get());
+        if (!sqlite) {
+            files->importProjectFile(readProjectFileText(*path));
+        } else {
+            // The file is read and checked on a worker; the records are
+            // stored here, a slice per turn of the event loop.
+            ProjectFileSchema schema = sqlite->projectFileSchema();
+            const ProjectFileStamp stamp = sqlite->newImportStamp();
+            LateProgressCard card(self, t.tr(QStringLiteral("openProjectFile")));
+            using Parsed = std::shared_ptr<const ParsedProjectFile>;
+            QFuture<Parsed> parsing = onWorker<Parsed>(
+                [file = *path, schema, stamp](QPromise<Parsed>& promise) {
+                    promise.addResult(std::make_shared<const ParsedProjectFile>(
+                        parseProjectFile(readProjectFileBytes(file), schema, stamp,
+                                         [&promise](int done) { promise.setProgressValue(done); })));
+                },
+                card, 0, 500);
+            const Parsed parsed = co_await parsing;
+            const auto job = sqlite->startStore(std::move(schema), parsed);
+            const double rows = double(std::max<std::size_t>(1, parsed->rows.size()));
+            std::size_t slices = 0;
+            while (!job->step(kSliceMs)) {
+                card.setProgress(500 + int(500.0 * std::min(1.0, double(++slices) * 256 / rows)));
+                co_await nextTurn();
+            }
+        }
     } catch (const ProjectFileFormatError&) {
         ui::SnackOptions options;
         options.background = QColor::fromRgba(ui::kErrorRed);
@@ -68,7 +177,23 @@ QCoro::Task<> saveProjectFile(QWidget* screen, AppContainer& container, ConfigDr
             co_return;
         const QString path = withProjectFileExtension(*chosen);
         const std::shared_ptr<ProjectFileRepository> files = userScoped<ProjectFileRepository>(container);
-        writeWholeFile(path, files->buildProjectFileJson(project.draftId).toUtf8());
+        auto* sqlite = dynamic_cast<SqliteProjectFileRepository*>(files.get());
+        if (!sqlite) {
+            writeWholeFile(path, files->buildProjectFileJson(project.draftId).toUtf8());
+        } else {
+            // The records are read here, a slice per turn of the event loop;
+            // the text is made and written on a worker.
+            LateProgressCard card(self, t.tr(QStringLiteral("saveProjectFile")));
+            const auto job = sqlite->startSnapshot(project.draftId);
+            while (!job->step(kSliceMs))
+                co_await nextTurn();
+            card.setProgress(500);
+            auto snapshot = std::make_shared<const ProjectFileSnapshot>(job->take());
+            QFuture<void> writing = onWorker<void>(
+                [snapshot, path](QPromise<void>&) { writeWholeFile(path, projectFileJson(*snapshot)); }, card, 500,
+                1000);
+            co_await writing;
+        }
         ui::showSnackMessage(
             self, t.tr(QStringLiteral("projectFileSaved")).replace(QStringLiteral("{file}"), QFileInfo(path).fileName()));
     } catch (...) {

@@ -142,35 +142,39 @@ QByteArray projectFileJson(const ProjectFileSnapshot& s)
     return out;
 }
 
+void readCompactRecord(const sql::Statement& st, int columns, CompactRecords& records, CompactTexts& texts)
+{
+    for (int c = 0; c < columns; ++c) {
+        CompactCell cell;
+        cell.column = quint16(c);
+        switch (st.columnKind(c)) {
+        case sql::Value::Kind::Null: break;
+        case sql::Value::Kind::Integer:
+            cell.kind = CompactCell::Integer;
+            cell.payload = *st.column(c).integer();
+            break;
+        case sql::Value::Kind::Real:
+            cell.kind = CompactCell::Real;
+            cell.setReal(*st.column(c).real());
+            break;
+        case sql::Value::Kind::Text: cell = texts.ownText(quint16(c), st.columnUtf8(c)); break;
+        case sql::Value::Kind::Blob:
+            // Writing binary data as text would change it.
+            throw StorageException(QStringLiteral("A project column holds binary data"));
+        }
+        records.cells.push_back(cell);
+    }
+    records.endRecord();
+}
+
 QStringList readCompactRecords(sql::Statement& st, CompactRecords& records, CompactTexts& texts)
 {
     const int columns = st.columnCount();
     QStringList names;
     for (int c = 0; c < columns; ++c)
         names << st.columnName(c);
-    while (st.step()) {
-        for (int c = 0; c < columns; ++c) {
-            CompactCell cell;
-            cell.column = quint16(c);
-            switch (st.columnKind(c)) {
-            case sql::Value::Kind::Null: break;
-            case sql::Value::Kind::Integer:
-                cell.kind = CompactCell::Integer;
-                cell.payload = *st.column(c).integer();
-                break;
-            case sql::Value::Kind::Real:
-                cell.kind = CompactCell::Real;
-                cell.setReal(*st.column(c).real());
-                break;
-            case sql::Value::Kind::Text: cell = texts.ownText(quint16(c), st.columnUtf8(c)); break;
-            case sql::Value::Kind::Blob:
-                // Writing binary data as text would change it.
-                throw StorageException(QStringLiteral("A project column holds binary data"));
-            }
-            records.cells.push_back(cell);
-        }
-        records.endRecord();
-    }
+    while (st.step())
+        readCompactRecord(st, columns, records, texts);
     return names;
 }
 

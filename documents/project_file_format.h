@@ -79,6 +79,8 @@ QByteArray projectFileJson(const ProjectFileSnapshot& snapshot);
 // The records of a query, columns by index, appended to the texts' own
 // buffer. A blob is refused: no table of the file holds one.
 QStringList readCompactRecords(sql::Statement& statement, CompactRecords& records, CompactTexts& texts);
+// The statement's current row, its first `columns` columns, as one record.
+void readCompactRecord(const sql::Statement& statement, int columns, CompactRecords& records, CompactTexts& texts);
 
 // The columns of the four tables a file fills, read on the database's thread
 // before the file is read elsewhere.

@@ -8,6 +8,7 @@
 #include "store/project/user_scope.h"
 #include "store/records/stored_time.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -234,36 +236,10 @@ ColumnList SqliteProjectFileRepository::keepTableColumns(sql::Database& db, cons
 
 ProjectFileSnapshot SqliteProjectFileRepository::snapshotForFile(const QString& draftId)
 {
-    sql::Database& db = database().database();
-    ProjectFileSnapshot s;
-    {
-        sql::Statement st(db, QStringLiteral("SELECT * FROM config_drafts WHERE draft_id = ? LIMIT 1"));
-        st.bind(1, draftId);
-        s.projectColumns = readCompactRecords(st, s.project, s.texts);
+    const std::unique_ptr<SnapshotJob> job = startSnapshot(draftId);
+    while (!job->step(std::numeric_limits<int>::max())) {
     }
-    if (s.project.empty())
-        throw StorageException(QStringLiteral("Project not found"));
-    // The owner stays at home.
-    if (const qsizetype owner = s.projectColumns.indexOf(QStringLiteral("user_id")); owner >= 0)
-        std::erase_if(s.project.cells, [owner](const CompactCell& c) { return c.column == owner; });
-    s.project.starts.back() = quint32(s.project.cells.size());
-
-    auto read = [&](const QString& sql, CompactRecords& records) {
-        sql::Statement st(db, sql);
-        st.bind(1, draftId);
-        return readCompactRecords(st, records, s.texts);
-    };
-    s.rowColumns = read(QStringLiteral("SELECT * FROM computation_rows WHERE project_id = ? AND is_deleted = 0 "
-                                       "ORDER BY order_number"),
-                        s.rows);
-    s.zoneColumns = read(QStringLiteral("SELECT * FROM zones WHERE project_id = ?"), s.zones);
-    s.pricingColumns = read(QStringLiteral("SELECT * FROM project_pricing WHERE project_id = ?"), s.pricing);
-
-    for (const SignatureRole role : kSignatureRoles)
-        if (auto bytes = readSignatureImage(m_folders, draftId, role))
-            s.signatures.emplace_back(valueName(role), std::move(*bytes));
-    s.exportedAt = storedTimeText(m_clock.now());
-    return s;
+    return job->take();
 }
 
 QString SqliteProjectFileRepository::buildProjectFileJson(const QString& draftId)
@@ -380,6 +356,169 @@ QString SqliteProjectFileRepository::storeProjectFile(const ProjectFileSchema& s
         }
     }
     return file.draftId;
+}
+
+std::unique_ptr<SqliteProjectFileRepository::SnapshotJob>
+SqliteProjectFileRepository::startSnapshot(const QString& draftId)
+{
+    sql::Database& db = database().database();
+    ProjectFileSnapshot s;
+    {
+        sql::Statement st(db, QStringLiteral("SELECT * FROM config_drafts WHERE draft_id = ? LIMIT 1"));
+        st.bind(1, draftId);
+        s.projectColumns = readCompactRecords(st, s.project, s.texts);
+    }
+    if (s.project.empty())
+        throw StorageException(QStringLiteral("Project not found"));
+    if (const qsizetype owner = s.projectColumns.indexOf(QStringLiteral("user_id")); owner >= 0)
+        std::erase_if(s.project.cells, [owner](const CompactCell& c) { return c.column == owner; });
+    s.project.starts.back() = quint32(s.project.cells.size());
+    auto read = [&](const QString& sql, CompactRecords& records) {
+        sql::Statement st(db, sql);
+        st.bind(1, draftId);
+        return readCompactRecords(st, records, s.texts);
+    };
+    s.zoneColumns = read(QStringLiteral("SELECT * FROM zones WHERE project_id = ?"), s.zones);
+    s.pricingColumns = read(QStringLiteral("SELECT * FROM project_pricing WHERE project_id = ?"), s.pricing);
+    for (const SignatureRole role : kSignatureRoles)
+        if (auto bytes = readSignatureImage(m_folders, draftId, role))
+            s.signatures.emplace_back(valueName(role), std::move(*bytes));
+    s.exportedAt = storedTimeText(m_clock.now());
+    return std::make_unique<SnapshotJob>(db, std::move(s), draftId);
+}
+
+SqliteProjectFileRepository::SnapshotJob::SnapshotJob(sql::Database& db, ProjectFileSnapshot snapshot,
+                                                      QString draftId)
+    : m_db(db), m_snapshot(std::move(snapshot)), m_draftId(std::move(draftId))
+{
+}
+
+SqliteProjectFileRepository::SnapshotJob::~SnapshotJob() = default;
+
+bool SqliteProjectFileRepository::SnapshotJob::step(int budgetMs)
+{
+    if (m_done)
+        return true;
+    QElapsedTimer timer;
+    timer.start();
+    // Rows in order_number order, rowid breaking ties as the index does;
+    // each slice starts after the last row read.
+    const QString first = QStringLiteral(
+        "SELECT *, rowid FROM computation_rows WHERE project_id = ?1 AND is_deleted = 0 "
+        "ORDER BY order_number, rowid LIMIT ?4");
+    const QString next = QStringLiteral(
+        "SELECT *, rowid FROM computation_rows WHERE project_id = ?1 AND is_deleted = 0 "
+        "AND (order_number > ?2 OR (order_number = ?2 AND rowid > ?3)) ORDER BY order_number, rowid LIMIT ?4");
+    constexpr int kBatch = 256;
+    while (!m_done && timer.elapsed() < budgetMs) {
+        sql::Statement& st = m_db.prepared(m_started ? next : first);
+        st.bind(1, m_draftId);
+        if (m_started) {
+            st.bindInteger(2, m_lastOrder);
+            st.bindInteger(3, m_lastRowId);
+        }
+        st.bindInteger(4, kBatch);
+        const int columns = st.columnCount() - 1;
+        int orderColumn = -1;
+        if (!m_started) {
+            for (int c = 0; c < columns; ++c) {
+                m_snapshot.rowColumns << st.columnName(c);
+                if (m_snapshot.rowColumns.last() == QLatin1String("order_number"))
+                    orderColumn = c;
+            }
+        } else {
+            orderColumn = int(m_snapshot.rowColumns.indexOf(QStringLiteral("order_number")));
+        }
+        int count = 0;
+        try {
+            while (st.step()) {
+                ++count;
+                readCompactRecord(st, columns, m_snapshot.rows, m_snapshot.texts);
+                m_lastOrder = st.column(orderColumn).integer().value_or(0);
+                m_lastRowId = *st.column(columns).integer();
+            }
+        } catch (...) {
+            st.reset();
+            throw;
+        }
+        st.reset();
+        m_started = true;
+        m_done = count < kBatch;
+    }
+    return m_done;
+}
+
+SqliteProjectFileRepository::StoreJob::StoreJob(SqliteProjectFileRepository& repository, ProjectFileSchema schema,
+                                                 std::shared_ptr<const ParsedProjectFile> file)
+    : m_repository(repository), m_schema(std::move(schema)), m_file(std::move(file))
+{
+}
+
+SqliteProjectFileRepository::StoreJob::~StoreJob() = default;
+
+std::unique_ptr<SqliteProjectFileRepository::StoreJob>
+SqliteProjectFileRepository::startStore(ProjectFileSchema schema, std::shared_ptr<const ParsedProjectFile> file)
+{
+    return std::make_unique<StoreJob>(*this, std::move(schema), std::move(file));
+}
+
+bool SqliteProjectFileRepository::StoreJob::step(int budgetMs)
+{
+    if (m_done)
+        return true;
+    sql::Database& db = m_repository.database().database();
+    const ParsedProjectFile& file = *m_file;
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        sql::Transaction transaction(db);
+        if (!m_zonesDone) {
+            RecordInserter zones(db, kZones, m_schema.zones);
+            insertRecords(zones, file.texts, file.zones);
+            m_zonesDone = true;
+        }
+        RecordInserter rows(db, kRows, m_schema.rows);
+        while (m_nextRow < file.rows.size()) {
+            rows.insert(file.texts, file.rows.begin(m_nextRow), file.rows.end(m_nextRow));
+            ++m_nextRow;
+            if (m_nextRow % 64 == 0 && timer.elapsed() >= budgetMs)
+                break;
+        }
+        if (m_nextRow == file.rows.size()) {
+            RecordInserter pricing(db, kPricing, m_schema.pricing, sql::Conflict::Replace);
+            insertRecords(pricing, file.texts, file.pricing);
+            RecordInserter drafts(db, kConfigDrafts, m_schema.drafts);
+            insertRecords(drafts, file.texts, file.project);
+            m_done = true;
+        }
+        transaction.commit();
+    } catch (...) {
+        m_done = true;
+        try {
+            removeStored();
+        } catch (...) {
+        }
+        throw;
+    }
+    if (m_done)
+        for (const auto& [role, bytes] : file.signatures) {
+            try {
+                writeSignatureImage(m_repository.folders(), file.draftId, role, bytes);
+            } catch (const std::exception&) {
+            }
+        }
+    return m_done;
+}
+
+void SqliteProjectFileRepository::StoreJob::removeStored()
+{
+    sql::Database& db = m_repository.database().database();
+    sql::Transaction transaction(db);
+    for (const QString& table : {kZones, kRows, kPricing, kConfigDrafts})
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                    .arg(table, table == kConfigDrafts ? QStringLiteral("draft_id") : QStringLiteral("project_id")),
+                {m_file->draftId});
+    transaction.commit();
 }
 
 QString SqliteProjectFileRepository::importProjectFile(const QString& text)

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,14 @@ public:
     // Stores a parsed file in one transaction, then its signatures; answers
     // the new project's draft id.
     QString storeProjectFile(const ProjectFileSchema& schema, const ParsedProjectFile& file);
+
+    // The same two database halves a slice at a time, for the screens:
+    // each step() does about budgetMs of work and answers true once all is
+    // done, so that the window never waits for a large project.
+    class SnapshotJob;
+    class StoreJob;
+    std::unique_ptr<SnapshotJob> startSnapshot(const QString& draftId);
+    std::unique_ptr<StoreJob> startStore(ProjectFileSchema schema, std::shared_ptr<const ParsedProjectFile> file);
     void copyProjectContent(const QString& sourceProjectId, const QString& targetProjectId) override;
 
     // The project's live rows by order number, its zones and its pricing, on
@@ -81,9 +90,50 @@ public:
     // record's order.
     static ColumnList keepTableColumns(sql::Database& db, const QString& table, const ColumnList& record);
 
+    const KnownFolders& folders() const { return m_folders; }
+
 private:
     const KnownFolders& m_folders;
     const Clock& m_clock;
+};
+
+// Reads the project's rows in order a slice at a time (the project record,
+// zones, pricing and signatures at the start). A row edited between two
+// slices is read as it is then.
+class SqliteProjectFileRepository::SnapshotJob {
+public:
+    SnapshotJob(sql::Database& db, ProjectFileSnapshot snapshot, QString draftId);
+    ~SnapshotJob();
+    bool step(int budgetMs);
+    ProjectFileSnapshot take() { return std::move(m_snapshot); }
+
+private:
+    sql::Database& m_db;
+    ProjectFileSnapshot m_snapshot;
+    QString m_draftId;
+    bool m_started = false, m_done = false;
+    qint64 m_lastOrder = 0, m_lastRowId = 0;
+};
+
+// Stores a parsed file a slice at a time, each slice its own transaction:
+// zones and rows first, the project record last, so that the project shows
+// only once all of it is there. A failing slice removes what the earlier
+// ones stored before it throws. The signatures follow the last slice.
+class SqliteProjectFileRepository::StoreJob {
+public:
+    StoreJob(SqliteProjectFileRepository& repository, ProjectFileSchema schema,
+             std::shared_ptr<const ParsedProjectFile> file);
+    ~StoreJob();
+    bool step(int budgetMs);
+    QString draftId() const { return m_file->draftId; }
+
+private:
+    void removeStored();
+    SqliteProjectFileRepository& m_repository;
+    ProjectFileSchema m_schema;
+    std::shared_ptr<const ParsedProjectFile> m_file;
+    std::size_t m_nextRow = 0;
+    bool m_zonesDone = false, m_done = false;
 };
 
 // A decoded JSON value as a list of objects: anything but an array gives an
