@@ -1,24 +1,45 @@
-// The project file of the reference project: saving (reading the project and
-// writing its JSON text) and opening (parsing the text and importing it with
-// new ids), each beside the raw work of the same run: reading the same rows
-// from SQLite and writing them with QJsonDocument, parsing the same text and
-// inserting its rows, every column, through one prepared statement. Target: each at
-// most twice its raw work. Each figure is the best of three runs.
+// The project file of the reference project (the row count is the first
+// argument, 10 000 by default), each figure beside the same work done the
+// lean way with the libraries alone in the same run:
+// - save: reading the project and writing its text, beside the rows read
+//   through one kept statement, columns by index, and written by
+//   QJsonDocument;
+// - open: parsing the text and storing it with new ids, beside
+//   QJsonDocument parsing it and its rows inserted through one kept
+//   statement, columns by index;
+// - the peak memory of an open, beside the file's size;
+// - the longest the event loop waits during an open and a save through the
+//   screen actions (a timer ticking every 2 ms records the largest gap).
+// Targets: open and save at most 1.5 times their floor, the open's peak at
+// most 3 times the file, no wait above 50 ms. Times are the best of three.
 
 #include "bench/bench_support.h"
 #include "core/app_container.h"
+#include "core/auth/auth_providers.h"
+#include "core/auth/auth_service.h"
 #include "core/clock.h"
+#include "core/platform/file_dialogs.h"
 #include "core/platform/known_folders.h"
+#include "core/translations.h"
+#include "documents/project_file_actions.h"
 #include "documents/project_file_repository.h"
 #include "store/app_database.h"
+#include "store/project/project_wiring.h"
+#include "store/project/user_scope.h"
 #include "store/rows/computation_rows_repository.h"
 #include "store/rows/rows_wiring.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QProcess>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -29,74 +50,151 @@ namespace {
 
 const QString kProject = QStringLiteral("bench-project");
 
-QJsonValue plainJson(const sql::Value& v)
+// The rows read through one statement, columns by index, and written by
+// QJsonDocument.
+QByteArray floorSave(sql::Database& db)
 {
-    if (const auto i = v.integer())
-        return *i;
-    if (const auto r = v.real())
-        return *r;
-    if (const auto t = v.text())
-        return *t;
-    return QJsonValue::Null;
-}
-
-// The rows read from SQLite column by column and written by QJsonDocument.
-QByteArray rawSave(sql::Database& db)
-{
-    sql::Statement st(db, QStringLiteral("SELECT * FROM computation_rows WHERE project_id = ? AND is_deleted = 0 "
-                                         "ORDER BY order_number"));
+    sql::Statement& st = db.prepared(QStringLiteral(
+        "SELECT * FROM computation_rows WHERE project_id = ? AND is_deleted = 0 ORDER BY order_number"));
     st.bind(1, kProject);
+    const int columns = st.columnCount();
+    QStringList names;
+    for (int c = 0; c < columns; ++c)
+        names << st.columnName(c);
     QJsonArray rows;
     while (st.step()) {
         QJsonObject row;
-        for (int c = 0; c < st.columnCount(); ++c)
-            row.insert(st.columnName(c), plainJson(st.column(c)));
+        for (int c = 0; c < columns; ++c) {
+            switch (st.columnKind(c)) {
+            case sql::Value::Kind::Integer: row.insert(names[c], *st.column(c).integer()); break;
+            case sql::Value::Kind::Real: row.insert(names[c], *st.column(c).real()); break;
+            case sql::Value::Kind::Text: row.insert(names[c], QString::fromUtf8(st.columnUtf8(c))); break;
+            default: row.insert(names[c], QJsonValue::Null); break;
+            }
+        }
         rows.append(row);
     }
+    st.reset();
     return QJsonDocument(QJsonObject{{QStringLiteral("rows"), rows}}).toJson(QJsonDocument::Indented);
 }
 
-// The text parsed, then every column of each row inserted through one
-// statement, without checks or new ids beyond the row id.
-void rawOpen(sql::Database& db, const QString& text, int run)
+// The text parsed by QJsonDocument, then each row's columns bound by index
+// to one kept statement, in one transaction; only the row id is new.
+void floorOpen(sql::Database& db, const QByteArray& text, int run)
 {
-    const QJsonArray rows =
-        QJsonDocument::fromJson(text.toUtf8()).object().value(QLatin1String("rows")).toArray();
+    const QJsonArray rows = QJsonDocument::fromJson(text).object().value(QLatin1String("rows")).toArray();
     if (rows.isEmpty())
         return;
     const QStringList columns = rows.first().toObject().keys();
     QStringList marks;
     marks.fill(QStringLiteral("?"), columns.size());
+    const int rowId = int(columns.indexOf(QStringLiteral("row_id")));
     sql::Transaction transaction(db);
     sql::Statement st(db, QStringLiteral("INSERT INTO computation_rows (%1) VALUES (%2)")
                               .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
     int n = 0;
+    QByteArray id;
     for (const QJsonValue& v : rows) {
         const QJsonObject row = v.toObject();
-        sql::Params params;
-        for (const QString& column : columns) {
-            const QJsonValue value = row.value(column);
-            if (column == QLatin1String("row_id"))
-                params << QStringLiteral("raw-%1-%2").arg(run).arg(n++);
-            else if (value.isString())
-                params << value.toString();
-            else if (value.isDouble())
-                params << value.toDouble();
-            else
-                params << sql::Value();
+        int c = 0;
+        for (auto it = row.begin(); it != row.end(); ++it, ++c) {
+            const QJsonValue value = it.value();
+            if (c == rowId) {
+                id = "floor-" + QByteArray::number(run) + '-' + QByteArray::number(n++);
+                st.bindUtf8Unowned(c + 1, id);
+            } else if (value.isString()) {
+                st.bind(c + 1, value.toString());
+            } else if (value.isDouble()) {
+                st.bind(c + 1, value.toDouble());
+            } else {
+                st.bind(c + 1, sql::Value());
+            }
         }
-        st.bindAll(params);
         st.step();
         st.reset();
     }
     transaction.commit();
 }
 
+// Largest and current resident memory in MiB; the largest starts again
+// from now after resetPeak().
+double peakMib()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+// The growth of the largest resident memory while a file is opened into a
+// new database, in MiB.
+int printOpenPeak(const QString& file)
+{
+    QTemporaryDir dir;
+    SystemClock clock;
+    FixedKnownFolders folders(dir.filePath(QStringLiteral("Documents")), dir.filePath(QStringLiteral("Downloads")),
+                              dir.filePath(QStringLiteral("AppData")));
+    const QString path = dir.filePath(QStringLiteral("pavanel.db"));
+    AppDatabase database([path] { return path; }, clock);
+    SqliteProjectFileRepository files(database, QStringLiteral("bench-user"), folders, clock);
+    const ProjectFileSchema schema = files.projectFileSchema();
+    const double before = std::max(peakMib(), residentMib());
+    files.storeProjectFile(schema, parseProjectFile(readProjectFileBytes(file), schema, files.newImportStamp()));
+    std::printf("%.2f\n", peakMib() - before);
+    return 0;
+}
+
+class AnsweringDialogs final : public FileDialogs {
+public:
+    QString answer;
+    std::optional<QString> openFile(QWidget*, const QString&, const QString&) override { return answer; }
+    std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return answer;
+    }
+};
+
+// The longest gap between the ticks of a 2 ms timer while the task runs.
+template <typename Task>
+double longestStall(Task task)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.elapsed(), longest = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    ticker.start(2);
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<> {
+        co_await task();
+        done = true;
+    };
+    auto started = run();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    longest = std::max(longest, clock.elapsed() - last);
+    return double(longest);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--open-peak") == 0) {
+        QCoreApplication app(argc, argv);
+        return printOpenPeak(QString::fromLocal8Bit(argv[2]));
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rowCount = rowCountFromArgs(argc, argv);
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
@@ -108,20 +206,32 @@ int main(int argc, char** argv)
                                                                     dir.filePath(QStringLiteral("AppData"))));
     const QString path = dir.filePath(QStringLiteral("pavanel.db"));
     container.set<AppDatabase>(std::make_unique<AppDatabase>([path] { return path; }, container.get<Clock>()));
+    container.set<AuthService>(std::make_unique<OfflineAuthService>());
+    registerAuth(container, [] { return QStringLiteral("fr"); });
+    registerProjectStore(container);
     registerRowsStore(container);
+    registerProjectFileRepository(container);
+    auto language = std::make_unique<LanguageNotifier>();
+    language->setLanguage(LanguageType::fr);
+    container.set<LanguageNotifier>(std::move(language));
+    container.registerFactory<TranslationsProvider>(
+        [](AppContainer& c) { return std::make_unique<TranslationsProvider>(c.get<LanguageNotifier>()); });
+    auto dialogs = std::make_unique<AnsweringDialogs>();
+    AnsweringDialogs* answering = dialogs.get();
+    container.set<FileDialogs>(std::move(dialogs));
 
     sql::Database& db = container.get<AppDatabase>().database();
     db.exec(QStringLiteral("INSERT INTO config_drafts (draft_id, client_name, created_at, updated_at) "
                            "VALUES (?, 'Bench', '2025-01-01T00:00:00.000', '2025-01-01T00:00:00.000')"),
             {kProject});
-    container.get<ComputationRowsRepository>().syncRows(referenceRows(kProject, rowCountFromArgs(argc, argv)), kProject);
+    container.get<ComputationRowsRepository>().syncRows(referenceRows(kProject, rowCount), kProject);
     db.exec(QStringLiteral("INSERT INTO project_pricing (project_id, margin_percent, tax2_percent) "
                            "VALUES (?, 10.0, 20.0)"),
             {kProject});
 
-    SqliteProjectFileRepository files(container.get<AppDatabase>(), QStringLiteral("bench-user"),
-                                      container.get<KnownFolders>(), container.get<Clock>());
-    // The best of three runs of each, as the machine may be busy.
+    auto files = std::dynamic_pointer_cast<SqliteProjectFileRepository>(userScoped<ProjectFileRepository>(container));
+    if (!files)
+        return 1;
     auto best = [](const std::function<void(int)>& work) {
         double ms = 0;
         for (int run = 0; run < 3; ++run) {
@@ -130,18 +240,74 @@ int main(int argc, char** argv)
         }
         return ms;
     };
-    QString text;
-    const double saveMs = best([&](int) { text = files.buildProjectFileJson(kProject); });
-    const double rawSaveMs = best([&](int) { rawSave(db); });
-    const double openMs = best([&](int) { files.importProjectFile(text); });
-    const double rawOpenMs = best([&](int run) { rawOpen(db, text, run); });
+    QByteArray text;
+    const double saveMs = best([&](int) { text = projectFileJson(files->snapshotForFile(kProject)); });
+    const double floorSaveMs = best([&](int) { floorSave(db); });
+    const ProjectFileSchema schema = files->projectFileSchema();
+    const double openMs = best(
+        [&](int) { files->storeProjectFile(schema, parseProjectFile(text, schema, files->newImportStamp())); });
+    const double floorOpenMs = best([&](int run) { floorOpen(db, text, run); });
 
-    print("file_mib", double(text.toUtf8().size()) / (1024.0 * 1024.0));
+    // The open's peak, from the file on disk to the stored project, in a
+    // process of its own so that nothing freed here hides it.
+    const QString file = dir.filePath(QStringLiteral("bench.qrdevis"));
+    {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size())
+            return 1;
+    }
+    const double fileMib = double(text.size()) / (1024.0 * 1024.0);
+    text = QByteArray();
+    QProcess peak;
+    peak.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-peak"), file});
+    peak.waitForFinished(-1);
+    const double openPeakMib = peak.readAllStandardOutput().trimmed().toDouble();
+
+    // Through the screen actions, with the window's event loop watched.
+    QWidget window;
+    window.resize(1280, 720);
+    window.show();
+    QPointer<QWidget> screen = &window;
+    answering->answer = dir.filePath(QStringLiteral("saved.qrdevis"));
+    ConfigDraft draft;
+    draft.draftId = kProject;
+    draft.clientName = QStringLiteral("Bench");
+    const double saveStall = longestStall([&] { return saveProjectFile(screen, container, draft); });
+    // A file over the size limit is refused at once: the open is watched
+    // on the file of the first rows that fit.
+    QString openPath = answering->answer;
+    int openRows = rowCount;
+    if (const qint64 size = QFileInfo(openPath).size(); size > kProjectFileMaxBytes) {
+        openRows = int(double(rowCount) * double(kProjectFileMaxBytes) / double(size) * 0.98);
+        db.exec(QStringLiteral("DELETE FROM computation_rows WHERE project_id = ? AND order_number > ?"),
+                {kProject, openRows});
+        openPath = answering->answer = dir.filePath(QStringLiteral("fits.qrdevis"));
+        longestStall([&] { return saveProjectFile(screen, container, draft); });
+        if (QFileInfo(openPath).size() > kProjectFileMaxBytes)
+            openPath = QString();
+    }
+    bool opened = false;
+    const double openStall = openPath.isEmpty() ? -1 : longestStall([&]() -> QCoro::Task<> {
+        opened = co_await openProjectFile(screen, container, openPath);
+    });
+
+    print("rows", rowCount);
+    print("file_mib", fileMib);
     print("save_ms", saveMs);
-    print("raw_save_ms", rawSaveMs);
-    print("save_over_raw", saveMs / rawSaveMs);
+    print("floor_save_ms", floorSaveMs);
+    print("save_over_floor", saveMs / floorSaveMs);
     print("open_ms", openMs);
-    print("raw_open_ms", rawOpenMs);
-    print("open_over_raw", openMs / rawOpenMs);
+    print("floor_open_ms", floorOpenMs);
+    print("open_over_floor", openMs / floorOpenMs);
+    print("open_peak_mib", openPeakMib);
+    print("open_peak_over_file", openPeakMib / fileMib);
+    print("save_stall_ms", saveStall);
+    if (openStall >= 0) {
+        print("open_stall_ms", openStall);
+        print("open_stall_rows", openRows);
+        print("open_through_actions_ok", opened ? 1 : 0);
+    } else {
+        std::printf("open_stall_ms n/a (the file is over the %lld-byte limit)\n", kProjectFileMaxBytes);
+    }
     return 0;
 }
