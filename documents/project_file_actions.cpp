@@ -38,7 +38,7 @@ void writeWholeFile(const QString& path, const QByteArray& bytes)
 
 // The database part of an open or a save runs on the UI thread in slices
 // of about this long, so that the window keeps answering.
-constexpr int kSliceMs = 12;
+constexpr int kSliceMs = 8;
 // Work that ends sooner shows no card.
 constexpr int kCardDelayMs = 300;
 

@@ -481,7 +481,7 @@ bool SqliteProjectFileRepository::StoreJob::step(int budgetMs)
         while (m_nextRow < file.rows.size()) {
             rows.insert(file.texts, file.rows.begin(m_nextRow), file.rows.end(m_nextRow));
             ++m_nextRow;
-            if (m_nextRow % 64 == 0 && timer.elapsed() >= budgetMs)
+            if (m_nextRow % 16 == 0 && timer.elapsed() >= budgetMs)
                 break;
         }
         if (m_nextRow == file.rows.size()) {
