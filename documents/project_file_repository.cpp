@@ -410,7 +410,8 @@ bool SqliteProjectFileRepository::SnapshotJob::step(int budgetMs)
         "SELECT *, rowid FROM computation_rows WHERE project_id = ?1 AND is_deleted = 0 "
         "AND (order_number > ?2 OR (order_number = ?2 AND rowid > ?3)) ORDER BY order_number, rowid LIMIT ?4");
     constexpr int kBatch = 256;
-    while (!m_done && timer.elapsed() < budgetMs) {
+    // A batch at least, however small the budget.
+    do {
         sql::Statement& st = m_db.prepared(m_started ? next : first);
         st.bind(1, m_draftId);
         if (m_started) {
@@ -444,7 +445,7 @@ bool SqliteProjectFileRepository::SnapshotJob::step(int budgetMs)
         st.reset();
         m_started = true;
         m_done = count < kBatch;
-    }
+    } while (!m_done && timer.elapsed() < budgetMs);
     return m_done;
 }
 

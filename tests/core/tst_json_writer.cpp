@@ -44,6 +44,9 @@ private Q_SLOTS:
         QFETCH(double, value);
         QFETCH(QString, expected);
         QCOMPARE(jsonRealText(value), expected);
+        QByteArray appended("x");
+        appendJsonReal(appended, value);
+        QCOMPARE(appended, "x" + expected.toLatin1());
     }
 
     // Every finite real reads back bit for bit and keeps a decimal point.
@@ -91,10 +94,26 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QCOMPARE(jsonQuoted(text), expected);
+        // The UTF-8 writer gives the same bytes wherever UTF-8 can hold the
+        // text (half a surrogate pair it cannot).
+        if (!QTest::currentDataTag() || !QByteArray(QTest::currentDataTag()).startsWith("lone")) {
+            QByteArray appended("x");
+            appendJsonQuotedUtf8(appended, text.toUtf8());
+            QCOMPARE(appended, "x" + expected.toUtf8());
+        }
         // QJsonDocument reads it back as the same text.
         const QJsonDocument doc = QJsonDocument::fromJson("[" + expected.toUtf8() + "]");
         QVERIFY(doc.isArray());
         QCOMPARE(doc.array().at(0).toString(), text);
+    }
+
+    // Bytes that are not UTF-8 are mended as a QString would mend them.
+    void quotedUtf8MendsBadBytes()
+    {
+        const QByteArray bad("a\xff\"b\xc3");
+        QByteArray appended;
+        appendJsonQuotedUtf8(appended, bad);
+        QCOMPARE(appended, jsonQuoted(QString::fromUtf8(bad)).toUtf8());
     }
 
     void scalars_data()

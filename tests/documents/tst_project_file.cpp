@@ -402,6 +402,132 @@ private Q_SLOTS:
                     .isEmpty());
     }
 
+    // The reader follows JSON itself: escapes (keys too), a leading BOM,
+    // the last of two equal keys; and refuses what JSON does not allow.
+    void readerFollowsJson_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QString>("result"); // the stored description, or the error code
+        QTest::newRow("escapes") << QByteArray("[{\"descr\\u0069ption\": \"\\u00e9\\ud83d\\ude00 \\\"q\\\" \\\\ \\/ \\n\"}]")
+                                 << QStringLiteral(u"é\U0001F600 \"q\" \\ / \n");
+        QTest::newRow("raw UTF-8") << QByteArray("[{\"description\": \"\xc3\xa9t\xc3\xa9\"}]") << QStringLiteral(u"été");
+        QTest::newRow("last of two keys") << QByteArray("[{\"description\": \"a\", \"description\": \"b\"}]")
+                                          << QStringLiteral("b");
+        QTest::newRow("garbage after") << QByteArray("[{\"description\": \"a\"}]} x") << QStringLiteral("invalid_json");
+        QTest::newRow("raw line break") << QByteArray("[{\"description\": \"a\nb\"}]") << QStringLiteral("invalid_json");
+        QTest::newRow("leading zero") << QByteArray("[{\"order_number\": 01}]") << QStringLiteral("invalid_json");
+        QTest::newRow("bad escape") << QByteArray("[{\"description\": \"\\x\"}]") << QStringLiteral("invalid_json");
+        QTest::newRow("too deep") << QByteArray("[{\"nope\": " + QByteArray(2000, '[') + QByteArray(2000, ']') + "}]")
+                                  << QStringLiteral("invalid_json");
+        QTest::newRow("whole real for an integer") << QByteArray("[{\"description\": \"w\", \"order_number\": 2.0}]")
+                                                   << QStringLiteral("w");
+        QTest::newRow("true for an integer") << QByteArray("[{\"description\": \"t\", \"is_extra\": true}]")
+                                             << QStringLiteral("t");
+        QTest::newRow("true for a real") << QByteArray("[{\"multiplier\": true}]") << QStringLiteral("invalid_value");
+    }
+    void readerFollowsJson()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(QString, result);
+        for (const bool bom : {false, true}) {
+            FileRig rig;
+            const QByteArray file = (bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) +
+                                    minimalFile().toUtf8().chopped(1) + ", \"rows\": " + rows + "}";
+            auto files = std::dynamic_pointer_cast<SqliteProjectFileRepository>(rig.files());
+            QString code;
+            try {
+                const ProjectFileSchema schema = files->projectFileSchema();
+                files->storeProjectFile(schema, parseProjectFile(file, schema, files->newImportStamp()));
+            } catch (const ProjectFileFormatError& e) {
+                code = e.message();
+            }
+            if (result.endsWith(QLatin1String("_json")) || result.endsWith(QLatin1String("_value"))) {
+                QCOMPARE(code, result);
+                QCOMPARE(rig.storedRecords(), 0);
+            } else {
+                QCOMPARE(code, QString());
+                QCOMPARE(*rig.db().queryValue(QStringLiteral("SELECT description FROM computation_rows")).text(),
+                         result);
+            }
+        }
+    }
+
+    // The screens read a project a slice at a time: the file is the same as
+    // read whole, rows in order_number order with ties kept in stored order
+    // across the slices' boundaries.
+    void slicedReadMatchesWholeRead()
+    {
+        FileRig rig;
+        rig.putFullProject();
+        for (int i = 0; i < 700; ++i)
+            rig.putRow(QStringLiteral("s%1").arg(i), QStringLiteral("P"), 700 - i / 3, i,
+                       i % 50 == 7 ? sql::Value(QStringLiteral("2025-01-01T00:00:00.000")) : sql::Value(), false,
+                       QStringLiteral("Démolition « %1 » ; ligne\n2").arg(i));
+        auto files = std::dynamic_pointer_cast<SqliteProjectFileRepository>(rig.files());
+        QVERIFY(files);
+        const auto job = files->startSnapshot(QStringLiteral("P"));
+        int steps = 1;
+        while (!job->step(0))
+            ++steps;
+        QVERIFY(steps > 2);
+        const QByteArray sliced = projectFileJson(job->take());
+        QCOMPARE(QString::fromUtf8(sliced), files->buildProjectFileJson(QStringLiteral("P")));
+
+        // Ties in order_number in the order they were stored.
+        const QJsonArray rows = QJsonDocument::fromJson(sliced).object().value(QLatin1String("rows")).toArray();
+        QCOMPARE(rows.size(), 3 + 700 - 14);
+        QStringList ids;
+        for (const QJsonValue& row : rows)
+            ids << row.toObject().value(QLatin1String("row_id")).toString();
+        QCOMPARE(ids.mid(3, 4), (QStringList{QStringLiteral("s699"), QStringLiteral("s696"), QStringLiteral("s697"),
+                                              QStringLiteral("s698")}));
+    }
+
+    // Stored a slice at a time: the project shows only with its last slice,
+    // and a slice that fails takes the earlier ones with it.
+    void slicedStore_data()
+    {
+        QTest::addColumn<bool>("failPricing");
+        QTest::newRow("stored") << false;
+        QTest::newRow("last slice fails") << true;
+    }
+    void slicedStore()
+    {
+        QFETCH(bool, failPricing);
+        FileRig source;
+        source.putFullProject();
+        for (int i = 0; i < 100; ++i)
+            source.putRow(QStringLiteral("s%1").arg(i), QStringLiteral("P"), 10 + i);
+        const QString text = source.files()->buildProjectFileJson(QStringLiteral("P"));
+
+        FileRig target;
+        if (failPricing)
+            target.failWritesTo(QStringLiteral("project_pricing"));
+        auto files = std::dynamic_pointer_cast<SqliteProjectFileRepository>(target.files());
+        QVERIFY(files);
+        const ProjectFileSchema schema = files->projectFileSchema();
+        auto parsed =
+            std::make_shared<const ParsedProjectFile>(parseProjectFile(text.toUtf8(), schema, files->newImportStamp()));
+        const auto job = files->startStore(schema, parsed);
+        int steps = 0;
+        bool threw = false;
+        try {
+            while (!job->step(0)) {
+                ++steps;
+                QCOMPARE(target.count(QStringLiteral("config_drafts")), 0);
+                QVERIFY(target.count(QStringLiteral("computation_rows")) > 0);
+            }
+        } catch (const sql::SqliteError&) {
+            threw = true;
+        }
+        QVERIFY(steps > 2);
+        QCOMPARE(threw, failPricing);
+        QCOMPARE(target.count(QStringLiteral("config_drafts")), failPricing ? 0 : 1);
+        QCOMPARE(target.count(QStringLiteral("computation_rows")), failPricing ? 0 : 103);
+        QCOMPARE(target.count(QStringLiteral("zones")), failPricing ? 0 : 2);
+        QCOMPARE(target.signature(parsed->draftId, SignatureRole::client).has_value(), !failPricing);
+    }
+
     // The size limit is checked before reading; the text must be UTF-8.
     void fileReading()
     {
