@@ -30,6 +30,8 @@ PdfProgressCard::PdfProgressCard(QWidget* window, const QString& text) : QFrame(
     auto* label = new QLabel(text, this);
     label->setObjectName(QStringLiteral("pdfProgressText"));
     ui::setKind(label, ui::kind::body);
+    // A long text (a long translation) goes on two lines rather than being cut.
+    label->setWordWrap(true);
     m_percent = new QLabel(this);
     m_percent->setObjectName(QStringLiteral("pdfProgressPercent"));
     ui::setKind(m_percent, ui::kind::secondary);
