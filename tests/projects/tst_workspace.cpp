@@ -388,24 +388,6 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>(screen, "workspaceTitle")->property("fullText").toString(), rig.tr("pavanelLabel"));
     }
 
-    // The title uses the width it has once the header is laid out, at the
-    // first show and after every resize.
-    void titleTakesTheRoomItHas()
-    {
-        ThemeScope theme(false); // the title's type, as the application shows it
-        WorkspaceRig rig;
-        const QString name = QStringLiteral("Société Immobilière du Vieux-Port & Associés — Résidence du Parc");
-        rig.resizeWindow(1280, 720);
-        ProjectWorkspaceScreen* screen = rig.open(rig.stored(QStringLiteral("p1"), QStringLiteral("pending"), name), {});
-        auto* title = child<QLabel>(screen, "workspaceTitle");
-        QCOMPARE(title->text(), name);
-        rig.resizeWindow(500, 800);
-        QVERIFY2(title->text().endsWith(QChar(0x2026)), qPrintable(QStringLiteral("%1 at %2 in %3").arg(title->text()).arg(title->width()).arg(screen->width())));
-        QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->width());
-        rig.resizeWindow(1400, 800);
-        QCOMPARE(title->text(), name);
-    }
-
     // ------------------------------------------------------- read-only
 
     void readOnlyMatrix_data()

@@ -230,6 +230,16 @@ inline QStringList layoutFaults(QWidget* root, LayoutCheck check = {})
                           .arg(w->height())
                           .arg(needed.width())
                           .arg(needed.height());
+        // A label cut shorter than the room it has (cut once, at an old width).
+        if (const auto* label = qobject_cast<const QLabel*>(w); label && label->text().endsWith(QChar(0x2026))) {
+            QString full = label->property("fullText").toString();
+            if (full.isEmpty())
+                full = label->toolTip();
+            const int room = label->contentsRect().width();
+            if (!full.isEmpty() && full != label->text() && !full.contains(QLatin1Char('\n'))
+                && label->fontMetrics().horizontalAdvance(full) <= room)
+                faults << QStringLiteral("%1 is cut although \"%2\" fits in %3 px").arg(describe(w), full).arg(room);
+        }
         if (check.buttonTexts) {
             // Standard buttons clip a text that does not fit; the application's
             // own buttons elide theirs and are judged by their size needs above.
