@@ -158,13 +158,14 @@ inline bool isAncestor(const QWidget* a, const QWidget* of)
 // overlapped.
 inline bool onFloatingPanel(const QWidget* w, const QWidget* other)
 {
+    // Up to the branch right under the ancestor both share.
     for (const QWidget* branch = w; branch->parentWidget(); branch = branch->parentWidget()) {
         const QWidget* parent = branch->parentWidget();
-        if (isAncestor(parent, other) || parent == other)
-            return false;
         if (!isField(branch) && !isViewport(parent) && parent->layout() && parent->layout()->indexOf(branch) < 0
             && !qobject_cast<const QAbstractScrollArea*>(parent))
             return true;
+        if (isAncestor(parent, other) || parent == other)
+            return false;
     }
     return false;
 }
