@@ -509,10 +509,19 @@ QString readProjectFileText(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw StorageException(QStringLiteral("Cannot read the project file"), file.errorString());
-    if (file.size() > kProjectFileMaxBytes)
+    const qint64 size = file.size();
+    if (size > kProjectFileMaxBytes)
         throw ProjectFileFormatError(QStringLiteral("too_large"));
-    // Read one byte past the limit: the file may have grown since.
-    const QByteArray bytes = file.read(kProjectFileMaxBytes + 1);
+    // Read up to one byte past the limit, since the file may have grown;
+    // a buffer of the whole limit for every small file would cost 50 MB.
+    QByteArray bytes;
+    bytes.reserve(size + 1);
+    while (bytes.size() <= kProjectFileMaxBytes) {
+        const QByteArray chunk = file.read(std::min<qint64>(kProjectFileMaxBytes + 1 - bytes.size(), 1 << 20));
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
     if (bytes.size() > kProjectFileMaxBytes)
         throw ProjectFileFormatError(QStringLiteral("too_large"));
     if (file.error() != QFileDevice::NoError)
