@@ -447,8 +447,26 @@ QString SqliteProjectFileRepository::importProjectFile(const QString& text)
     project.insert(QStringLiteral("created_at"), now);
     project.insert(QStringLiteral("updated_at"), now);
 
+    // A role whose text is not Base64 is left out; the others come in with
+    // the project.
+    std::vector<std::pair<SignatureRole, QByteArray>> signatureImages;
+    const QJsonObject signatures = file.value(QLatin1String("signatures")).toObject();
+    for (const SignatureRole role : kSignatureRoles) {
+        const QJsonValue member = signatures.value(valueName(role));
+        if (!member.isString())
+            continue;
+        auto decoded = QByteArray::fromBase64Encoding(member.toString().toLatin1(),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded && !decoded.decoded.isEmpty())
+            signatureImages.emplace_back(role, std::move(decoded.decoded));
+    }
+
+    // The records and the signature files come in together or not at all:
+    // the files are on disk before the commit and go again when it does not
+    // happen. A crash in between leaves files that no project names.
     sql::Database& db = database().database();
-    {
+    QStringList written;
+    try {
         sql::Transaction transaction(db);
         TableColumns columns(db);
         columns.insert(kConfigDrafts, columns.typed(kConfigDrafts, project));
@@ -461,24 +479,15 @@ QString SqliteProjectFileRepository::importProjectFile(const QString& text)
         });
         content.pricing = columns.typedList(kPricing, file.value(QLatin1String("pricing")));
         insertContent(columns, content, draftId);
-        transaction.commit();
-    }
-
-    // The project stands without its signatures: a role that cannot be
-    // decoded or written is left out.
-    const QJsonObject signatures = file.value(QLatin1String("signatures")).toObject();
-    for (const SignatureRole role : kSignatureRoles) {
-        const QJsonValue member = signatures.value(valueName(role));
-        if (!member.isString())
-            continue;
-        const auto decoded = QByteArray::fromBase64Encoding(member.toString().toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded || decoded.decoded.isEmpty())
-            continue;
-        try {
-            writeSignatureImage(m_folders, draftId, role, decoded.decoded);
-        } catch (const std::exception&) {
+        for (const auto& [role, bytes] : signatureImages) {
+            writeSignatureImage(m_folders, draftId, role, bytes);
+            written << signatureImageFile(m_folders, draftId, role);
         }
+        transaction.commit();
+    } catch (...) {
+        for (const QString& path : std::as_const(written))
+            QFile::remove(path);
+        throw;
     }
     return draftId;
 }
@@ -500,10 +509,19 @@ QString readProjectFileText(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw StorageException(QStringLiteral("Cannot read the project file"), file.errorString());
-    if (file.size() > kProjectFileMaxBytes)
+    const qint64 size = file.size();
+    if (size > kProjectFileMaxBytes)
         throw ProjectFileFormatError(QStringLiteral("too_large"));
-    // Read one byte past the limit: the file may have grown since.
-    const QByteArray bytes = file.read(kProjectFileMaxBytes + 1);
+    // Read up to one byte past the limit, since the file may have grown;
+    // a buffer of the whole limit for every small file would cost 50 MB.
+    QByteArray bytes;
+    bytes.reserve(size + 1);
+    while (bytes.size() <= kProjectFileMaxBytes) {
+        const QByteArray chunk = file.read(std::min<qint64>(kProjectFileMaxBytes + 1 - bytes.size(), 1 << 20));
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
     if (bytes.size() > kProjectFileMaxBytes)
         throw ProjectFileFormatError(QStringLiteral("too_large"));
     if (file.error() != QFileDevice::NoError)

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
 
 namespace qd {
 
@@ -51,6 +54,26 @@ QString ownPhotoFile(const QString& folderPrefix, const QString& path)
 bool isOwnPhotoFile(const KnownFolders& folders, const QString& path)
 {
     return !ownPhotoFile(photoFolderPrefix(folders), path).isEmpty();
+}
+
+bool writePhotoJpeg(const QString& sourcePath, const QString& targetPath, int maxSide, int quality)
+{
+    QImageReader reader(sourcePath);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return false;
+    if (image.width() > maxSide || image.height() > maxSide)
+        image = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (image.hasAlphaChannel()) {
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = std::move(flat);
+    }
+    return image.save(targetPath, "JPEG", quality);
 }
 
 void removeOwnPhotoFiles(const KnownFolders& folders, const QStringList& paths)
