@@ -8,9 +8,9 @@
 #include "core/ui/page_route.h"
 #include "core/ui/style.h"
 #include "core/ui/top_bar.h"
-#include "pricing/pricing_totals.h"
 #include "projects/data_form.h"
 #include "projects/workspace_actions.h"
+#include "store/interfaces/estimate_rows.h"
 #include "store/photos/signatures.h"
 #include "store/project/project_config_notifier.h"
 #include "store/rows/computation_rows_notifier.h"
@@ -253,7 +253,10 @@ QColor ProjectWorkspaceScreen::headerColour() const
 
 int ProjectWorkspaceScreen::estimateRowCount() const
 {
-    return int(collectEstimateRows(m_container.get<ComputationRowsNotifier>().state()).size());
+    // Without pricing registered there is no estimate to count or export.
+    if (!m_container.canProvide<EstimateRows>())
+        return 0;
+    return m_container.get<EstimateRows>().count(m_container.get<ComputationRowsNotifier>().state().rows);
 }
 
 // Cut to the width the title has once laid out: the page's own resize

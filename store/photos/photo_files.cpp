@@ -1,6 +1,7 @@
 #include "store/photos/photo_files.h"
 
 #include "store/data_folder.h"
+#include "store/photos/photo_files_native.h"
 #include "store/photos/row_photos.h"
 
 #include <QDir>
@@ -13,12 +14,6 @@
 namespace qd {
 
 namespace {
-
-#ifdef Q_OS_WIN
-constexpr Qt::CaseSensitivity kPathCase = Qt::CaseInsensitive;
-#else
-constexpr Qt::CaseSensitivity kPathCase = Qt::CaseSensitive;
-#endif
 
 // The canonical photo folder with a trailing "/", or '' when there is none.
 QString photoFolderPrefix(const KnownFolders& folders)
@@ -46,7 +41,8 @@ QString ownPhotoFile(const QString& folderPrefix, const QString& path)
     const QString canonical = info.canonicalFilePath();
     if (canonical.isEmpty() || !QFileInfo(canonical).isFile())
         return {};
-    return canonical.startsWith(folderPrefix, kPathCase) ? canonical : QString();
+    const Qt::CaseSensitivity pathCase = photoPathsIgnoreCase() ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    return canonical.startsWith(folderPrefix, pathCase) ? canonical : QString();
 }
 
 } // namespace
