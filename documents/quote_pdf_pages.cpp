@@ -5,6 +5,7 @@
 
 #include "core/format.h"
 #include "core/translations.h"
+#include "documents/document_texts.h"
 
 #include <QImage>
 #include <QPainter>

@@ -17,6 +17,7 @@
 #include "core/ui/top_bar.h"
 #include "projects/home_screen_parts.h"
 #include "projects/list_page_kit.h"
+#include "projects/project_opening.h"
 #include "projects/project_icons.h"
 #include "projects/project_widgets.h"
 #include "store/project/project_config_notifier.h"

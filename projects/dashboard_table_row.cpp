@@ -4,6 +4,7 @@
 #include "projects/dashboard_table_row.h"
 
 #include "core/format.h"
+#include "core/guard.h"
 #include "core/translations.h"
 #include "core/ui/colors.h"
 #include "core/ui/flow_layout.h"

@@ -7,6 +7,7 @@
 #include "core/app_container.h"
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/translations.h"
 #include "core/ui/calendar.h"
 #include "core/ui/save_error.h"
 #include "core/ui/style.h"
