@@ -60,7 +60,7 @@ private:
     QString m_initials;
 };
 
-QLabel* figureLabel(const QString& text, const char* name, Qt::Alignment align, bool bold, int width, QWidget* parent)
+QLabel* rowFigure(const QString& text, const char* name, Qt::Alignment align, bool bold, int width, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
@@ -75,7 +75,6 @@ QLabel* figureLabel(const QString& text, const char* name, Qt::Alignment align, 
         label->setFixedWidth(width);
     return label;
 }
-
 
 QFont totalFont(QFont f)
 {
@@ -166,7 +165,7 @@ ProjectTableRow::ProjectTableRow(const DashboardEntry& entry, bool wide, bool la
     add(ui::icon::deleteIcon, "delete", "deleteButton", m_actions.remove, true);
 
     auto* chip = new ProjectStatusChip(d, t, this);
-    auto* total = figureLabel(formatMoney(entry.total, d.currency), "rowTotal", Qt::AlignRight, true, 0, this);
+    auto* total = rowFigure(formatMoney(entry.total, d.currency), "rowTotal", Qt::AlignRight, true, 0, this);
     const QString date = projectDateText(d, t, now);
 
     if (wide) {
@@ -174,7 +173,7 @@ ProjectTableRow::ProjectTableRow(const DashboardEntry& entry, bool wide, bool la
         row->setContentsMargins(16, 12, 16, 12);
         row->setSpacing(0);
         row->addLayout(identity, 1);
-        row->addWidget(figureLabel(QString::number(entry.rowCount), "rowCount", Qt::AlignRight, false, rows, this));
+        row->addWidget(rowFigure(QString::number(entry.rowCount), "rowCount", Qt::AlignRight, false, rows, this));
         total->setFixedWidth(totalWidth);
         row->addWidget(total);
         row->addSpacing(gap);

@@ -38,7 +38,7 @@ constexpr char16_t kPersonGlyph = 0xE7FD;
 constexpr char16_t kBusinessGlyph = 0xE0AF;
 
 // Labels name their role in the application's sheet.
-QLabel* makeLabel(QWidget* parent, const QString& objectName, const char* kind)
+QLabel* makeFormLabel(QWidget* parent, const QString& objectName, const char* kind)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(objectName);
@@ -49,7 +49,7 @@ QLabel* makeLabel(QWidget* parent, const QString& objectName, const char* kind)
 // An input's label: the theme's secondary colour, weight 500.
 QLabel* makeCaption(QWidget* parent, const QString& objectName)
 {
-    QLabel* label = makeLabel(parent, objectName, ui::kind::secondary);
+    QLabel* label = makeFormLabel(parent, objectName, ui::kind::secondary);
     QFont f = label->font();
     f.setWeight(QFont::Medium);
     label->setFont(f);
@@ -58,7 +58,7 @@ QLabel* makeCaption(QWidget* parent, const QString& objectName)
 
 QLabel* makeErrorLine(QWidget* parent, const QString& objectName)
 {
-    QLabel* label = makeLabel(parent, objectName, ui::kind::fieldError);
+    QLabel* label = makeFormLabel(parent, objectName, ui::kind::fieldError);
     label->setWordWrap(true);
     label->hide();
     return label;
@@ -131,7 +131,7 @@ void ProjectDataForm::buildForm(QWidget* column)
         markUnsaved();
     });
     project->body()->addWidget(m_currencyChoice);
-    m_currencyLockedHint = makeLabel(project, QStringLiteral("currencyLockedHint"), ui::kind::hint);
+    m_currencyLockedHint = makeFormLabel(project, QStringLiteral("currencyLockedHint"), ui::kind::hint);
     m_currencyLockedHint->setWordWrap(true);
     m_currencyLockedHint->hide();
     project->body()->addWidget(m_currencyLockedHint);

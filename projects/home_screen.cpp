@@ -53,7 +53,6 @@ namespace {
 // the page stays responsive while it reloads.
 QCoro::Task<> nextTurn() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
 
-
 } // namespace
 
 void registerHomePages(AppContainer& container)
