@@ -16,6 +16,7 @@
 #include "boq/grid_model.h"
 #include "boq/grid_view.h"
 #include "boq/price_item_payload.h"
+#include "boq/row_editor.h"
 #include "core/enums.h"
 
 #include <QPointer>
@@ -43,7 +44,6 @@ class ComputationRowsNotifier;
 class PanelFoldNotifiers;
 class ProjectConfigNotifier;
 class ProjectCurrencyProvider;
-class RowEditor;
 class GridTopBar;
 class Translations;
 class TranslationsProvider;

@@ -4,7 +4,7 @@
 #include "boq/grid_view.h"
 
 #include "boq/grid.h"
-#include "boq/row_editor.h"
+#include "core/ui/colors.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
