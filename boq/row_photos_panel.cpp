@@ -1,3 +1,6 @@
+// The photos of one row inside its card: thumbnails, the add menu,
+// renaming, deleting and the viewer.
+
 #include "boq/row_photos_panel.h"
 
 #include "boq/camera_capture.h"
