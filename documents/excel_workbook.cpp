@@ -5,10 +5,14 @@
 #include "documents/document_texts.h"
 #include "documents/export_folder.h"
 #include "documents/pdf_layout.h"
+#include "documents/pdf_progress_card.h"
 #include "pricing/pricing_totals.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFutureWatcher>
+#include <QPointer>
 #include <QPromise>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -17,11 +21,16 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 namespace qd {
 
@@ -414,6 +423,97 @@ private:
     Utf8Text m_text;
 };
 
+// How far a build is, out of kProgressScale. The rows take the first part
+// of the scale. The close, where the writer lays out and compresses the
+// sheets, is most of the work and tells nothing of its own progress: the
+// rest of the scale moves on with the time the rows took, times what the
+// close usually takes beside them, and holds short of the end until the
+// file is complete.
+class BuildProgress {
+public:
+    static constexpr int kProgressScale = 1000;
+
+    BuildProgress(const ExcelProgress& report, qsizetype rows) : m_report(report), m_rows(rows)
+    {
+        m_clock.start();
+        if (m_report)
+            m_report(0, kProgressScale);
+    }
+
+    void rowsWritten(qsizetype done)
+    {
+        if (!m_report || m_rows == 0)
+            return;
+        const int value = int(kRowsShare * done / m_rows);
+        if (value != m_last) {
+            m_last = value;
+            m_report(value, kProgressScale);
+        }
+    }
+
+    // Runs the close, reporting as above from a helper thread meanwhile.
+    template<typename Close>
+    void closing(Close&& close)
+    {
+        if (!m_report) {
+            close();
+            return;
+        }
+        const double expectedMs = std::max(1.0, double(m_clock.elapsed()) * kCloseToRows);
+        {
+            Ticker ticker(*this, expectedMs);
+            close();
+        }
+        m_report(kProgressScale, kProgressScale);
+    }
+
+private:
+    // The rows' share of the scale, and the close's time beside the rows'
+    // (measured on the reference project: about 6).
+    static constexpr int kRowsShare = 150;
+    static constexpr double kCloseToRows = double(kProgressScale - kRowsShare) / kRowsShare;
+
+    class Ticker {
+    public:
+        Ticker(BuildProgress& progress, double expectedMs)
+            : m_thread([this, &progress, expectedMs] {
+                  QElapsedTimer clock;
+                  clock.start();
+                  std::unique_lock lock(m_mutex);
+                  while (!m_done.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_stop; })) {
+                      const double share = std::min(0.95, double(clock.elapsed()) / expectedMs);
+                      const int value = kRowsShare + int((kProgressScale - kRowsShare) * share);
+                      if (value > progress.m_last) {
+                          progress.m_last = value;
+                          progress.m_report(value, kProgressScale);
+                      }
+                  }
+              })
+        {
+        }
+        ~Ticker()
+        {
+            {
+                std::lock_guard lock(m_mutex);
+                m_stop = true;
+            }
+            m_done.notify_one();
+            m_thread.join();
+        }
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_done;
+        bool m_stop = false;
+        std::thread m_thread; // last: starts once the rest is set up
+    };
+
+    const ExcelProgress& m_report;
+    const qsizetype m_rows;
+    QElapsedTimer m_clock;
+    int m_last = 0;
+};
+
 // The formats of a data row's cells, one set per fill (even, odd position).
 struct RowFormats {
     std::array<lxw_format*, kColumnCount> cell{};
@@ -483,7 +583,7 @@ void dimensionCell(Sheet& sheet, int row, Column col, std::optional<double> valu
 
 void buildComputationSheet(lxw_workbook* workbook, Sheet sheet, const QList<ComputationRow>& rows,
                            const ProjectConfig& config, const char* amountFormat, const Translations& t,
-                           double marginPercent, double tax2Percent, const QDate& today)
+                           double marginPercent, double tax2Percent, const QDate& today, BuildProgress& progress)
 {
     for (int c = 0; c < kColumnCount; ++c)
         sheet.width(Column(c), kColumnWidths[c]);
@@ -600,6 +700,7 @@ void buildComputationSheet(lxw_workbook* workbook, Sheet sheet, const QList<Comp
         else
             sheet.blank(r, O, f.cell[O]);
         ++r;
+        progress.rowsWritten(i + 1);
     }
 
     // Totals row T, then the margin, tax and grand-total lines.
@@ -692,8 +793,9 @@ void buildComputationSheet(lxw_workbook* workbook, Sheet sheet, const QList<Comp
 // Writes the whole workbook to `path`.
 void writeWorkbook(const QString& path, const QString& tempFolder, const ProjectConfig& config,
                    const QList<ComputationRow>& rows, const Translations& t, double marginPercent,
-                   double tax2Percent, const QDate& today)
+                   double tax2Percent, const QDate& today, const ExcelProgress& report)
 {
+    BuildProgress progress(report, rows.size());
     const QByteArray fileName = QFile::encodeName(path);
     QByteArray tmpdir = QFile::encodeName(tempFolder);
     // The writer's own scratch files go beside ours, not into the system
@@ -715,14 +817,14 @@ void writeWorkbook(const QString& path, const QString& tempFolder, const Project
         const QByteArray amountFormat = excelAmountFormat(config.currency).toLatin1();
         buildCoverSheet(workbook, Sheet(cover), config, t, today);
         buildComputationSheet(workbook, Sheet(computation), rows, config, amountFormat.constData(), t, marginPercent,
-                              tax2Percent, today);
+                              tax2Percent, today, progress);
     } catch (...) {
         // Closing writes the file; a failed build leaves it in the
         // temporary folder, which goes with it.
         workbook_close(workbook);
         throw;
     }
-    check(workbook_close(workbook));
+    progress.closing([workbook] { check(workbook_close(workbook)); });
 }
 
 bool isForbiddenInSheetName(QChar c)
@@ -774,7 +876,7 @@ QString boqExportFileName(const ProjectConfig& config, const QDate& today)
 
 QByteArray buildExcelWorkbook(const ProjectConfig& config, const QList<ComputationRow>& rows,
                               const Translations& translations, double marginPercent, double secondTaxPercent,
-                              const QDate& today)
+                              const QDate& today, const ExcelProgress& progress)
 {
     // The writer only writes files: build into a private temporary folder
     // and read the bytes back.
@@ -782,7 +884,7 @@ QByteArray buildExcelWorkbook(const ProjectConfig& config, const QList<Computati
     if (!folder.isValid())
         throw std::runtime_error("Excel writer: no temporary folder: " + folder.errorString().toStdString());
     const QString path = folder.filePath(QStringLiteral("workbook.xlsx"));
-    writeWorkbook(path, folder.path(), config, rows, translations, marginPercent, secondTaxPercent, today);
+    writeWorkbook(path, folder.path(), config, rows, translations, marginPercent, secondTaxPercent, today, progress);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("Excel writer: " + file.errorString().toStdString());
@@ -820,8 +922,11 @@ QFuture<QByteArray> buildExcelWorkbookInBackground(const ProjectConfig& config, 
     promise->start();
     documentWorkers().start([=] {
         try {
-            promise->addResult(
-                buildExcelWorkbook(config, rows, translations, marginPercent, secondTaxPercent, today));
+            promise->addResult(buildExcelWorkbook(config, rows, translations, marginPercent, secondTaxPercent, today,
+                                                  [&](int done, int total) {
+                                                      promise->setProgressRange(0, total);
+                                                      promise->setProgressValue(done);
+                                                  }));
         } catch (...) {
             promise->setException(std::current_exception());
         }
@@ -833,13 +938,57 @@ QFuture<QByteArray> buildExcelWorkbookInBackground(const ProjectConfig& config, 
 QFuture<QString> exportExcelToFolderInBackground(const ProjectConfig& config, const QList<ComputationRow>& rows,
                                                  const Translations& translations, double marginPercent,
                                                  double secondTaxPercent, const KnownFolders& folders,
-                                                 const QDate& today)
+                                                 const QDate& today, const ExcelProgress& progress)
 {
     QFuture<QByteArray> bytes =
         buildExcelWorkbookInBackground(config, rows, translations, marginPercent, secondTaxPercent, today);
+    if (progress) {
+        auto* watcher = new QFutureWatcher<QByteArray>(QCoreApplication::instance());
+        QObject::connect(watcher, &QFutureWatcher<QByteArray>::progressValueChanged, watcher,
+                         [watcher, progress](int value) {
+                             // The range is set with the first report.
+                             if (watcher->progressMaximum() > 0)
+                                 progress(value, watcher->progressMaximum());
+                         });
+        QObject::connect(watcher, &QFutureWatcher<QByteArray>::finished, watcher, &QObject::deleteLater);
+        watcher->setFuture(bytes);
+    }
     const KnownFolders* knownFolders = &folders;
-    return bytes.then(QCoreApplication::instance(), [config, knownFolders, today](QFuture<QByteArray> done) {
-        return writeBoqFile(done.result(), config, *knownFolders, today);
+    return bytes
+        .then(QCoreApplication::instance(),
+              [config, knownFolders, today](QFuture<QByteArray> done) {
+                  QByteArray workbook = done.result();
+                  return std::pair(chooseExportFolder(*knownFolders) + QLatin1Char('/') +
+                                       boqExportFileName(config, today),
+                                   std::move(workbook));
+              })
+        .then(&documentWorkers(), [](const std::pair<QString, QByteArray>& target) {
+            // Several megabytes flushed to disk: not on the window's thread.
+            writeFileReplacing(target.first, target.second);
+            return target.first;
+        });
+}
+
+QFuture<QString> exportExcelToFolderWithProgress(QWidget* screen, const ProjectConfig& config,
+                                                 const QList<ComputationRow>& rows, const Translations& translations,
+                                                 double marginPercent, double secondTaxPercent,
+                                                 const KnownFolders& folders, const QDate& today,
+                                                 const ExcelProgress& progress)
+{
+    QPointer<PdfProgressCard> card;
+    if (screen)
+        card = new PdfProgressCard(screen->window(), translations.tr(QStringLiteral("generatingFiles")));
+    QFuture<QString> written = exportExcelToFolderInBackground(
+        config, rows, translations, marginPercent, secondTaxPercent, folders, today, [card, progress](int done, int total) {
+            if (card)
+                card->setProgress(done, total);
+            if (progress)
+                progress(done, total);
+        });
+    return written.then(QCoreApplication::instance(), [card](QFuture<QString> done) {
+        if (card)
+            card->dismiss();
+        return done.result();
     });
 }
 
