@@ -5,7 +5,7 @@
 // formats, merges, heights and formulas with their cached values, all
 // worked out before its clock starts. The two files are unzipped and
 // compared part by part, so the floor cannot drift from what we write.
-// Each side runs five times, alternately; the medians are printed with
+// Each side runs several times, alternately; the medians are printed with
 // their ratio (target: at most 1.3).
 
 #include "boq/row_text.h"
@@ -34,7 +34,12 @@ using namespace qd;
 
 namespace {
 
-constexpr int kRuns = 5;
+// Runs per side: more for the shorter workbooks, whose times a burst of
+// load on the machine shifts more.
+int runsFor(int rows)
+{
+    return rows <= 20000 ? 9 : 5;
+}
 
 // A format as the workbook sets it up.
 struct Style {
@@ -475,7 +480,7 @@ int main(int argc, char** argv)
     std::vector<double> alone;
     QByteArray oursBytes;
     QByteArray aloneBytes;
-    for (int i = 0; i < kRuns; ++i) {
+    for (int i = 0; i < runsFor(count); ++i) {
         ours.push_back(bench::msOf([&] { oursBytes = buildExcelWorkbook(config, rows, t, kMargin, kTax, today); }));
         alone.push_back(bench::msOf([&] { aloneBytes = writeAlone(script); }));
     }
