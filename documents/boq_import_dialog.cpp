@@ -1,6 +1,7 @@
 #include "documents/boq_import_dialog.h"
 
 #include "core/app_container.h"
+#include "store/app_database.h"
 #include "core/format.h"
 #include "core/platform/file_dialogs.h"
 #include "core/translations.h"
@@ -9,7 +10,13 @@
 #include "core/ui/overlay_dialog.h"
 #include "core/ui/spinner.h"
 #include "core/ui/style.h"
+#include "documents/pdf_progress_card.h"
+#include "store/current_project.h"
 #include "store/rows/computation_rows_notifier.h"
+
+#include <QFutureWatcher>
+#include <QTimer>
+#include <qcoro/qcorofuture.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -114,31 +121,45 @@ public:
     }
 };
 
+// The progress card over the window while work on a worker outlasts a
+// moment; gone with this object.
+class WorkProgress {
+public:
+    template <typename T>
+    WorkProgress(QWidget* window, const QString& text, const QFuture<T>& future)
+    {
+        m_owner = new QObject(window);
+        auto* watcher = new QFutureWatcher<T>(m_owner);
+        QPointer<QWidget> shownOver(window);
+        QObject* owner = m_owner;
+        QTimer::singleShot(kShowAfterMs, owner, [this, shownOver, text, watcher] {
+            if (!shownOver || watcher->isFinished())
+                return;
+            m_card = new PdfProgressCard(shownOver, text);
+            m_card->setProgress(watcher->progressValue(), watcher->progressMaximum());
+        });
+        QObject::connect(watcher, &QFutureWatcherBase::progressValueChanged, owner, [this, watcher](int value) {
+            if (m_card)
+                m_card->setProgress(value, watcher->progressMaximum());
+        });
+        watcher->setFuture(future);
+    }
+    ~WorkProgress()
+    {
+        if (m_card)
+            m_card->dismiss();
+        delete m_owner;
+    }
+    WorkProgress(const WorkProgress&) = delete;
+    WorkProgress& operator=(const WorkProgress&) = delete;
+
+private:
+    static constexpr int kShowAfterMs = 300;
+    QPointer<QObject> m_owner;
+    QPointer<PdfProgressCard> m_card;
+};
+
 } // namespace
-
-ComputationRow rowFromImport(const BoqImportRow& line)
-{
-    ComputationRow row;
-    row.category = CategoryType::newConstruction;
-    row.description = line.description;
-    row.unitPrice = line.unitPrice;
-    row.rowUnitType = line.unit;
-    row.sectionName = line.section;
-    if (!line.notes.isEmpty())
-        row.customNote = line.notes;
-    row = row.withDimensions(row.measureLines, row.multiplier, line.length, line.width, line.height, std::nullopt);
-    if (line.quantity && *line.quantity > 0 && std::abs(computeRowQuantity(row) - *line.quantity) > 1e-9)
-        row = row.withDimensions(row.measureLines, row.multiplier, row.length, row.width, row.height, line.quantity);
-    return row;
-}
-
-QString preferredSheet(const QStringList& sheets)
-{
-    for (const QString& name : sheets)
-        if (name.toLower() == u"calcul")
-            return name;
-    return sheets.isEmpty() ? QString() : sheets.first();
-}
 
 BoqImportDialog::BoqImportDialog(AppContainer& container, QWidget* parent)
     : DialogSurface(parent), m_container(container)
@@ -324,7 +345,7 @@ void BoqImportDialog::rebuild()
         m_import->setObjectName(QStringLiteral("importRows"));
         ui::setKind(m_import, ui::kind::filled);
         m_import->setIcon(ui::materialIcon(glyph::download, Qt::white, 18));
-        connect(m_import, &QPushButton::clicked, this, &BoqImportDialog::importSelectedRows);
+        connect(m_import, &QPushButton::clicked, this, [this] { importSelectedRows(); });
         actions->addWidget(m_import);
     }
     column()->addWidget(m_actions);
@@ -341,7 +362,7 @@ void BoqImportDialog::refreshSelectionTexts()
         m_toggleAll->setText(all ? text("deselectAll") : text("selectAll"));
     if (m_import) {
         m_import->setText(text("importRows") + QStringLiteral(" (%1)").arg(m_state.selected.size()));
-        m_import->setEnabled(!m_state.selected.isEmpty());
+        m_import->setEnabled(!m_state.selected.isEmpty() && !m_state.importing);
     }
 }
 
@@ -355,29 +376,43 @@ QCoro::Task<> BoqImportDialog::pickAndParseFile()
         co_return;
     if (!path || path->isEmpty()) {
         setState({});
+        Q_EMIT fileRead();
         co_return;
     }
+    const QString busyText = text("importBOQ");
     BoqImportDialogState next;
     try {
         if (path->toLower().section(u'.', -1) == u"xlsx") {
-            const QByteArray bytes = readBoqFileBytes(*path);
-            const QStringList sheets = listXlsxSheets(bytes);
-            if (sheets.isEmpty()) {
+            QFuture<BoqWorkbook> opening = openWorkbookInBackground(*path);
+            BoqWorkbook book;
+            {
+                const WorkProgress shown(window(), busyText, opening);
+                book = co_await opening;
+            }
+            if (!self)
+                co_return;
+            if (book.sheets.isEmpty()) {
                 BoqImportDialogState failed;
                 failed.error = QStringLiteral("No sheets found in workbook");
                 setState(std::move(failed));
+                Q_EMIT fileRead();
                 co_return;
             }
-            QString sheet = preferredSheet(sheets);
-            if (sheets.size() > 1) {
+            QString sheet = preferredSheet(book.sheets);
+            if (book.sheets.size() > 1) {
                 const Translations& translations = m_container.get<TranslationsProvider>().state();
-                const std::optional<QString> chosen = co_await chooseSheet(this, translations, sheets, sheet);
+                const std::optional<QString> chosen = co_await chooseSheet(this, translations, book.sheets, sheet);
                 if (!self)
                     co_return;
                 if (chosen)
                     sheet = *chosen;
             }
-            BoqImportResult result = readXlsxSheet(bytes, sheet);
+            QFuture<BoqImportResult> reading = readWorkbookSheetInBackground(book.bytes, sheet);
+            BoqImportResult result;
+            {
+                const WorkProgress shown(window(), busyText, reading);
+                result = co_await reading;
+            }
             // Rows refused for their figures are shown with the reason, as
             // for a delimited file.
             if (result.rows.isEmpty() && result.errors.isEmpty())
@@ -385,7 +420,9 @@ QCoro::Task<> BoqImportDialog::pickAndParseFile()
             else
                 next.result = std::move(result);
         } else {
-            next.result = parseDelimitedFile(*path);
+            QFuture<BoqImportResult> reading = readDelimitedFileInBackground(*path);
+            const WorkProgress shown(window(), busyText, reading);
+            next.result = co_await reading;
         }
     } catch (const std::exception& e) {
         next = {};
@@ -393,25 +430,55 @@ QCoro::Task<> BoqImportDialog::pickAndParseFile()
     }
     if (!self)
         co_return;
-    if (next.result)
+    if (next.result) {
+        next.selected.reserve(next.result->rows.size());
         for (int i = 0; i < next.result->rows.size(); ++i)
             next.selected.insert(i);
+    }
     setState(std::move(next));
+    Q_EMIT fileRead();
 }
 
-void BoqImportDialog::importSelectedRows()
+QCoro::Task<> BoqImportDialog::importSelectedRows()
 {
-    if (!m_state.result || m_state.selected.isEmpty())
-        return;
+    if (!m_state.result || m_state.selected.isEmpty() || m_state.importing)
+        co_return;
+    QPointer<BoqImportDialog> self(this);
     QList<int> indexes(m_state.selected.begin(), m_state.selected.end());
     std::sort(indexes.begin(), indexes.end());
-    QList<ComputationRow> rows;
-    rows.reserve(indexes.size());
+    QList<BoqImportRow> lines;
+    lines.reserve(indexes.size());
     for (int i : indexes)
-        rows.append(rowFromImport(m_state.result->rows[i]));
+        lines.append(m_state.result->rows[i]);
+    m_state.importing = true;
+    if (m_import)
+        m_import->setEnabled(false);
+    if (auto* again = findChild<QPushButton*>(QStringLiteral("importSelectFile")))
+        again->setEnabled(false);
+
     // One step: all of them or, when the store refuses, none (the rows
-    // holder reports its error).
-    const qsizetype stored = m_container.get<ComputationRowsNotifier>().appendRows(rows);
+    // holder shows the error). The rows are written on a connection of the
+    // worker's own; the window's one is not touched meanwhile.
+    AppContainer& container = m_container;
+    auto& holder = container.get<ComputationRowsNotifier>();
+    const QString projectId = container.get<CurrentProjectIdProvider>().value();
+    qsizetype stored = 0;
+    try {
+        const std::optional<QString> databasePath = importDatabasePath(container);
+        QList<ComputationRow> rows;
+        if (databasePath) {
+            QFuture<QList<ComputationRow>> storing = storeImportedRowsInBackground(*databasePath, projectId, lines);
+            const WorkProgress shown(window(), text("importRows"), storing);
+            rows = co_await storing;
+        } else {
+            rows = storeImportedRows(container.get<AppDatabase>().database(), projectId, lines);
+        }
+        stored = showImportedRows(container, projectId, rows);
+    } catch (const std::exception& e) {
+        holder.refreshUndoFlags(holder.state().copyWith({.error = QString::fromUtf8(e.what())}));
+    }
+    if (!self)
+        co_return;
     answer(int(stored));
 }
 

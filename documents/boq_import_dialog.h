@@ -4,6 +4,7 @@
 // into the open project.
 
 #include "documents/boq_file_reader.h"
+#include "documents/boq_import.h"
 #include "projects/project_dialogs.h"
 #include "store/rows/computation_row.h"
 
@@ -21,19 +22,12 @@ namespace qd {
 
 class AppContainer;
 
-// The new row an imported line becomes: work type new construction, its
-// texts, price, unit and dimensions; the file's quantity as the manual
-// quantity only when the row's own measurement does not already give it.
-ComputationRow rowFromImport(const BoqImportRow& line);
-
-// The sheet to offer first: "calcul" in any letter case, else the first.
-QString preferredSheet(const QStringList& sheets);
-
 struct BoqImportDialogState {
     std::optional<BoqImportResult> result;
     std::optional<QString> error;
     bool busy = false;
     QSet<int> selected;
+    bool importing = false; // the selected rows are being written
 };
 
 // Children: "importTitle", "importClose", "importBody", "importSummary",
@@ -47,10 +41,15 @@ public:
     const BoqImportDialogState& state() const { return m_state; }
     QSize sizeHint() const override;
 
+    // The file is read on a worker; fileRead() follows once its outcome
+    // (rows, an error, or nothing after a cancelled pick) is shown.
     QCoro::Task<> pickAndParseFile();
     // Appends the selected rows in one step and closes with how many were
-    // stored.
-    void importSelectedRows();
+    // stored; they are written on a worker.
+    QCoro::Task<> importSelectedRows();
+
+Q_SIGNALS:
+    void fileRead();
 
 private:
     void setState(BoqImportDialogState state);

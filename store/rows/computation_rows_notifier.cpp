@@ -301,6 +301,17 @@ qsizetype ComputationRowsNotifier::appendRows(const QList<ComputationRow>& rows)
     }
 }
 
+void ComputationRowsNotifier::appendStoredRows(const QList<ComputationRow>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    pushUndoSnapshot();
+    SharedRows shown = m_shown;
+    for (const ComputationRow& row : rows)
+        shown.append(makeRowRef(row));
+    publishRows(std::move(shown));
+}
+
 void ComputationRowsNotifier::applyTemplate(const QString& templateId)
 {
     QList<ComputationRow> rows;

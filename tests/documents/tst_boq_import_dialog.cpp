@@ -93,6 +93,7 @@ struct Rig {
     FakeFileDialogs* dialogs = nullptr;
     QWidget window;
     QWidget* screen = nullptr;
+    QPointer<BoqImportDialog> dialog;
     std::shared_ptr<Outcome<std::optional<int>>> out = std::make_shared<Outcome<std::optional<int>>>();
 
     explicit Rig(int storedRows = 0)
@@ -128,16 +129,27 @@ struct Rig {
     {
         detail::capture(showBoqImportDialog(rows.container, screen), out);
         settle();
-        return window.findChild<BoqImportDialog*>();
+        dialog = window.findChild<BoqImportDialog*>();
+        return dialog;
     }
+    // The file is read on a worker: wait until the dialog shows what it read.
     void pick(BoqImportDialog* dialog, const QString& name)
     {
         dialogs->answer = file(name);
+        QSignalSpy read(dialog, &BoqImportDialog::fileRead);
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("importSelectFile")), Qt::LeftButton);
+        QVERIFY(read.count() > 0 || read.wait(10000));
         settle();
     }
     std::optional<int> answer()
     {
+        // The rows are written on a worker: the dialog answers, then closes,
+        // from the event loop. Run a real one until it is gone (a bare wait
+        // that deletes objects ahead of queued calls would drop its answer).
+        if (dialog) {
+            QSignalSpy closed(dialog.data(), &QObject::destroyed);
+            closed.wait(10000);
+        }
         if (!QTest::qWaitFor([&] { return out->finished; }, 10000))
             qFatal("the dialog never answered");
         return out->value.value_or(std::nullopt);
