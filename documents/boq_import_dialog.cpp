@@ -10,6 +10,7 @@
 #include "core/ui/overlay_dialog.h"
 #include "core/ui/spinner.h"
 #include "core/ui/style.h"
+#include "documents/pdf_layout.h"
 #include "documents/pdf_progress_card.h"
 #include "store/current_project.h"
 #include "store/rows/computation_rows_notifier.h"
@@ -29,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 #include <cmath>
 
 namespace qd {
@@ -77,6 +79,22 @@ QString rowSubtitle(const BoqImportRow& row)
 }
 
 constexpr int kSubtitleRole = Qt::UserRole + 1;
+
+} // namespace
+
+ShownLines shownLinesOf(const BoqImportResult& result)
+{
+    ShownLines shown;
+    shown.titles.reserve(result.rows.size());
+    shown.subtitles.reserve(result.rows.size());
+    for (const BoqImportRow& row : result.rows) {
+        shown.titles.append(shownText(row.description));
+        shown.subtitles.append(rowSubtitle(row));
+    }
+    return shown;
+}
+
+namespace {
 
 // A row of the list: its check box, the description on one line (elided)
 // and the price, quantity, unit and section below it in grey.
@@ -258,9 +276,14 @@ void BoqImportDialog::rebuild()
             if (!all)
                 for (int i = 0; i < m_state.result->rows.size(); ++i)
                     m_state.selected.insert(i);
-            const QSignalBlocker block(m_list);
-            for (int i = 0; i < m_list->count(); ++i)
-                m_list->item(i)->setCheckState(all ? Qt::Unchecked : Qt::Checked);
+            {
+                // One repaint for the whole list, not one per line.
+                const QSignalBlocker block(m_list);
+                const QSignalBlocker quiet(m_list->model());
+                for (int i = 0; i < m_list->count(); ++i)
+                    m_list->item(i)->setCheckState(all ? Qt::Unchecked : Qt::Checked);
+            }
+            m_list->viewport()->update();
             refreshSelectionTexts();
         });
         strip->addWidget(m_toggleAll);
@@ -284,12 +307,18 @@ void BoqImportDialog::rebuild()
         m_list->setWordWrap(false);
         m_list->setItemDelegate(new ImportRowDelegate(m_list));
         m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        for (int i = 0; i < result->rows.size(); ++i) {
-            const BoqImportRow& row = result->rows[i];
-            auto* item = new QListWidgetItem(shownText(row.description), m_list);
-            item->setData(kSubtitleRole, rowSubtitle(row));
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-            item->setCheckState(m_state.selected.contains(i) ? Qt::Checked : Qt::Unchecked);
+        // Thousands of lines: added in one step, their data set before the
+        // list is first laid out, so no line is announced to the view alone.
+        const ShownLines& shown = m_shown.titles.size() == result->rows.size() ? m_shown : shownLinesOf(*result);
+        m_list->addItems(shown.titles);
+        {
+            const QSignalBlocker quiet(m_list->model());
+            for (int i = 0; i < result->rows.size(); ++i) {
+                QListWidgetItem* item = m_list->item(i);
+                item->setData(kSubtitleRole, shown.subtitles[i]);
+                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+                item->setCheckState(m_state.selected.contains(i) ? Qt::Checked : Qt::Unchecked);
+            }
         }
         connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
             const int index = m_list->row(item);
@@ -381,12 +410,20 @@ QCoro::Task<> BoqImportDialog::pickAndParseFile()
     }
     const QString busyText = text("importBOQ");
     BoqImportDialogState next;
+    ShownLines shown;
+    // The list's texts are made on the worker too.
+    const auto withShownLines = [](QFuture<BoqImportResult> reading) {
+        return reading.then(&documentWorkers(), [](BoqImportResult result) {
+            ShownLines lines = shownLinesOf(result);
+            return std::make_pair(std::move(result), std::move(lines));
+        });
+    };
     try {
         if (path->toLower().section(u'.', -1) == u"xlsx") {
             QFuture<BoqWorkbook> opening = openWorkbookInBackground(*path);
             BoqWorkbook book;
             {
-                const WorkProgress shown(window(), busyText, opening);
+                const WorkProgress progress(window(), busyText, opening);
                 book = co_await opening;
             }
             if (!self)
@@ -410,8 +447,8 @@ QCoro::Task<> BoqImportDialog::pickAndParseFile()
             QFuture<BoqImportResult> reading = readWorkbookSheetInBackground(book.bytes, sheet);
             BoqImportResult result;
             {
-                const WorkProgress shown(window(), busyText, reading);
-                result = co_await reading;
+                const WorkProgress progress(window(), busyText, reading);
+                std::tie(result, shown) = co_await withShownLines(reading);
             }
             // Rows refused for their figures are shown with the reason, as
             // for a delimited file.
@@ -421,8 +458,8 @@ QCoro::Task<> BoqImportDialog::pickAndParseFile()
                 next.result = std::move(result);
         } else {
             QFuture<BoqImportResult> reading = readDelimitedFileInBackground(*path);
-            const WorkProgress shown(window(), busyText, reading);
-            next.result = co_await reading;
+            const WorkProgress progress(window(), busyText, reading);
+            std::tie(next.result, shown) = co_await withShownLines(reading);
         }
     } catch (const std::exception& e) {
         next = {};
@@ -435,6 +472,7 @@ QCoro::Task<> BoqImportDialog::pickAndParseFile()
         for (int i = 0; i < next.result->rows.size(); ++i)
             next.selected.insert(i);
     }
+    m_shown = std::move(shown);
     setState(std::move(next));
     Q_EMIT fileRead();
 }
@@ -468,7 +506,7 @@ QCoro::Task<> BoqImportDialog::importSelectedRows()
         QList<ComputationRow> rows;
         if (databasePath) {
             QFuture<QList<ComputationRow>> storing = storeImportedRowsInBackground(*databasePath, projectId, lines);
-            const WorkProgress shown(window(), text("importRows"), storing);
+            const WorkProgress progress(window(), text("importRows"), storing);
             rows = co_await storing;
         } else {
             rows = storeImportedRows(container.get<AppDatabase>().database(), projectId, lines);

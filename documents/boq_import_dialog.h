@@ -22,6 +22,14 @@ namespace qd {
 
 class AppContainer;
 
+// What the list shows of each row: the description on one line and the
+// price, quantity, unit and section below it.
+struct ShownLines {
+    QStringList titles;
+    QStringList subtitles;
+};
+ShownLines shownLinesOf(const BoqImportResult& result);
+
 struct BoqImportDialogState {
     std::optional<BoqImportResult> result;
     std::optional<QString> error;
@@ -59,6 +67,7 @@ private:
 
     AppContainer& m_container;
     BoqImportDialogState m_state;
+    ShownLines m_shown; // of m_state.result, made with it
     QWidget* m_body = nullptr;
     QWidget* m_actions = nullptr;
     QListWidget* m_list = nullptr;
