@@ -419,7 +419,7 @@ int main(int argc, char** argv)
                     const QByteArray bytes = readBoqFileBytes(path);
                     read = readXlsxSheet(bytes, preferredSheet(listXlsxSheets(bytes)));
                 }
-                const QList<ComputationRow> stored =
+                const std::vector<RowRef> stored =
                     storeImportedRows(store.container.get<AppDatabase>().database(), id, read.rows);
                 shown = showImportedRows(store.container, id, stored);
             }));

@@ -100,30 +100,39 @@ QList<ComputationRow> newRowsOf(const QList<BoqImportRow>& lines)
     return rows;
 }
 
-} // namespace
-
-QList<ComputationRow> storeImportedRows(sql::Database& db, const QString& projectId,
-                                        const QList<BoqImportRow>& lines, const BoqReadProgress& progress)
+std::vector<RowRef> sharedOf(QList<ComputationRow> rows)
 {
-    return appendNewRows(db, projectId, newRowsOf(lines), progress);
+    std::vector<RowRef> refs;
+    refs.reserve(std::size_t(rows.size()));
+    for (ComputationRow& row : rows)
+        refs.push_back(makeRowRef(std::move(row)));
+    return refs;
 }
 
-QFuture<QList<ComputationRow>> storeImportedRowsInBackground(const QString& databasePath,
-                                                             const QString& projectId,
-                                                             const QList<BoqImportRow>& lines)
+} // namespace
+
+std::vector<RowRef> storeImportedRows(sql::Database& db, const QString& projectId,
+                                      const QList<BoqImportRow>& lines, const BoqReadProgress& progress)
 {
-    return onDocumentWorker<QList<ComputationRow>>(
+    return sharedOf(appendNewRows(db, projectId, newRowsOf(lines), progress));
+}
+
+QFuture<std::vector<RowRef>> storeImportedRowsInBackground(const QString& databasePath,
+                                                           const QString& projectId,
+                                                           const QList<BoqImportRow>& lines)
+{
+    return onDocumentWorker<std::vector<RowRef>>(
         [databasePath, projectId, lines](const BoqReadProgress& progress) {
-            return appendNewRowsToFile(databasePath, projectId, newRowsOf(lines), progress);
+            return sharedOf(appendNewRowsToFile(databasePath, projectId, newRowsOf(lines), progress));
         });
 }
 
-qsizetype showImportedRows(AppContainer& container, const QString& projectId, const QList<ComputationRow>& stored)
+qsizetype showImportedRows(AppContainer& container, const QString& projectId, const std::vector<RowRef>& stored)
 {
     if (container.get<CurrentProjectIdProvider>().value() != projectId)
         return 0;
     container.get<ComputationRowsNotifier>().appendStoredRows(stored);
-    return stored.size();
+    return qsizetype(stored.size());
 }
 
 std::optional<QString> importDatabasePath(AppContainer& container)

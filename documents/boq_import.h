@@ -8,6 +8,7 @@
 
 #include "documents/boq_file_reader.h"
 #include "store/rows/computation_row.h"
+#include "store/rows/shared_rows.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -48,21 +49,23 @@ QFuture<BoqImportResult> readWorkbookSheetInBackground(const QByteArray& bytes, 
 
 // The lines as new rows of the project after its last live row (new ids,
 // the next order numbers), written in one transaction on `db`: all or none.
-// Answers the rows as stored. Throws StorageException.
-QList<ComputationRow> storeImportedRows(sql::Database& db, const QString& projectId,
+// Answers the rows as stored, shared, ready for the rows holder (made on
+// the worker, so the window's thread only hands them on). Throws
+// StorageException.
+std::vector<RowRef> storeImportedRows(sql::Database& db, const QString& projectId,
                                         const QList<BoqImportRow>& lines,
                                         const BoqReadProgress& progress = {});
 
 // The same on a worker, on a connection of its own to the database file at
 // `databasePath`.
-QFuture<QList<ComputationRow>> storeImportedRowsInBackground(const QString& databasePath,
+QFuture<std::vector<RowRef>> storeImportedRowsInBackground(const QString& databasePath,
                                                              const QString& projectId,
                                                              const QList<BoqImportRow>& lines);
 
 // The rows holder shows the stored rows as one undo step, unless another
 // project was opened meanwhile. Answers how many rows were shown.
 qsizetype showImportedRows(AppContainer& container, const QString& projectId,
-                           const QList<ComputationRow>& stored);
+                           const std::vector<RowRef>& stored);
 
 // The database file the open connection works on; none when it has no file
 // of its own that a second connection could open (a memory database).

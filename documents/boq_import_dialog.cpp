@@ -224,6 +224,8 @@ void BoqImportDialog::setState(BoqImportDialogState state)
 
 void BoqImportDialog::rebuild()
 {
+    m_filling = false;
+    m_announceWhenFilled = false;
     delete m_body;
     delete m_actions;
     m_list = nullptr;
@@ -307,19 +309,9 @@ void BoqImportDialog::rebuild()
         m_list->setWordWrap(false);
         m_list->setItemDelegate(new ImportRowDelegate(m_list));
         m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        // Thousands of lines: added in one step, their data set before the
-        // list is first laid out, so no line is announced to the view alone.
-        const ShownLines& shown = m_shown.titles.size() == result->rows.size() ? m_shown : shownLinesOf(*result);
-        m_list->addItems(shown.titles);
-        {
-            const QSignalBlocker quiet(m_list->model());
-            for (int i = 0; i < result->rows.size(); ++i) {
-                QListWidgetItem* item = m_list->item(i);
-                item->setData(kSubtitleRole, shown.subtitles[i]);
-                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-                item->setCheckState(m_state.selected.contains(i) ? Qt::Checked : Qt::Unchecked);
-            }
-        }
+        if (m_shown.titles.size() != result->rows.size())
+            m_shown = shownLinesOf(*result);
+        fillList(0);
         connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
             const int index = m_list->row(item);
             if (item->checkState() == Qt::Checked)
@@ -380,6 +372,33 @@ void BoqImportDialog::rebuild()
     column()->addWidget(m_actions);
     refreshSelectionTexts();
     updateGeometry();
+}
+
+void BoqImportDialog::fillList(int from)
+{
+    // Lines are added a block at a time, one block per turn of the event
+    // loop, so that a list of thousands never holds the window up; each
+    // block in one step, its data set before the view hears of it.
+    constexpr int kLinesPerTurn = 4000;
+    const int count = int(m_shown.titles.size());
+    const int to = std::min(count, from + kLinesPerTurn);
+    m_list->addItems(m_shown.titles.mid(from, to - from));
+    {
+        const QSignalBlocker quiet(m_list->model());
+        for (int i = from; i < to; ++i) {
+            QListWidgetItem* item = m_list->item(i);
+            item->setData(kSubtitleRole, m_shown.subtitles[i]);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+            item->setCheckState(m_state.selected.contains(i) ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    m_filling = to < count;
+    if (m_filling) {
+        QTimer::singleShot(0, m_list, [this, to] { fillList(to); });
+    } else if (m_announceWhenFilled) {
+        m_announceWhenFilled = false;
+        Q_EMIT fileRead();
+    }
 }
 
 void BoqImportDialog::refreshSelectionTexts()
@@ -473,8 +492,13 @@ QCoro::Task<> BoqImportDialog::pickAndParseFile()
             next.selected.insert(i);
     }
     m_shown = std::move(shown);
+    m_filling = false;
     setState(std::move(next));
-    Q_EMIT fileRead();
+    // A long list is still being filled: it announces itself when done.
+    if (m_filling)
+        m_announceWhenFilled = true;
+    else
+        Q_EMIT fileRead();
 }
 
 QCoro::Task<> BoqImportDialog::importSelectedRows()
@@ -503,9 +527,9 @@ QCoro::Task<> BoqImportDialog::importSelectedRows()
     qsizetype stored = 0;
     try {
         const std::optional<QString> databasePath = importDatabasePath(container);
-        QList<ComputationRow> rows;
+        std::vector<RowRef> rows;
         if (databasePath) {
-            QFuture<QList<ComputationRow>> storing = storeImportedRowsInBackground(*databasePath, projectId, lines);
+            QFuture<std::vector<RowRef>> storing = storeImportedRowsInBackground(*databasePath, projectId, lines);
             const WorkProgress progress(window(), text("importRows"), storing);
             rows = co_await storing;
         } else {

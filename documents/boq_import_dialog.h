@@ -63,11 +63,14 @@ private:
     void setState(BoqImportDialogState state);
     void rebuild();
     void refreshSelectionTexts();
+    void fillList(int from);
     QString text(const char* key) const;
 
     AppContainer& m_container;
     BoqImportDialogState m_state;
     ShownLines m_shown; // of m_state.result, made with it
+    bool m_filling = false;
+    bool m_announceWhenFilled = false;
     QWidget* m_body = nullptr;
     QWidget* m_actions = nullptr;
     QListWidget* m_list = nullptr;

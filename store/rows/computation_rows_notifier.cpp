@@ -301,14 +301,14 @@ qsizetype ComputationRowsNotifier::appendRows(const QList<ComputationRow>& rows)
     }
 }
 
-void ComputationRowsNotifier::appendStoredRows(const QList<ComputationRow>& rows)
+void ComputationRowsNotifier::appendStoredRows(const std::vector<RowRef>& rows)
 {
-    if (rows.isEmpty())
+    if (rows.empty())
         return;
     pushUndoSnapshot();
     SharedRows shown = m_shown;
-    for (const ComputationRow& row : rows)
-        shown.append(makeRowRef(row));
+    for (const RowRef& row : rows)
+        shown.append(row);
     publishRows(std::move(shown));
 }
 

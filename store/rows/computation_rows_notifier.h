@@ -91,7 +91,7 @@ public:
     // Snapshot, then rows that are already stored (written in bulk
     // elsewhere, e.g. by an import on a worker's own connection) shown after
     // the last row, as they are. One undo takes them all back.
-    void appendStoredRows(const QList<ComputationRow>& rows);
+    void appendStoredRows(const std::vector<RowRef>& rows);
     // One undo step: a new executed row (accounting flag on, measured at the
     // given time, with the given count), stored with one insert and
     // appended. Answers it, or none when the store refused it (then nothing
