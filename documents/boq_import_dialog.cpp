@@ -380,6 +380,10 @@ void BoqImportDialog::fillList(int from)
     // loop, so that a list of thousands never holds the window up; each
     // block in one step, its data set before the view hears of it.
     constexpr int kLinesPerTurn = 4000;
+    if (m_state.importing) {
+        m_filling = false; // the list is being let go
+        return;
+    }
     const int count = int(m_shown.titles.size());
     const int to = std::min(count, from + kLinesPerTurn);
     m_list->addItems(m_shown.titles.mid(from, to - from));
@@ -506,17 +510,20 @@ QCoro::Task<> BoqImportDialog::importSelectedRows()
     if (!m_state.result || m_state.selected.isEmpty() || m_state.importing)
         co_return;
     QPointer<BoqImportDialog> self(this);
-    QList<int> indexes(m_state.selected.begin(), m_state.selected.end());
-    std::sort(indexes.begin(), indexes.end());
+    // Every line, as most imports go, is the list itself, not a copy.
     QList<BoqImportRow> lines;
-    lines.reserve(indexes.size());
-    for (int i : indexes)
-        lines.append(m_state.result->rows[i]);
+    if (m_state.selected.size() == m_state.result->rows.size()) {
+        lines = m_state.result->rows;
+    } else {
+        QList<int> indexes(m_state.selected.begin(), m_state.selected.end());
+        std::sort(indexes.begin(), indexes.end());
+        lines.reserve(indexes.size());
+        for (int i : indexes)
+            lines.append(m_state.result->rows[i]);
+    }
     m_state.importing = true;
-    if (m_import)
-        m_import->setEnabled(false);
-    if (auto* again = findChild<QPushButton*>(QStringLiteral("importSelectFile")))
-        again->setEnabled(false);
+    m_body->setEnabled(false);
+    m_actions->setEnabled(false);
 
     // One step: all of them or, when the store refuses, none (the rows
     // holder shows the error). The rows are written on a connection of the
@@ -541,7 +548,26 @@ QCoro::Task<> BoqImportDialog::importSelectedRows()
     }
     if (!self)
         co_return;
-    answer(int(stored));
+    // Tens of thousands of lines take a while to free: the list is emptied
+    // a block per turn, the rest is freed on a worker, then the dialog
+    // answers and closes.
+    releaseListThen([this, stored] { answer(int(stored)); });
+}
+
+void BoqImportDialog::releaseListThen(const std::function<void()>& done)
+{
+    constexpr int kLinesPerTurn = 4000;
+    if (m_list && m_list->count() > 0) {
+        const int count = m_list->count();
+        const int from = std::max(0, count - kLinesPerTurn);
+        m_list->model()->removeRows(from, count - from);
+        QTimer::singleShot(0, this, [this, done] { releaseListThen(done); });
+        return;
+    }
+    auto held = std::make_shared<std::pair<std::optional<BoqImportResult>, ShownLines>>(
+        std::exchange(m_state.result, std::nullopt), std::exchange(m_shown, ShownLines{}));
+    documentWorkers().start([held = std::move(held)]() mutable { held.reset(); });
+    done();
 }
 
 QCoro::Task<std::optional<QString>> chooseSheet(QWidget* anchor, const Translations& translations,

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -64,6 +65,7 @@ private:
     void rebuild();
     void refreshSelectionTexts();
     void fillList(int from);
+    void releaseListThen(const std::function<void()>& done);
     QString text(const char* key) const;
 
     AppContainer& m_container;
