@@ -379,7 +379,7 @@ void BoqImportDialog::fillList(int from)
     // Lines are added a block at a time, one block per turn of the event
     // loop, so that a list of thousands never holds the window up; each
     // block in one step, its data set before the view hears of it.
-    constexpr int kLinesPerTurn = 4000;
+    constexpr int kLinesPerTurn = 2000;
     if (m_state.importing) {
         m_filling = false; // the list is being let go
         return;
@@ -556,7 +556,7 @@ QCoro::Task<> BoqImportDialog::importSelectedRows()
 
 void BoqImportDialog::releaseListThen(const std::function<void()>& done)
 {
-    constexpr int kLinesPerTurn = 4000;
+    constexpr int kLinesPerTurn = 2000;
     if (m_list && m_list->count() > 0) {
         const int count = m_list->count();
         const int from = std::max(0, count - kLinesPerTurn);
