@@ -99,6 +99,43 @@ void forEachRecord(QStringView text, QChar separator, Visit&& visit)
     }
 }
 
+// One field holding quotes, as splitDelimitedLine reads it: the quote that
+// opens it (after blanks) and the one that closes it go, a doubled quote
+// inside is one quote. Copied a stretch at a time.
+QString unquotedField(QStringView field)
+{
+    QString out;
+    out.reserve(field.size());
+    bool inQuotes = false;
+    bool atFieldStart = true;
+    qsizetype run = 0;
+    const qsizetype n = field.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = field[i];
+        if (inQuotes) {
+            if (ch != u'"')
+                continue;
+            out.append(field.sliced(run, i - run));
+            if (i + 1 < n && field[i + 1] == u'"') {
+                out.append(u'"');
+                ++i;
+            } else {
+                inQuotes = false;
+            }
+            run = i + 1;
+        } else if (ch == u'"' && atFieldStart) {
+            out.append(field.sliced(run, i - run));
+            inQuotes = true;
+            atFieldStart = false;
+            run = i + 1;
+        } else if (ch != u' ') {
+            atFieldStart = false;
+        }
+    }
+    out.append(field.sliced(run));
+    return out;
+}
+
 // splitDelimitedLine over a view: a field without any quote is a view of
 // the line; one with quotes is rebuilt by the same rule in `owned`, whose
 // texts keep their characters where they are while the list grows.
@@ -138,7 +175,7 @@ void splitDelimitedView(QStringView line, QChar separator, std::vector<QStringVi
         }
         const QStringView field = line.sliced(start, i - start);
         if (quoted) {
-            owned.push_back(splitDelimitedLine(field.toString(), separator).value(0));
+            owned.push_back(unquotedField(field));
             cells.push_back(owned.back());
         } else {
             cells.push_back(field);

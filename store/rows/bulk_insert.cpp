@@ -116,12 +116,16 @@ private:
     }
     void text(const QString& v)
     {
-        QByteArray& utf8 = m_texts[std::size_t(m_text++)];
-        utf8 = v.toUtf8();
         // A null pointer would bind NULL; empty text must stay text.
         static const char empty = 0;
-        check(sqlite3_bind_text64(m_statement, ++m_index, utf8.isEmpty() ? &empty : utf8.constData(),
-                                  sqlite3_uint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8));
+        if (v.isEmpty()) {
+            check(sqlite3_bind_text64(m_statement, ++m_index, &empty, 0, SQLITE_STATIC, SQLITE_UTF8));
+            return;
+        }
+        QByteArray& utf8 = m_texts[std::size_t(m_text++)];
+        utf8 = v.toUtf8();
+        check(sqlite3_bind_text64(m_statement, ++m_index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                  SQLITE_STATIC, SQLITE_UTF8));
     }
     void text(const std::optional<QString>& v)
     {
