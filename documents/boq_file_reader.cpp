@@ -851,10 +851,14 @@ QList<QStringList> parseSheetXmlRows(const QByteArray& sheetXml, const QStringLi
     return parseSheetRows(sheetXml, sharedStrings, nullptr);
 }
 
-QList<QStringList> parseSheetRows(const QByteArray& sheetXml, const QStringList& sharedStrings,
-                                  QList<int>* rowNumbers)
+namespace {
+
+// The sheet's rows one at a time, in document order, each with its number
+// in the sheet (its r attribute, or the one after the previous row): a
+// sheet of thousands of rows is read without holding all its cells.
+template <typename Visit>
+void forEachSheetRow(const QByteArray& sheetXml, const QStringList& sharedStrings, Visit&& visit)
 {
-    QList<QStringList> rows;
     int rowNumber = 0;
     qint64 cellBudget = kMaxXlsxCells;
     QXmlStreamReader xml(sheetXml);
@@ -917,12 +921,23 @@ QList<QStringList> parseSheetRows(const QByteArray& sheetXml, const QStringList&
             QStringList row(width);
             for (auto& [column, value] : cells)
                 row[column] = std::move(value);
-            rows.append(std::move(row));
-            if (rowNumbers)
-                rowNumbers->append(rowNumber);
+            visit(rowNumber, row);
         }
     }
     checkXml(xml);
+}
+
+} // namespace
+
+QList<QStringList> parseSheetRows(const QByteArray& sheetXml, const QStringList& sharedStrings,
+                                  QList<int>* rowNumbers)
+{
+    QList<QStringList> rows;
+    forEachSheetRow(sheetXml, sharedStrings, [&](int rowNumber, QStringList& row) {
+        rows.append(std::move(row));
+        if (rowNumbers)
+            rowNumbers->append(rowNumber);
+    });
     return rows;
 }
 
@@ -967,28 +982,30 @@ BoqImportResult readXlsxSheet(const QByteArray& fileBytes, const QString& sheetN
     if (const std::optional<QByteArray> strings = archive.read(kSharedStringsPart))
         shared = parseSharedStrings(*strings);
 
-    QList<int> numbers;
-    const QList<QStringList> table = parseSheetRows(*sheet, shared, &numbers);
-    if (table.isEmpty())
-        return result;
-    const ColumnMap columns = findColumns(table.first());
+    bool haveHeader = false;
+    ColumnMap columns;
     QList<int> outOfRange;
     BoqImportRow row;
     CellViews cells;
-    for (qsizetype i = 1; i < table.size(); ++i) {
-        cells.assign(table[i].cbegin(), table[i].cend());
+    forEachSheetRow(*sheet, shared, [&](int rowNumber, const QStringList& table) {
+        if (!haveHeader) {
+            haveHeader = true;
+            columns = findColumns(table);
+            return;
+        }
+        cells.assign(table.cbegin(), table.cend());
         switch (readRow(cells, columns, row)) {
         case RowOutcome::read:
             result.rows.append(std::move(row));
             break;
         case RowOutcome::outOfRange:
-            outOfRange.append(numbers[i]);
+            outOfRange.append(rowNumber);
             ++result.skippedCount;
             break;
         case RowOutcome::noDescription:
             break; // dropped silently, as spreadsheets end in empty rows
         }
-    }
+    });
     if (!outOfRange.isEmpty())
         result.errors.append(outOfRangeText(outOfRange, "Row", "Rows"));
     result.importedCount = int(result.rows.size());
