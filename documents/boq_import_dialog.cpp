@@ -524,6 +524,8 @@ QCoro::Task<> BoqImportDialog::importSelectedRows()
     m_state.importing = true;
     m_body->setEnabled(false);
     m_actions->setEnabled(false);
+    if (auto* close = findChild<QToolButton*>(QStringLiteral("importClose")))
+        close->setEnabled(false);
 
     // One step: all of them or, when the store refuses, none (the rows
     // holder shows the error). The rows are written on a connection of the
