@@ -291,6 +291,37 @@ private Q_SLOTS:
         QCOMPARE(rig.rows.liveIds(kProject), (QStringList{"old1", "old2"}));
     }
 
+    // The rows are written in bulk on a connection of the worker's own: the
+    // table then holds exactly the rows the holder shows, every column.
+    void storedRowsReadBackAsShown()
+    {
+        Rig rig(2);
+        rig.writeText(QStringLiteral("bill.csv"),
+                      QString::fromUtf8("Désignation;Unité;Prix;Qté;Long;Larg;Haut;Lot;Notes\n"
+                                        "\"Béton ; dosage 350 kg/m³\";m3;120,5;7;2;3;;gros œuvre;voir plan\n"
+                                        "Enduit;m2;12;6;2;3;;façade;\n"
+                                        "Tube 12\" acier;ml;3,25;;4;;;;\n"
+                                        "Forfait nettoyage;ff;;;;;;;\n")
+                          .toUtf8());
+        BoqImportDialog* dialog = rig.open();
+        rig.pick(dialog, QStringLiteral("bill.csv"));
+        QTest::mouseClick(child<QPushButton>(dialog, "importRows"), Qt::LeftButton);
+        QCOMPARE(rig.answer(), std::optional<int>(4));
+        const QList<ComputationRow> shown = rig.holder().state().rows;
+        QCOMPARE(shown.size(), 6);
+        QCOMPARE(rig.rows.repository().loadByProject(kProject), shown);
+        QCOMPARE(shown[2].description, QString::fromUtf8("Béton ; dosage 350 kg/m³"));
+        QCOMPARE(shown[2].manualQuantity, std::optional<double>(7.0));
+        QCOMPARE(shown[2].customNote, std::optional<QString>(QStringLiteral("voir plan")));
+        QCOMPARE(shown[3].manualQuantity, std::nullopt); // 2 x 3 already gives 6
+        QCOMPARE(shown[4].description, QStringLiteral("Tube 12\" acier"));
+        QCOMPARE(shown[5].rowUnitType, UnitType::forfait);
+        QList<int> numbers;
+        for (const ComputationRow& r : shown)
+            numbers << r.orderNumber;
+        QCOMPARE(numbers, (QList<int>{1, 2, 3, 4, 5, 6}));
+    }
+
     void xlsxSheetChoice()
     {
         Rig rig;
