@@ -105,10 +105,12 @@ void composeContainer(AppContainer& container)
     };
     // The grid's commands that documents and pricing carry out.
     GridCommandHooks& hooks = gridCommandHooks(container);
-    hooks.exportExcelToFolder = [](QWidget*, AppContainer& ctx, ExcelExportRequest request) -> QCoro::Task<QString> {
-        // Written on a worker: a big project's workbook takes a while.
-        QFuture<QString> written = exportExcelToFolderInBackground(
-            request.config, request.rows, request.translations, request.marginPercent, request.tax2Percent,
+    hooks.exportExcelToFolder = [](QWidget* screen, AppContainer& ctx,
+                                   ExcelExportRequest request) -> QCoro::Task<QString> {
+        // Written on a worker: a big project's workbook takes a while, and
+        // its progress shows on a card over the window meanwhile.
+        QFuture<QString> written = exportExcelToFolderWithProgress(
+            screen, request.config, request.rows, request.translations, request.marginPercent, request.tax2Percent,
             ctx.get<KnownFolders>(), ctx.get<Clock>().now().date());
         co_return co_await written;
     };

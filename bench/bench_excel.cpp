@@ -1,26 +1,32 @@
-// The bill-of-quantities workbook of the reference project (10 000 rows in
-// 40 sections, interleaved, with 3 measure lines each, margin and second
-// tax), timed beside libxlsxwriter alone writing the same cells with the
-// same texts and as many formats, whose contents are prepared before its
-// clock starts. Each
-// side runs five times, alternately; the medians are printed with their
-// ratio (target: at most 1.3).
+// The bill-of-quantities workbook of the reference project (rows in 40
+// sections, interleaved, with 3 measure lines each, margin and second tax;
+// the row count is the first argument, 10 000 by default), timed beside
+// libxlsxwriter alone writing the same workbook: the same cells, texts,
+// formats, merges, heights and formulas with their cached values, all
+// worked out before its clock starts. The two files are unzipped and
+// compared part by part, so the floor cannot drift from what we write.
+// Each side runs several times, alternately; the medians are printed with
+// their ratio (target: at most 1.3).
 
 #include "boq/row_text.h"
 #include "core/json_writer.h"
 #include "core/translations.h"
+#include "documents/document_texts.h"
 #include "documents/excel_workbook.h"
 #include "pricing/pricing_totals.h"
 
 #include "bench/bench_support.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,22 +34,78 @@ using namespace qd;
 
 namespace {
 
-constexpr int kRuns = 5;
+// Runs per side: more for the shorter workbooks, whose times a burst of
+// load on the machine shifts more.
+int runsFor(int rows)
+{
+    return rows <= 20000 ? 9 : 5;
+}
 
-// One cell as the writer takes it.
-struct RawCell {
-    enum Kind { Number, Text, Formula, Blank, Merge, Height } kind;
+// A format as the workbook sets it up.
+struct Style {
+    bool bold = false;
+    double size = 0;
+    std::optional<lxw_color_t> color{};
+    std::optional<lxw_color_t> fill{};
+    uint8_t align = LXW_ALIGN_NONE;
+    bool verticalCentre = false;
+    uint8_t border = LXW_BORDER_NONE;
+    lxw_color_t borderColor = 0;
+    bool mediumBottom = false;
+    lxw_color_t bottomColor = 0;
+    const char* numFormat = nullptr;
+    bool wrap = false;
+};
+
+lxw_format* makeFormat(lxw_workbook* workbook, const Style& s)
+{
+    lxw_format* f = workbook_add_format(workbook);
+    if (s.bold)
+        format_set_bold(f);
+    if (s.size > 0)
+        format_set_font_size(f, s.size);
+    if (s.color)
+        format_set_font_color(f, *s.color);
+    if (s.fill) {
+        format_set_pattern(f, LXW_PATTERN_SOLID);
+        format_set_bg_color(f, *s.fill);
+    }
+    if (s.align != LXW_ALIGN_NONE)
+        format_set_align(f, s.align);
+    if (s.verticalCentre)
+        format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+    if (s.border != LXW_BORDER_NONE) {
+        format_set_border(f, s.border);
+        format_set_border_color(f, s.borderColor);
+    }
+    if (s.mediumBottom) {
+        format_set_bottom(f, LXW_BORDER_MEDIUM);
+        format_set_bottom_color(f, s.bottomColor);
+    }
+    if (s.numFormat)
+        format_set_num_format(f, s.numFormat);
+    if (s.wrap)
+        format_set_text_wrap(f);
+    return f;
+}
+
+// One call of the writer, with what it takes. Rows and columns are 0-based.
+struct Call {
+    enum Kind { Number, Text, Formula, Blank, Merge, Height, Width } kind;
     lxw_row_t row;
     lxw_col_t col;
     lxw_col_t lastCol; // merges
     std::string text;  // text or formula
-    double number;     // number or cached result
-    int format;
+    double number;     // number, cached result, height or width
+    int format;        // index into the styles, -1 for none
 };
 
-struct RawWorkbook {
-    std::vector<RawCell> cover;
-    std::vector<RawCell> sheet;
+struct Script {
+    std::vector<Style> styles;
+    std::string coverName;
+    std::string computationName;
+    std::vector<Call> cover;
+    std::vector<Call> computation;
 };
 
 std::string utf8(const QString& s)
@@ -51,135 +113,342 @@ std::string utf8(const QString& s)
     return s.toStdString();
 }
 
-std::string ref(char column, int row)
+std::string ref(int column, int row)
 {
-    return column + std::to_string(row);
+    return char('A' + column) + std::to_string(row);
 }
 
-// The cells of the computation sheet, worked out from the rows beforehand.
-// Formats: 0 header, 1 section, 2..33 data cells (16 per fill), 34.. totals.
-RawWorkbook prepare(const QList<ComputationRow>& rows, const Translations& t, double margin, double tax)
-{
-    RawWorkbook wb;
-    auto add = [](std::vector<RawCell>& cells, RawCell c) { cells.push_back(std::move(c)); };
-    for (int c = 0; c < 15; ++c)
-        add(wb.sheet, {RawCell::Text, 0, lxw_col_t(c), 0, "Header " + std::to_string(c), 0, 0});
-    add(wb.sheet, {RawCell::Height, 0, 0, 0, {}, 28, 0});
-    for (int r = 0; r < 12; ++r) {
-        add(wb.cover, {RawCell::Text, lxw_row_t(r), 0, 0, "Cover label " + std::to_string(r), 0, 0});
-        add(wb.cover, {RawCell::Text, lxw_row_t(r), 1, 0, "Cover value " + std::to_string(r), 0, 0});
-    }
+constexpr lxw_color_t kHeaderBlue = 0x1565C0;
+constexpr lxw_color_t kDarkBlue = 0x0D47A1;
+constexpr lxw_color_t kGrey757575 = 0x757575;
+constexpr lxw_color_t kWhite = 0xFFFFFF;
 
-    int r = 2;
-    QString lastSection;
-    double base = 0;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const ComputationRow& row = rows.at(i);
-        if (!row.sectionName.isEmpty() && row.sectionName != lastSection) {
-            add(wb.sheet, {RawCell::Merge, lxw_row_t(r - 1), 0, 14,
-                           utf8(itemCategoryTitle(parseItemCategory(row.sectionName))), 0, 1});
-            add(wb.sheet, {RawCell::Height, lxw_row_t(r - 1), 0, 0, {}, 24, 0});
-            lastSection = row.sectionName;
+// The calls that make the workbook, worked out from the rows beforehand.
+Script prepare(const ProjectConfig& config, const QList<ComputationRow>& rows, const Translations& t, double margin,
+               double tax, const QDate& today)
+{
+    Script s;
+    const char* amount = config.currency == CurrencyType::fcfa ? "#,##0" : "#,##0.00";
+    auto style = [&](Style st) {
+        s.styles.push_back(st);
+        return int(s.styles.size() - 1);
+    };
+    auto tr = [&](const char* key) { return utf8(t.tr(QString::fromLatin1(key))); };
+    s.coverName = tr("exportCoverSheet");
+    s.computationName = tr("exportComputationSheet");
+
+    // Cover sheet.
+    std::vector<Call>& cover = s.cover;
+    cover.push_back({Call::Width, 0, 0, 0, {}, 25, -1});
+    cover.push_back({Call::Width, 0, 1, 0, {}, 45, -1});
+    cover.push_back({Call::Merge, 0, 0, 1, tr("exportDocTitle"),  0,
+                     style({.bold = true, .size = 18, .color = kWhite, .fill = kHeaderBlue,
+                            .align = LXW_ALIGN_CENTER, .verticalCentre = true})});
+    cover.push_back({Call::Height, 0, 0, 0, {}, 45, -1});
+    cover.push_back({Call::Merge, 1, 0, 1, tr("exportAppName"), 0,
+                     style({.size = 10, .color = kGrey757575, .align = LXW_ALIGN_CENTER})});
+    cover.push_back({Call::Height, 1, 0, 0, {}, 22, -1});
+    const int heading = style({.bold = true, .size = 12, .color = kDarkBlue, .mediumBottom = true,
+                               .bottomColor = kHeaderBlue});
+    const int label = style({.bold = true, .size = 10, .color = 0x616161});
+    const int value = style({.size = 10});
+    lxw_row_t r = 3;
+    auto block = [&](const char* title, std::vector<std::pair<const char*, QString>> lines, bool last) {
+        cover.push_back({Call::Merge, r, 0, 1, tr(title), 0, heading});
+        cover.push_back({Call::Height, r, 0, 0, {}, 28, -1});
+        ++r;
+        for (const auto& [key, text] : lines) {
+            if (text.isEmpty())
+                continue;
+            cover.push_back({Call::Text, r, 0, 0, tr(key) + ":", 0, label});
+            cover.push_back({Call::Text, r, 1, 0, utf8(text), 0, value});
             ++r;
         }
-        const int f = 2 + int(i % 2) * 16;
-        const lxw_row_t x = lxw_row_t(r - 1);
-        const bool hasLines = !row.displayMeasureLines().isEmpty();
-        const double total = lineTotal(row);
-        base += total;
-        add(wb.sheet, {RawCell::Number, x, 0, 0, {}, double(i + 1), f});
-        add(wb.sheet, {RawCell::Text, x, 1, 0, utf8(excelRowDescription(row, t)), 0, f + 1});
-        add(wb.sheet, {RawCell::Text, x, 2, 0, utf8(t.tr(categoryTypeLabelKey(row.category))), 0, f + 2});
-        const std::optional<double> dims[3] = {row.length, row.width, row.height};
+        if (!last)
+            ++r;
+    };
+    block("exportProject",
+          {{"country", config.country}, {"city", config.city}, {"municipality", config.municipality},
+           {"currency", currencyLabel(config.currency)}},
+          false);
+    block("exportClient", {{"exportName", config.clientName}, {"exportSurname", config.clientSurname.value_or(QString())}},
+          false);
+    block("exportTechnician",
+          {{"exportName", config.technicianFullName()},
+           {"exportTitle", config.technicianTitle},
+           {"exportRegistration", config.technicianRccm}},
+          true);
+    const std::string date = utf8(formatDateDdMmYyyy(today));
+    cover.push_back({Call::Merge, r + 2, 0, 1, tr("exportGenerated") + ": " + date, 0,
+                     style({.size = 9, .color = 0x9E9E9E, .align = LXW_ALIGN_RIGHT})});
+
+    // Computation sheet.
+    std::vector<Call>& sheet = s.computation;
+    const double widths[15] = {6, 35, 16, 10, 10, 10, 12, 8, 15, 18, 14, 14, 14, 14, 25};
+    for (lxw_col_t c = 0; c < 15; ++c)
+        sheet.push_back({Call::Width, 0, c, 0, {}, widths[c], -1});
+    const char* headers[15] = {nullptr, "description", "workCategory", "exportLength", "exportWidth", "exportHeight",
+                               "exportQuantity", nullptr, "unitPrice", "total", "laborShort", "materialShort",
+                               "equipmentShort", "overheadShort", "rowNotes"};
+    const int header = style({.bold = true, .size = 10, .color = kWhite, .fill = kHeaderBlue,
+                              .align = LXW_ALIGN_CENTER, .verticalCentre = true, .border = LXW_BORDER_THIN,
+                              .borderColor = 0xE0E0E0});
+    for (lxw_col_t c = 0; c < 15; ++c)
+        sheet.push_back({Call::Text, 0, c, 0, headers[c] ? tr(headers[c]) : c == 0 ? "#" : "Unit", 0, header});
+    sheet.push_back({Call::Height, 0, 0, 0, {}, 28, -1});
+    const int section = style({.bold = true, .size = 11, .color = kDarkBlue, .fill = 0xE3F2FD,
+                               .border = LXW_BORDER_THIN, .borderColor = 0x90CAF9});
+    // Per fill: the 15 cells, the wrapped description, the plain dimension.
+    struct RowStyles {
+        int cell[15];
+        int wrapped;
+        int plain;
+    } rowStyles[2];
+    for (int odd = 0; odd < 2; ++odd) {
+        const Style base{.size = 9,
+                         .fill = odd ? std::optional<lxw_color_t>(0xF5F5F5) : std::nullopt,
+                         .border = LXW_BORDER_THIN,
+                         .borderColor = 0xE0E0E0};
+        auto with = [&](auto change) {
+            Style st = base;
+            change(st);
+            return style(st);
+        };
+        auto cost = [&](lxw_color_t colour) {
+            return with([&](Style& st) {
+                st.numFormat = amount;
+                st.align = LXW_ALIGN_RIGHT;
+                st.color = colour;
+            });
+        };
+        RowStyles& f = rowStyles[odd];
+        f.cell[0] = with([](Style& st) { st.align = LXW_ALIGN_CENTER; });
+        f.cell[1] = with([](Style&) {});
+        f.wrapped = with([](Style& st) { st.wrap = true; });
+        f.cell[2] = with([](Style& st) {
+            st.bold = true;
+            st.color = kHeaderBlue;
+            st.align = LXW_ALIGN_CENTER;
+        });
+        f.cell[3] = f.cell[4] = f.cell[5] = f.cell[6] = with([](Style& st) {
+            st.numFormat = "#,##0.00";
+            st.align = LXW_ALIGN_RIGHT;
+        });
+        f.plain = with([](Style& st) { st.align = LXW_ALIGN_RIGHT; });
+        f.cell[7] = with([](Style& st) { st.align = LXW_ALIGN_CENTER; });
+        f.cell[8] = with([&](Style& st) {
+            st.numFormat = amount;
+            st.align = LXW_ALIGN_RIGHT;
+        });
+        f.cell[9] = with([&](Style& st) {
+            st.numFormat = amount;
+            st.align = LXW_ALIGN_RIGHT;
+            st.bold = true;
+        });
+        f.cell[10] = cost(0x1565C0);
+        f.cell[11] = cost(0x2E7D32);
+        f.cell[12] = cost(0xE65100);
+        f.cell[13] = cost(0x6A1B9A);
+        f.cell[14] = with([](Style& st) { st.color = kGrey757575; });
+    }
+
+    int row = 2;
+    QString lastSection;
+    double base = 0;
+    double costSums[4] = {};
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const ComputationRow& item = rows.at(i);
+        if (!item.sectionName.isEmpty() && item.sectionName != lastSection) {
+            sheet.push_back({Call::Merge, lxw_row_t(row - 1), 0, 14,
+                             utf8(itemCategoryTitle(parseItemCategory(item.sectionName))), 0, section});
+            sheet.push_back({Call::Height, lxw_row_t(row - 1), 0, 0, {}, 24, -1});
+            lastSection = item.sectionName;
+            ++row;
+        }
+        const RowStyles& f = rowStyles[i % 2];
+        const lxw_row_t x = lxw_row_t(row - 1);
+        const bool hasLines = !item.displayMeasureLines().isEmpty();
+        sheet.push_back({Call::Number, x, 0, 0, {}, double(i + 1), f.cell[0]});
+        sheet.push_back({Call::Text, x, 1, 0, utf8(excelRowDescription(item, t)), 0, hasLines ? f.wrapped : f.cell[1]});
+        const std::optional<double> dims[3] = {item.length, item.width, item.height};
         for (lxw_col_t c = 3; c <= 5; ++c) {
+            const std::optional<double> d = dims[c - 3];
             if (hasLines)
-                add(wb.sheet, {RawCell::Blank, x, c, 0, {}, 0, f + 3});
+                sheet.push_back({Call::Blank, x, c, 0, {}, 0, f.plain});
+            else if (!d)
+                sheet.push_back({Call::Number, x, c, 0, {}, 0, f.plain});
             else
-                add(wb.sheet, {RawCell::Number, x, c, 0, {}, std::max(0.0, dims[c - 3].value_or(0)), f + 3});
+                sheet.push_back({Call::Number, x, c, 0, {}, *d > 0 ? *d : 0, f.cell[c]});
         }
-        add(wb.sheet, {RawCell::Number, x, 6, 0, {}, computeRowQuantity(row), f + 4});
-        add(wb.sheet, {RawCell::Text, x, 7, 0, utf8(unitLabel(row.rowUnitType)), 0, f + 5});
-        add(wb.sheet, {RawCell::Number, x, 8, 0, {}, row.unitPrice, f + 6});
-        add(wb.sheet, {RawCell::Formula, x, 9, 0, "=" + ref('G', r) + "*" + ref('I', r), total, f + 7});
-        const double percents[4] = {row.laborPercent, row.materialPercent, row.equipmentPercent, row.overheadPercent};
+        sheet.push_back({Call::Text, x, 2, 0, utf8(t.tr(categoryTypeLabelKey(item.category))), 0, f.cell[2]});
+        sheet.push_back({Call::Number, x, 6, 0, {}, computeRowQuantity(item), f.cell[6]});
+        sheet.push_back({Call::Text, x, 7, 0, utf8(unitLabel(item.rowUnitType)), 0, f.cell[7]});
+        sheet.push_back({Call::Number, x, 8, 0, {}, item.unitPrice, f.cell[8]});
+        const double total = lineTotal(item);
+        base += total;
+        sheet.push_back({Call::Formula, x, 9, 0, "=" + ref(6, row) + "*" + ref(8, row), total, f.cell[9]});
+        const double percents[4] = {item.laborPercent, item.materialPercent, item.equipmentPercent,
+                                    item.overheadPercent};
         for (int c = 0; c < 4; ++c) {
-            if (percents[c] > 0)
-                add(wb.sheet, {RawCell::Formula, x, lxw_col_t(10 + c), 0,
-                               "=" + ref('J', r) + "*" + utf8(jsonRealText(percents[c])) + "/100",
-                               total * percents[c] / 100, f + 8 + c});
-            else
-                add(wb.sheet, {RawCell::Blank, x, lxw_col_t(10 + c), 0, {}, 0, f + 8 + c});
+            const lxw_col_t col = lxw_col_t(10 + c);
+            if (percents[c] > 0) {
+                const double share = total * percents[c] / 100;
+                costSums[c] += share;
+                sheet.push_back({Call::Formula, x, col, 0,
+                                 "=" + ref(9, row) + "*" + utf8(jsonRealText(percents[c])) + "/100", share,
+                                 f.cell[col]});
+            } else {
+                sheet.push_back({Call::Blank, x, col, 0, {}, 0, f.cell[col]});
+            }
         }
-        if (row.notes.isEmpty())
-            add(wb.sheet, {RawCell::Blank, x, 14, 0, {}, 0, f + 12});
+        if (item.notes.isEmpty())
+            sheet.push_back({Call::Blank, x, 14, 0, {}, 0, f.cell[14]});
         else
-            add(wb.sheet, {RawCell::Text, x, 14, 0, utf8(row.notes), 0, f + 12});
-        ++r;
+            sheet.push_back({Call::Text, x, 14, 0, utf8(item.notes), 0, f.cell[14]});
+        ++row;
     }
-    const int T = r;
-    add(wb.sheet, {RawCell::Merge, lxw_row_t(T - 1), 0, 8, "Subtotal", 0, 34});
+
+    const int T = row;
+    const lxw_row_t tx = lxw_row_t(T - 1);
+    const int totalLabel = style({.bold = true, .size = 12, .color = kWhite, .fill = kDarkBlue,
+                                  .align = LXW_ALIGN_RIGHT, .verticalCentre = true, .border = LXW_BORDER_THIN,
+                                  .borderColor = kDarkBlue});
+    const int totalAmount = style({.bold = true, .size = 12, .color = kWhite, .fill = kDarkBlue,
+                                   .align = LXW_ALIGN_RIGHT, .verticalCentre = true, .border = LXW_BORDER_THIN,
+                                   .borderColor = kDarkBlue, .numFormat = amount});
+    const int costTotal = style({.bold = true, .size = 10, .color = kWhite, .fill = kDarkBlue,
+                                 .align = LXW_ALIGN_RIGHT, .border = LXW_BORDER_THIN, .borderColor = kDarkBlue,
+                                 .numFormat = amount});
+    sheet.push_back({Call::Merge, tx, 0, 8, tr(margin != 0 || tax != 0 ? "subtotalBeforeMargin" : "grandTotal"), 0,
+                     totalLabel});
     for (int c = 0; c < 5; ++c) {
-        const char col = char('J' + c);
-        add(wb.sheet, {RawCell::Formula, lxw_row_t(T - 1), lxw_col_t(9 + c), 0,
-                       "=SUM(" + ref(col, 2) + ":" + ref(col, T - 1) + ")", base, 35});
+        const lxw_col_t col = lxw_col_t(9 + c);
+        sheet.push_back({Call::Formula, tx, col, 0, "=SUM(" + ref(col, 2) + ":" + ref(col, T - 1) + ")",
+                         c == 0 ? base : costSums[c - 1], c == 0 ? totalAmount : costTotal});
     }
-    add(wb.sheet, {RawCell::Merge, lxw_row_t(T), 0, 8, "Margin", 0, 36});
-    add(wb.sheet, {RawCell::Formula, lxw_row_t(T), 9, 0, "=" + ref('J', T) + "*10.0/100", base * margin / 100, 37});
-    add(wb.sheet, {RawCell::Merge, lxw_row_t(T + 1), 0, 8, "Tax", 0, 36});
-    add(wb.sheet, {RawCell::Formula, lxw_row_t(T + 1), 9, 0,
-                   "=(" + ref('J', T) + "+" + ref('J', T + 1) + ")*18.0/100", base * tax / 100, 37});
-    add(wb.sheet, {RawCell::Merge, lxw_row_t(T + 2), 0, 8, "Total", 0, 36});
-    add(wb.sheet, {RawCell::Formula, lxw_row_t(T + 2), 9, 0,
-                   "=((" + ref('J', T) + "+" + ref('J', T + 1) + ")+" + ref('J', T + 2) + ")", base, 37});
-    return wb;
+    sheet.push_back({Call::Height, tx, 0, 0, {}, 32, -1});
+    // Margin and second tax, both set.
+    const PricingTotals totals{.base = base, .marginPercent = margin, .tax2Percent = tax};
+    const int lineLabel = style({.align = LXW_ALIGN_RIGHT});
+    const int lineAmount = style({.align = LXW_ALIGN_RIGHT, .numFormat = amount});
+    auto percentLabel = [&](const char* key, double p) {
+        return tr(key) + " (" + utf8(QString::number(p, 'f', 1)) + "%)";
+    };
+    sheet.push_back({Call::Merge, tx + 1, 0, 8, percentLabel("marginReduction", margin), 0, lineLabel});
+    sheet.push_back({Call::Formula, tx + 1, 9, 0, "=" + ref(9, T) + "*" + utf8(jsonRealText(margin)) + "/100",
+                     totals.marginAmount(), lineAmount});
+    sheet.push_back({Call::Merge, tx + 2, 0, 8, percentLabel("tax2", tax), 0, lineLabel});
+    const std::string running = "(" + ref(9, T) + "+" + ref(9, T + 1) + ")";
+    sheet.push_back({Call::Formula, tx + 2, 9, 0, "=" + running + "*" + utf8(jsonRealText(tax)) + "/100",
+                     totals.tax2Amount(), lineAmount});
+    sheet.push_back({Call::Merge, tx + 3, 0, 8, tr("grandTotal"), 0, style({.bold = true, .align = LXW_ALIGN_RIGHT})});
+    sheet.push_back({Call::Formula, tx + 3, 9, 0, "=(" + running + "+" + ref(9, T + 2) + ")", totals.grandTotal(),
+                     style({.bold = true, .align = LXW_ALIGN_RIGHT, .numFormat = amount})});
+    // Footer.
+    const lxw_row_t last = tx + 3;
+    sheet.push_back({Call::Merge, last + 2, 0, 9,
+                     tr("currency") + ": " + utf8(currencyLabel(config.currency)) + " | 1 EUR = 655.957 FCFA | " +
+                         tr("exportGenerated") + ": " + date,
+                     0, style({.size = 8, .color = 0x9E9E9E, .align = LXW_ALIGN_CENTER})});
+    sheet.push_back({Call::Merge, last + 4, 0, 3, utf8(config.city) + ", " + date, 0,
+                     style({.size = 10, .align = LXW_ALIGN_LEFT})});
+    sheet.push_back({Call::Merge, last + 4, 4, 9,
+                     utf8(config.technicianTitle) + ": " + utf8(config.technicianFullName()), 0,
+                     style({.bold = true, .size = 10, .align = LXW_ALIGN_RIGHT})});
+    return s;
 }
 
-void writeCells(lxw_worksheet* sheet, const std::vector<RawCell>& cells, const std::vector<lxw_format*>& formats)
+void replay(lxw_worksheet* sheet, const std::vector<Call>& calls, const std::vector<lxw_format*>& formats)
 {
-    for (const RawCell& c : cells) {
-        lxw_format* f = formats[std::size_t(c.format)];
+    for (const Call& c : calls) {
+        lxw_format* f = c.format < 0 ? nullptr : formats[std::size_t(c.format)];
         switch (c.kind) {
-        case RawCell::Number: worksheet_write_number(sheet, c.row, c.col, c.number, f); break;
-        case RawCell::Text: worksheet_write_string(sheet, c.row, c.col, c.text.c_str(), f); break;
-        case RawCell::Formula: worksheet_write_formula_num(sheet, c.row, c.col, c.text.c_str(), f, c.number); break;
-        case RawCell::Blank: worksheet_write_blank(sheet, c.row, c.col, f); break;
-        case RawCell::Merge: worksheet_merge_range(sheet, c.row, c.col, c.row, c.lastCol, c.text.c_str(), f); break;
-        case RawCell::Height: worksheet_set_row(sheet, c.row, c.number, nullptr); break;
+        case Call::Number: worksheet_write_number(sheet, c.row, c.col, c.number, f); break;
+        case Call::Text: worksheet_write_string(sheet, c.row, c.col, c.text.c_str(), f); break;
+        case Call::Formula: worksheet_write_formula_num(sheet, c.row, c.col, c.text.c_str(), f, c.number); break;
+        case Call::Blank: worksheet_write_blank(sheet, c.row, c.col, f); break;
+        case Call::Merge: worksheet_merge_range(sheet, c.row, c.col, c.row, c.lastCol, c.text.c_str(), f); break;
+        case Call::Height: worksheet_set_row(sheet, c.row, c.number, nullptr); break;
+        case Call::Width: worksheet_set_column(sheet, c.col, c.col, c.number, nullptr); break;
         }
     }
 }
 
-// libxlsxwriter alone: the prepared cells, the same number of formats (with
-// borders, fills, fonts and number formats), one file, its bytes read back.
-QByteArray writeRaw(const RawWorkbook& wb, const QString& folder)
+// libxlsxwriter alone: the prepared calls into a file in a temporary
+// folder, its bytes read back, as the workbook does.
+QByteArray writeAlone(const Script& s)
 {
-    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/raw.xlsx"));
-    QByteArray tmp = QFile::encodeName(folder);
+    QTemporaryDir folder;
+    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("alone.xlsx")));
+    QByteArray tmp = QFile::encodeName(folder.path());
     lxw_workbook_options options{};
     options.tmpdir = tmp.data();
     lxw_workbook* workbook = workbook_new_opt(path.constData(), &options);
+    lxw_worksheet* cover = workbook_add_worksheet(workbook, s.coverName.c_str());
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, s.computationName.c_str());
     std::vector<lxw_format*> formats;
-    for (int i = 0; i < 40; ++i) {
-        lxw_format* f = workbook_add_format(workbook);
-        format_set_font_size(f, 9 + i % 4);
-        format_set_border(f, LXW_BORDER_THIN);
-        format_set_border_color(f, 0xE0E0E0 + lxw_color_t(i));
-        if (i % 2)
-            format_set_bg_color(f, 0xF5F5F5);
-        format_set_num_format(f, i % 3 ? "#,##0.00" : "#,##0");
-        formats.push_back(f);
-    }
-    lxw_worksheet* cover = workbook_add_worksheet(workbook, "Cover");
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Computation");
-    for (lxw_col_t c = 0; c < 15; ++c)
-        worksheet_set_column(sheet, c, c, 14, nullptr);
-    writeCells(cover, wb.cover, formats);
-    writeCells(sheet, wb.sheet, formats);
+    formats.reserve(s.styles.size());
+    for (const Style& st : s.styles)
+        formats.push_back(makeFormat(workbook, st));
+    replay(cover, s.cover, formats);
+    replay(sheet, s.computation, formats);
     if (workbook_close(workbook) != LXW_NO_ERROR)
         return {};
     QFile file(QString::fromLocal8Bit(path));
-    file.open(QIODevice::ReadOnly);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
     return file.readAll();
+}
+
+// The parts of an xlsx package by name; the document properties are left
+// out, since they carry the time of writing.
+QHash<QString, QByteArray> parts(const QByteArray& bytes)
+{
+    QHash<QString, QByteArray> result;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    if (!archive) {
+        if (source)
+            zip_source_free(source);
+        return result;
+    }
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(archive, zip_uint64_t(i), 0, &st);
+        const QString name = QString::fromUtf8(st.name);
+        if (name == QLatin1String("docProps/core.xml"))
+            continue;
+        QByteArray data(qsizetype(st.size), Qt::Uninitialized);
+        zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
+        if (!file || zip_fread(file, data.data(), st.size) != zip_int64_t(st.size))
+            data = QByteArrayLiteral("<unreadable>");
+        if (file)
+            zip_fclose(file);
+        result.insert(name, data);
+    }
+    zip_close(archive);
+    return result;
+}
+
+// The names of the parts that differ, or are in one package only.
+QStringList differingParts(const QByteArray& a, const QByteArray& b)
+{
+    const QHash<QString, QByteArray> pa = parts(a);
+    const QHash<QString, QByteArray> pb = parts(b);
+    QStringList differing;
+    for (auto it = pa.begin(); it != pa.end(); ++it) {
+        if (pb.value(it.key()) != it.value())
+            differing.append(it.key());
+    }
+    for (auto it = pb.begin(); it != pb.end(); ++it) {
+        if (!pa.contains(it.key()))
+            differing.append(it.key());
+    }
+    if (pa.isEmpty() || pb.isEmpty())
+        differing.append(QStringLiteral("(not a package)"));
+    return differing;
 }
 
 double median(std::vector<double> values)
@@ -190,33 +459,43 @@ double median(std::vector<double> values)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    const QList<ComputationRow> rows = bench::referenceRows(QStringLiteral("bench-project"));
+    const int count = bench::rowCountFromArgs(argc, argv);
+    const QList<ComputationRow> rows = bench::referenceRows(QStringLiteral("bench-project"), count);
     const Translations t(LanguageType::fr);
     ProjectConfig config;
-    config.clientName = QStringLiteral("Client");
+    config.country = QStringLiteral("France");
     config.city = QStringLiteral("Lyon");
+    config.clientName = QStringLiteral("Société Générale de Bâtiment");
     config.technicianName = QStringLiteral("Marie");
+    config.technicianSurname = QStringLiteral("Lefèvre");
     config.technicianTitle = QStringLiteral("Ingénieure");
     const QDate today(2026, 1, 5);
-    const RawWorkbook raw = prepare(rows, t, 10, 18);
-    QTemporaryDir folder;
+    constexpr double kMargin = 10;
+    constexpr double kTax = 18;
+    const Script script = prepare(config, rows, t, kMargin, kTax, today);
 
     std::vector<double> ours;
     std::vector<double> alone;
-    qsizetype oursBytes = 0;
-    qsizetype aloneBytes = 0;
-    for (int i = 0; i < kRuns; ++i) {
-        ours.push_back(bench::msOf([&] { oursBytes = buildExcelWorkbook(config, rows, t, 10, 18, today).size(); }));
-        alone.push_back(bench::msOf([&] { aloneBytes = writeRaw(raw, folder.path()).size(); }));
+    QByteArray oursBytes;
+    QByteArray aloneBytes;
+    for (int i = 0; i < runsFor(count); ++i) {
+        ours.push_back(bench::msOf([&] { oursBytes = buildExcelWorkbook(config, rows, t, kMargin, kTax, today); }));
+        alone.push_back(bench::msOf([&] { aloneBytes = writeAlone(script); }));
     }
     const double oursMs = median(ours);
     const double aloneMs = median(alone);
+    std::printf("rows %d\n", count);
     bench::print("excel_workbook_ms", oursMs);
     bench::print("xlsxwriter_alone_ms", aloneMs);
     std::printf("excel_workbook_ratio %.3f\n", oursMs / aloneMs);
-    bench::print("excel_workbook_kib", double(oursBytes) / 1024);
-    bench::print("xlsxwriter_alone_kib", double(aloneBytes) / 1024);
-    return oursBytes > 0 && aloneBytes > 0 ? 0 : 1;
+    bench::print("excel_workbook_kib", double(oursBytes.size()) / 1024);
+    bench::print("xlsxwriter_alone_kib", double(aloneBytes.size()) / 1024);
+    // A floor writing something else would make the ratio meaningless.
+    const QStringList differing = differingParts(oursBytes, aloneBytes);
+    std::printf("same_content %s\n", differing.isEmpty() ? "yes" : "no");
+    for (const QString& part : differing)
+        std::printf("  differs: %s\n", qPrintable(part));
+    return differing.isEmpty() ? 0 : 1;
 }

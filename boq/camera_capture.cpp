@@ -1,3 +1,6 @@
+// The camera capture screen: the live picture, the shutter, the camera
+// switch and the answer it gives.
+
 #include "boq/camera_capture.h"
 
 #include "boq/card_icons.h"

@@ -1,8 +1,9 @@
 #pragma once
 
+// Glyphs of the icon font used by the row card and its tables.
+
 namespace qd {
 
-// Glyphs of the icon font used by the row card and its tables.
 namespace boq_icon {
 inline constexpr char16_t lock = 0xE897;
 inline constexpr char16_t notes = 0xE26C;

@@ -1,3 +1,5 @@
+// A dense one-line number field: its character filter and font.
+
 #include "boq/decimal_field.h"
 
 #include "core/validators.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// A dense one-line number field for the row card's figures.
+
 #include <QLineEdit>
 
 namespace qd {

@@ -1,13 +1,16 @@
+// The computation grid's controller: builds the screen (top bar, column
+// header, list, empty state, side panel, bottom sheet), keeps its local
+// state, lays out the panes, hosts the row cards and answers the view's
+// gestures and drags. Its commands are in grid_actions.cpp.
+
 #include "boq/grid.h"
 
-#include "boq/card_icons.h"
 #include "boq/grid_toolbar.h"
 #include "boq/row_editor.h"
 #include "boq/row_photos_panel.h"
-#include "boq/row_text.h"
 #include "core/app_container.h"
+#include "core/clock.h"
 #include "core/errors.h"
-#include "core/format.h"
 #include "core/preferences.h"
 #include "core/translations.h"
 #include "core/ui/colors.h"
@@ -16,7 +19,6 @@
 #include "core/ui/save_error.h"
 #include "core/ui/snack.h"
 #include "core/ui/style.h"
-#include "core/clock.h"
 #include "store/current_project.h"
 #include "store/photos/row_photos.h"
 #include "store/project/project_config_notifier.h"
@@ -27,564 +29,26 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QDragEnterEvent>
-#include <QMimeData>
-#include <QUrl>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
+#include <QMimeData>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace qd {
 
 namespace {
 
-// Below this description width the list takes its narrow columns.
-constexpr int kRoomyDescription = 240;
-// The space between the description and the quantity.
-constexpr int kDescriptionGap = 12;
 constexpr int kFoldStripWidth = 40;
-constexpr int kPad = 8;
-
-QColor primaryBlue() { return QColor::fromRgb(ui::kPrimaryBlue); }
-// Blue text on the dark theme's blue-grey bands needs the lighter shade.
-QColor blueText() { return ui::surfaceColor().lightnessF() < 0.5 ? QColor::fromRgb(ui::kBlueSwatch.main) : primaryBlue(); }
-
-QString categoryLabel(const Translations& t, CategoryType c)
-{
-    switch (c) {
-    case CategoryType::demolition: return t.tr(QStringLiteral("catDemolition"));
-    case CategoryType::renovation: return t.tr(QStringLiteral("catRenovation"));
-    case CategoryType::newConstruction: break;
-    }
-    return t.tr(QStringLiteral("catNewConstruction"));
-}
-
-QString sectionTitleOf(const Translations* t, const QString& sectionName)
-{
-    if (sectionName.trimmed().isEmpty())
-        return t ? t->tr(QStringLiteral("noSection")) : QString();
-    return itemCategoryTitle(parseItemCategory(sectionName));
-}
-
-QFont withWeight(QFont f, QFont::Weight w, qreal scale = 1.0)
-{
-    f.setWeight(w);
-    if (scale != 1.0)
-        f.setPointSizeF(f.pointSizeF() * scale);
-    return f;
-}
 
 } // namespace
-
-int GridColumns::descriptionWidth(int listWidth) const
-{
-    return listWidth - ComputationGridDelegate::kNumberWidth - kDescriptionGap - quantity - gap - unit - price - total
-        - kPad;
-}
-
-GridColumns gridColumnsFor(int listWidth)
-{
-    const GridColumns roomy;
-    if (roomy.descriptionWidth(listWidth) >= kRoomyDescription)
-        return roomy;
-    GridColumns narrow;
-    narrow.quantity = 84;
-    narrow.unit = 48;
-    narrow.price = 0;
-    narrow.total = 104;
-    return narrow;
-}
-
-QStringList gridDescriptionLines(const QString& description, const QFontMetrics& fm, int width)
-{
-    const QString text = description.simplified();
-    if (fm.horizontalAdvance(text) <= width)
-        return {text};
-    // The first line ends at the last blank that fits; a word wider than
-    // the line is cut.
-    int cut = int(text.size());
-    while (cut > 0 && fm.horizontalAdvance(text.left(cut)) > width)
-        cut = int(text.lastIndexOf(QLatin1Char(' '), cut - 1));
-    if (cut <= 0)
-        cut = std::max(1, int(text.size() * width / std::max(1, fm.horizontalAdvance(text))));
-    const QString rest = text.mid(cut).trimmed();
-    if (fm.horizontalAdvance(rest) <= width)
-        return {text.left(cut), rest};
-    // The second line ends after a whole word too, then the ellipsis.
-    const QString ellipsis(QChar(0x2026));
-    qsizetype end = rest.lastIndexOf(QLatin1Char(' '));
-    while (end > 0 && fm.horizontalAdvance(rest.left(end) + ellipsis) > width)
-        end = rest.lastIndexOf(QLatin1Char(' '), end - 1);
-    if (end <= 0)
-        return {text.left(cut), fm.elidedText(rest, Qt::ElideRight, width)};
-    return {text.left(cut), rest.left(end) + ellipsis};
-}
-
-// ---- model -------------------------------------------------------------------
-
-void ComputationGridModel::setContent(ListedRows listed, QVector<GridItem> items, CurrencyType currency,
-                                      bool autoGroup)
-{
-    bool sameLines = items.size() == m_items.size() && currency == m_currency && autoGroup == m_autoGroup;
-    for (int i = 0; sameLines && i < items.size(); ++i) {
-        sameLines = items[i].kind == m_items[i].kind && items[i].listed == m_items[i].listed
-            && items[i].collapsed == m_items[i].collapsed;
-    }
-    if (!sameLines)
-        beginResetModel();
-    m_listed = std::move(listed);
-    m_items = std::move(items);
-    m_currency = currency;
-    m_autoGroup = autoGroup;
-    m_lineOfListed.fill(-1, m_listed.rows.size());
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (m_items[i].kind == GridItem::Row)
-            m_lineOfListed[m_items[i].listed] = i;
-    }
-    if (!sameLines)
-        endResetModel();
-    else if (!m_items.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1));
-}
-
-void ComputationGridModel::setColumns(const GridColumns& columns)
-{
-    if (columns == m_columns)
-        return;
-    m_columns = columns;
-    if (!m_items.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1));
-}
-
-void ComputationGridModel::setSelectedRowId(const QString& id)
-{
-    if (id == m_selected)
-        return;
-    m_selected = id;
-    if (!m_items.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1));
-}
-
-void ComputationGridModel::setMultiSelect(bool on, const QSet<QString>& ticked)
-{
-    if (on == m_multiSelect && ticked == m_ticked)
-        return;
-    m_multiSelect = on;
-    m_ticked = ticked;
-    if (!m_items.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1));
-}
-
-int ComputationGridModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_items.size());
-}
-
-int ComputationGridModel::lineOfListed(int listed) const
-{
-    return m_lineOfListed.value(listed, -1);
-}
-
-QString ComputationGridModel::sectionTitle(int listed) const
-{
-    return sectionTitleOf(m_translations, m_listed.rows[listed].sectionName);
-}
-
-QString ComputationGridModel::lineText(int line) const
-{
-    const GridItem& it = m_items[line];
-    const ComputationRow& row = m_listed.rows[it.listed];
-    const Translations* t = m_translations;
-    switch (it.kind) {
-    case GridItem::Section: {
-        QString count = t ? t->tr(QStringLiteral("nLines")) : QStringLiteral("{n}");
-        count.replace(QStringLiteral("{n}"), QString::number(it.count));
-        QStringList parts{sectionTitle(it.listed)};
-        if (!row.sectionName.trimmed().isEmpty())
-            parts << itemCategoryShortCode(parseItemCategory(row.sectionName));
-        parts << count
-              << (t ? t->tr(QStringLiteral("subtotalBeforeMargin")) : QString()) + QLatin1Char(' ')
-                + formatMoney(it.subtotal, m_currency);
-        return parts.join(QStringLiteral(" | "));
-    }
-    case GridItem::Category:
-        return (t ? categoryLabel(*t, row.category).toUpper() : QString()) + QStringLiteral(" · ")
-            + QString::number(it.count) + QStringLiteral(" | ") + formatCurrencyAmount(m_currency, it.subtotal);
-    case GridItem::Row: {
-        const QString description = row.description.trimmed().isEmpty() ? QStringLiteral("—") : row.description;
-        return QStringList{QString::number(numberOf(it.listed)), description,
-                           formatAmount(computeRowQuantity(row)), unitLabel(row.rowUnitType),
-                           formatCurrencyAmount(m_currency, row.unitPrice),
-                           formatCurrencyAmount(m_currency, gridLineTotal(row))}
-            .join(QStringLiteral(" | "));
-    }
-    }
-    return {};
-}
-
-QVariant ComputationGridModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_items.size())
-        return {};
-    const GridItem& it = m_items[index.row()];
-    switch (role) {
-    case Qt::DisplayRole: return lineText(index.row());
-    case KindRole: return int(it.kind);
-    case RowIdRole: return m_listed.rows[it.listed].id;
-    case ListedRole: return it.listed;
-    case CountRole: return it.count;
-    case SubtotalRole: return it.subtotal;
-    default: return {};
-    }
-}
-
-// ---- delegate ----------------------------------------------------------------
-
-QSize ComputationGridDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
-{
-    switch (index.data(ComputationGridModel::KindRole).toInt()) {
-    case GridItem::Section: return {0, kSectionHeight};
-    case GridItem::Category: return {0, kCategoryHeight};
-    default: return {0, kRowHeight};
-    }
-}
-
-void ComputationGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    const auto* model = qobject_cast<const ComputationGridModel*>(index.model());
-    if (!model)
-        return;
-    const GridItem& it = model->item(index.row());
-    const ComputationRow& row = model->listedRow(it.listed);
-    const Translations* t = model->translations();
-    const CurrencyType currency = model->currency();
-    const QRect r = option.rect;
-    p->save();
-    p->setRenderHint(QPainter::Antialiasing, true);
-    const QFont base = option.font;
-
-    if (it.kind == GridItem::Section) {
-        p->fillRect(r, ui::cardColor());
-        p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), ui::borderColor());
-        int x = r.left() + kPad;
-        QFont icons(ui::iconFontFamily());
-        icons.setPixelSize(20);
-        p->setFont(icons);
-        p->setPen(ui::secondaryTextColor());
-        p->drawText(QRect(x, r.top(), 24, r.height()), Qt::AlignCenter,
-                    QString(QChar(it.collapsed ? ui::icon::chevronRight : boq_icon::expandMore)));
-        x += 28;
-        // Right end first, so the title can be elided to what is left.
-        const QString subtotal = formatMoney(it.subtotal, currency);
-        const QFont bold = withWeight(base, QFont::Bold);
-        const QFont small = withWeight(base, QFont::Normal, 0.9);
-        const int subtotalW = QFontMetrics(bold).horizontalAdvance(subtotal);
-        const QString caption = t ? t->tr(QStringLiteral("subtotalBeforeMargin")) + QLatin1Char(' ') : QString();
-        const int captionW = QFontMetrics(small).horizontalAdvance(caption);
-        int right = r.right() - kPad - 4;
-        p->setFont(bold);
-        p->setPen(ui::primaryTextColor());
-        p->drawText(QRect(right - subtotalW, r.top(), subtotalW, r.height()), Qt::AlignRight | Qt::AlignVCenter,
-                    subtotal);
-        right -= subtotalW;
-        QString count = t ? t->tr(QStringLiteral("nLines")) : QString();
-        count.replace(QStringLiteral("{n}"), QString::number(it.count));
-        const int countW = QFontMetrics(small).horizontalAdvance(count) + 12;
-        QString code;
-        if (!row.sectionName.trimmed().isEmpty())
-            code = itemCategoryShortCode(parseItemCategory(row.sectionName));
-        const int codeW = code.isEmpty() ? 0 : QFontMetrics(small).horizontalAdvance(code) + 12;
-        const QFont titleFont = withWeight(base, QFont::Bold, 1.05);
-        // The caption goes first when the title would not fit whole.
-        const int titleNeed = QFontMetrics(titleFont).horizontalAdvance(model->sectionTitle(it.listed));
-        if (right - captionW > x + std::max(160, titleNeed + countW + codeW + 16)) {
-            p->setFont(small);
-            p->setPen(ui::secondaryTextColor());
-            p->drawText(QRect(right - captionW, r.top(), captionW, r.height()), Qt::AlignRight | Qt::AlignVCenter,
-                        caption);
-            right -= captionW;
-        }
-        const int titleRoom = std::max(40, right - x - countW - codeW - 16);
-        const QString title = QFontMetrics(titleFont).elidedText(model->sectionTitle(it.listed), Qt::ElideRight,
-                                                                   titleRoom);
-        p->setFont(titleFont);
-        p->setPen(ui::primaryTextColor());
-        const int titleW = QFontMetrics(titleFont).horizontalAdvance(title);
-        p->drawText(QRect(x, r.top(), titleW + 2, r.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
-        x += titleW + 8;
-        if (!code.isEmpty()) {
-            const QRect badge(x, r.center().y() - 10, codeW, 20);
-            QColor fill = primaryBlue();
-            fill.setAlphaF(0.12);
-            p->setPen(Qt::NoPen);
-            p->setBrush(fill);
-            p->drawRoundedRect(badge, 6, 6);
-            p->setFont(withWeight(base, QFont::DemiBold, 0.85));
-            p->setPen(blueText());
-            p->drawText(badge, Qt::AlignCenter, code);
-            x += codeW + 8;
-        }
-        p->setFont(small);
-        p->setPen(ui::secondaryTextColor());
-        p->drawText(QRect(x, r.top(), countW, r.height()), Qt::AlignLeft | Qt::AlignVCenter, count);
-        p->restore();
-        return;
-    }
-
-    if (it.kind == GridItem::Category) {
-        QColor fill = ui::highlightColor();
-        fill.setAlphaF(0.6);
-        const QRect band(r.left() + 60, r.top() + 2, r.width() - 60 - kPad, r.height() - 4);
-        p->setPen(Qt::NoPen);
-        p->setBrush(fill);
-        p->drawRoundedRect(band, 4, 4);
-        const QString label = (t ? categoryLabel(*t, row.category).toUpper() : QString()) + QStringLiteral(" · ")
-            + QString::number(it.count);
-        p->setFont(withWeight(base, QFont::Bold, 0.85));
-        p->setPen(blueText());
-        p->drawText(band.adjusted(10, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, label);
-        p->setFont(withWeight(base, QFont::DemiBold, 0.9));
-        p->setPen(ui::primaryTextColor());
-        p->drawText(band.adjusted(10, 0, -10, 0), Qt::AlignRight | Qt::AlignVCenter,
-                    formatCurrencyAmount(currency, it.subtotal).trimmed());
-        p->restore();
-        return;
-    }
-
-    // Row tile.
-    const bool selected = row.id == model->selectedRowId();
-    p->fillRect(r, selected ? ui::highlightColor() : ui::surfaceColor());
-    if (selected)
-        p->fillRect(QRect(r.left(), r.top(), 3, r.height()), primaryBlue());
-    p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), ui::borderColor());
-    const QFont figures = withWeight(base, QFont::Normal);
-    if (model->multiSelect()) {
-        QFont box(ui::iconFontFamily());
-        box.setPixelSize(22);
-        p->setFont(box);
-        const bool ticked = model->isTicked(row.id);
-        p->setPen(ticked ? blueText() : ui::secondaryTextColor());
-        p->drawText(QRect(r.left() + 4, r.top(), kNumberWidth - 8, r.height()), Qt::AlignCenter,
-                    QString(QChar(ticked ? char16_t(0xE834) : char16_t(0xE835))));
-    } else {
-        p->setFont(withWeight(base, QFont::DemiBold));
-        p->setPen(selected ? blueText() : ui::secondaryTextColor());
-        p->drawText(QRect(r.left() + 4, r.top(), kNumberWidth - 8, r.height()), Qt::AlignCenter,
-                    QString::number(model->numberOf(it.listed)));
-    }
-
-    const GridColumns& columns = model->columns();
-    int right = r.right() - kPad;
-    auto cell = [&](int width, const QString& text, Qt::Alignment align, const QFont& font) {
-        p->setFont(font);
-        p->drawText(QRect(right - width, r.top(), width, r.height()), align | Qt::AlignVCenter, text);
-        right -= width;
-    };
-    p->setPen(ui::primaryTextColor());
-    cell(columns.total, formatCurrencyAmount(currency, gridLineTotal(row)).trimmed(), Qt::AlignRight,
-         withWeight(base, QFont::Bold));
-    if (columns.price > 0)
-        cell(columns.price, formatCurrencyAmount(currency, row.unitPrice).trimmed(), Qt::AlignRight, figures);
-    right -= 4;
-    p->setPen(ui::secondaryTextColor());
-    cell(columns.unit - 4, unitLabel(row.rowUnitType), Qt::AlignLeft, figures);
-    right -= columns.gap;
-    p->setPen(ui::primaryTextColor());
-    cell(columns.quantity, formatAmount(computeRowQuantity(row)), Qt::AlignRight, figures);
-    right -= kDescriptionGap;
-
-    int left = r.left() + kNumberWidth;
-    // Trailing icons after the description.
-    QFont icons(ui::iconFontFamily());
-    icons.setPixelSize(16);
-    QString trailing;
-    if (row.fromListing)
-        trailing += QChar(boq_icon::lock);
-    if (!row.notes.isEmpty())
-        trailing += QChar(boq_icon::notes);
-    const int iconsW = trailing.size() * 20;
-    const bool empty = row.description.trimmed().isEmpty();
-    p->setFont(base);
-    p->setPen(empty ? ui::mutedTextColor() : ui::primaryTextColor());
-    const QRect textRect(left, r.top() + 4, std::max(20, right - left - iconsW), r.height() - 8);
-    const QFontMetrics fm(base);
-    // Two lines fit a fixed-height tile; the second is elided.
-    const int maxW = textRect.width();
-    const QStringList lines =
-        gridDescriptionLines(empty ? QStringLiteral("—") : row.description, fm, maxW);
-    const QString& first = lines.first();
-    const QString second = lines.value(1);
-    if (second.isEmpty()) {
-        p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, first);
-    } else {
-        p->drawText(QRect(textRect.left(), textRect.top(), maxW, textRect.height() / 2),
-                    Qt::AlignLeft | Qt::AlignBottom, first);
-        p->drawText(QRect(textRect.left(), textRect.center().y(), maxW, textRect.height() / 2),
-                    Qt::AlignLeft | Qt::AlignTop, second);
-    }
-    if (!trailing.isEmpty()) {
-        const int textW = std::min(maxW, fm.horizontalAdvance(second.isEmpty() ? first : second));
-        p->setFont(icons);
-        p->setPen(ui::secondaryTextColor());
-        // Beside the line it follows: centred on the tile, it would cover the
-        // end of the first of two lines.
-        const QRect line = second.isEmpty()
-                               ? QRect(left + textW + 4, r.top(), iconsW, r.height())
-                               : QRect(left + textW + 4, textRect.center().y(), iconsW, fm.height());
-        p->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, trailing);
-    }
-    p->restore();
-}
-
-// ---- view --------------------------------------------------------------------
-
-ComputationGridView::ComputationGridView(ComputationGrid& grid, QWidget* parent) : QListView(parent), m_grid(grid)
-{
-    setObjectName(QStringLiteral("gridList"));
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape(QFrame::NoFrame);
-    setMouseTracking(true);
-    setAcceptDrops(true);
-    viewport()->setAcceptDrops(true);
-    setDragDropMode(QAbstractItemView::DropOnly);
-    setViewportMargins(0, 0, 0, 8);
-}
-
-void ComputationGridView::paintEvent(QPaintEvent* event)
-{
-    QListView::paintEvent(event);
-    if (m_indicatorY < 0)
-        return;
-    QPainter p(viewport());
-    p.setRenderHint(QPainter::Antialiasing, true);
-    QColor glow = ui::tealAccentColor();
-    glow.setAlphaF(0.25);
-    const int top = std::max(0, m_indicatorY - 3);
-    const QRectF bar(8, top, viewport()->width() - 16, 6);
-    p.setPen(Qt::NoPen);
-    p.setBrush(glow);
-    p.drawRoundedRect(bar.adjusted(-2, -2, 2, 2), 5, 5);
-    p.setBrush(ui::tealAccentColor());
-    p.drawRoundedRect(bar, 3, 3);
-}
-
-void ComputationGridView::mousePressEvent(QMouseEvent* event)
-{
-    m_pressListed = -1;
-    m_reordering = false;
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (event->button() != Qt::LeftButton || !index.isValid())
-        return;
-    const int kind = index.data(ComputationGridModel::KindRole).toInt();
-    if (kind == GridItem::Row && event->position().x() < ComputationGridDelegate::kNumberWidth && !m_grid.readOnly()
-        && !m_grid.multiSelect())
-        m_pressListed = index.data(ComputationGridModel::ListedRole).toInt();
-}
-
-void ComputationGridView::mouseMoveEvent(QMouseEvent* event)
-{
-    const QPoint pos = event->position().toPoint();
-    const QModelIndex hover = indexAt(pos);
-    const bool overHandle = hover.isValid() && !m_grid.multiSelect() && pos.x() < ComputationGridDelegate::kNumberWidth
-        && hover.data(ComputationGridModel::KindRole).toInt() == GridItem::Row;
-    viewport()->setCursor(m_reordering ? Qt::ClosedHandCursor : overHandle ? Qt::OpenHandCursor : Qt::ArrowCursor);
-    if (m_pressListed < 0 || !(event->buttons() & Qt::LeftButton))
-        return;
-    if (!m_reordering) {
-        const QModelIndex pressed = model()->index(m_grid.model().lineOfListed(m_pressListed), 0);
-        if (qAbs(pos.y() - visualRect(pressed).center().y()) < QApplication::startDragDistance())
-            return;
-        m_reordering = true;
-    }
-    int y = -1;
-    m_grid.dropIndexAt(pos, &y);
-    setIndicatorY(y);
-}
-
-void ComputationGridView::mouseReleaseEvent(QMouseEvent* event)
-{
-    const QPoint pos = event->position().toPoint();
-    if (m_reordering) {
-        const int from = m_pressListed;
-        m_reordering = false;
-        m_pressListed = -1;
-        setIndicatorY(-1);
-        viewport()->setCursor(Qt::ArrowCursor);
-        m_grid.onReorder(from, m_grid.dropIndexAt(pos));
-        return;
-    }
-    m_pressListed = -1;
-    const QModelIndex index = indexAt(pos);
-    if (event->button() != Qt::LeftButton || !index.isValid())
-        return;
-    const int listed = index.data(ComputationGridModel::ListedRole).toInt();
-    switch (index.data(ComputationGridModel::KindRole).toInt()) {
-    case GridItem::Section:
-        m_grid.toggleSection(normalizeSectionName(m_grid.model().listedRow(listed).sectionName));
-        break;
-    case GridItem::Row:
-        if (m_grid.multiSelect() && pos.x() < ComputationGridDelegate::kNumberWidth) {
-            const QString id = m_grid.model().listedRow(listed).id;
-            m_grid.setRowSelected(id, !m_grid.selectedRowIds().contains(id));
-        } else {
-            m_grid.onRowTap(listed);
-        }
-        break;
-    default: break;
-    }
-}
-
-void ComputationGridView::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (m_grid.readOnly() || !catalogItemFromMime(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    m_grid.onArticleHover(event->position().toPoint());
-}
-
-void ComputationGridView::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (m_grid.readOnly() || !event->mimeData()->hasFormat(QString::fromLatin1(kCatalogItemMime))) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    m_grid.onArticleHover(event->position().toPoint());
-}
-
-void ComputationGridView::dragLeaveEvent(QDragLeaveEvent*)
-{
-    m_grid.onArticleLeave();
-}
-
-void ComputationGridView::dropEvent(QDropEvent* event)
-{
-    const auto item = catalogItemFromMime(event->mimeData());
-    if (!item || m_grid.readOnly()) {
-        m_grid.onArticleLeave();
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    m_grid.onArticleHover(event->position().toPoint());
-    m_grid.onArticleDropped(*item);
-}
-
-// ---- grid --------------------------------------------------------------------
 
 ComputationGrid::ComputationGrid(AppContainer& container, bool readOnly, QWidget* totalsBar, QWidget* parent)
     : QWidget(parent),
@@ -655,7 +119,7 @@ ComputationGrid::ComputationGrid(AppContainer& container, bool readOnly, QWidget
     m_columnHeader = new QFrame(m_listColumn);
     m_columnHeader->setObjectName(QStringLiteral("gridColumnHeader"));
     auto* header = new QHBoxLayout(m_columnHeader);
-    header->setContentsMargins(0, 6, kPad, 6);
+    header->setContentsMargins(0, 6, GridColumns::kEdgePad, 6);
     header->setSpacing(0);
     const GridColumns columns;
     const int widths[6] = {ComputationGridDelegate::kNumberWidth, -1, columns.quantity, columns.unit, columns.price,
@@ -1251,7 +715,7 @@ void ComputationGrid::onReorder(int from, int to)
         return;
     if (result.movedToSection) {
         QString text = tr().tr(QStringLiteral("movedToTravaux"));
-        text.replace(QStringLiteral("{travaux}"), sectionTitleOf(&tr(), *result.movedToSection));
+        text.replace(QStringLiteral("{travaux}"), gridSectionTitle(&tr(), *result.movedToSection));
         ui::showSnackMessage(QPointer<QWidget>(this), text);
     }
     m_rows.setRows(result.rows);

@@ -6,16 +6,21 @@
 // and edited in the row card (beside the list from 1160 wide, else in a
 // bottom sheet). One list view over one model with a painted delegate: no
 // widget per row, so long projects scroll smoothly.
+//
+// This header holds the screen's controller and its keyboard shortcuts; the
+// model, the delegate and the view have headers of their own, included here
+// for the grid's users.
 
+#include "boq/grid_delegate.h"
 #include "boq/grid_logic.h"
+#include "boq/grid_model.h"
+#include "boq/grid_view.h"
 #include "boq/price_item_payload.h"
+#include "boq/row_editor.h"
 #include "core/enums.h"
 
-#include <QAbstractListModel>
-#include <QListView>
 #include <QPointer>
 #include <QSet>
-#include <QStyledItemDelegate>
 #include <QWidget>
 
 #include <functional>
@@ -25,7 +30,6 @@
 #include <qcoro/qcorotask.h>
 
 class QComboBox;
-class QFontMetrics;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -40,7 +44,6 @@ class ComputationRowsNotifier;
 class PanelFoldNotifiers;
 class ProjectConfigNotifier;
 class ProjectCurrencyProvider;
-class RowEditor;
 class GridTopBar;
 class Translations;
 class TranslationsProvider;
@@ -60,114 +63,8 @@ bool isGridShortcutActive(GridShortcut shortcut, const GridShortcutContext& cont
 // Whether the focus is in an editable text (which keeps Ctrl+Z / Ctrl+Y).
 bool isEditingText(const QWidget* focus);
 
-// The widths of the list's columns. A narrow list drops the unit price and
-// tightens the figures, so that the description keeps room for whole words.
-struct GridColumns {
-    int quantity = 96;
-    int gap = 8; // between the quantity and the unit
-    int unit = 52;
-    int price = 104; // 0: not shown
-    int total = 116;
-    // What is left for the description in a list w wide.
-    int descriptionWidth(int listWidth) const;
-    friend bool operator==(const GridColumns&, const GridColumns&) = default;
-};
-GridColumns gridColumnsFor(int listWidth);
-
-// The description of a row tile as it is drawn in a text box `width` wide:
-// the first line broken between words, the rest elided onto a second.
-QStringList gridDescriptionLines(const QString& description, const QFontMetrics& metrics, int width);
-
-// The list's lines (GridItem) with what the delegate paints.
-class ComputationGridModel : public QAbstractListModel {
-    Q_OBJECT
-public:
-    enum Role { KindRole = Qt::UserRole + 1, RowIdRole, ListedRole, CountRole, SubtotalRole };
-
-    using QAbstractListModel::QAbstractListModel;
-
-    // Replaces the content; a change that keeps the same lines only repaints.
-    void setContent(ListedRows listed, QVector<GridItem> items, CurrencyType currency, bool autoGroup);
-    void setSelectedRowId(const QString& id);
-    // Multi-select mode: the number cells become check boxes.
-    void setMultiSelect(bool on, const QSet<QString>& ticked);
-    bool multiSelect() const { return m_multiSelect; }
-    bool isTicked(const QString& rowId) const { return m_ticked.contains(rowId); }
-    void setTranslations(const Translations* translations) { m_translations = translations; }
-    void setColumns(const GridColumns& columns);
-    const GridColumns& columns() const { return m_columns; }
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-
-    const GridItem& item(int line) const { return m_items[line]; }
-    const ComputationRow& listedRow(int listed) const { return m_listed.rows[listed]; }
-    const ListedRows& listed() const { return m_listed; }
-    const QVector<GridItem>& items() const { return m_items; }
-    // 1-based position among the estimate rows.
-    int numberOf(int listed) const { return m_listed.estimateIndex.value(listed) + 1; }
-    // The line of a listed row, -1 when it has none (collapsed).
-    int lineOfListed(int listed) const;
-    CurrencyType currency() const { return m_currency; }
-    const QString& selectedRowId() const { return m_selected; }
-    const Translations* translations() const { return m_translations; }
-    // The text a line shows, as one string (headers: title, count, subtotal).
-    QString lineText(int line) const;
-    QString sectionTitle(int listed) const;
-
-private:
-    ListedRows m_listed;
-    QVector<GridItem> m_items;
-    QVector<int> m_lineOfListed;
-    CurrencyType m_currency = CurrencyType::eur;
-    bool m_autoGroup = true;
-    QString m_selected;
-    bool m_multiSelect = false;
-    QSet<QString> m_ticked;
-    const Translations* m_translations = nullptr;
-    GridColumns m_columns;
-};
-
-class ComputationGridDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    static constexpr int kRowHeight = 52;
-    static constexpr int kSectionHeight = 44;
-    static constexpr int kCategoryHeight = 30;
-    static constexpr int kNumberWidth = 48;
-
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-};
-
-class ComputationGrid;
-
-// The row list: paints the drop indicator, takes article drags and the
-// reorder gesture on the number cell.
-class ComputationGridView : public QListView {
-    Q_OBJECT
-public:
-    explicit ComputationGridView(ComputationGrid& grid, QWidget* parent = nullptr);
-    void setIndicatorY(int y) { m_indicatorY = y; viewport()->update(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
-private:
-    ComputationGrid& m_grid;
-    int m_indicatorY = -1;
-    int m_pressListed = -1; // the row whose number was pressed
-    bool m_reordering = false;
-};
-
+// The screen's controller: builds the panes, keeps the screen-local state,
+// answers the view's gestures and runs the commands on the rows holder.
 class ComputationGrid : public QWidget {
     Q_OBJECT
 public:

@@ -1,3 +1,5 @@
+// The stand-ins of the grid's commands that higher subsystems provide.
+
 #include "boq/grid_hooks.h"
 
 #include "core/app_container.h"

@@ -1,3 +1,7 @@
+// What the computation grid shows and how its gestures map onto the rows
+// holder's list: filters, group headers, drop positions, reordering and
+// the articles dragged from the price list.
+
 #include "boq/grid_logic.h"
 
 #include "boq/row_text.h"

@@ -1,3 +1,6 @@
+// The computation grid's top bar: the toolbar, its menus and the selection
+// bar.
+
 #include "boq/grid_toolbar.h"
 
 #include "core/translations.h"

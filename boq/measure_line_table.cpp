@@ -1,3 +1,6 @@
+// The measure-line table of the row card: its model over the editor state
+// and its view with the transient cell editors.
+
 #include "boq/measure_line_table.h"
 
 #include "boq/card_icons.h"

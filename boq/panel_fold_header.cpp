@@ -1,3 +1,5 @@
+// The clickable header line of a foldable panel of the row card.
+
 #include "boq/panel_fold_header.h"
 
 #include "boq/card_icons.h"

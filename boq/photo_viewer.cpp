@@ -1,3 +1,6 @@
+// The full-window viewer of a row's photos: the pages, the arrows, the
+// thumbnail strip and the delete button.
+
 #include "boq/photo_viewer.h"
 
 #include "boq/card_icons.h"

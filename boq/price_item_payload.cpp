@@ -1,3 +1,6 @@
+// Price-list items from the companion application: reading the JSON object,
+// the row it becomes and the drop guard.
+
 #include "boq/price_item_payload.h"
 
 #include "core/clock.h"

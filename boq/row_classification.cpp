@@ -1,3 +1,6 @@
+// The classification line of the row card: the work-type chip and the
+// work-phase and work-category pickers.
+
 #include "boq/row_classification.h"
 
 #include "boq/card_icons.h"

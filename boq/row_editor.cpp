@@ -1,11 +1,19 @@
+// The row card: its header, description, classification, measures, notes,
+// photos and buttons, the line operations of the measure table and their
+// menus, focus-driven reformatting of the figures, and the refresh of
+// texts, figures and visibility from the editor state. The cost breakdown
+// and the line-label question have files of their own.
+
 #include "boq/row_editor.h"
 
 #include "boq/card_icons.h"
+#include "boq/card_parts.h"
 #include "boq/decimal_field.h"
-#include "core/ui/flow_layout.h"
+#include "boq/line_label_dialog.h"
 #include "boq/measure_line_table.h"
 #include "boq/panel_fold_header.h"
 #include "boq/row_classification.h"
+#include "boq/row_cost_breakdown.h"
 #include "boq/row_text.h"
 #include "core/format.h"
 #include "core/preferences.h"
@@ -14,7 +22,6 @@
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
 #include "core/ui/lines_text_edit.h"
-#include "core/ui/overlay_dialog.h"
 #include "core/ui/style.h"
 #include "store/project/project_config_notifier.h"
 #include "store/rows/computation_rows_notifier.h"
@@ -27,7 +34,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -42,61 +48,6 @@
 namespace qd {
 
 namespace {
-
-QLabel* iconLabel(char16_t glyph, const QColor& color, int size, QWidget* parent)
-{
-    auto* l = new QLabel(parent);
-    l->setPixmap(ui::materialIcon(glyph, color, size).pixmap(size, size));
-    l->setFixedSize(size, size);
-    return l;
-}
-
-// An icon in the secondary text colour, drawn again when the theme changes.
-QLabel* themedIcon(char16_t glyph, int size, QWidget* parent)
-{
-    QLabel* l = iconLabel(glyph, ui::secondaryTextColor(), size, parent);
-    l->setProperty("themedGlyph", int(glyph));
-    return l;
-}
-
-// A small round mark of a colour (the style sheet's text colour would win
-// over a palette, so it is drawn).
-QLabel* dotLabel(const QColor& color, QWidget* parent)
-{
-    const qreal dpr = parent->devicePixelRatioF();
-    QPixmap pixmap(QSize(8, 8) * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawEllipse(QRectF(0, 0, 8, 8));
-    p.end();
-    auto* l = new QLabel(parent);
-    l->setPixmap(pixmap);
-    l->setFixedSize(8, 8);
-    return l;
-}
-
-QLabel* caption(QWidget* parent)
-{
-    auto* l = new QLabel(parent);
-    ui::setKind(l, ui::kind::caption);
-    return l;
-}
-
-QWidget* titled(char16_t glyph, QLabel*& title, QWidget* parent)
-{
-    auto* w = new QWidget(parent);
-    auto* row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    row->addWidget(themedIcon(glyph, 16, w));
-    title = caption(w);
-    row->addWidget(title);
-    return w;
-}
 
 QFrame* card(const char* name, QWidget* parent)
 {
@@ -137,9 +88,6 @@ protected:
         }
     }
 };
-
-// hours with one decimal, a point, no grouping.
-QString oneDecimal(double v) { return QString::number(v, 'f', 1); }
 
 } // namespace
 
@@ -209,7 +157,8 @@ void RowEditor::build()
     column->addWidget(m_classification);
 
     column->addWidget(buildMeasures());
-    column->addWidget(buildCostBreakdown());
+    m_breakdown = new RowCostBreakdown(this);
+    column->addWidget(m_breakdown);
     column->addWidget(buildNotes());
     column->addWidget(buildPhotos());
 
@@ -250,9 +199,9 @@ QWidget* RowEditor::buildHeader()
     m_badge->setFixedHeight(22);
     ui::setKind(m_badge, ui::kind::numberBadge);
     m_headerLine->addWidget(m_badge);
-    m_descriptionTitle = caption(header);
+    m_descriptionTitle = card_parts::caption(header);
     m_headerLine->addWidget(m_descriptionTitle);
-    m_lock = iconLabel(boq_icon::lock, QColor::fromRgba(ui::kDeepOrange), 16, header);
+    m_lock = card_parts::iconLabel(boq_icon::lock, QColor::fromRgba(ui::kDeepOrange), 16, header);
     m_lock->setObjectName(QStringLiteral("lockIcon"));
     m_headerLine->addWidget(m_lock);
     m_headerLine->addStretch(1);
@@ -267,7 +216,7 @@ QWidget* RowEditor::buildMeasures()
     column->setSpacing(8);
 
     m_measuresHeader = new PanelFoldHeader(m_services.folds.of(PanelFold::measures),
-                                           titled(boq_icon::straighten, m_measuresTitle, box), box);
+                                           card_parts::titled(boq_icon::straighten, m_measuresTitle, box), box);
     connect(m_measuresHeader, &PanelFoldHeader::foldChanged, this, &RowEditor::refresh);
     column->addWidget(m_measuresHeader);
 
@@ -351,7 +300,7 @@ QWidget* RowEditor::buildMeasures()
     fields->setSpacing(10);
     auto* quantityColumn = new QVBoxLayout;
     quantityColumn->setSpacing(3);
-    m_quantityCaption = caption(m_measuresBody);
+    m_quantityCaption = card_parts::caption(m_measuresBody);
     quantityColumn->addWidget(m_quantityCaption);
     m_quantityField = new DecimalField(false, m_measuresBody);
     m_quantityField->setObjectName(QStringLiteral("quantityField"));
@@ -377,7 +326,7 @@ QWidget* RowEditor::buildMeasures()
 
     auto* unitColumn = new QVBoxLayout;
     unitColumn->setSpacing(3);
-    m_unitCaption = caption(m_measuresBody);
+    m_unitCaption = card_parts::caption(m_measuresBody);
     unitColumn->addWidget(m_unitCaption);
     m_unit = new UnitPicker(m_measuresBody);
     // Not the combo box's wheel focus: a wheel passing over it would take
@@ -400,7 +349,7 @@ QWidget* RowEditor::buildMeasures()
 
     auto* priceColumn = new QVBoxLayout;
     priceColumn->setSpacing(3);
-    m_priceCaption = caption(m_measuresBody);
+    m_priceCaption = card_parts::caption(m_measuresBody);
     priceColumn->addWidget(m_priceCaption);
     m_price = new DecimalField(false, m_measuresBody);
     m_price->setObjectName(QStringLiteral("priceField"));
@@ -442,58 +391,6 @@ QWidget* RowEditor::buildMeasures()
     return box;
 }
 
-QWidget* RowEditor::buildCostBreakdown()
-{
-    m_breakdown = card("costBreakdown", this);
-    auto* column = new QVBoxLayout(m_breakdown);
-    column->setContentsMargins(8, 8, 8, 10);
-    column->setSpacing(6);
-    column->addWidget(titled(boq_icon::pieChart, m_breakdownTitle, m_breakdown));
-    auto* chipsHost = new QWidget(m_breakdown);
-    auto* flow = new FlowLayout(chipsHost, 6);
-    static const char* names[] = {"costChip_labor", "costChip_material", "costChip_equipment", "costChip_overhead"};
-    static const QRgb dots[] = {ui::kPrimaryBlue, ui::kTealAccent, ui::kOrange, 0xFF9E9E9E};
-    for (int i = 0; i < 4; ++i) {
-        Chip& chip = m_chips[i];
-        chip.frame = new QFrame(chipsHost);
-        chip.frame->setObjectName(QString::fromLatin1(names[i]));
-        ui::setKind(chip.frame, ui::kind::chip);
-        auto* row = new QHBoxLayout(chip.frame);
-        row->setContentsMargins(8, 4, 10, 4);
-        row->setSpacing(6);
-        row->addWidget(dotLabel(QColor::fromRgba(dots[i]), chip.frame));
-        chip.text = new QLabel(chip.frame);
-        chip.text->setObjectName(QStringLiteral("chipText"));
-        row->addWidget(chip.text);
-        chip.amount = new QLabel(chip.frame);
-        chip.amount->setObjectName(QStringLiteral("chipAmount"));
-        QFont b = chip.amount->font();
-        b.setBold(true);
-        chip.amount->setFont(b);
-        row->addWidget(chip.amount);
-        flow->addWidget(chip.frame);
-    }
-    column->addWidget(chipsHost);
-
-    m_labourLine = new QWidget(m_breakdown);
-    m_labourLine->setObjectName(QStringLiteral("labourTime"));
-    auto* labour = new QHBoxLayout(m_labourLine);
-    labour->setContentsMargins(0, 2, 0, 0);
-    labour->setSpacing(6);
-    labour->addWidget(themedIcon(boq_icon::schedule, 16, m_labourLine));
-    m_labourHours = new QLabel(m_labourLine);
-    m_labourHours->setObjectName(QStringLiteral("labourHours"));
-    labour->addWidget(m_labourHours);
-    labour->addSpacing(10);
-    labour->addWidget(themedIcon(boq_icon::calendar, 16, m_labourLine));
-    m_labourDays = new QLabel(m_labourLine);
-    m_labourDays->setObjectName(QStringLiteral("labourDays"));
-    labour->addWidget(m_labourDays);
-    labour->addStretch(1);
-    column->addWidget(m_labourLine);
-    return m_breakdown;
-}
-
 QWidget* RowEditor::buildNotes()
 {
     QFrame* box = card("notesBox", this);
@@ -501,7 +398,7 @@ QWidget* RowEditor::buildNotes()
     column->setContentsMargins(8, 8, 8, 10);
     column->setSpacing(6);
     m_notesHeader = new PanelFoldHeader(m_services.folds.of(PanelFold::notes),
-                                        titled(boq_icon::notes, m_notesTitle, box), box);
+                                        card_parts::titled(boq_icon::notes, m_notesTitle, box), box);
     connect(m_notesHeader, &PanelFoldHeader::foldChanged, this, &RowEditor::refresh);
     column->addWidget(m_notesHeader);
     m_notes = new ui::LinesTextEdit(1, 2, box);
@@ -526,7 +423,7 @@ QWidget* RowEditor::buildPhotos()
     column->setContentsMargins(8, 8, 8, 10);
     column->setSpacing(6);
     m_photosHeader = new PanelFoldHeader(m_services.folds.of(PanelFold::photos),
-                                         titled(boq_icon::photo, m_photosTitle, box), box);
+                                         card_parts::titled(boq_icon::photo, m_photosTitle, box), box);
     connect(m_photosHeader, &PanelFoldHeader::foldChanged, this, &RowEditor::refresh);
     column->addWidget(m_photosHeader);
     m_photosPlaceholder = new QLabel(box);
@@ -544,13 +441,7 @@ void RowEditor::changeEvent(QEvent* event)
         return;
     // The theme changed: colours drawn into icons follow.
     m_restyling = true;
-    const QList<QLabel*> labels = findChildren<QLabel*>();
-    for (QLabel* l : labels) {
-        const QVariant glyph = l->property("themedGlyph");
-        if (glyph.isValid())
-            l->setPixmap(ui::materialIcon(char16_t(glyph.toInt()), ui::secondaryTextColor(), l->width())
-                             .pixmap(l->size()));
-    }
+    card_parts::recolourThemedIcons(this);
     m_classification->refresh();
     m_restyling = false;
 }
@@ -587,7 +478,7 @@ void RowEditor::retranslate()
     m_unitCaption->setText(t.tr(QStringLiteral("unitType")));
     m_priceCaption->setText(t.tr(QStringLiteral("unitPrice")));
     m_lineTotalLabel->setText(t.tr(QStringLiteral("lineTotal")));
-    m_breakdownTitle->setText(t.tr(QStringLiteral("costBreakdown")));
+    m_breakdown->setTranslations(t);
     m_duplicate->setText(ui::literalButtonText(t.tr(QStringLiteral("duplicate"))));
     m_delete->setText(ui::literalButtonText(t.tr(QStringLiteral("delete"))));
     m_addLine->setToolTip(t.tr(QStringLiteral("addMeasureLine")));
@@ -720,54 +611,15 @@ void RowEditor::setLineDensity(int row, double density)
 void RowEditor::editLabel(int row)
 {
     const QString current = row == 0 ? m_state.lineNote : m_state.lines.value(row - 1).label;
-    const Translations& t = m_services.translations.state();
-
-    auto* content = new QFrame;
-    content->setObjectName(QStringLiteral("lineLabelDialog"));
-    ui::setKind(content, ui::kind::dialog);
-    content->setFixedWidth(480);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 18, 20, 14);
-    auto* title = new QLabel(t.tr(QStringLiteral("lineTextTitle")), content);
-    ui::setKind(title, ui::kind::dialogTitle);
-    column->addWidget(title);
-    auto* field = new QPlainTextEdit(content);
-    field->setObjectName(QStringLiteral("lineLabelField"));
-    field->setPlaceholderText(t.tr(QStringLiteral("lineTextHint")));
-    field->setPlainText(current);
-    const int line = field->fontMetrics().lineSpacing();
-    field->setMinimumHeight(2 * line + 30);
-    field->setMaximumHeight(4 * line + 30);
-    column->addWidget(field);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(t.tr(QStringLiteral("cancel")), content);
-    cancel->setObjectName(QStringLiteral("lineLabelCancel"));
-    ui::setKind(cancel, ui::kind::text);
-    auto* confirm = new QPushButton(t.tr(QStringLiteral("confirm")), content);
-    confirm->setObjectName(QStringLiteral("lineLabelConfirm"));
-    ui::setKind(confirm, ui::kind::filled);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    column->addLayout(buttons);
-
-    auto finishWith = [content](const QVariant& answer) {
-        if (auto* dialog = qobject_cast<ui::OverlayDialog*>(content->parentWidget()))
-            dialog->finish(answer);
-    };
-    connect(cancel, &QPushButton::clicked, content, [finishWith] { finishWith({}); });
-    connect(confirm, &QPushButton::clicked, content,
-            [finishWith, field] { finishWith(field->toPlainText().trimmed()); });
-
     QPointer<RowEditor> self(this);
     const QString rowId = m_state.row().id;
-    ui::showOverlayDialog(this, content).then([self, row, rowId](std::optional<QVariant> answer) {
-        // Only while this card still edits the same row.
-        if (!self || !answer || self->rowId() != rowId)
-            return;
-        self->setLineLabel(row, answer->toString());
-    });
-    field->setFocus();
+    showLineLabelDialog(this, m_services.translations.state(), current)
+        .then([self, row, rowId](std::optional<QVariant> answer) {
+            // Only while this card still edits the same row.
+            if (!self || !answer || self->rowId() != rowId)
+                return;
+            self->setLineLabel(row, answer->toString());
+        });
 }
 
 void RowEditor::openFormulaMenu(int row, QPoint globalPos)
@@ -883,7 +735,9 @@ void RowEditor::refresh()
     refreshFieldTexts();
     m_classification->refresh();
     refreshMeasures(edited, quantity);
-    refreshCostBreakdown(edited, quantity);
+    m_breakdown->refresh(edited, quantity, m_state.currency(),
+                         m_services.projectConfig ? m_services.projectConfig->state().config.hourlyRate : 0,
+                         m_services.translations.state());
 
     const bool notesFolded = m_notesHeader->isFolded();
     m_notes->setVisible(!notesFolded);
@@ -951,37 +805,6 @@ void RowEditor::fitTableScroll()
     const bool scrolls = m_tableScroll->contentsRect().width() < m_tableContent->width();
     const int bar = scrolls ? m_tableScroll->horizontalScrollBar()->sizeHint().height() : 0;
     m_tableScroll->setFixedHeight(m_tableContent->layout()->sizeHint().height() + bar);
-}
-
-void RowEditor::refreshCostBreakdown(const ComputationRow& edited, double quantity)
-{
-    const Translations& t = m_services.translations.state();
-    const double base = quantity * edited.unitPrice;
-    const bool shown = edited.laborPercent > 0 || edited.materialPercent > 0 || edited.equipmentPercent > 0;
-    m_breakdown->setVisible(shown);
-    if (!shown)
-        return;
-    const double percents[] = {edited.laborPercent, edited.materialPercent, edited.equipmentPercent,
-                               edited.overheadPercent};
-    static const char* labels[] = {"laborShort", "materialShort", "equipmentShort", "overheadShort"};
-    for (int i = 0; i < 4; ++i) {
-        Chip& chip = m_chips[i];
-        chip.frame->setVisible(percents[i] > 0);
-        if (percents[i] <= 0)
-            continue;
-        chip.text->setText(t.tr(QString::fromLatin1(labels[i])) + QLatin1Char(' ')
-                           + QString::number(roundHalfAwayFromZero(percents[i]), 'f', 0) + QLatin1Char('%'));
-        chip.amount->setText(formatCurrencyAmount(m_state.currency(), base * percents[i] / 100));
-    }
-    const double rate = m_services.projectConfig ? m_services.projectConfig->state().config.hourlyRate : 0;
-    const bool labour = edited.laborPercent > 0 && rate > 0;
-    m_labourLine->setVisible(labour);
-    if (labour) {
-        const double hours = base * edited.laborPercent / 100 / rate;
-        m_labourHours->setText(t.tr(QStringLiteral("laborHours")) + QStringLiteral(": ") + oneDecimal(hours)
-                               + QLatin1Char('h'));
-        m_labourDays->setText(oneDecimal(hours / 8) + QLatin1Char('d'));
-    }
 }
 
 void bindRowEditor(RowEditor& editor, ComputationRowsNotifier& rows)

@@ -35,6 +35,7 @@ class PanelFoldHeader;
 class PanelFoldNotifiers;
 class ProjectConfigNotifier;
 class RowClassification;
+class RowCostBreakdown;
 class TranslationsProvider;
 
 // What the card reads besides its row.
@@ -106,7 +107,6 @@ private:
     void build();
     QWidget* buildHeader();
     QWidget* buildMeasures();
-    QWidget* buildCostBreakdown();
     QWidget* buildNotes();
     QWidget* buildPhotos();
     void commit();
@@ -115,7 +115,6 @@ private:
     void refresh();
     void refreshFieldTexts();
     void refreshMeasures(const ComputationRow& edited, double quantity);
-    void refreshCostBreakdown(const ComputationRow& edited, double quantity);
     void refreshLocks();
     void fitTableScroll();
     void fitScrollGutter(bool barShown);
@@ -166,17 +165,7 @@ private:
     QLabel* m_lineTotalLabel = nullptr;
     QLabel* m_lineTotal = nullptr;
 
-    QFrame* m_breakdown = nullptr;
-    QLabel* m_breakdownTitle = nullptr;
-    struct Chip {
-        QFrame* frame = nullptr;
-        QLabel* text = nullptr;
-        QLabel* amount = nullptr;
-    };
-    Chip m_chips[4];
-    QWidget* m_labourLine = nullptr;
-    QLabel* m_labourHours = nullptr;
-    QLabel* m_labourDays = nullptr;
+    RowCostBreakdown* m_breakdown = nullptr;
 
     PanelFoldHeader* m_notesHeader = nullptr;
     QLabel* m_notesTitle = nullptr;

@@ -1,3 +1,6 @@
+// What the row editor holds between keystrokes, and the edited row, the
+// quantities and the field texts derived from it.
+
 #include "boq/row_editor_state.h"
 
 #include "boq/row_text.h"

@@ -1,3 +1,6 @@
+// The photos of one row inside its card: thumbnails, the add menu,
+// renaming, deleting and the viewer.
+
 #include "boq/row_photos_panel.h"
 
 #include "boq/camera_capture.h"
@@ -13,6 +16,7 @@
 #include "core/ui/icons.h"
 #include "core/ui/style.h"
 #include "projects/project_dialogs.h"
+#include "store/photos/photo_files.h"
 #include "store/photos/row_photos.h"
 
 #include <QDir>
@@ -260,19 +264,12 @@ std::unique_ptr<PickedImages> pickPhotoImages(QWidget* parent, FileDialogs& dial
         return picked;
     int n = 0;
     for (const QString& source : chosen) {
-        QImageReader reader(source);
-        reader.setAutoTransform(true);
-        QImage image = reader.read();
-        if (image.isNull())
-            continue;
-        if (image.width() > kMaxPickedSide || image.height() > kMaxPickedSide)
-            image = image.scaled(kMaxPickedSide, kMaxPickedSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         // A folder per file: two pictures of the same name stay apart.
         const QString folder = picked->folder.filePath(QString::number(n++));
         if (!QDir().mkpath(folder))
             continue;
         const QString target = folder + QLatin1Char('/') + photoCaptionFromPath(source) + QStringLiteral(".jpg");
-        if (image.save(target, "JPEG", kPickedQuality))
+        if (writePhotoJpeg(source, target, kMaxPickedSide, kPickedQuality))
             picked->paths << target;
     }
     return picked;

@@ -1,3 +1,5 @@
+// The grid's "save_template" and "load_template" commands.
+
 #include "boq/row_template_commands.h"
 
 #include "boq/text_prompt.h"

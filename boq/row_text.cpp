@@ -1,3 +1,6 @@
+// The small texts through which quantities, dimensions, money, section
+// codes and descriptions are printed.
+
 #include "boq/row_text.h"
 
 #include "core/format.h"

@@ -1,3 +1,5 @@
+// A one-field question in an overlay dialog.
+
 #include "boq/text_prompt.h"
 
 #include "core/ui/overlay_dialog.h"

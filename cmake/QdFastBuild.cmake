@@ -21,7 +21,12 @@ if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT DEFINED QD_LI
     endif()
   endforeach()
 endif()
-set(QD_LINKER "${QD_LINKER}" CACHE STRING "Linker passed as -fuse-ld= (empty: the compiler's default)")
+# -DQD_LINKER=bfd picks GNU ld: slower, but it reads static libraries once,
+# in link order, so a library that uses one linked before it fails there
+# while mold finds the symbol anyway.
+set(QD_LINKER "${QD_LINKER}" CACHE STRING
+  "Linker passed as -fuse-ld=: mold, lld, bfd (GNU ld) or gold; empty: the compiler's default")
+set_property(CACHE QD_LINKER PROPERTY STRINGS mold lld bfd gold "")
 if(QD_LINKER)
   add_link_options(-fuse-ld=${QD_LINKER})
 endif()

@@ -23,16 +23,26 @@ void handleUnexpectedError(std::exception_ptr error);
 bool guarded(const std::function<void()>& fn);
 bool guarded(const std::function<void()>& fn, const ErrorHandler& handler);
 
+namespace detail {
+// Outside the slot's generic lambda: clang instantiates both branches of an
+// "if constexpr" that sits in a lambda nested in a generic one.
+template <typename Fn, typename... Args>
+void callSlot(const Fn& fn, Args&&... args)
+{
+    if constexpr (std::is_invocable_v<const Fn&, Args...>)
+        fn(std::forward<Args>(args)...);
+    else
+        fn();
+}
+} // namespace detail
+
 // Wraps a callable so that it can be connected to a signal or a timer; one
 // that takes none of the signal's arguments is called without them.
 template <typename Fn>
 auto guardedSlot(Fn fn)
 {
     return [fn = std::move(fn)](auto&&... args) {
-        if constexpr (std::is_invocable_v<const Fn&, decltype(args)...>)
-            guarded([&] { fn(std::forward<decltype(args)>(args)...); });
-        else
-            guarded([&] { fn(); });
+        guarded([&] { detail::callSlot(fn, std::forward<decltype(args)>(args)...); });
     };
 }
 

@@ -12,6 +12,9 @@
 #include <zip.h>
 
 #include <array>
+#include <charconv>
+#include <deque>
+#include <vector>
 #include <cmath>
 #include <memory>
 
@@ -54,7 +57,7 @@ QStringView trimKeepingTabs(QStringView line)
 // applies, so both agree on where fields and records end. Each record comes
 // with the file line it starts on.
 template <typename Visit>
-void forEachRecord(const QString& text, QChar separator, Visit&& visit)
+void forEachRecord(QStringView text, QChar separator, Visit&& visit)
 {
     bool inQuotes = false;
     bool atFieldStart = true;
@@ -77,7 +80,7 @@ void forEachRecord(const QString& text, QChar separator, Visit&& visit)
         } else if (end || ch == u'\n') {
             if (i - start > kMaxBoqLineChars)
                 throw BoqReadError(QStringLiteral("Line %1 is too long").arg(startLine));
-            visit(QStringView(text).sliced(start, i - start), startLine);
+            visit(text.sliced(start, i - start), startLine);
             start = i + 1;
             startLine = ++lineNumber;
             atFieldStart = true;
@@ -96,14 +99,120 @@ void forEachRecord(const QString& text, QChar separator, Visit&& visit)
     }
 }
 
-QString cellAt(const QStringList& cells, int index)
+// One field holding quotes, as splitDelimitedLine reads it: the quote that
+// opens it (after blanks) and the one that closes it go, a doubled quote
+// inside is one quote. Copied a stretch at a time.
+QString unquotedField(QStringView field)
 {
-    return index >= 0 && index < cells.size() ? cells[index] : QString();
+    QString out;
+    out.reserve(field.size());
+    bool inQuotes = false;
+    bool atFieldStart = true;
+    qsizetype run = 0;
+    const qsizetype n = field.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = field[i];
+        if (inQuotes) {
+            if (ch != u'"')
+                continue;
+            out.append(field.sliced(run, i - run));
+            if (i + 1 < n && field[i + 1] == u'"') {
+                out.append(u'"');
+                ++i;
+            } else {
+                inQuotes = false;
+            }
+            run = i + 1;
+        } else if (ch == u'"' && atFieldStart) {
+            out.append(field.sliced(run, i - run));
+            inQuotes = true;
+            atFieldStart = false;
+            run = i + 1;
+        } else if (ch != u' ') {
+            atFieldStart = false;
+        }
+    }
+    out.append(field.sliced(run));
+    return out;
+}
+
+// splitDelimitedLine over a view: a field without any quote is a view of
+// the line; one with quotes is rebuilt by the same rule in `owned`, whose
+// texts keep their characters where they are while the list grows.
+void splitDelimitedView(QStringView line, QChar separator, std::vector<QStringView>& cells,
+                        std::deque<QString>& owned)
+{
+    cells.clear();
+    owned.clear();
+    const qsizetype n = line.size();
+    qsizetype start = 0;
+    bool inQuotes = false;
+    bool atFieldStart = true;
+    bool quoted = false;
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n) {
+            const QChar ch = line[i];
+            if (inQuotes) {
+                if (ch == u'"') {
+                    if (i + 1 < n && line[i + 1] == u'"')
+                        ++i;
+                    else
+                        inQuotes = false;
+                }
+                continue;
+            }
+            if (ch == u'"' && atFieldStart) {
+                inQuotes = true;
+                quoted = true;
+                atFieldStart = false;
+                continue;
+            }
+            if (ch != separator) {
+                if (ch != u' ')
+                    atFieldStart = false;
+                continue;
+            }
+        }
+        const QStringView field = line.sliced(start, i - start);
+        if (quoted) {
+            owned.push_back(unquotedField(field));
+            cells.push_back(owned.back());
+        } else {
+            cells.push_back(field);
+        }
+        start = i + 1;
+        atFieldStart = true;
+        quoted = false;
+    }
+}
+
+// A row's cells as views into the text they were read from (or into the
+// few texts a quoted field had to be rebuilt in).
+using CellViews = std::vector<QStringView>;
+
+QStringView cellAt(const CellViews& cells, int index)
+{
+    return index >= 0 && std::size_t(index) < cells.size() ? cells[std::size_t(index)] : QStringView();
 }
 
 QString cleanText(const QString& cell)
 {
     return cell.normalized(QString::NormalizationForm_C).trimmed();
+}
+
+// Below U+0300 (where combining marks begin) every text is already
+// composed, so only a cell holding a higher character needs normalizing.
+bool mayNeedComposing(QStringView cell)
+{
+    for (const QChar ch : cell)
+        if (ch.unicode() >= 0x0300)
+            return true;
+    return false;
+}
+
+QString cleanText(QStringView cell)
+{
+    return mayNeedComposing(cell) ? cleanText(cell.toString()) : cell.trimmed().toString();
 }
 
 struct ColumnMap {
@@ -123,18 +232,113 @@ ColumnMap findColumns(const QStringList& rawHeader)
     return map;
 }
 
+// parseImportNumber without a text of its own: a plain figure ("-1 234,5",
+// "12.50") is read from a small buffer; anything else goes the long way.
+double importNumber(QStringView cell)
+{
+    char buffer[64];
+    int size = 0;
+    int commas = 0;
+    int points = 0;
+    int firstComma = -1;
+    int firstPoint = -1;
+    for (const QChar ch : cell.trimmed()) {
+        const char16_t c = ch.unicode();
+        if (c == u' ' || c == 0x00A0 || c == 0x202F)
+            continue;
+        const bool plain = (c >= u'0' && c <= u'9') || c == u',' || c == u'.' || (c == u'-' && size == 0);
+        if (!plain || size == int(sizeof buffer) - 1)
+            return parseImportNumber(cell.toString());
+        if (c == u',' && commas++ == 0)
+            firstComma = size;
+        if (c == u'.' && points++ == 0)
+            firstPoint = size;
+        buffer[size++] = char(c);
+    }
+    if (size == 0)
+        return 0.0;
+    // The same marks rule as parseImportNumber.
+    char mark = 0;      // the decimal mark, read as "."
+    char grouping = 0;  // removed
+    if (commas > 0 && points == 0) {
+        if (commas > 1)
+            grouping = ',';
+        else
+            mark = ',';
+    } else if (commas > 0 && points > 0) {
+        if (firstComma < firstPoint) {
+            grouping = ',';
+            mark = '.';
+        } else {
+            grouping = '.';
+            mark = ',';
+        }
+    } else if (points > 1) {
+        grouping = '.';
+    } else if (points == 1) {
+        mark = '.';
+    }
+    int kept = 0;
+    int marks = 0;
+    for (int i = 0; i < size; ++i) {
+        char c = buffer[i];
+        if (c == grouping)
+            continue;
+        if (c == mark) {
+            c = '.';
+            ++marks;
+        }
+        buffer[kept++] = c;
+    }
+    // Only "-digits[.digits]" is read here; the rest (two decimal marks,
+    // a lone sign) is left to the long way, which refuses it the same way.
+    const char* begin = buffer;
+    const char* end = buffer + kept;
+    const char* digits = *begin == '-' ? begin + 1 : begin;
+    if (marks > 1 || digits == end || *digits == '.' || end[-1] == '.')
+        return parseImportNumber(cell.toString());
+    double value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::fixed);
+    if (stop != end)
+        return parseImportNumber(cell.toString());
+    return error == std::errc() && std::isfinite(value) ? value : 0.0;
+}
+
+UnitType unitOf(QStringView cell)
+{
+    const bool ascii = std::all_of(cell.begin(), cell.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii)
+        return parseUnitText(cleanText(cell.toString()));
+    const QStringView t = cell.trimmed();
+    const auto has = [&](QStringView s) { return t.contains(s, Qt::CaseInsensitive); };
+    const auto is = [&](QStringView s) { return t.compare(s, Qt::CaseInsensitive) == 0; };
+    if (has(u"m2"))
+        return UnitType::m2;
+    if (has(u"m3"))
+        return UnitType::m3;
+    if (has(u"ml") || is(u"m"))
+        return UnitType::ml;
+    if (has(u"kg"))
+        return UnitType::kg;
+    if (is(u"u") || has(u"pce") || has(u"unit"))
+        return UnitType::unit;
+    if (has(u"ft") || has(u"forfait") || has(u"ff"))
+        return UnitType::forfait;
+    return UnitType::m2;
+}
+
 enum class RowOutcome { read, noDescription, outOfRange };
 
 // Reads one data line into `row`. A line whose price, quantity or total
 // would not be a finite number once stored (a total over a tiny quantity,
 // dimensions whose product overflows or underflows to 0) is refused: the
 // store cannot keep it, and it must not take the file's other lines along.
-RowOutcome readRow(const QStringList& cells, const ColumnMap& columns, BoqImportRow& row)
+RowOutcome readRow(const CellViews& cells, const ColumnMap& columns, BoqImportRow& row)
 {
-    const QString description = cleanText(cellAt(cells, columns[BoqColumn::description]));
+    QString description = cleanText(cellAt(cells, columns[BoqColumn::description]));
     if (description.isEmpty())
         return RowOutcome::noDescription;
-    const auto number = [&](BoqColumn c) { return parseImportNumber(cellAt(cells, columns[c])); };
+    const auto number = [&](BoqColumn c) { return importNumber(cellAt(cells, columns[c])); };
     const auto positive = [](double v) { return v > 0 ? std::optional<double>(v) : std::nullopt; };
 
     double price = number(BoqColumn::unitPrice);
@@ -159,13 +363,13 @@ RowOutcome readRow(const QStringList& cells, const ColumnMap& columns, BoqImport
         return RowOutcome::outOfRange;
 
     row = BoqImportRow{};
-    row.description = description;
+    row.description = std::move(description);
     row.unitPrice = price;
     row.quantity = positive(quantity);
     row.length = positive(length);
     row.width = positive(width);
     row.height = positive(height);
-    row.unit = parseUnitText(cleanText(cellAt(cells, columns[BoqColumn::unit])));
+    row.unit = unitOf(cellAt(cells, columns[BoqColumn::unit]));
     row.notes = cleanText(cellAt(cells, columns[BoqColumn::notes]));
     row.section = cleanText(cellAt(cells, columns[BoqColumn::section]));
     return RowOutcome::read;
@@ -385,6 +589,11 @@ QByteArray readBoqFileBytes(const QString& path)
 
 BoqImportResult parseDelimitedFile(const QString& path)
 {
+    return parseDelimitedFile(path, {});
+}
+
+BoqImportResult parseDelimitedFile(const QString& path, const BoqReadProgress& progress)
+{
     BoqImportResult result;
     QFileInfo info(path);
     if (!info.exists()) {
@@ -403,31 +612,50 @@ BoqImportResult parseDelimitedFile(const QString& path)
         separator = detectCsvSeparator(text);
     else if (suffix == u"tsv")
         separator = u'\t';
-    return parseDelimitedText(text, separator);
+    return parseDelimitedText(text, separator, progress);
 }
 
 BoqImportResult parseDelimitedText(const QString& input, QChar separator)
 {
+    return parseDelimitedText(input, separator, {});
+}
+
+BoqImportResult parseDelimitedText(const QString& input, QChar separator, const BoqReadProgress& progress)
+{
     BoqImportResult result;
-    QString text = input;
+    QStringView text = input;
     if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+        text = text.sliced(1);
 
     bool haveHeader = false;
     ColumnMap columns;
     QList<int> outOfRange;
     BoqImportRow row;
+    CellViews cells;
+    std::deque<QString> owned;
+    const qsizetype total = text.size();
+    qsizetype nextReport = 0;
     // Tabs are cells only where they separate them; in a CSV a line of
     // blanks and tabs is a blank line.
     const bool tabSeparated = separator == u'\t';
     forEachRecord(text, separator, [&](QStringView record, int lineNumber) {
+        if (progress) {
+            const qsizetype done = record.data() - text.data();
+            if (done >= nextReport) {
+                progress(done, total);
+                nextReport = done + total / 100 + 1;
+            }
+        }
         const QStringView line = tabSeparated ? trimKeepingTabs(record) : record.trimmed();
         if (line.isEmpty())
             return;
-        const QStringList cells = splitDelimitedLine(line.toString(), separator);
+        splitDelimitedView(line, separator, cells, owned);
         if (!haveHeader) {
             haveHeader = true;
-            columns = findColumns(cells);
+            QStringList header;
+            for (const QStringView cell : cells)
+                header.append(cell.toString());
+            columns = findColumns(header);
             if (columns[BoqColumn::description] < 0)
                 result.errors.append(QStringLiteral("No description column found. Expected: ")
                                      + boqColumnSynonyms(BoqColumn::description).join(QStringLiteral(", ")));
@@ -446,6 +674,8 @@ BoqImportResult parseDelimitedText(const QString& input, QChar separator)
             break;
         }
     });
+    if (progress)
+        progress(total, total);
     if (!haveHeader) {
         result.errors.append(QStringLiteral("Empty file"));
         return result;
@@ -621,10 +851,14 @@ QList<QStringList> parseSheetXmlRows(const QByteArray& sheetXml, const QStringLi
     return parseSheetRows(sheetXml, sharedStrings, nullptr);
 }
 
-QList<QStringList> parseSheetRows(const QByteArray& sheetXml, const QStringList& sharedStrings,
-                                  QList<int>* rowNumbers)
+namespace {
+
+// The sheet's rows one at a time, in document order, each with its number
+// in the sheet (its r attribute, or the one after the previous row): a
+// sheet of thousands of rows is read without holding all its cells.
+template <typename Visit>
+void forEachSheetRow(const QByteArray& sheetXml, const QStringList& sharedStrings, Visit&& visit)
 {
-    QList<QStringList> rows;
     int rowNumber = 0;
     qint64 cellBudget = kMaxXlsxCells;
     QXmlStreamReader xml(sheetXml);
@@ -687,12 +921,23 @@ QList<QStringList> parseSheetRows(const QByteArray& sheetXml, const QStringList&
             QStringList row(width);
             for (auto& [column, value] : cells)
                 row[column] = std::move(value);
-            rows.append(std::move(row));
-            if (rowNumbers)
-                rowNumbers->append(rowNumber);
+            visit(rowNumber, row);
         }
     }
     checkXml(xml);
+}
+
+} // namespace
+
+QList<QStringList> parseSheetRows(const QByteArray& sheetXml, const QStringList& sharedStrings,
+                                  QList<int>* rowNumbers)
+{
+    QList<QStringList> rows;
+    forEachSheetRow(sheetXml, sharedStrings, [&](int rowNumber, QStringList& row) {
+        rows.append(std::move(row));
+        if (rowNumbers)
+            rowNumbers->append(rowNumber);
+    });
     return rows;
 }
 
@@ -737,26 +982,30 @@ BoqImportResult readXlsxSheet(const QByteArray& fileBytes, const QString& sheetN
     if (const std::optional<QByteArray> strings = archive.read(kSharedStringsPart))
         shared = parseSharedStrings(*strings);
 
-    QList<int> numbers;
-    const QList<QStringList> table = parseSheetRows(*sheet, shared, &numbers);
-    if (table.isEmpty())
-        return result;
-    const ColumnMap columns = findColumns(table.first());
+    bool haveHeader = false;
+    ColumnMap columns;
     QList<int> outOfRange;
     BoqImportRow row;
-    for (qsizetype i = 1; i < table.size(); ++i) {
-        switch (readRow(table[i], columns, row)) {
+    CellViews cells;
+    forEachSheetRow(*sheet, shared, [&](int rowNumber, const QStringList& table) {
+        if (!haveHeader) {
+            haveHeader = true;
+            columns = findColumns(table);
+            return;
+        }
+        cells.assign(table.cbegin(), table.cend());
+        switch (readRow(cells, columns, row)) {
         case RowOutcome::read:
             result.rows.append(std::move(row));
             break;
         case RowOutcome::outOfRange:
-            outOfRange.append(numbers[i]);
+            outOfRange.append(rowNumber);
             ++result.skippedCount;
             break;
         case RowOutcome::noDescription:
             break; // dropped silently, as spreadsheets end in empty rows
         }
-    }
+    });
     if (!outOfRange.isEmpty())
         result.errors.append(outOfRangeText(outOfRange, "Row", "Rows"));
     result.importedCount = int(result.rows.size());

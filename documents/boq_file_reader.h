@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -64,8 +65,13 @@ QByteArray readBoqFileBytes(const QString& path);
 
 // A .csv or .tsv file. Content problems come back in the result's errors;
 // a file that cannot be read raises BoqReadError.
+// (characters read, characters in all), called now and then while reading.
+using BoqReadProgress = std::function<void(qint64 done, qint64 total)>;
+
 BoqImportResult parseDelimitedFile(const QString& path);
+BoqImportResult parseDelimitedFile(const QString& path, const BoqReadProgress& progress);
 BoqImportResult parseDelimitedText(const QString& text, QChar separator);
+BoqImportResult parseDelimitedText(const QString& text, QChar separator, const BoqReadProgress& progress);
 // The separator of a .csv text, decided on its header line.
 QChar detectCsvSeparator(const QString& text);
 QStringList splitDelimitedLine(const QString& line, QChar separator);

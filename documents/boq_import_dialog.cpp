@@ -1,6 +1,7 @@
 #include "documents/boq_import_dialog.h"
 
 #include "core/app_container.h"
+#include "store/app_database.h"
 #include "core/format.h"
 #include "core/platform/file_dialogs.h"
 #include "core/translations.h"
@@ -9,7 +10,14 @@
 #include "core/ui/overlay_dialog.h"
 #include "core/ui/spinner.h"
 #include "core/ui/style.h"
+#include "documents/pdf_layout.h"
+#include "documents/pdf_progress_card.h"
+#include "store/current_project.h"
 #include "store/rows/computation_rows_notifier.h"
+
+#include <QFutureWatcher>
+#include <QTimer>
+#include <qcoro/qcorofuture.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 #include <cmath>
 
 namespace qd {
@@ -71,6 +80,22 @@ QString rowSubtitle(const BoqImportRow& row)
 
 constexpr int kSubtitleRole = Qt::UserRole + 1;
 
+} // namespace
+
+ShownLines shownLinesOf(const BoqImportResult& result)
+{
+    ShownLines shown;
+    shown.titles.reserve(result.rows.size());
+    shown.subtitles.reserve(result.rows.size());
+    for (const BoqImportRow& row : result.rows) {
+        shown.titles.append(shownText(row.description));
+        shown.subtitles.append(rowSubtitle(row));
+    }
+    return shown;
+}
+
+namespace {
+
 // A row of the list: its check box, the description on one line (elided)
 // and the price, quantity, unit and section below it in grey.
 class ImportRowDelegate final : public QStyledItemDelegate {
@@ -114,31 +139,45 @@ public:
     }
 };
 
+// The progress card over the window while work on a worker outlasts a
+// moment; gone with this object.
+class WorkProgress {
+public:
+    template <typename T>
+    WorkProgress(QWidget* window, const QString& text, const QFuture<T>& future)
+    {
+        m_owner = new QObject(window);
+        auto* watcher = new QFutureWatcher<T>(m_owner);
+        QPointer<QWidget> shownOver(window);
+        QObject* owner = m_owner;
+        QTimer::singleShot(kShowAfterMs, owner, [this, shownOver, text, watcher] {
+            if (!shownOver || watcher->isFinished())
+                return;
+            m_card = new PdfProgressCard(shownOver, text);
+            m_card->setProgress(watcher->progressValue(), watcher->progressMaximum());
+        });
+        QObject::connect(watcher, &QFutureWatcherBase::progressValueChanged, owner, [this, watcher](int value) {
+            if (m_card)
+                m_card->setProgress(value, watcher->progressMaximum());
+        });
+        watcher->setFuture(future);
+    }
+    ~WorkProgress()
+    {
+        if (m_card)
+            m_card->dismiss();
+        delete m_owner;
+    }
+    WorkProgress(const WorkProgress&) = delete;
+    WorkProgress& operator=(const WorkProgress&) = delete;
+
+private:
+    static constexpr int kShowAfterMs = 300;
+    QPointer<QObject> m_owner;
+    QPointer<PdfProgressCard> m_card;
+};
+
 } // namespace
-
-ComputationRow rowFromImport(const BoqImportRow& line)
-{
-    ComputationRow row;
-    row.category = CategoryType::newConstruction;
-    row.description = line.description;
-    row.unitPrice = line.unitPrice;
-    row.rowUnitType = line.unit;
-    row.sectionName = line.section;
-    if (!line.notes.isEmpty())
-        row.customNote = line.notes;
-    row = row.withDimensions(row.measureLines, row.multiplier, line.length, line.width, line.height, std::nullopt);
-    if (line.quantity && *line.quantity > 0 && std::abs(computeRowQuantity(row) - *line.quantity) > 1e-9)
-        row = row.withDimensions(row.measureLines, row.multiplier, row.length, row.width, row.height, line.quantity);
-    return row;
-}
-
-QString preferredSheet(const QStringList& sheets)
-{
-    for (const QString& name : sheets)
-        if (name.toLower() == u"calcul")
-            return name;
-    return sheets.isEmpty() ? QString() : sheets.first();
-}
 
 BoqImportDialog::BoqImportDialog(AppContainer& container, QWidget* parent)
     : DialogSurface(parent), m_container(container)
@@ -185,6 +224,8 @@ void BoqImportDialog::setState(BoqImportDialogState state)
 
 void BoqImportDialog::rebuild()
 {
+    m_filling = false;
+    m_announceWhenFilled = false;
     delete m_body;
     delete m_actions;
     m_list = nullptr;
@@ -237,9 +278,14 @@ void BoqImportDialog::rebuild()
             if (!all)
                 for (int i = 0; i < m_state.result->rows.size(); ++i)
                     m_state.selected.insert(i);
-            const QSignalBlocker block(m_list);
-            for (int i = 0; i < m_list->count(); ++i)
-                m_list->item(i)->setCheckState(all ? Qt::Unchecked : Qt::Checked);
+            {
+                // One repaint for the whole list, not one per line.
+                const QSignalBlocker block(m_list);
+                const QSignalBlocker quiet(m_list->model());
+                for (int i = 0; i < m_list->count(); ++i)
+                    m_list->item(i)->setCheckState(all ? Qt::Unchecked : Qt::Checked);
+            }
+            m_list->viewport()->update();
             refreshSelectionTexts();
         });
         strip->addWidget(m_toggleAll);
@@ -263,13 +309,9 @@ void BoqImportDialog::rebuild()
         m_list->setWordWrap(false);
         m_list->setItemDelegate(new ImportRowDelegate(m_list));
         m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        for (int i = 0; i < result->rows.size(); ++i) {
-            const BoqImportRow& row = result->rows[i];
-            auto* item = new QListWidgetItem(shownText(row.description), m_list);
-            item->setData(kSubtitleRole, rowSubtitle(row));
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-            item->setCheckState(m_state.selected.contains(i) ? Qt::Checked : Qt::Unchecked);
-        }
+        if (m_shown.titles.size() != result->rows.size())
+            m_shown = shownLinesOf(*result);
+        fillList(0);
         connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
             const int index = m_list->row(item);
             if (item->checkState() == Qt::Checked)
@@ -324,12 +366,43 @@ void BoqImportDialog::rebuild()
         m_import->setObjectName(QStringLiteral("importRows"));
         ui::setKind(m_import, ui::kind::filled);
         m_import->setIcon(ui::materialIcon(glyph::download, Qt::white, 18));
-        connect(m_import, &QPushButton::clicked, this, &BoqImportDialog::importSelectedRows);
+        connect(m_import, &QPushButton::clicked, this, [this] { importSelectedRows(); });
         actions->addWidget(m_import);
     }
     column()->addWidget(m_actions);
     refreshSelectionTexts();
     updateGeometry();
+}
+
+void BoqImportDialog::fillList(int from)
+{
+    // Lines are added a block at a time, one block per turn of the event
+    // loop, so that a list of thousands never holds the window up; each
+    // block in one step, its data set before the view hears of it.
+    constexpr int kLinesPerTurn = 2000;
+    if (m_state.importing) {
+        m_filling = false; // the list is being let go
+        return;
+    }
+    const int count = int(m_shown.titles.size());
+    const int to = std::min(count, from + kLinesPerTurn);
+    m_list->addItems(m_shown.titles.mid(from, to - from));
+    {
+        const QSignalBlocker quiet(m_list->model());
+        for (int i = from; i < to; ++i) {
+            QListWidgetItem* item = m_list->item(i);
+            item->setData(kSubtitleRole, m_shown.subtitles[i]);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+            item->setCheckState(m_state.selected.contains(i) ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    m_filling = to < count;
+    if (m_filling) {
+        QTimer::singleShot(0, m_list, [this, to] { fillList(to); });
+    } else if (m_announceWhenFilled) {
+        m_announceWhenFilled = false;
+        Q_EMIT fileRead();
+    }
 }
 
 void BoqImportDialog::refreshSelectionTexts()
@@ -341,7 +414,7 @@ void BoqImportDialog::refreshSelectionTexts()
         m_toggleAll->setText(all ? text("deselectAll") : text("selectAll"));
     if (m_import) {
         m_import->setText(text("importRows") + QStringLiteral(" (%1)").arg(m_state.selected.size()));
-        m_import->setEnabled(!m_state.selected.isEmpty());
+        m_import->setEnabled(!m_state.selected.isEmpty() && !m_state.importing);
     }
 }
 
@@ -355,29 +428,51 @@ QCoro::Task<> BoqImportDialog::pickAndParseFile()
         co_return;
     if (!path || path->isEmpty()) {
         setState({});
+        Q_EMIT fileRead();
         co_return;
     }
+    const QString busyText = text("importBOQ");
     BoqImportDialogState next;
+    ShownLines shown;
+    // The list's texts are made on the worker too.
+    const auto withShownLines = [](QFuture<BoqImportResult> reading) {
+        return reading.then(&documentWorkers(), [](BoqImportResult result) {
+            ShownLines lines = shownLinesOf(result);
+            return std::make_pair(std::move(result), std::move(lines));
+        });
+    };
     try {
         if (path->toLower().section(u'.', -1) == u"xlsx") {
-            const QByteArray bytes = readBoqFileBytes(*path);
-            const QStringList sheets = listXlsxSheets(bytes);
-            if (sheets.isEmpty()) {
+            QFuture<BoqWorkbook> opening = openWorkbookInBackground(*path);
+            BoqWorkbook book;
+            {
+                const WorkProgress progress(window(), busyText, opening);
+                book = co_await opening;
+            }
+            if (!self)
+                co_return;
+            if (book.sheets.isEmpty()) {
                 BoqImportDialogState failed;
                 failed.error = QStringLiteral("No sheets found in workbook");
                 setState(std::move(failed));
+                Q_EMIT fileRead();
                 co_return;
             }
-            QString sheet = preferredSheet(sheets);
-            if (sheets.size() > 1) {
+            QString sheet = preferredSheet(book.sheets);
+            if (book.sheets.size() > 1) {
                 const Translations& translations = m_container.get<TranslationsProvider>().state();
-                const std::optional<QString> chosen = co_await chooseSheet(this, translations, sheets, sheet);
+                const std::optional<QString> chosen = co_await chooseSheet(this, translations, book.sheets, sheet);
                 if (!self)
                     co_return;
                 if (chosen)
                     sheet = *chosen;
             }
-            BoqImportResult result = readXlsxSheet(bytes, sheet);
+            QFuture<BoqImportResult> reading = readWorkbookSheetInBackground(book.bytes, sheet);
+            BoqImportResult result;
+            {
+                const WorkProgress progress(window(), busyText, reading);
+                std::tie(result, shown) = co_await withShownLines(reading);
+            }
             // Rows refused for their figures are shown with the reason, as
             // for a delimited file.
             if (result.rows.isEmpty() && result.errors.isEmpty())
@@ -385,7 +480,9 @@ QCoro::Task<> BoqImportDialog::pickAndParseFile()
             else
                 next.result = std::move(result);
         } else {
-            next.result = parseDelimitedFile(*path);
+            QFuture<BoqImportResult> reading = readDelimitedFileInBackground(*path);
+            const WorkProgress progress(window(), busyText, reading);
+            std::tie(next.result, shown) = co_await withShownLines(reading);
         }
     } catch (const std::exception& e) {
         next = {};
@@ -393,26 +490,86 @@ QCoro::Task<> BoqImportDialog::pickAndParseFile()
     }
     if (!self)
         co_return;
-    if (next.result)
+    if (next.result) {
+        next.selected.reserve(next.result->rows.size());
         for (int i = 0; i < next.result->rows.size(); ++i)
             next.selected.insert(i);
+    }
+    m_shown = std::move(shown);
+    m_filling = false;
     setState(std::move(next));
+    // A long list is still being filled: it announces itself when done.
+    if (m_filling)
+        m_announceWhenFilled = true;
+    else
+        Q_EMIT fileRead();
 }
 
-void BoqImportDialog::importSelectedRows()
+QCoro::Task<> BoqImportDialog::importSelectedRows()
 {
-    if (!m_state.result || m_state.selected.isEmpty())
-        return;
-    QList<int> indexes(m_state.selected.begin(), m_state.selected.end());
-    std::sort(indexes.begin(), indexes.end());
-    QList<ComputationRow> rows;
-    rows.reserve(indexes.size());
-    for (int i : indexes)
-        rows.append(rowFromImport(m_state.result->rows[i]));
+    if (!m_state.result || m_state.selected.isEmpty() || m_state.importing)
+        co_return;
+    QPointer<BoqImportDialog> self(this);
+    // Every line, as most imports go, is the list itself, not a copy.
+    QList<BoqImportRow> lines;
+    if (m_state.selected.size() == m_state.result->rows.size()) {
+        lines = m_state.result->rows;
+    } else {
+        QList<int> indexes(m_state.selected.begin(), m_state.selected.end());
+        std::sort(indexes.begin(), indexes.end());
+        lines.reserve(indexes.size());
+        for (int i : indexes)
+            lines.append(m_state.result->rows[i]);
+    }
+    m_state.importing = true;
+    m_body->setEnabled(false);
+    m_actions->setEnabled(false);
+    if (auto* close = findChild<QToolButton*>(QStringLiteral("importClose")))
+        close->setEnabled(false);
+
     // One step: all of them or, when the store refuses, none (the rows
-    // holder reports its error).
-    const qsizetype stored = m_container.get<ComputationRowsNotifier>().appendRows(rows);
-    answer(int(stored));
+    // holder shows the error). The rows are written on a connection of the
+    // worker's own; the window's one is not touched meanwhile.
+    AppContainer& container = m_container;
+    auto& holder = container.get<ComputationRowsNotifier>();
+    const QString projectId = container.get<CurrentProjectIdProvider>().value();
+    qsizetype stored = 0;
+    try {
+        const std::optional<QString> databasePath = importDatabasePath(container);
+        std::vector<RowRef> rows;
+        if (databasePath) {
+            QFuture<std::vector<RowRef>> storing = storeImportedRowsInBackground(*databasePath, projectId, lines);
+            const WorkProgress progress(window(), text("importRows"), storing);
+            rows = co_await storing;
+        } else {
+            rows = storeImportedRows(container.get<AppDatabase>().database(), projectId, lines);
+        }
+        stored = showImportedRows(container, projectId, rows);
+    } catch (const std::exception& e) {
+        holder.refreshUndoFlags(holder.state().copyWith({.error = QString::fromUtf8(e.what())}));
+    }
+    if (!self)
+        co_return;
+    // Tens of thousands of lines take a while to free: the list is emptied
+    // a block per turn, the rest is freed on a worker, then the dialog
+    // answers and closes.
+    releaseListThen([this, stored] { answer(int(stored)); });
+}
+
+void BoqImportDialog::releaseListThen(const std::function<void()>& done)
+{
+    constexpr int kLinesPerTurn = 2000;
+    if (m_list && m_list->count() > 0) {
+        const int count = m_list->count();
+        const int from = std::max(0, count - kLinesPerTurn);
+        m_list->model()->removeRows(from, count - from);
+        QTimer::singleShot(0, this, [this, done] { releaseListThen(done); });
+        return;
+    }
+    auto held = std::make_shared<std::pair<std::optional<BoqImportResult>, ShownLines>>(
+        std::exchange(m_state.result, std::nullopt), std::exchange(m_shown, ShownLines{}));
+    documentWorkers().start([held = std::move(held)]() mutable { held.reset(); });
+    done();
 }
 
 QCoro::Task<std::optional<QString>> chooseSheet(QWidget* anchor, const Translations& translations,

@@ -4,12 +4,14 @@
 // into the open project.
 
 #include "documents/boq_file_reader.h"
+#include "documents/boq_import.h"
 #include "projects/project_dialogs.h"
 #include "store/rows/computation_row.h"
 
 #include <QPointer>
 #include <QSet>
 
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -21,19 +23,20 @@ namespace qd {
 
 class AppContainer;
 
-// The new row an imported line becomes: work type new construction, its
-// texts, price, unit and dimensions; the file's quantity as the manual
-// quantity only when the row's own measurement does not already give it.
-ComputationRow rowFromImport(const BoqImportRow& line);
-
-// The sheet to offer first: "calcul" in any letter case, else the first.
-QString preferredSheet(const QStringList& sheets);
+// What the list shows of each row: the description on one line and the
+// price, quantity, unit and section below it.
+struct ShownLines {
+    QStringList titles;
+    QStringList subtitles;
+};
+ShownLines shownLinesOf(const BoqImportResult& result);
 
 struct BoqImportDialogState {
     std::optional<BoqImportResult> result;
     std::optional<QString> error;
     bool busy = false;
     QSet<int> selected;
+    bool importing = false; // the selected rows are being written
 };
 
 // Children: "importTitle", "importClose", "importBody", "importSummary",
@@ -47,19 +50,29 @@ public:
     const BoqImportDialogState& state() const { return m_state; }
     QSize sizeHint() const override;
 
+    // The file is read on a worker; fileRead() follows once its outcome
+    // (rows, an error, or nothing after a cancelled pick) is shown.
     QCoro::Task<> pickAndParseFile();
     // Appends the selected rows in one step and closes with how many were
-    // stored.
-    void importSelectedRows();
+    // stored; they are written on a worker.
+    QCoro::Task<> importSelectedRows();
+
+Q_SIGNALS:
+    void fileRead();
 
 private:
     void setState(BoqImportDialogState state);
     void rebuild();
     void refreshSelectionTexts();
+    void fillList(int from);
+    void releaseListThen(const std::function<void()>& done);
     QString text(const char* key) const;
 
     AppContainer& m_container;
     BoqImportDialogState m_state;
+    ShownLines m_shown; // of m_state.result, made with it
+    bool m_filling = false;
+    bool m_announceWhenFilled = false;
     QWidget* m_body = nullptr;
     QWidget* m_actions = nullptr;
     QListWidget* m_list = nullptr;

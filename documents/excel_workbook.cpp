@@ -5,10 +5,14 @@
 #include "documents/document_texts.h"
 #include "documents/export_folder.h"
 #include "documents/pdf_layout.h"
+#include "documents/pdf_progress_card.h"
 #include "pricing/pricing_totals.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFutureWatcher>
+#include <QPointer>
 #include <QPromise>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -17,9 +21,16 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
 
 namespace qd {
 
@@ -161,7 +172,11 @@ public:
     }
     void text(int row, Column col, const QByteArray& utf8, lxw_format* format)
     {
-        check(worksheet_write_string(m_sheet, lxw_row_t(row - 1), lxw_col_t(col), utf8.constData(), format));
+        text(row, col, utf8.constData(), format);
+    }
+    void text(int row, Column col, const char* utf8, lxw_format* format)
+    {
+        check(worksheet_write_string(m_sheet, lxw_row_t(row - 1), lxw_col_t(col), utf8, format));
     }
     void number(int row, Column col, double value, lxw_format* format)
     {
@@ -271,53 +286,233 @@ void buildCoverSheet(lxw_workbook* workbook, Sheet sheet, const ProjectConfig& c
                  makeFormat(workbook, {.size = 9, .color = kGrey9E9E9E, .align = LXW_ALIGN_RIGHT}));
 }
 
-// "2,00 × 3,50 × 1,20 [Surf.] (Mur nord)": the present values with two
-// decimals and a decimal comma, the formula's short name unless it is
-// volume, the label.
-// The short name of each measurement formula, by formula.
-using Abbreviations = std::array<QString, kCalcModes.size()>;
-
-Abbreviations abbreviationsOf(const Translations& t)
-{
-    Abbreviations abbreviations;
-    for (CalcMode m : kCalcModes)
-        abbreviations[std::size_t(m)] = t.tr(calcAbbrKey(storedKey(m)));
-    return abbreviations;
-}
-
-void appendMeasureLineText(QString& text, const MeasureLine& line, const Abbreviations& abbreviations)
-{
-    bool first = true;
-    for (const std::optional<double>& v : {line.count, line.length, line.width, line.height}) {
-        if (!v)
-            continue;
-        if (!first)
-            text += QStringLiteral(" × ");
-        first = false;
-        text += QString::number(*v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+// The texts of the data rows as UTF-8, built in one reused buffer. A big
+// project writes tens of thousands of them: strings made and dropped per
+// cell, between the writer's own allocations, cost their time and scatter
+// the writer's cells over the heap, which slows its writing at the close.
+class Utf8Text {
+public:
+    Utf8Text& clear()
+    {
+        m_bytes.clear(); // keeps the capacity
+        return *this;
     }
-    if (line.calcMode && *line.calcMode != CalcMode::volume)
-        text += QStringLiteral(" [") + abbreviations[std::size_t(*line.calcMode)] + QLatin1Char(']');
-    const QString label = line.label.trimmed();
-    if (!label.isEmpty())
-        text += QStringLiteral(" (") + label + QLatin1Char(')');
-}
-
-// The label, and below it the display measure lines joined by " + " when
-// the row has any.
-QString describeRow(const ComputationRow& row, const QList<MeasureLine>& lines, const Abbreviations& abbreviations)
-{
-    QString text = categoryPrefixedLabel(row);
-    if (lines.isEmpty())
-        return text;
-    text += QLatin1Char('\n');
-    for (qsizetype l = 0; l < lines.size(); ++l) {
-        if (l > 0)
-            text += QStringLiteral(" + ");
-        appendMeasureLineText(text, lines.at(l), abbreviations);
+    Utf8Text& add(std::string_view utf8)
+    {
+        m_bytes.append(utf8);
+        return *this;
     }
-    return text;
-}
+    // The bytes QString::toUtf8 gives, a lone surrogate as "?" included.
+    Utf8Text& add(QStringView text)
+    {
+        // At most three bytes for each UTF-16 unit (a pair takes four for two).
+        const std::size_t start = m_bytes.size();
+        m_bytes.resize(start + 3 * std::size_t(text.size()));
+        char* out = m_bytes.data() + start;
+        const char16_t* p = text.utf16();
+        const char16_t* const end = p + text.size();
+        while (p != end) {
+            const char32_t c = *p++;
+            if (c < 0x80) {
+                *out++ = char(c);
+            } else if (c < 0x800) {
+                *out++ = char(0xC0 | (c >> 6));
+                *out++ = char(0x80 | (c & 0x3F));
+            } else if (c < 0xD800 || c > 0xDFFF) {
+                *out++ = char(0xE0 | (c >> 12));
+                *out++ = char(0x80 | ((c >> 6) & 0x3F));
+                *out++ = char(0x80 | (c & 0x3F));
+            } else if (c < 0xDC00 && p != end && *p >= 0xDC00 && *p <= 0xDFFF) {
+                const char32_t u = 0x10000 + ((c - 0xD800) << 10) + (char32_t(*p++) - 0xDC00);
+                *out++ = char(0xF0 | (u >> 18));
+                *out++ = char(0x80 | ((u >> 12) & 0x3F));
+                *out++ = char(0x80 | ((u >> 6) & 0x3F));
+                *out++ = char(0x80 | (u & 0x3F));
+            } else {
+                *out++ = '?';
+            }
+        }
+        m_bytes.resize(std::size_t(out - m_bytes.data()));
+        return *this;
+    }
+    // QString::number(value, 'f', 2) with a decimal comma. to_chars rounds
+    // the exact binary value as Qt does, except on an exact tie (a multiple
+    // of 1/8 with an odd count of eighths), where Qt rounds away from zero
+    // and to_chars to even; Qt also writes -0 as "0.00".
+    Utf8Text& addTwoDecimals(double value)
+    {
+        const double eighths = value * 8;
+        const bool tie = eighths == std::floor(eighths) && std::fmod(eighths, 2) != 0;
+        const std::size_t start = m_bytes.size();
+        if (!std::isfinite(value) || tie) {
+            add(QStringView(QString::number(value, 'f', 2)));
+        } else if (value == 0) {
+            m_bytes += "0.00";
+        } else {
+            char digits[400]; // the longest double written in full, two decimals
+            const auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2);
+            m_bytes.append(digits, written.ptr);
+        }
+        const std::size_t point = m_bytes.find('.', start);
+        if (point != std::string::npos)
+            m_bytes[point] = ',';
+        return *this;
+    }
+    const char* text() const { return m_bytes.c_str(); }
+
+private:
+    std::string m_bytes;
+};
+
+// The description cell of a row, written into a reused buffer.
+class RowDescriptions {
+public:
+    explicit RowDescriptions(const Translations& t)
+    {
+        // categoryPrefixedLabel's tag and blank: the label of a row
+        // without description.
+        for (CategoryType c : kCategoryTypes) {
+            ComputationRow row;
+            row.category = c;
+            m_prefixes[std::size_t(c)] = categoryPrefixedLabel(row).toStdString();
+        }
+        for (CalcMode m : kCalcModes)
+            m_abbreviations[std::size_t(m)] = t.tr(calcAbbrKey(storedKey(m))).toStdString();
+    }
+
+    // The label, and below it the display measure lines joined by " + "
+    // when the row has any.
+    const char* describe(const ComputationRow& row, const QList<MeasureLine>& lines)
+    {
+        m_text.clear().add(m_prefixes[std::size_t(row.category)]).add(QStringView(row.description));
+        if (lines.isEmpty())
+            return m_text.text();
+        m_text.add("\n");
+        for (qsizetype l = 0; l < lines.size(); ++l) {
+            if (l > 0)
+                m_text.add(" + ");
+            addMeasureLine(lines.at(l));
+        }
+        return m_text.text();
+    }
+
+private:
+    // "2,00 × 3,50 × 1,20 [Surf.] (Mur nord)": the present values with two
+    // decimals and a decimal comma, the formula's short name unless it is
+    // volume, the label.
+    void addMeasureLine(const MeasureLine& line)
+    {
+        bool first = true;
+        for (const std::optional<double>& v : {line.count, line.length, line.width, line.height}) {
+            if (!v)
+                continue;
+            if (!first)
+                m_text.add(" × ");
+            first = false;
+            m_text.addTwoDecimals(*v);
+        }
+        if (line.calcMode && *line.calcMode != CalcMode::volume)
+            m_text.add(" [").add(m_abbreviations[std::size_t(*line.calcMode)]).add("]");
+        const QStringView label = QStringView(line.label).trimmed();
+        if (!label.isEmpty())
+            m_text.add(" (").add(label).add(")");
+    }
+
+    std::array<std::string, kCategoryTypes.size()> m_prefixes;
+    std::array<std::string, kCalcModes.size()> m_abbreviations;
+    Utf8Text m_text;
+};
+
+// How far a build is, out of kProgressScale. The rows take the first part
+// of the scale. The close, where the writer lays out and compresses the
+// sheets, is most of the work and tells nothing of its own progress: the
+// rest of the scale moves on with the time the rows took, times what the
+// close usually takes beside them, and holds short of the end until the
+// file is complete.
+class BuildProgress {
+public:
+    static constexpr int kProgressScale = 1000;
+
+    BuildProgress(const ExcelProgress& report, qsizetype rows) : m_report(report), m_rows(rows)
+    {
+        m_clock.start();
+        if (m_report)
+            m_report(0, kProgressScale);
+    }
+
+    void rowsWritten(qsizetype done)
+    {
+        if (!m_report || m_rows == 0)
+            return;
+        const int value = int(kRowsShare * done / m_rows);
+        if (value != m_last) {
+            m_last = value;
+            m_report(value, kProgressScale);
+        }
+    }
+
+    // Runs the close, reporting as above from a helper thread meanwhile.
+    template<typename Close>
+    void closing(Close&& close)
+    {
+        if (!m_report) {
+            close();
+            return;
+        }
+        const double expectedMs = std::max(1.0, double(m_clock.elapsed()) * kCloseToRows);
+        {
+            Ticker ticker(*this, expectedMs);
+            close();
+        }
+        m_report(kProgressScale, kProgressScale);
+    }
+
+private:
+    // The rows' share of the scale, and the close's time beside the rows'
+    // (measured on the reference project: about 6).
+    static constexpr int kRowsShare = 150;
+    static constexpr double kCloseToRows = double(kProgressScale - kRowsShare) / kRowsShare;
+
+    class Ticker {
+    public:
+        Ticker(BuildProgress& progress, double expectedMs)
+            : m_thread([this, &progress, expectedMs] {
+                  QElapsedTimer clock;
+                  clock.start();
+                  std::unique_lock lock(m_mutex);
+                  while (!m_done.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_stop; })) {
+                      const double share = std::min(0.95, double(clock.elapsed()) / expectedMs);
+                      const int value = kRowsShare + int((kProgressScale - kRowsShare) * share);
+                      if (value > progress.m_last) {
+                          progress.m_last = value;
+                          progress.m_report(value, kProgressScale);
+                      }
+                  }
+              })
+        {
+        }
+        ~Ticker()
+        {
+            {
+                std::lock_guard lock(m_mutex);
+                m_stop = true;
+            }
+            m_done.notify_one();
+            m_thread.join();
+        }
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_done;
+        bool m_stop = false;
+        std::thread m_thread; // last: starts once the rest is set up
+    };
+
+    const ExcelProgress& m_report;
+    const qsizetype m_rows;
+    QElapsedTimer m_clock;
+    int m_last = 0;
+};
 
 // The formats of a data row's cells, one set per fill (even, odd position).
 struct RowFormats {
@@ -388,7 +583,7 @@ void dimensionCell(Sheet& sheet, int row, Column col, std::optional<double> valu
 
 void buildComputationSheet(lxw_workbook* workbook, Sheet sheet, const QList<ComputationRow>& rows,
                            const ProjectConfig& config, const char* amountFormat, const Translations& t,
-                           double marginPercent, double tax2Percent, const QDate& today)
+                           double marginPercent, double tax2Percent, const QDate& today, BuildProgress& progress)
 {
     for (int c = 0; c < kColumnCount; ++c)
         sheet.width(Column(c), kColumnWidths[c]);
@@ -427,7 +622,8 @@ void buildComputationSheet(lxw_workbook* workbook, Sheet sheet, const QList<Comp
     std::array<QByteArray, kUnitTypes.size()> unitLabels;
     for (UnitType u : kUnitTypes)
         unitLabels[std::size_t(u)] = unitLabel(u).toUtf8();
-    const Abbreviations abbreviations = abbreviationsOf(t);
+    RowDescriptions descriptions(t);
+    Utf8Text notes;
     QHash<QString, QByteArray> sectionTitles;
 
     // The cost columns K..N with the percent each takes from a row; the
@@ -465,12 +661,12 @@ void buildComputationSheet(lxw_workbook* workbook, Sheet sheet, const QList<Comp
 
         sheet.number(r, A, double(i + 1), f.cell[A]);
         if (lines.isEmpty()) {
-            sheet.text(r, B, categoryPrefixedLabel(row), f.cell[B]);
+            sheet.text(r, B, descriptions.describe(row, lines), f.cell[B]);
             dimensionCell(sheet, r, D, row.length, f);
             dimensionCell(sheet, r, E, row.width, f);
             dimensionCell(sheet, r, F, row.height, f);
         } else {
-            sheet.text(r, B, describeRow(row, lines, abbreviations), f.wrappedDescription);
+            sheet.text(r, B, descriptions.describe(row, lines), f.wrappedDescription);
             sheet.blank(r, D, f.plainDimension);
             sheet.blank(r, E, f.plainDimension);
             sheet.blank(r, F, f.plainDimension);
@@ -500,10 +696,11 @@ void buildComputationSheet(lxw_workbook* workbook, Sheet sheet, const QList<Comp
             }
         }
         if (!row.notes.isEmpty())
-            sheet.text(r, O, row.notes, f.cell[O]);
+            sheet.text(r, O, notes.clear().add(QStringView(row.notes)).text(), f.cell[O]);
         else
             sheet.blank(r, O, f.cell[O]);
         ++r;
+        progress.rowsWritten(i + 1);
     }
 
     // Totals row T, then the margin, tax and grand-total lines.
@@ -596,8 +793,9 @@ void buildComputationSheet(lxw_workbook* workbook, Sheet sheet, const QList<Comp
 // Writes the whole workbook to `path`.
 void writeWorkbook(const QString& path, const QString& tempFolder, const ProjectConfig& config,
                    const QList<ComputationRow>& rows, const Translations& t, double marginPercent,
-                   double tax2Percent, const QDate& today)
+                   double tax2Percent, const QDate& today, const ExcelProgress& report)
 {
+    BuildProgress progress(report, rows.size());
     const QByteArray fileName = QFile::encodeName(path);
     QByteArray tmpdir = QFile::encodeName(tempFolder);
     // The writer's own scratch files go beside ours, not into the system
@@ -619,14 +817,14 @@ void writeWorkbook(const QString& path, const QString& tempFolder, const Project
         const QByteArray amountFormat = excelAmountFormat(config.currency).toLatin1();
         buildCoverSheet(workbook, Sheet(cover), config, t, today);
         buildComputationSheet(workbook, Sheet(computation), rows, config, amountFormat.constData(), t, marginPercent,
-                              tax2Percent, today);
+                              tax2Percent, today, progress);
     } catch (...) {
         // Closing writes the file; a failed build leaves it in the
         // temporary folder, which goes with it.
         workbook_close(workbook);
         throw;
     }
-    check(workbook_close(workbook));
+    progress.closing([workbook] { check(workbook_close(workbook)); });
 }
 
 bool isForbiddenInSheetName(QChar c)
@@ -643,7 +841,8 @@ bool isForbiddenInSheetName(QChar c)
 
 QString excelRowDescription(const ComputationRow& row, const Translations& translations)
 {
-    return describeRow(row, row.displayMeasureLines(), abbreviationsOf(translations));
+    RowDescriptions descriptions(translations);
+    return QString::fromUtf8(descriptions.describe(row, row.displayMeasureLines()));
 }
 
 QString excelAmountFormat(CurrencyType currency)
@@ -677,7 +876,7 @@ QString boqExportFileName(const ProjectConfig& config, const QDate& today)
 
 QByteArray buildExcelWorkbook(const ProjectConfig& config, const QList<ComputationRow>& rows,
                               const Translations& translations, double marginPercent, double secondTaxPercent,
-                              const QDate& today)
+                              const QDate& today, const ExcelProgress& progress)
 {
     // The writer only writes files: build into a private temporary folder
     // and read the bytes back.
@@ -685,7 +884,7 @@ QByteArray buildExcelWorkbook(const ProjectConfig& config, const QList<Computati
     if (!folder.isValid())
         throw std::runtime_error("Excel writer: no temporary folder: " + folder.errorString().toStdString());
     const QString path = folder.filePath(QStringLiteral("workbook.xlsx"));
-    writeWorkbook(path, folder.path(), config, rows, translations, marginPercent, secondTaxPercent, today);
+    writeWorkbook(path, folder.path(), config, rows, translations, marginPercent, secondTaxPercent, today, progress);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("Excel writer: " + file.errorString().toStdString());
@@ -723,8 +922,11 @@ QFuture<QByteArray> buildExcelWorkbookInBackground(const ProjectConfig& config, 
     promise->start();
     documentWorkers().start([=] {
         try {
-            promise->addResult(
-                buildExcelWorkbook(config, rows, translations, marginPercent, secondTaxPercent, today));
+            promise->addResult(buildExcelWorkbook(config, rows, translations, marginPercent, secondTaxPercent, today,
+                                                  [&](int done, int total) {
+                                                      promise->setProgressRange(0, total);
+                                                      promise->setProgressValue(done);
+                                                  }));
         } catch (...) {
             promise->setException(std::current_exception());
         }
@@ -736,13 +938,57 @@ QFuture<QByteArray> buildExcelWorkbookInBackground(const ProjectConfig& config, 
 QFuture<QString> exportExcelToFolderInBackground(const ProjectConfig& config, const QList<ComputationRow>& rows,
                                                  const Translations& translations, double marginPercent,
                                                  double secondTaxPercent, const KnownFolders& folders,
-                                                 const QDate& today)
+                                                 const QDate& today, const ExcelProgress& progress)
 {
     QFuture<QByteArray> bytes =
         buildExcelWorkbookInBackground(config, rows, translations, marginPercent, secondTaxPercent, today);
+    if (progress) {
+        auto* watcher = new QFutureWatcher<QByteArray>(QCoreApplication::instance());
+        QObject::connect(watcher, &QFutureWatcher<QByteArray>::progressValueChanged, watcher,
+                         [watcher, progress](int value) {
+                             // The range is set with the first report.
+                             if (watcher->progressMaximum() > 0)
+                                 progress(value, watcher->progressMaximum());
+                         });
+        QObject::connect(watcher, &QFutureWatcher<QByteArray>::finished, watcher, &QObject::deleteLater);
+        watcher->setFuture(bytes);
+    }
     const KnownFolders* knownFolders = &folders;
-    return bytes.then(QCoreApplication::instance(), [config, knownFolders, today](QFuture<QByteArray> done) {
-        return writeBoqFile(done.result(), config, *knownFolders, today);
+    return bytes
+        .then(QCoreApplication::instance(),
+              [config, knownFolders, today](QFuture<QByteArray> done) {
+                  QByteArray workbook = done.result();
+                  return std::pair(chooseExportFolder(*knownFolders) + QLatin1Char('/') +
+                                       boqExportFileName(config, today),
+                                   std::move(workbook));
+              })
+        .then(&documentWorkers(), [](const std::pair<QString, QByteArray>& target) {
+            // Several megabytes flushed to disk: not on the window's thread.
+            writeFileReplacing(target.first, target.second);
+            return target.first;
+        });
+}
+
+QFuture<QString> exportExcelToFolderWithProgress(QWidget* screen, const ProjectConfig& config,
+                                                 const QList<ComputationRow>& rows, const Translations& translations,
+                                                 double marginPercent, double secondTaxPercent,
+                                                 const KnownFolders& folders, const QDate& today,
+                                                 const ExcelProgress& progress)
+{
+    QPointer<PdfProgressCard> card;
+    if (screen)
+        card = new PdfProgressCard(screen->window(), translations.tr(QStringLiteral("generatingFiles")));
+    QFuture<QString> written = exportExcelToFolderInBackground(
+        config, rows, translations, marginPercent, secondTaxPercent, folders, today, [card, progress](int done, int total) {
+            if (card)
+                card->setProgress(done, total);
+            if (progress)
+                progress(done, total);
+        });
+    return written.then(QCoreApplication::instance(), [card](QFuture<QString> done) {
+        if (card)
+            card->dismiss();
+        return done.result();
     });
 }
 

@@ -18,6 +18,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QWidget;
+
 namespace qd {
 
 class KnownFolders;
@@ -39,16 +43,22 @@ QString validSheetName(const QString& wanted, const QString& fallback, const QSt
 // "BoQ_" + the client's name as file names take it + "_" + yyyyMMdd + ".xlsx".
 QString boqExportFileName(const ProjectConfig& config, const QDate& today);
 
+// How far a build is: `done` out of `total`.
+using ExcelProgress = std::function<void(int done, int total)>;
+
 // The xlsx file's bytes for the rows as given (the caller passes the
 // estimate rows, in the project's order); `today` dates the sheets. Throws
 // std::runtime_error when the writer fails (a text too long for a cell
-// included).
+// included). `progress`, when set, hears how far the build is, from the
+// calling thread and, while the writer closes the file, from a helper
+// thread.
 QByteArray buildExcelWorkbook(const ProjectConfig& config, const QList<ComputationRow>& rows,
                               const Translations& translations, double marginPercent, double secondTaxPercent,
-                              const QDate& today);
+                              const QDate& today, const ExcelProgress& progress = {});
 
 // The same bytes built on a worker thread, so that the window keeps
-// answering on big projects; the future carries the bytes or the error.
+// answering on big projects; the future carries the bytes or the error,
+// and how far the build is as its progress.
 QFuture<QByteArray> buildExcelWorkbookInBackground(const ProjectConfig& config, const QList<ComputationRow>& rows,
                                                   const Translations& translations, double marginPercent,
                                                   double secondTaxPercent, const QDate& today);
@@ -62,13 +72,23 @@ QString exportExcelToFolder(const ProjectConfig& config, const QList<Computation
                             const Translations& translations, double marginPercent, double secondTaxPercent,
                             const KnownFolders& folders, const QDate& today);
 
-// The same with the workbook built on a worker thread, so that the window
-// keeps answering on big projects; the folder is chosen and the file
-// written back on the application's thread. The future carries the path or
-// the error. `folders` must outlive it.
+// The same with the workbook built and the file written on worker
+// threads, so that the window keeps answering on big projects; the folder
+// is chosen on the application's thread once the workbook is built. The
+// future carries the path or the error; `progress`, when set, hears how far
+// the build is on the application's thread. `folders` must outlive it.
 QFuture<QString> exportExcelToFolderInBackground(const ProjectConfig& config, const QList<ComputationRow>& rows,
                                                  const Translations& translations, double marginPercent,
                                                  double secondTaxPercent, const KnownFolders& folders,
-                                                 const QDate& today);
+                                                 const QDate& today, const ExcelProgress& progress = {});
+
+// The export as the grid starts it: as above, with the progress card over
+// `screen`'s window (when there is one) until the file is written or the
+// export fails. `progress` hears what the card shows.
+QFuture<QString> exportExcelToFolderWithProgress(QWidget* screen, const ProjectConfig& config,
+                                                 const QList<ComputationRow>& rows, const Translations& translations,
+                                                 double marginPercent, double secondTaxPercent,
+                                                 const KnownFolders& folders, const QDate& today,
+                                                 const ExcelProgress& progress = {});
 
 } // namespace qd

@@ -334,7 +334,8 @@ void insertRecords(RecordInserter& inserter, const CompactTexts& texts, const Co
 QString SqliteProjectFileRepository::storeProjectFile(const ProjectFileSchema& schema, const ParsedProjectFile& file)
 {
     sql::Database& db = database().database();
-    {
+    QStringList written;
+    try {
         sql::Transaction transaction(db);
         RecordInserter drafts(db, kConfigDrafts, schema.drafts);
         RecordInserter zones(db, kZones, schema.zones);
@@ -344,16 +345,18 @@ QString SqliteProjectFileRepository::storeProjectFile(const ProjectFileSchema& s
         insertRecords(zones, file.texts, file.zones);
         insertRecords(rows, file.texts, file.rows);
         insertRecords(pricing, file.texts, file.pricing);
-        transaction.commit();
-    }
-
-    // The project stands without its signatures: a role that cannot be
-    // written is left out.
-    for (const auto& [role, bytes] : file.signatures) {
-        try {
+        // The records and the signature files come in together or not at
+        // all: the files are on disk before the commit and go again when it
+        // does not happen. A crash in between leaves files no project names.
+        for (const auto& [role, bytes] : file.signatures) {
             writeSignatureImage(m_folders, file.draftId, role, bytes);
-        } catch (const std::exception&) {
+            written << signatureImageFile(m_folders, file.draftId, role);
         }
+        transaction.commit();
+    } catch (...) {
+        for (const QString& path : std::as_const(written))
+            QFile::remove(path);
+        throw;
     }
     return file.draftId;
 }
@@ -471,6 +474,7 @@ bool SqliteProjectFileRepository::StoreJob::step(int budgetMs)
     const ParsedProjectFile& file = *m_file;
     QElapsedTimer timer;
     timer.start();
+    QStringList written;
     try {
         sql::Transaction transaction(db);
         if (!m_zonesDone) {
@@ -490,24 +494,25 @@ bool SqliteProjectFileRepository::StoreJob::step(int budgetMs)
             insertRecords(pricing, file.texts, file.pricing);
             RecordInserter drafts(db, kConfigDrafts, m_schema.drafts);
             insertRecords(drafts, file.texts, file.project);
+            // The signature files are on disk before the project shows, and
+            // go again with everything else when it cannot be stored.
+            for (const auto& [role, bytes] : file.signatures) {
+                writeSignatureImage(m_repository.folders(), file.draftId, role, bytes);
+                written << signatureImageFile(m_repository.folders(), file.draftId, role);
+            }
             m_done = true;
         }
         transaction.commit();
     } catch (...) {
         m_done = true;
+        for (const QString& path : std::as_const(written))
+            QFile::remove(path);
         try {
             removeStored();
         } catch (...) {
         }
         throw;
     }
-    if (m_done)
-        for (const auto& [role, bytes] : file.signatures) {
-            try {
-                writeSignatureImage(m_repository.folders(), file.draftId, role, bytes);
-            } catch (const std::exception&) {
-            }
-        }
     return m_done;
 }
 
@@ -545,10 +550,19 @@ QByteArray readProjectFileBytes(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw StorageException(QStringLiteral("Cannot read the project file"), file.errorString());
-    if (file.size() > kProjectFileMaxBytes)
+    const qint64 size = file.size();
+    if (size > kProjectFileMaxBytes)
         throw ProjectFileFormatError(QStringLiteral("too_large"));
-    // Read one byte past the limit: the file may have grown since.
-    QByteArray bytes = file.read(kProjectFileMaxBytes + 1);
+    // Read up to one byte past the limit, since the file may have grown;
+    // a buffer of the whole limit for every small file would cost 50 MB.
+    QByteArray bytes;
+    bytes.reserve(size + 1);
+    while (bytes.size() <= kProjectFileMaxBytes) {
+        const QByteArray chunk = file.read(std::min<qint64>(kProjectFileMaxBytes + 1 - bytes.size(), 1 << 20));
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
     if (bytes.size() > kProjectFileMaxBytes)
         throw ProjectFileFormatError(QStringLiteral("too_large"));
     if (file.error() != QFileDevice::NoError)

@@ -55,6 +55,9 @@ public:
                                 const Clock& clock);
 
     QString buildProjectFileJson(const QString& draftId) override;
+    // The records and the signature files come in together: a failure at
+    // any step, a signature write included, leaves none of them. A
+    // signature that is not Base64 is left out.
     QString importProjectFile(const QString& text) override;
 
     // The two halves of each, so that the text can be made or read on a

@@ -9,4 +9,8 @@ class AppContainer;
 // analysis panels. Needs the project, rows and price-list store entries.
 void registerPricing(AppContainer& container);
 
+// Registers only the estimate rows (EstimateRows), which registerPricing
+// also does: for screens that need them without the rest of pricing.
+void registerEstimateRows(AppContainer& container);
+
 } // namespace qd

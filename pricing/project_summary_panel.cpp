@@ -90,6 +90,30 @@ QSize SummaryStatTile::minimumSizeHint() const
     return {120, sizeHint().height()};
 }
 
+int SummaryStatTile::valueRoom() const
+{
+    int room = width() - 32;
+    if (!m_currency.isEmpty())
+        room -= 6 + QFontMetrics(sized(font(), 12, true)).horizontalAdvance(m_currency);
+    return std::max(room, 10);
+}
+
+// A figure is never cut while it can be read: on a narrow tile its type
+// gets smaller first.
+QFont SummaryStatTile::valueFont() const
+{
+    const QString value = m_value.trimmed();
+    QFont type = sized(font(), 22, true);
+    for (int size = 21; size >= 11 && QFontMetrics(type).horizontalAdvance(value) > valueRoom(); --size)
+        type = sized(font(), size, true);
+    return type;
+}
+
+QString SummaryStatTile::shownValue() const
+{
+    return QFontMetrics(valueFont()).elidedText(m_value.trimmed(), Qt::ElideRight, valueRoom());
+}
+
 void SummaryStatTile::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -107,10 +131,11 @@ void SummaryStatTile::paintEvent(QPaintEvent*)
     const QColor main = m_highlighted ? QColor(Qt::white) : ui::primaryTextColor();
     const QColor soft = m_highlighted ? withAlpha(Qt::white, 0.8) : ui::secondaryTextColor();
     const QFont labelFont = sized(font(), 13);
-    const QFont valueFont = sized(font(), 22, true);
     const QFont currencyFont = sized(font(), 12, true);
     const QRect inner = rect().adjusted(16, 16, -16, -16);
-    const QFontMetrics lm(labelFont), vm(valueFont), cm(currencyFont);
+    const QFontMetrics lm(labelFont), cm(currencyFont);
+    const QFont valueType = valueFont();
+    const QFontMetrics vm(valueType);
 
     p.setFont(labelFont);
     p.setPen(soft);
@@ -118,12 +143,8 @@ void SummaryStatTile::paintEvent(QPaintEvent*)
                lm.elidedText(m_label, Qt::ElideRight, inner.width()));
 
     const int baseline = inner.bottom() - vm.descent();
-    const QString value = m_value.trimmed();
-    int available = inner.width();
-    if (!m_currency.isEmpty())
-        available -= 6 + cm.horizontalAdvance(m_currency);
-    const QString shown = vm.elidedText(value, Qt::ElideRight, std::max(available, 10));
-    p.setFont(valueFont);
+    const QString shown = shownValue();
+    p.setFont(valueType);
     p.setPen(main);
     p.drawText(QPoint(inner.left(), baseline), shown);
     if (!m_currency.isEmpty()) {

@@ -40,6 +40,9 @@ public:
     QString value() const { return m_value; }
     QString currency() const { return m_currency; }
     bool isHighlighted() const { return m_highlighted; }
+    // The value as drawn at the tile's width, and its type.
+    QString shownValue() const;
+    QFont valueFont() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -47,6 +50,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    int valueRoom() const;
     QString m_label, m_value, m_currency;
     bool m_highlighted;
 };

@@ -227,19 +227,41 @@ void SignatureDialog::confirm()
 
 bool SignatureDialog::importImage(const QString& path)
 {
+    const std::optional<QByteArray> bytes = pickedSignatureImage(path);
+    if (!bytes)
+        return false;
+    answer(QVariant(*bytes));
+    return true;
+}
+
+std::optional<QByteArray> pickedSignatureImage(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return std::nullopt;
     const QByteArray bytes = file.readAll();
-    // Kept as picked (a JPEG stays JPEG), but only what reads as an image:
-    // the quote and the project file decode it later.
+    if (bytes.isEmpty() || file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    // Only what reads as an image: the quote and the project file decode it
+    // later.
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer);
-    if (bytes.isEmpty() || reader.read().isNull())
-        return false;
-    answer(QVariant(bytes));
-    return true;
+    reader.setAutoTransform(true);
+    const QByteArray format = reader.format();
+    const QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    if (image.width() <= kMaxSignatureImageSide && image.height() <= kMaxSignatureImageSide)
+        return bytes; // kept as picked: a JPEG stays JPEG
+    const QImage scaled = image.scaled(kMaxSignatureImageSide, kMaxSignatureImageSide, Qt::KeepAspectRatio,
+                                       Qt::SmoothTransformation);
+    const bool jpeg = format == "jpeg" || format == "jpg";
+    QByteArray encoded;
+    QBuffer out(&encoded);
+    if (!out.open(QIODevice::WriteOnly) || !scaled.save(&out, jpeg ? "JPEG" : "PNG", jpeg ? 90 : -1))
+        return std::nullopt;
+    return encoded;
 }
 
 void SignatureDialog::setImagePicker(SignatureImagePicker picker) { imagePicker() = std::move(picker); }

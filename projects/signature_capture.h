@@ -58,6 +58,14 @@ private:
     std::optional<QPointF> m_pressedAt;
 };
 
+// A picked signature image as the image picker hands it over: the file's
+// bytes unchanged when the picture fits kMaxSignatureImageSide on both
+// sides; a larger one turned upright, scaled to fit and encoded again (a
+// JPEG as JPEG, anything else as PNG, so transparency stays). None when the
+// file cannot be read or is no image.
+inline constexpr int kMaxSignatureImageSide = 1600;
+std::optional<QByteArray> pickedSignatureImage(const QString& path);
+
 struct SignatureTexts {
     QString title, clear, hint, loadImage, takePhoto, cancel, confirm;
 };
@@ -79,8 +87,9 @@ public:
     SignaturePad* pad() const { return m_pad; }
     // Closes with the rendered PNG (none when rendering failed).
     void confirm();
-    // Closes with the file's bytes unchanged when they decode as an image;
-    // else the dialog stays open with its strokes. Answers whether it closed.
+    // Closes with the picked image (pickedSignatureImage) when the file is
+    // one; else the dialog stays open with its strokes. Answers whether it
+    // closed.
     bool importImage(const QString& path);
 
     QSize sizeHint() const override;

@@ -8,9 +8,9 @@
 #include "core/ui/page_route.h"
 #include "core/ui/style.h"
 #include "core/ui/top_bar.h"
-#include "pricing/pricing_totals.h"
 #include "projects/data_form.h"
 #include "projects/workspace_actions.h"
+#include "store/interfaces/estimate_rows.h"
 #include "store/photos/signatures.h"
 #include "store/project/project_config_notifier.h"
 #include "store/rows/computation_rows_notifier.h"
@@ -228,6 +228,7 @@ void ProjectWorkspaceScreen::buildHeader(QVBoxLayout* root)
     ui::setKind(m_title, ui::kind::title);
     ui::setTone(m_title, ui::tone::onColor);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->installEventFilter(this);
     firstLine->addWidget(m_title, 1);
     texts->addLayout(firstLine);
     m_subtitle = new QLabel(header);
@@ -252,7 +253,18 @@ QColor ProjectWorkspaceScreen::headerColour() const
 
 int ProjectWorkspaceScreen::estimateRowCount() const
 {
-    return int(collectEstimateRows(m_container.get<ComputationRowsNotifier>().state()).size());
+    // Without pricing registered there is no estimate to count or export.
+    if (!m_container.canProvide<EstimateRows>())
+        return 0;
+    return m_container.get<EstimateRows>().count(m_container.get<ComputationRowsNotifier>().state().rows);
+}
+
+// Cut to the width the title has once laid out: the page's own resize
+// comes before its header's layout, when the title still has its old width.
+void ProjectWorkspaceScreen::elideTitle()
+{
+    const QString title = m_title->property("fullText").toString();
+    m_title->setText(m_title->fontMetrics().elidedText(title, Qt::ElideRight, std::max(m_title->width(), 80)));
 }
 
 void ProjectWorkspaceScreen::refreshHeader()
@@ -261,9 +273,9 @@ void ProjectWorkspaceScreen::refreshHeader()
     const ProjectConfig& config = m_container.get<ProjectConfigNotifier>().state().config;
     const QString name = config.clientDisplayName();
     const QString title = name.isEmpty() ? t.tr(QStringLiteral("pavanelLabel")) : name;
-    m_title->setText(m_title->fontMetrics().elidedText(title, Qt::ElideRight, std::max(m_title->width(), 80)));
     m_title->setToolTip(title);
     m_title->setProperty("fullText", title);
+    elideTitle();
     m_subtitle->setText(workspaceSubtitle(t, estimateRowCount(), config.currency));
     if (m_chip)
         m_chip->setText(t.tr(m_opening.completed ? QStringLiteral("completed") : QStringLiteral("archived")));
@@ -763,6 +775,8 @@ bool ProjectWorkspaceScreen::eventFilter(QObject* watched, QEvent* event)
             placeBanner();
         } else if (watched == m_modulePanel) {
             elideModuleTabs();
+        } else if (watched == m_title) {
+            elideTitle();
         }
     }
     return ui::Page::eventFilter(watched, event);

@@ -69,6 +69,7 @@ private:
     void buildToolbar(QVBoxLayout* root);
     void buildBanner();
     void refreshHeader();
+    void elideTitle();
     void refreshToolbar();
     void applyToolbarTexts(bool tabLabels, bool actionLabels);
     int toolbarWidthNeeded() const;

@@ -1,4 +1,5 @@
 #include "core/platform/known_folders.h"
+#include "core/platform/known_folders_native.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,13 +26,7 @@ public:
         const QString appData = qEnvironmentVariable("APPDATA");
         if (!appData.isEmpty())
             return appData;
-#ifdef Q_OS_WIN
-        // Without APPDATA the data folder is Documents, as older versions
-        // kept it; Qt would answer the local (not roaming) folder here.
-        return {};
-#else
-        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-#endif
+        return QString::fromStdU16String(platform::roamingAppDataWithoutAppData());
     }
 
 private:

@@ -1,5 +1,5 @@
 #include "core/platform/system_theme.h"
-#include "core/platform/windows_folders.h"
+#include "core/platform/system_theme_native.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -78,13 +78,11 @@ bool platformPaletteIsDark()
     return dark;
 }
 
-#ifdef Q_OS_WIN
-// A missing or unreadable value counts as light. Qt turns the system's
-// "ImmersiveColorSet" notice into a theme change.
 std::unique_ptr<SystemThemeSource> createSystemThemeSource()
 {
-    return createPolledThemeSource([] { return appsUseLightTheme() == false; });
+    if (std::unique_ptr<SystemThemeSource> desktop{createDesktopThemeSource()})
+        return desktop;
+    return createPolledThemeSource(polledDarkPreference());
 }
-#endif
 
 } // namespace qd::platform

@@ -1,4 +1,5 @@
 #include "core/platform/system_theme.h"
+#include "core/platform/system_theme_native.h"
 #include "core/platform/system_theme_portal.h"
 
 #include <QDBusMessage>
@@ -81,12 +82,12 @@ std::unique_ptr<SystemThemeSource> createPortalThemeSource(const QDBusConnection
 
 // The portal is what current desktops answer; without one (no session bus,
 // an older desktop) the platform palette is the only hint there is.
-std::unique_ptr<SystemThemeSource> createSystemThemeSource()
+SystemThemeSource* createDesktopThemeSource()
 {
-    if (auto portal = createPortalThemeSource(QDBusConnection::sessionBus(), platformPaletteIsDark))
-        return portal;
-    return createPolledThemeSource(platformPaletteIsDark);
+    return createPortalThemeSource(QDBusConnection::sessionBus(), platformPaletteIsDark).release();
 }
+
+DarkPreferenceReader polledDarkPreference() { return platformPaletteIsDark; }
 
 } // namespace qd::platform
 

@@ -1,21 +1,19 @@
 #include "store/photos/photo_files.h"
 
 #include "store/data_folder.h"
+#include "store/photos/photo_files_native.h"
 #include "store/photos/row_photos.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
 
 namespace qd {
 
 namespace {
-
-#ifdef Q_OS_WIN
-constexpr Qt::CaseSensitivity kPathCase = Qt::CaseInsensitive;
-#else
-constexpr Qt::CaseSensitivity kPathCase = Qt::CaseSensitive;
-#endif
 
 // The canonical photo folder with a trailing "/", or '' when there is none.
 QString photoFolderPrefix(const KnownFolders& folders)
@@ -43,7 +41,8 @@ QString ownPhotoFile(const QString& folderPrefix, const QString& path)
     const QString canonical = info.canonicalFilePath();
     if (canonical.isEmpty() || !QFileInfo(canonical).isFile())
         return {};
-    return canonical.startsWith(folderPrefix, kPathCase) ? canonical : QString();
+    const Qt::CaseSensitivity pathCase = photoPathsIgnoreCase() ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    return canonical.startsWith(folderPrefix, pathCase) ? canonical : QString();
 }
 
 } // namespace
@@ -51,6 +50,26 @@ QString ownPhotoFile(const QString& folderPrefix, const QString& path)
 bool isOwnPhotoFile(const KnownFolders& folders, const QString& path)
 {
     return !ownPhotoFile(photoFolderPrefix(folders), path).isEmpty();
+}
+
+bool writePhotoJpeg(const QString& sourcePath, const QString& targetPath, int maxSide, int quality)
+{
+    QImageReader reader(sourcePath);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return false;
+    if (image.width() > maxSide || image.height() > maxSide)
+        image = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (image.hasAlphaChannel()) {
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = std::move(flat);
+    }
+    return image.save(targetPath, "JPEG", quality);
 }
 
 void removeOwnPhotoFiles(const KnownFolders& folders, const QStringList& paths)

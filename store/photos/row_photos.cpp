@@ -70,7 +70,13 @@ RowPhoto RowPhotosNotifier::addPhoto(const QString& rowId, const QString& source
                                  + source.errorString().toStdString());
 
     const RowPhoto photo{id, rowId, destination, caption, m_clock.now()};
-    m_repository.save(photo);
+    try {
+        m_repository.save(photo);
+    } catch (...) {
+        // A copy no record names would never be shown or deleted.
+        QFile::remove(destination);
+        throw;
+    }
 
     auto map = state().photosByRow;
     map[rowId].append(photo);

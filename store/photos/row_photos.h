@@ -64,8 +64,8 @@ public:
     void loadForRow(const QString& rowId);
     // Copies the source into the photo folder as "<new id>.<extension>" (just
     // "<new id>" without an extension), stores the photo and appends it to the
-    // row's list. The source stays; the copy stays when the record cannot be
-    // written.
+    // row's list. The source stays; the copy goes again when the record
+    // cannot be written.
     RowPhoto addPhoto(const QString& rowId, const QString& sourcePath, const QString& caption = {});
     // Stores the photo with the trimmed caption and replaces it in its row's
     // list.

@@ -301,6 +301,17 @@ qsizetype ComputationRowsNotifier::appendRows(const QList<ComputationRow>& rows)
     }
 }
 
+void ComputationRowsNotifier::appendStoredRows(const std::vector<RowRef>& rows)
+{
+    if (rows.empty())
+        return;
+    pushUndoSnapshot();
+    SharedRows shown = m_shown;
+    for (const RowRef& row : rows)
+        shown.append(row);
+    publishRows(std::move(shown));
+}
+
 void ComputationRowsNotifier::applyTemplate(const QString& templateId)
 {
     QList<ComputationRow> rows;

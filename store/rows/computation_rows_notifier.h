@@ -88,6 +88,10 @@ public:
     // Answers how many were stored: none after a failure, which is
     // published as the error.
     qsizetype appendRows(const QList<ComputationRow>& rows);
+    // Snapshot, then rows that are already stored (written in bulk
+    // elsewhere, e.g. by an import on a worker's own connection) shown after
+    // the last row, as they are. One undo takes them all back.
+    void appendStoredRows(const std::vector<RowRef>& rows);
     // One undo step: a new executed row (accounting flag on, measured at the
     // given time, with the given count), stored with one insert and
     // appended. Answers it, or none when the store refused it (then nothing

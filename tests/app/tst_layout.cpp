@@ -218,6 +218,18 @@ class TestLayout : public QObject {
                  return s.m_window.get();
              }},
             {"workspace", [](TestLayout& s) { s.openWorkspace(); return s.m_window.get(); }},
+            // A row tapped: the side panel on wide windows, the sheet on narrow ones.
+            {"workspaceRowTapped",
+             [](TestLayout& s) -> QWidget* {
+                 QWidget* page = s.openWorkspace();
+                 auto* grid = page ? page->findChild<ComputationGrid*>() : nullptr;
+                 if (!grid)
+                     return nullptr;
+                 grid->onRowTap(2);
+                 s.settle();
+                 QTest::qWait(300);
+                 return s.m_window.get();
+             }},
             {"workspaceReadOnly",
              [](TestLayout& s) {
                  s.openWorkspace({true, ProjectTab::workspace, true});

@@ -163,12 +163,28 @@ private Q_SLOTS:
         QTest::newRow("not a number") << "nan" << 0.0;
         QTest::newRow("infinity") << "inf" << 0.0;
         QTest::newRow("overflow") << "1e400" << 0.0;
+        QTest::newRow("exponent") << "1,5e3" << 1500.0;
+        QTest::newRow("plus sign") << "+5" << 5.0;
+        QTest::newRow("leading point") << ".5" << 0.5;
+        QTest::newRow("trailing point") << "5." << 5.0;
+        QTest::newRow("lone minus") << "-" << 0.0;
+        QTest::newRow("minus inside") << "1-2" << 0.0;
+        QTest::newRow("tab inside") << "1\t2" << 0.0;
+        QTest::newRow("grouped negative") << " -12 345,5 " << -12345.5;
+        QTest::newRow("many digits") << "123456789012345678901234567890" << 123456789012345678901234567890.0;
+        QTest::newRow("tiny") << "0,000000000000000000001" << 1e-21;
+        QTest::newRow("full width digit") << QString::fromUtf8("１2") << 0.0;
     }
+    // The same text read alone and as a cell of a file (the file's cells are
+    // read in place, without a text of their own).
     void numbers()
     {
         QFETCH(QString, text);
         QFETCH(double, expected);
         QCOMPARE(parseImportNumber(text), expected);
+        const BoqImportResult read = parseDelimitedText(QStringLiteral("description;price\nx;") + text, u';');
+        QCOMPARE(read.rows.size(), 1);
+        QCOMPARE(read.rows[0].unitPrice, expected);
     }
 
     void units_data()
@@ -189,12 +205,19 @@ private Q_SLOTS:
         QTest::newRow("FF") << "FF" << UnitType::forfait;
         QTest::newRow("forfait") << "Forfait" << UnitType::forfait;
         QTest::newRow("empty") << "" << UnitType::m2;
+        QTest::newRow("unité") << QString::fromUtf8("Unité") << UnitType::unit;
+        QTest::newRow("upper ML with blanks") << "  ML  " << UnitType::ml;
+        QTest::newRow("upper M") << "M" << UnitType::ml;
+        QTest::newRow("FT") << "FT" << UnitType::forfait;
     }
     void units()
     {
         QFETCH(QString, text);
         QFETCH(UnitType, expected);
         QCOMPARE(parseUnitText(text), expected);
+        const BoqImportResult read = parseDelimitedText(QStringLiteral("description;unit\nx;") + text, u';');
+        QCOMPARE(read.rows.size(), 1);
+        QCOMPARE(read.rows[0].unit, expected);
     }
 
     void headerColumns_data()
@@ -245,6 +268,11 @@ private Q_SLOTS:
                                                   << QStringList{"Tube 12\" acier", "ml"};
         QTest::newRow("quote after blanks") << R"(a; "b;c")" << ";" << QStringList{"a", " b;c"};
         QTest::newRow("leading tab") << "\tx\t1" << "\t" << QStringList{"", "x", "1"};
+        QTest::newRow("text after the closing quote") << "\"a;b\"c;d" << ";" << QStringList{"a;bc", "d"};
+        QTest::newRow("unclosed quote") << "x;\"a;b" << ";" << QStringList{"x", "a;b"};
+        QTest::newRow("quoted empty") << "\"\";b" << ";" << QStringList{"", "b"};
+        QTest::newRow("decomposed accent") << QString::fromUtf8("Be\u0301ton;n") << ";"
+                                           << QStringList{QString::fromUtf8("Be\u0301ton"), "n"};
     }
     void splitting()
     {
@@ -252,6 +280,18 @@ private Q_SLOTS:
         QFETCH(QString, separator);
         QFETCH(QStringList, expected);
         QCOMPARE(splitDelimitedLine(line, separator.at(0)), expected);
+        // A file's lines are split the same way.
+        const QString header = QStringLiteral("description") + separator + QStringLiteral("notes");
+        const BoqImportResult read = parseDelimitedText(header + u'\n' + line, separator.at(0));
+        if (expected.first().trimmed().isEmpty()) {
+            QCOMPARE(read.skippedCount, 1);
+        } else {
+            QCOMPARE(read.rows.size(), 1);
+            // Stored texts are composed (NFC).
+            const auto stored = [](const QString& t) { return t.normalized(QString::NormalizationForm_C).trimmed(); };
+            QCOMPARE(read.rows[0].description, stored(expected.first()));
+            QCOMPARE(read.rows[0].notes, stored(expected.value(1)));
+        }
     }
 
     void separatorOnHeaderLine_data()

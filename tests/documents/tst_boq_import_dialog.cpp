@@ -93,6 +93,7 @@ struct Rig {
     FakeFileDialogs* dialogs = nullptr;
     QWidget window;
     QWidget* screen = nullptr;
+    QPointer<BoqImportDialog> dialog;
     std::shared_ptr<Outcome<std::optional<int>>> out = std::make_shared<Outcome<std::optional<int>>>();
 
     explicit Rig(int storedRows = 0)
@@ -128,16 +129,27 @@ struct Rig {
     {
         detail::capture(showBoqImportDialog(rows.container, screen), out);
         settle();
-        return window.findChild<BoqImportDialog*>();
+        dialog = window.findChild<BoqImportDialog*>();
+        return dialog;
     }
+    // The file is read on a worker: wait until the dialog shows what it read.
     void pick(BoqImportDialog* dialog, const QString& name)
     {
         dialogs->answer = file(name);
+        QSignalSpy read(dialog, &BoqImportDialog::fileRead);
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("importSelectFile")), Qt::LeftButton);
+        QVERIFY(read.count() > 0 || read.wait(10000));
         settle();
     }
     std::optional<int> answer()
     {
+        // The rows are written on a worker: the dialog answers, then closes,
+        // from the event loop. Run a real one until it is gone (a bare wait
+        // that deletes objects ahead of queued calls would drop its answer).
+        if (dialog) {
+            QSignalSpy closed(dialog.data(), &QObject::destroyed);
+            closed.wait(10000);
+        }
         if (!QTest::qWaitFor([&] { return out->finished; }, 10000))
             qFatal("the dialog never answered");
         return out->value.value_or(std::nullopt);
@@ -277,6 +289,37 @@ private Q_SLOTS:
         settle();
         QCOMPARE(rig.descriptions(), (QStringList{"Row old1", "Row old2"}));
         QCOMPARE(rig.rows.liveIds(kProject), (QStringList{"old1", "old2"}));
+    }
+
+    // The rows are written in bulk on a connection of the worker's own: the
+    // table then holds exactly the rows the holder shows, every column.
+    void storedRowsReadBackAsShown()
+    {
+        Rig rig(2);
+        rig.writeText(QStringLiteral("bill.csv"),
+                      QString::fromUtf8("Désignation;Unité;Prix;Qté;Long;Larg;Haut;Lot;Notes\n"
+                                        "\"Béton ; dosage 350 kg/m³\";m3;120,5;7;2;3;;gros œuvre;voir plan\n"
+                                        "Enduit;m2;12;6;2;3;;façade;\n"
+                                        "Tube 12\" acier;ml;3,25;;4;;;;\n"
+                                        "Forfait nettoyage;ff;;;;;;;\n")
+                          .toUtf8());
+        BoqImportDialog* dialog = rig.open();
+        rig.pick(dialog, QStringLiteral("bill.csv"));
+        QTest::mouseClick(child<QPushButton>(dialog, "importRows"), Qt::LeftButton);
+        QCOMPARE(rig.answer(), std::optional<int>(4));
+        const QList<ComputationRow> shown = rig.holder().state().rows;
+        QCOMPARE(shown.size(), 6);
+        QCOMPARE(rig.rows.repository().loadByProject(kProject), shown);
+        QCOMPARE(shown[2].description, QString::fromUtf8("Béton ; dosage 350 kg/m³"));
+        QCOMPARE(shown[2].manualQuantity, std::optional<double>(7.0));
+        QCOMPARE(shown[2].customNote, std::optional<QString>(QStringLiteral("voir plan")));
+        QCOMPARE(shown[3].manualQuantity, std::nullopt); // 2 x 3 already gives 6
+        QCOMPARE(shown[4].description, QStringLiteral("Tube 12\" acier"));
+        QCOMPARE(shown[5].rowUnitType, UnitType::forfait);
+        QList<int> numbers;
+        for (const ComputationRow& r : shown)
+            numbers << r.orderNumber;
+        QCOMPARE(numbers, (QList<int>{1, 2, 3, 4, 5, 6}));
     }
 
     void xlsxSheetChoice()

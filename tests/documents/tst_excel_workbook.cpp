@@ -502,6 +502,8 @@ private slots:
     void failedExportLeavesNothing();
     void exportInBackground();
     void libreOfficeRecalculatesOurTotals();
+    void descriptionTexts_data();
+    void descriptionTexts();
 };
 
 void TestExcelWorkbook::computationSheet_data()
@@ -1012,6 +1014,44 @@ void TestExcelWorkbook::libreOfficeRecalculatesOurTotals()
                 QVERIFY2(sameAmount(csvNumber(csv, T, col), costSums[std::size_t(col - 10)]), qPrintable(what));
         }
     }
+}
+
+// The description cell as written: the measure-line values with two
+// decimals as QString::number gives them (an exact tie rounds away from
+// zero, -0 has no sign), and texts in UTF-8 as QString::toUtf8 gives them.
+void TestExcelWorkbook::descriptionTexts_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<double>("length");
+    QTest::addColumn<QString>("expected"); // after "[NUOVA COSTRUZIONE] "
+
+    const QString plain = QStringLiteral("Mur");
+    QTest::newRow("tie 0.125") << plain << 0.125 << QStringLiteral("Mur\n0,13");
+    QTest::newRow("tie -0.625") << plain << -0.625 << QStringLiteral("Mur\n-0,63");
+    QTest::newRow("tie 1.375") << plain << 1.375 << QStringLiteral("Mur\n1,38");
+    QTest::newRow("2.675 is below the tie") << plain << 2.675 << QStringLiteral("Mur\n2,67");
+    QTest::newRow("minus a little") << plain << -0.001 << QStringLiteral("Mur\n-0,00");
+    QTest::newRow("minus zero") << plain << -0.0 << QStringLiteral("Mur\n0,00");
+    QTest::newRow("big") << plain << 1e20 << QStringLiteral("Mur\n100000000000000000000,00");
+    QTest::newRow("accents and a pair")
+        << QStringLiteral("Béton ; 350 kg/m³ \U0001F9F1") << 2.0 << QStringLiteral("Béton ; 350 kg/m³ \U0001F9F1\n2,00");
+    QTest::newRow("lone surrogates") << (QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00))
+                                     << 2.0 << QStringLiteral("a?b?\n2,00");
+}
+
+void TestExcelWorkbook::descriptionTexts()
+{
+    QFETCH(QString, description);
+    QFETCH(double, length);
+    QFETCH(QString, expected);
+    const QString number = QString::number(length, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+    QVERIFY2(expected.endsWith(QLatin1Char('\n') + number), qPrintable(number));
+    ComputationRow row = makeRow(1, description, QString(), 10);
+    row.measureLines = {MeasureLine{.length = length}};
+    row.notes = description;
+    const XlsxSheet s = Xlsx(build(fixtureConfig(CurrencyType::eur), {row}, 0, 0)).sheet(2);
+    QCOMPARE(s.cell(QStringLiteral("B2")).value, QStringLiteral("[NUOVA COSTRUZIONE] ") + expected);
+    QCOMPARE(s.cell(QStringLiteral("O2")).value, expected.left(expected.indexOf(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TestExcelWorkbook)

@@ -9,6 +9,8 @@
 #include "tests/support/test_support.h"
 
 #include <QDir>
+#include <functional>
+#include <sqlite3.h>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -384,22 +386,72 @@ private Q_SLOTS:
         QCOMPARE(rig.storedRecords(), before);
     }
 
-    // A database failure after part of the content went in: nothing stays,
-    // signatures included, and the error is not a format error.
-    void failedImportLeavesNothing()
+    // The records and both signature files come in together. The commit
+    // hook stands for the moment of the commit: a crash right after it must
+    // find the files already on disk, and a commit that does not happen
+    // leaves neither records nor files.
+    void importIsAllOrNothing_data()
     {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("imported");
+        QTest::newRow("none") << QString() << true;
+        QTest::newRow("a record insert") << QStringLiteral("insert") << false;
+        QTest::newRow("the commit") << QStringLiteral("commit") << false;
+        QTest::newRow("a signature write") << QStringLiteral("signature") << false;
+    }
+    void importIsAllOrNothing()
+    {
+        QFETCH(QString, failure);
+        QFETCH(bool, imported);
         FileRig source;
         source.putFullProject();
         const QString file = source.files()->buildProjectFileJson(QStringLiteral("P"));
+
         FileRig target;
-        target.failWritesTo(QStringLiteral("project_pricing"));
-        QVERIFY_THROWS_EXCEPTION(sql::SqliteError, target.files()->importProjectFile(file));
-        QCOMPARE(target.storedRecords(), 0);
-        QVERIFY(!QDir(resolveDataDirectory(target.get<KnownFolders>()) + QStringLiteral("/signatures"))
-                     .exists() ||
-                QDir(resolveDataDirectory(target.get<KnownFolders>()) + QStringLiteral("/signatures"))
-                    .entryList(QDir::Files)
-                    .isEmpty());
+        const QString folder = resolveDataDirectory(target.get<KnownFolders>()) + QStringLiteral("/signatures");
+        const auto signatureFiles = [&folder] { return QDir(folder).entryList(QDir::Files).size(); };
+        if (failure == QLatin1String("insert"))
+            target.failWritesTo(QStringLiteral("project_pricing"));
+        if (failure == QLatin1String("signature")) // the folder's place taken by a file
+            QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
+        struct Commit {
+            qsizetype filesOnDisk = -1;
+            bool fail = false;
+            std::function<qsizetype()> count;
+        } commit{-1, failure == QLatin1String("commit"), signatureFiles};
+        sqlite3_commit_hook(
+            target.db().handle(),
+            [](void* data) {
+                auto* c = static_cast<Commit*>(data);
+                c->filesOnDisk = c->count();
+                return c->fail ? 1 : 0;
+            },
+            &commit);
+
+        QString id;
+        bool threw = false;
+        try {
+            id = target.files()->importProjectFile(file);
+        } catch (const ProjectFileFormatError&) {
+            QFAIL("a failure to store is not a format error");
+        } catch (const std::exception&) {
+            threw = true;
+        }
+        sqlite3_commit_hook(target.db().handle(), nullptr, nullptr);
+
+        QCOMPARE(threw, !imported);
+        if (imported) {
+            QCOMPARE(commit.filesOnDisk, 2);
+            QCOMPARE(target.projectCount(), 1);
+            QCOMPARE(target.count(QStringLiteral("computation_rows")), 3);
+            QCOMPARE(target.signature(id, SignatureRole::technician), QByteArray("\x89PNG\r\n\x1a\ntech", 12));
+            QCOMPARE(target.signature(id, SignatureRole::client), QByteArray("\xff\xd8\xff\xe0jpeg-client", 15));
+        } else {
+            if (failure == QLatin1String("commit"))
+                QCOMPARE(commit.filesOnDisk, 2);
+            QCOMPARE(target.storedRecords(), 0);
+            QCOMPARE(signatureFiles(), 0);
+        }
     }
 
     // The reader follows JSON itself: escapes (keys too), a leading BOM,
@@ -488,12 +540,15 @@ private Q_SLOTS:
     void slicedStore_data()
     {
         QTest::addColumn<bool>("failPricing");
-        QTest::newRow("stored") << false;
-        QTest::newRow("last slice fails") << true;
+        QTest::addColumn<bool>("failSignature");
+        QTest::newRow("stored") << false << false;
+        QTest::newRow("last slice fails") << true << false;
+        QTest::newRow("a signature cannot be written") << false << true;
     }
     void slicedStore()
     {
         QFETCH(bool, failPricing);
+        QFETCH(bool, failSignature);
         FileRig source;
         source.putFullProject();
         for (int i = 0; i < 100; ++i)
@@ -503,6 +558,9 @@ private Q_SLOTS:
         FileRig target;
         if (failPricing)
             target.failWritesTo(QStringLiteral("project_pricing"));
+        const QString folder = resolveDataDirectory(target.get<KnownFolders>()) + QStringLiteral("/signatures");
+        if (failSignature) // the folder's place taken by a file
+            QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
         auto files = std::dynamic_pointer_cast<SqliteProjectFileRepository>(target.files());
         QVERIFY(files);
         const ProjectFileSchema schema = files->projectFileSchema();
@@ -517,15 +575,18 @@ private Q_SLOTS:
                 QCOMPARE(target.count(QStringLiteral("config_drafts")), 0);
                 QVERIFY(target.count(QStringLiteral("computation_rows")) > 0);
             }
-        } catch (const sql::SqliteError&) {
+        } catch (const std::exception&) {
             threw = true;
         }
+        const bool failed = failPricing || failSignature;
         QVERIFY(steps > 2);
-        QCOMPARE(threw, failPricing);
-        QCOMPARE(target.count(QStringLiteral("config_drafts")), failPricing ? 0 : 1);
-        QCOMPARE(target.count(QStringLiteral("computation_rows")), failPricing ? 0 : 103);
-        QCOMPARE(target.count(QStringLiteral("zones")), failPricing ? 0 : 2);
-        QCOMPARE(target.signature(parsed->draftId, SignatureRole::client).has_value(), !failPricing);
+        QCOMPARE(threw, failed);
+        QCOMPARE(target.count(QStringLiteral("config_drafts")), failed ? 0 : 1);
+        QCOMPARE(target.count(QStringLiteral("computation_rows")), failed ? 0 : 103);
+        QCOMPARE(target.count(QStringLiteral("zones")), failed ? 0 : 2);
+        QCOMPARE(target.signature(parsed->draftId, SignatureRole::client).has_value(), !failed);
+        if (failed && !failSignature)
+            QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 0);
     }
 
     // The size limit is checked before reading; the text must be UTF-8.

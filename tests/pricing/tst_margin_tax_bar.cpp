@@ -25,11 +25,15 @@
 #include <QScopeGuard>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include "tests/support/contrast.h"
+
 #include <QtTest>
 
 #include <cmath>
 
 using namespace qd;
+using qd::test::contrast;
+using qd::test::luminance;
 
 namespace qd {
 // Readable failures of comparisons of stored percents.
@@ -71,19 +75,6 @@ ComputationRow pricedRow(const QString& id, double quantity, double price, bool 
     return r;
 }
 
-// The relative luminance and the contrast ratio of the web's accessibility
-// guidelines (WCAG 2).
-double luminance(const QColor& c)
-{
-    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-double contrast(const QColor& a, const QColor& b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 void settle()
 {

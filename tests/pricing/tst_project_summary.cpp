@@ -276,6 +276,26 @@ private Q_SLOTS:
         QCOMPARE(topDescriptions, top);
     }
 
+    // On a narrow window the tiles' figures get smaller type, never a cut.
+    void tileFiguresAreNeverCut_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide tile") << QStringLiteral("4.737.717,60") << 320;
+        QTest::newRow("half of 500 px") << QStringLiteral("4.737.717,60") << 214;
+        QTest::newRow("13 digits") << QStringLiteral("1.234.567.890.123,45") << 214;
+    }
+    void tileFiguresAreNeverCut()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, width);
+        SummaryStatTile tile(QStringLiteral("Total général"), value, QStringLiteral("EUR"), true);
+        tile.resize(width, tile.sizeHint().height());
+        QCOMPARE(tile.shownValue(), value);
+        QVERIFY(QFontMetrics(tile.valueFont()).horizontalAdvance(value) <= width - 32);
+        QVERIFY(tile.valueFont().pixelSize() >= 11);
+    }
+
     void workTypesAndSections()
     {
         const SummaryFigures f = computeSummaryFigures(mixedProject(), 0, 0, 0);

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <QPainter>
 
 using namespace qd;
 using namespace qd::test;
@@ -142,6 +144,60 @@ private Q_SLOTS:
         QVERIFY(result->ok());
         QCOMPARE(*result->value, std::optional<QByteArray>(jpeg));
         SignatureDialog::setImagePicker([](QWidget*) { return std::optional<QString>(); });
+    }
+
+    // A picked image larger than 1600 x 1600 is scaled to fit in its own
+    // kind (transparency kept); one that fits keeps its bytes.
+    void importScalesLargeImages_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QSize>("stored");
+        QTest::newRow("6000 x 4000 jpeg") << QSize(6000, 4000) << QByteArray("JPEG") << QSize(1600, 1066);
+        QTest::newRow("tall png with transparency") << QSize(900, 2700) << QByteArray("PNG") << QSize(533, 1600);
+        QTest::newRow("1600 x 1600 png") << QSize(1600, 1600) << QByteArray("PNG") << QSize(1600, 1600);
+    }
+    void importScalesLargeImages()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QByteArray, format);
+        QFETCH(QSize, stored);
+        const bool png = format == "PNG";
+        QImage image(size, png ? QImage::Format_ARGB32 : QImage::Format_Grayscale8);
+        image.fill(png ? QColor(Qt::transparent) : QColor(Qt::white));
+        QPainter(&image).fillRect(QRect(QPoint(0, 0), size / 2), Qt::black);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, format.constData()));
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, QStringLiteral("signature.img"), bytes);
+
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        SignatureDialog::setImagePicker([path](QWidget*) { return std::optional<QString>(path); });
+        auto result = start(showSignatureDialog(&window, texts()));
+        QCoreApplication::processEvents();
+        auto* dialog = window.findChild<SignatureDialog*>();
+        QVERIFY(dialog);
+        dialog->findChild<QPushButton*>(QStringLiteral("signatureImport"))->click();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        SignatureDialog::setImagePicker([](QWidget*) { return std::optional<QString>(); });
+        QVERIFY(result->ok());
+        QVERIFY(*result->value);
+        const QByteArray answered = **result->value;
+        if (stored == size)
+            QCOMPARE(answered, bytes);
+        QBuffer read(const_cast<QByteArray*>(&answered));
+        QImageReader reader(&read);
+        QCOMPARE(reader.format(), format.toLower());
+        const QImage kept = reader.read();
+        QCOMPARE(kept.size(), stored);
+        QCOMPARE(qGray(kept.pixel(2, 2)), 0);
+        if (png)
+            QCOMPARE(qAlpha(kept.pixel(kept.width() - 2, kept.height() - 2)), 0);
     }
 
     void captureStoresEachRole()

@@ -8,6 +8,7 @@
 #include "projects/signature_capture.h"
 #include "projects/workspace_actions.h"
 #include "tests/projects/workspace_rig.h"
+#include "tests/support/contrast.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -25,19 +26,6 @@ using namespace qd::test;
 namespace {
 QColor headerColour(ProjectWorkspaceScreen* screen) { return screen->headerColour(); }
 
-// The relative luminance and the contrast ratio of the web's accessibility
-// guidelines (WCAG 2).
-double luminance(const QColor& c)
-{
-    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-double contrast(const QColor& a, const QColor& b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 // A translucent colour as it shows over an opaque one.
 QColor over(const QColor& top, const QColor& below)
 {

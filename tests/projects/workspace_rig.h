@@ -5,6 +5,7 @@
 // the grid, the module panels and the price list that record what reaches
 // them.
 
+#include "pricing/pricing_wiring.h"
 #include "projects/workspace_screen.h"
 #include "projects/workspace_state.h"
 #include "store/lists_wiring.h"
@@ -32,6 +33,7 @@ struct WorkspaceRig : ProjectsRig {
     {
         registerRowsStore(container);
         registerListsAndBillingStore(container);
+        registerEstimateRows(container);
         container.get<ProjectPages>().workspace = [this](const WorkspaceOpening& o) {
             workspacesOpened << o;
             return buildProjectWorkspace(container, o);

@@ -1,6 +1,7 @@
 #include "core/app_container.h"
 #include "store/current_project.h"
 #include "store/lists_wiring.h"
+#include "store/photos/photo_files.h"
 #include "store/photos/row_photos.h"
 #include "store/photos/signatures.h"
 #include "store/records/stored_time.h"
@@ -8,6 +9,7 @@
 #include "tests/store/lists_test_fixture.h"
 
 #include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QUuid>
 #include <QtTest>
@@ -154,6 +156,59 @@ private Q_SLOTS:
                                  p.photos.addPhoto("row-1", p.f.tmp.filePath("missing.jpg")));
         QCOMPARE(changes.count(), 0);
         QCOMPARE(p.f.count("row_photos"), 0);
+    }
+
+    void failedRecordLeavesNoCopy()
+    {
+        Photos p;
+        const QString source = writeFile(p.f.tmp.filePath("pictures/a.jpg"), "jpeg bytes");
+        p.f.db().execScript(QStringLiteral("CREATE TRIGGER no_photos BEFORE INSERT ON row_photos BEGIN "
+                                           "SELECT RAISE(ABORT, 'attempt to write a readonly database'); END"));
+        QSignalSpy changes(&p.photos, &StateHolderBase::changed);
+        QVERIFY_THROWS_EXCEPTION(std::exception, p.photos.addPhoto("row-1", source));
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(QDir(p.photoFolder()).entryList(QDir::Files), QStringList());
+        QVERIFY(QFile::exists(source));
+    }
+
+    // The JPEG copy of a picked picture: transparency laid on white, ink
+    // kept, and no larger than the limit.
+    void pickedPictureCopy_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("transparent");
+        QTest::addColumn<QSize>("stored");
+        QTest::newRow("transparent png") << QSize(60, 40) << true << QSize(60, 40);
+        QTest::newRow("opaque png") << QSize(60, 40) << false << QSize(60, 40);
+        QTest::newRow("large transparent") << QSize(2400, 600) << true << QSize(1200, 300);
+    }
+    void pickedPictureCopy()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, transparent);
+        QFETCH(QSize, stored);
+        QTemporaryDir dir;
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(transparent ? Qt::transparent : Qt::white);
+        const QRect ink(size.width() / 3, size.height() / 4, size.width() / 3, size.height() / 2);
+        for (int y = ink.top(); y <= ink.bottom(); ++y)
+            for (int x = ink.left(); x <= ink.right(); ++x)
+                image.setPixel(x, y, qRgb(200, 0, 0));
+        const QString source = dir.filePath("logo.png");
+        QVERIFY(image.save(source, "PNG"));
+        const QString target = dir.filePath("copy.jpg");
+        QVERIFY(writePhotoJpeg(source, target, 1200, 80));
+
+        const QImage copy(target, "JPEG");
+        QCOMPARE(copy.size(), stored);
+        for (const QPoint corner : {QPoint(0, 0), QPoint(copy.width() - 1, copy.height() - 1)}) {
+            const QColor c = copy.pixelColor(corner);
+            QVERIFY2(c.red() > 245 && c.green() > 245 && c.blue() > 245, qPrintable(c.name()));
+        }
+        const QColor middle = copy.pixelColor(copy.width() / 2, copy.height() / 2);
+        QVERIFY2(middle.red() > 170 && middle.green() < 40 && middle.blue() < 40, qPrintable(middle.name()));
+
+        QVERIFY(!writePhotoJpeg(writeFile(dir.filePath("notes.png"), "not an image"), target, 1200, 80));
     }
 
     void loadingOldestFirst()

@@ -158,13 +158,14 @@ inline bool isAncestor(const QWidget* a, const QWidget* of)
 // overlapped.
 inline bool onFloatingPanel(const QWidget* w, const QWidget* other)
 {
+    // Up to the branch right under the ancestor both share.
     for (const QWidget* branch = w; branch->parentWidget(); branch = branch->parentWidget()) {
         const QWidget* parent = branch->parentWidget();
-        if (isAncestor(parent, other) || parent == other)
-            return false;
         if (!isField(branch) && !isViewport(parent) && parent->layout() && parent->layout()->indexOf(branch) < 0
             && !qobject_cast<const QAbstractScrollArea*>(parent))
             return true;
+        if (isAncestor(parent, other) || parent == other)
+            return false;
     }
     return false;
 }
@@ -230,6 +231,16 @@ inline QStringList layoutFaults(QWidget* root, LayoutCheck check = {})
                           .arg(w->height())
                           .arg(needed.width())
                           .arg(needed.height());
+        // A label cut shorter than the room it has (cut once, at an old width).
+        if (const auto* label = qobject_cast<const QLabel*>(w); label && label->text().endsWith(QChar(0x2026))) {
+            QString full = label->property("fullText").toString();
+            if (full.isEmpty())
+                full = label->toolTip();
+            const int room = label->contentsRect().width();
+            if (!full.isEmpty() && full != label->text() && !full.contains(QLatin1Char('\n'))
+                && label->fontMetrics().horizontalAdvance(full) <= room)
+                faults << QStringLiteral("%1 is cut although \"%2\" fits in %3 px").arg(describe(w), full).arg(room);
+        }
         if (check.buttonTexts) {
             // Standard buttons clip a text that does not fit; the application's
             // own buttons elide theirs and are judged by their size needs above.

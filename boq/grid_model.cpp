@@ -1,0 +1,145 @@
+// The computation grid's list model: its content, selection and ticks, and
+// the text of each line.
+
+#include "boq/grid_model.h"
+
+#include "boq/row_text.h"
+#include "core/format.h"
+#include "core/translations.h"
+
+namespace qd {
+
+QString gridCategoryLabel(const Translations& t, CategoryType c)
+{
+    switch (c) {
+    case CategoryType::demolition: return t.tr(QStringLiteral("catDemolition"));
+    case CategoryType::renovation: return t.tr(QStringLiteral("catRenovation"));
+    case CategoryType::newConstruction: break;
+    }
+    return t.tr(QStringLiteral("catNewConstruction"));
+}
+
+QString gridSectionTitle(const Translations* t, const QString& sectionName)
+{
+    if (sectionName.trimmed().isEmpty())
+        return t ? t->tr(QStringLiteral("noSection")) : QString();
+    return itemCategoryTitle(parseItemCategory(sectionName));
+}
+
+void ComputationGridModel::setContent(ListedRows listed, QVector<GridItem> items, CurrencyType currency,
+                                      bool autoGroup)
+{
+    bool sameLines = items.size() == m_items.size() && currency == m_currency && autoGroup == m_autoGroup;
+    for (int i = 0; sameLines && i < items.size(); ++i) {
+        sameLines = items[i].kind == m_items[i].kind && items[i].listed == m_items[i].listed
+            && items[i].collapsed == m_items[i].collapsed;
+    }
+    if (!sameLines)
+        beginResetModel();
+    m_listed = std::move(listed);
+    m_items = std::move(items);
+    m_currency = currency;
+    m_autoGroup = autoGroup;
+    m_lineOfListed.fill(-1, m_listed.rows.size());
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].kind == GridItem::Row)
+            m_lineOfListed[m_items[i].listed] = i;
+    }
+    if (!sameLines)
+        endResetModel();
+    else if (!m_items.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1));
+}
+
+void ComputationGridModel::setColumns(const GridColumns& columns)
+{
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    if (!m_items.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1));
+}
+
+void ComputationGridModel::setSelectedRowId(const QString& id)
+{
+    if (id == m_selected)
+        return;
+    m_selected = id;
+    if (!m_items.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1));
+}
+
+void ComputationGridModel::setMultiSelect(bool on, const QSet<QString>& ticked)
+{
+    if (on == m_multiSelect && ticked == m_ticked)
+        return;
+    m_multiSelect = on;
+    m_ticked = ticked;
+    if (!m_items.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1));
+}
+
+int ComputationGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+int ComputationGridModel::lineOfListed(int listed) const
+{
+    return m_lineOfListed.value(listed, -1);
+}
+
+QString ComputationGridModel::sectionTitle(int listed) const
+{
+    return gridSectionTitle(m_translations, m_listed.rows[listed].sectionName);
+}
+
+QString ComputationGridModel::lineText(int line) const
+{
+    const GridItem& it = m_items[line];
+    const ComputationRow& row = m_listed.rows[it.listed];
+    const Translations* t = m_translations;
+    switch (it.kind) {
+    case GridItem::Section: {
+        QString count = t ? t->tr(QStringLiteral("nLines")) : QStringLiteral("{n}");
+        count.replace(QStringLiteral("{n}"), QString::number(it.count));
+        QStringList parts{sectionTitle(it.listed)};
+        if (!row.sectionName.trimmed().isEmpty())
+            parts << itemCategoryShortCode(parseItemCategory(row.sectionName));
+        parts << count
+              << (t ? t->tr(QStringLiteral("subtotalBeforeMargin")) : QString()) + QLatin1Char(' ')
+                + formatMoney(it.subtotal, m_currency);
+        return parts.join(QStringLiteral(" | "));
+    }
+    case GridItem::Category:
+        return (t ? gridCategoryLabel(*t, row.category).toUpper() : QString()) + QStringLiteral(" · ")
+            + QString::number(it.count) + QStringLiteral(" | ") + formatCurrencyAmount(m_currency, it.subtotal);
+    case GridItem::Row: {
+        const QString description = row.description.trimmed().isEmpty() ? QStringLiteral("—") : row.description;
+        return QStringList{QString::number(numberOf(it.listed)), description,
+                           formatAmount(computeRowQuantity(row)), unitLabel(row.rowUnitType),
+                           formatCurrencyAmount(m_currency, row.unitPrice),
+                           formatCurrencyAmount(m_currency, gridLineTotal(row))}
+            .join(QStringLiteral(" | "));
+    }
+    }
+    return {};
+}
+
+QVariant ComputationGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_items.size())
+        return {};
+    const GridItem& it = m_items[index.row()];
+    switch (role) {
+    case Qt::DisplayRole: return lineText(index.row());
+    case KindRole: return int(it.kind);
+    case RowIdRole: return m_listed.rows[it.listed].id;
+    case ListedRole: return it.listed;
+    case CountRole: return it.count;
+    case SubtotalRole: return it.subtotal;
+    default: return {};
+    }
+}
+
+} // namespace qd

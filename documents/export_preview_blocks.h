@@ -1,0 +1,50 @@
+#pragma once
+
+// The blocks of the export preview's sheet, each laid out at a width: the
+// cover data, the items table, the totals, the two summaries and the
+// signatures; and the colours and least table width they share with the
+// sheet around them.
+
+#include "documents/export_preview_canvas.h"
+#include "documents/quote_pdf.h"
+
+#include <QColor>
+#include <QFont>
+
+#include <memory>
+
+namespace qd {
+
+class Translations;
+
+namespace preview {
+
+// The preview is a sheet of paper: white in either theme, with the
+// document's own colours.
+const QColor kPaper(Qt::white);
+const QColor kFaintRule(0xEE, 0xEE, 0xEE);
+const QColor kDarkGrey(0x42, 0x42, 0x42);
+const QColor kSignatureRule(0x9E, 0x9E, 0x9E);
+
+constexpr int kMinTableWidth = 800;
+
+double coverBlock(PreviewLayout& l, double width, const QuotePdfInput& in);
+double rowsTable(PreviewLayout& l, double width, const ExportDocument& document, CurrencyType currency,
+                 const Translations& t);
+double totalsBlock(PreviewLayout& l, double width, const PricingTotals& totals, CurrencyType currency,
+                   const Translations& t);
+double summariesBlock(PreviewLayout& l, double width, const ExportDocument& document, CurrencyType currency,
+                      const Translations& t);
+double signaturesBlock(PreviewLayout& l, double width, const QuotePdfInput& in);
+
+// A canvas with the block fonts, named for tests.
+PreviewCanvas* canvas(const QFont& base, const char* name, PreviewCanvas::Builder builder, QWidget* parent);
+
+} // namespace preview
+
+// The items table of a document as the preview draws it: the heads, then a
+// block per item.
+PreviewCanvas* createPreviewRowsTable(std::shared_ptr<const ExportDocument> document, CurrencyType currency,
+                                     const Translations& translations, const QFont& base, QWidget* parent = nullptr);
+
+} // namespace qd

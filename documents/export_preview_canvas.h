@@ -1,0 +1,139 @@
+#pragma once
+
+// The drawing model of the export preview: the shapes a block is laid out
+// into, the layout that adds them, the canvas widget that paints them and
+// the fonts every block draws with, by index.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QMarginsF>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace qd {
+
+namespace preview {
+
+// The fonts of every block, by index.
+enum Font {
+    fCell,
+    fCellBold,
+    fMeasure,
+    fCategory,
+    fBannerTitle,
+    fBannerSubtitle,
+    fInfoTitle,
+    fInfoLabel,
+    fInfoValue,
+    fTotalsLine,
+    fGrandLabel,
+    fGrandValue,
+    fSummaryTitle,
+    fSignatureTitle,
+    fSignatureFirst,
+    fSignatureOther,
+};
+
+// The fonts above, made from the page's font.
+QList<QFont> previewFonts(const QFont& base);
+
+} // namespace preview
+
+// One cell of the preview's items table: the text, its alignment, bold or
+// regular, and its inset.
+struct PreviewCell {
+    QString text;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    bool bold = false;
+    QMarginsF inset{4, 5, 4, 5};
+};
+// A cell of a row's own line: near-black type, inset 4 left and right and 5
+// above and below.
+PreviewCell previewCellText(const QString& text, Qt::Alignment alignment, bool bold = false);
+
+// What a preview block draws, as a list of shapes in its own coordinates.
+// Tests read it as what the user sees.
+struct PreviewShape {
+    enum class Kind { text, fill, frame, line, image };
+    Kind kind = Kind::text;
+    QRectF rect;
+    QString text;
+    int font = 0; // index into the block's fonts
+    QRgb color = 0;
+    int flags = 0;
+    double width = 0;  // frame and line width
+    double radius = 0; // rounded fills
+    QImage image;
+    // Which part this is ("cell", "head", "category", ...), and for
+    // cells the line's row number and column.
+    QString role;
+    int row = 0;
+    int column = -1;
+};
+
+class PreviewCanvas;
+
+// Lays out one block at a width: adds shapes, answers the height used.
+class PreviewLayout {
+public:
+    PreviewLayout(const PreviewCanvas& canvas, QList<PreviewShape>& shapes) : m_canvas(canvas), m_shapes(shapes) {}
+
+    // The height of a text wrapped at words into the width.
+    double textHeight(int font, double width, const QString& text) const;
+    // The width of a text on one line.
+    double textWidth(int font, const QString& text) const;
+    // Adds a text; answers its height.
+    double text(const QRectF& area, const QString& text, int font, const QColor& color, Qt::Alignment alignment,
+                const QString& role, int row = 0, int column = -1);
+    // A cell: the text inside its inset, wrapped.
+    void cell(const QRectF& rect, const PreviewCell& cell, int font, const QColor& color, const QString& role,
+              int row, int column);
+    double cellHeight(double width, const PreviewCell& cell, int font) const;
+    void fill(const QRectF& rect, const QColor& color, double radius = 0, const QString& role = {});
+    void frame(const QRectF& rect, double width, const QColor& color);
+    void line(QPointF from, QPointF to, double width, const QColor& color);
+    void image(const QRectF& rect, const QImage& image, const QString& role);
+
+private:
+    const PreviewCanvas& m_canvas;
+    QList<PreviewShape>& m_shapes;
+};
+
+// A block of the preview drawn from its shapes; its height follows its
+// width. Only the shapes inside the exposed area are painted.
+class PreviewCanvas : public QWidget {
+    Q_OBJECT
+public:
+    using Builder = std::function<double(PreviewLayout& layout, double width)>;
+
+    PreviewCanvas(QList<QFont> fonts, Builder builder, QWidget* parent = nullptr);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+    // The shapes at the current width.
+    const QList<PreviewShape>& shapes() const;
+    const QList<QFont>& fonts() const { return m_fonts; }
+    // The texts of the shapes with that role, in drawing order.
+    QStringList texts(const QString& role) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void layoutFor(int width) const;
+
+    QList<QFont> m_fonts;
+    Builder m_builder;
+    mutable int m_width = -1;
+    mutable int m_height = 0;
+    mutable QList<PreviewShape> m_shapes;
+};
+
+} // namespace qd

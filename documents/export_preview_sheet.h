@@ -1,0 +1,177 @@
+#pragma once
+
+// The sheet the export preview is drawn on and how it scrolls: the white
+// card, the column that centres it, the sideways scroller of the items
+// table and the page's vertical scroll area.
+
+#include "documents/export_preview_blocks.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWidget>
+
+#include <algorithm>
+#include <functional>
+
+namespace qd::preview {
+
+// The white sheet with its rounded corners and faint shadow.
+class PaperCard : public QWidget {
+public:
+    static constexpr int kShadow = 8;
+
+    explicit PaperCard(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF sheet = QRectF(rect()).adjusted(kShadow, kShadow - 2, -kShadow, -kShadow - 2);
+        // Black at 4 %, 2 px down, spread over an 8 px blur.
+        for (int i = 1; i <= kShadow; ++i) {
+            QColor c(0, 0, 0, std::max(1, 10 / i));
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawRoundedRect(sheet.translated(0, 2).adjusted(-i / 2.0, -i / 2.0, i / 2.0, i / 2.0), 4 + i / 2.0,
+                              4 + i / 2.0);
+        }
+        p.setBrush(kPaper);
+        p.drawRoundedRect(sheet, 4, 4);
+    }
+};
+
+// Centres the card, at most 900 px wide, with 16 px around it.
+class CentredColumn : public QWidget {
+public:
+    static constexpr int kMaxWidth = 900;
+    static constexpr int kSpace = 16;
+
+    CentredColumn(QWidget* card, QWidget* parent) : QWidget(parent), m_card(card)
+    {
+        card->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return m_card->heightForWidth(cardWidth(width)) + 2 * kSpace; }
+    QSize sizeHint() const override { return QSize(kMaxWidth, heightForWidth(kMaxWidth)); }
+
+    // Called when the card asks for another height at the same width.
+    std::function<void()> onHeightChanged;
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest) {
+            place();
+            if (onHeightChanged)
+                onHeightChanged();
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    void place()
+    {
+        const int w = cardWidth(width());
+        m_card->setGeometry((width() - w) / 2, kSpace, w, m_card->heightForWidth(w));
+    }
+
+    int cardWidth(int width) const
+    {
+        return std::min(kMaxWidth + 2 * PaperCard::kShadow, std::max(0, width - 2 * kSpace));
+    }
+
+    QWidget* m_card;
+};
+
+// Holds the items table at its width, never less than 800 px; narrower, it
+// scrolls sideways.
+class TableScroller : public QScrollArea {
+public:
+    TableScroller(PreviewCanvas* table, QWidget* parent) : QScrollArea(parent), m_table(table)
+    {
+        setObjectName(QStringLiteral("previewTableScroll"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(false);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setWidget(table);
+        // The sheet shows through (setWidget turns the table's fill on).
+        viewport()->setAutoFillBackground(false);
+        table->setAutoFillBackground(false);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int tableWidth = std::max(kMinTableWidth, width);
+        return m_table->heightForWidth(tableWidth) +
+               (tableWidth > width ? horizontalScrollBar()->sizeHint().height() : 0);
+    }
+    QSize sizeHint() const override { return QSize(kMinTableWidth, heightForWidth(kMinTableWidth)); }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        const int tableWidth = std::max(kMinTableWidth, width());
+        m_table->setFixedSize(tableWidth, m_table->heightForWidth(tableWidth));
+        QScrollArea::resizeEvent(event);
+
+    }
+
+private:
+    PreviewCanvas* m_table;
+};
+
+// The scroll area's content follows the viewport's width and takes the
+// height the column asks for at that width.
+class PreviewScroll : public QScrollArea {
+public:
+    explicit PreviewScroll(CentredColumn* column, QWidget* parent) : QScrollArea(parent), m_column(column)
+    {
+        setObjectName(QStringLiteral("previewScroll"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(false);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidget(column);
+        viewport()->setAutoFillBackground(false);
+        column->onHeightChanged = [this] { fit(); };
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        fit();
+    }
+
+    void fit()
+    {
+        // The width without the vertical bar first; with the bar when the
+        // column is taller than the view.
+        int w = width();
+        int h = m_column->heightForWidth(w);
+        if (h > height()) {
+            w = width() - verticalScrollBar()->sizeHint().width();
+            h = m_column->heightForWidth(w);
+        }
+        m_column->resize(w, std::max(h, viewport()->height()));
+    }
+
+private:
+    CentredColumn* m_column;
+};
+
+} // namespace qd::preview

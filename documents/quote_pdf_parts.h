@@ -1,0 +1,61 @@
+#pragma once
+
+// What the parts of the quote PDF share: the page margins, the columns of
+// the items table, the text styles and the cell measure; and the builders of
+// the items table, the closing blocks and the cover, which the document puts
+// together.
+
+#include "documents/pdf_layout.h"
+#include "documents/quote_pdf.h"
+
+#include <QFont>
+#include <QList>
+#include <QMarginsF>
+#include <QPainter>
+#include <QRectF>
+#include <QStringList>
+
+#include <optional>
+
+namespace qd::quote_pdf {
+
+inline constexpr QMarginsF kCoverMargins(42, 42, 42, 42);
+inline constexpr QMarginsF kBodyMargins(36, 32, 36, 32);
+inline constexpr double kBodyWidth = kPdfPageWidth - 72;
+inline constexpr double kNumberWidth = 22;
+// The nine columns after the number; the first takes what the others leave.
+inline constexpr double kFixedInner[] = {40, 22, 32, 32, 32, 48, 52, 58};
+
+QList<double> innerWidths(double contentWidth);
+// The number column, then the nine others.
+QList<double> headerWidths();
+// The ten heads of the items table.
+QStringList itemsHeads(const Translations& t);
+QString categoryLabel(CategoryType c, const Translations& t);
+QFont spaced(const QFont& f, double spacing);
+// The height of a cell's text with its insets; a text that fits on one line
+// is not laid out.
+double cellHeight(const QFont& font, double width, const QString& text, double vInset = 4);
+
+struct Styles {
+    QFont body, bodyBold, small, head, footer, groupTitle, subtotal;
+};
+
+Styles makeStyles(const PdfFonts& fonts);
+
+// The items table: per item a category band, a row table with its
+// continuation boxes, or a section subtotal.
+void appendItemsTable(QList<PdfBlock>& blocks, const Styles& s, const ExportDocument& document,
+                      CurrencyType currency, const Translations& t);
+
+// The blocks after the items table.
+PdfBlock totalsBlock(const PdfFonts& fonts, const QList<PdfTotalsLine>& all);
+PdfBlock summaryTableBlock(const PdfFonts& fonts, const Styles& s, const QString& title, const QStringList& heads,
+                           const QList<PdfSummaryLine>& lines);
+// None when neither party shows.
+std::optional<PdfBlock> signatureBlock(const PdfFonts& fonts, const QuotePdfInput& in);
+
+// The cover page.
+void paintCover(QPainter& p, const PdfFonts& fonts, const QuotePdfInput& in, const QRectF& page);
+
+} // namespace qd::quote_pdf

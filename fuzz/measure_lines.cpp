@@ -1,0 +1,32 @@
+// Stored measure lines (the JSON text of a row's or an article's
+// "measure_lines"), read with parseMeasureLinesJson. What it reads holds
+// only finite numbers, and writing the lines and reading them back gives the
+// same text.
+
+#include "fuzz/fuzz_support.h"
+#include "store/rows/measure_line.h"
+
+namespace qd::fuzz {
+void initialize() {}
+} // namespace qd::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace qd;
+    using namespace qd::fuzz;
+    const QList<MeasureLine> lines = parseMeasureLinesJson(QString::fromUtf8(bytesOf(data, size)));
+    for (const MeasureLine& line : lines) {
+        for (const auto& value : {line.count, line.length, line.width, line.height, line.density})
+            if (value)
+                checkFinite(*value, "a measure line's value");
+        line.hasAnyValue();
+        for (const CalcMode mode : kCalcModes)
+            line.quantity(mode, 2.5);
+    }
+    const QString written = encodeMeasureLines(lines);
+    check(lines.isEmpty() == written.isEmpty(), "no lines are written as the empty text, others not");
+    const QList<MeasureLine> reread = parseMeasureLinesJson(written);
+    check(reread.size() == lines.size(), "written measure lines read back as many");
+    check(encodeMeasureLines(reread) == written, "written measure lines read back the same");
+    return 0;
+}
