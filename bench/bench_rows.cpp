@@ -1,5 +1,5 @@
-// The rows store on the reference project: 10 000 rows in 40 sections with
-// 3 measure lines each. Every figure is the median of several runs, printed
+// The rows store on the reference project: 10 000 rows (or the count given
+// as the first argument) in 40 sections with 3 measure lines each. Every figure is the median of several runs, printed
 // beside the same database work done directly with SQLite on the same
 // connection in the same run, and their ratio:
 //   "update_ms 3.10 raw 2.05 ratio 1.51"
@@ -43,7 +43,6 @@ using namespace qd;
 
 namespace {
 
-using bench::kRows;
 constexpr int kRuns = 7;
 const QString kProject = QStringLiteral("bench-project");
 
@@ -417,14 +416,15 @@ int main(int argc, char** argv)
         std::make_unique<AppDatabase>([path] { return path; }, container.get<Clock>()));
     registerRowsStore(container);
 
-    const QList<ComputationRow> rows = bench::referenceRows(kProject);
+    const int rowCount = bench::rowCountFromArgs(argc, argv);
+    const QList<ComputationRow> rows = bench::referenceRows(kProject, rowCount);
     print("write_reference_project_ms",
           msOf([&] { container.get<ComputationRowsRepository>().syncRows(rows, kProject); }));
 
     container.get<CurrentProjectIdProvider>().update(kProject);
     ComputationRowsNotifier& holder = container.get<ComputationRowsNotifier>();
     QCoreApplication::processEvents(); // the first load
-    if (holder.state().rows.size() != kRows || holder.state().error) {
+    if (holder.state().rows.size() != rowCount || holder.state().error) {
         std::fprintf(stderr, "load failed: %s\n",
                      qPrintable(holder.state().error.value_or(QStringLiteral("wrong row count"))));
         return 1;
@@ -434,19 +434,19 @@ int main(int argc, char** argv)
     sqlite3* db = container.get<AppDatabase>().database().handle();
 
     const std::vector<PlainRow> plain = rawLoad(db);
-    if (plain.size() != std::size_t(kRows)) {
+    if (plain.size() != std::size_t(rowCount)) {
         std::fprintf(stderr, "raw load read %zu rows\n", plain.size());
         return 1;
     }
-    const PlainRow& rawTarget = plain.at(std::size_t(kRows / 3));
-    const QString rawLines = encodeMeasureLines(holder.state().rows.at(kRows / 3).measureLines);
+    const PlainRow& rawTarget = plain.at(std::size_t(rowCount / 3));
+    const QString rawLines = encodeMeasureLines(holder.state().rows.at(rowCount / 3).measureLines);
     const auto rawWrite = [&] { return msOf([&] { rawUpdateOne(db, rawTarget, rawLines); }); };
 
     Pair load, add, update, remove, undo, redo, sort, regroup;
     for (int run = 0; run < kRuns; ++run) {
         load.product.push_back(msOf([&] { holder.loadRows(); }));
         load.raw.push_back(msOf([&] {
-            if (rawLoad(db).size() != std::size_t(kRows))
+            if (rawLoad(db).size() != std::size_t(rowCount))
                 std::fprintf(stderr, "raw load lost rows\n");
         }));
 
@@ -455,7 +455,7 @@ int main(int argc, char** argv)
         add.raw.push_back(rawWrite());
 
         // A different row each run, so that every edit takes its snapshot.
-        ComputationRow edited = holder.state().rows.at(kRows / 2 + run * 11);
+        ComputationRow edited = holder.state().rows.at(rowCount / 2 + run * 11);
         edited.description += QStringLiteral(" (edited)");
         update.product.push_back(msOf([&] { holder.updateRow(edited); }));
         update.raw.push_back(rawWrite());
@@ -494,11 +494,14 @@ int main(int argc, char** argv)
 
     // A full history: 100 edits of different rows, each its own snapshot,
     // from an empty history (opening the project again drops it).
-    container.get<CurrentProjectIdProvider>().update(QStringLiteral("elsewhere"));
-    QCoreApplication::processEvents();
-    container.get<CurrentProjectIdProvider>().update(kProject);
-    QCoreApplication::processEvents();
-    if (holder.state().canUndo || holder.state().rows.size() < kRows) {
+    const auto reopen = [&] {
+        container.get<CurrentProjectIdProvider>().update(QStringLiteral("elsewhere"));
+        QCoreApplication::processEvents();
+        container.get<CurrentProjectIdProvider>().update(kProject);
+        QCoreApplication::processEvents();
+        return !holder.state().canUndo && holder.state().rows.size() >= rowCount;
+    };
+    if (!reopen()) {
         std::fprintf(stderr, "the project did not open again\n");
         return 1;
     }
@@ -506,7 +509,7 @@ int main(int argc, char** argv)
     const double before = heapInUseMib();
     const double editsMs = msOf([&] {
         for (int i = 0; i < 100; ++i) {
-            ComputationRow row = holder.state().rows.at(i * 97);
+            ComputationRow row = holder.state().rows.at(qsizetype(i) * 97 % holder.state().rows.size());
             row.unitPrice += 1;
             holder.updateRow(row);
         }
@@ -516,6 +519,41 @@ int main(int argc, char** argv)
     const double after = heapInUseMib();
     if (before >= 0 && after >= 0)
         print("history_growth_mib_100_snapshots", after - before);
+
+    // A full history of new orders: 100 sorts, each renumbering most rows,
+    // from an empty history. Four orders in turn, none of them the one the
+    // rows were loaded in.
+    if (!reopen()) {
+        std::fprintf(stderr, "the project did not open again\n");
+        return 1;
+    }
+    // A list of its own: one sharing the published rows would make the
+    // first sort copy them.
+    const QList<ComputationRow> unsorted(holder.state().rows.cbegin(), holder.state().rows.cend());
+    settle();
+    const double beforeSorts = heapInUseMib();
+    const std::vector<void (ComputationRowsNotifier::*)()> sorts{
+        &ComputationRowsNotifier::sortByDescription, &ComputationRowsNotifier::sortByTotal,
+        &ComputationRowsNotifier::sortByCategory, &ComputationRowsNotifier::sortByZone};
+    const double sortsMs = msOf([&] {
+        for (int i = 0; i < 100; ++i)
+            (holder.*sorts[std::size_t(i) % sorts.size()])();
+    });
+    print("sort_avg_ms_100_sorts", sortsMs / 100);
+    settle();
+    const double afterSorts = heapInUseMib();
+    if (beforeSorts >= 0 && afterSorts >= 0)
+        print("history_growth_mib_100_sorts", afterSorts - beforeSorts);
+    // Every sort undone gives back the rows as they were, numbers included.
+    const double undoSortsMs = msOf([&] {
+        for (int i = 0; i < 100; ++i)
+            holder.undo();
+    });
+    print("undo_avg_ms_100_sorts", undoSortsMs / 100);
+    if (holder.state().canUndo || holder.state().rows != unsorted) {
+        std::fprintf(stderr, "undoing the sorts did not give back the rows\n");
+        return 1;
+    }
     if (holder.state().error) {
         std::fprintf(stderr, "error: %s\n", qPrintable(*holder.state().error));
         return 1;

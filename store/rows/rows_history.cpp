@@ -7,7 +7,7 @@ namespace qd {
 
 void UndoRedoStacks::push(const SharedRows& rows)
 {
-    undo.append(rows);
+    undo.append(rows.lean());
     while (undo.size() > kRowsHistorySize)
         undo.removeFirst();
     redo.clear();
@@ -17,16 +17,16 @@ std::optional<SharedRows> UndoRedoStacks::popUndo(const SharedRows& current)
 {
     if (undo.isEmpty())
         return std::nullopt;
-    redo.append(current);
-    return undo.takeLast();
+    redo.append(current.lean());
+    return SharedRows(undo.takeLast());
 }
 
 std::optional<SharedRows> UndoRedoStacks::popRedo(const SharedRows& current)
 {
     if (redo.isEmpty())
         return std::nullopt;
-    undo.append(current);
-    return redo.takeLast();
+    undo.append(current.lean());
+    return SharedRows(redo.takeLast());
 }
 
 std::optional<RowsSnapshot> RowsHistory::popUndo(const RowsSnapshot& current)

@@ -20,10 +20,12 @@ inline constexpr qsizetype kRowsHistorySize = 100;
 
 // Snapshots are shared row lists: consecutive snapshots of a large project
 // differ in a few rows and share all the others, so a full history costs
-// little more than one list.
+// little more than one list. They are kept lean: a new order's renumbered
+// copies are kept as their rows and numbers, and made again when a
+// snapshot comes back (see LeanRows).
 struct UndoRedoStacks {
-    QList<SharedRows> undo;
-    QList<SharedRows> redo;
+    QList<LeanRows> undo;
+    QList<LeanRows> redo;
 
     // Appends the rows to undo, drops the oldest beyond kRowsHistorySize and
     // clears redo.

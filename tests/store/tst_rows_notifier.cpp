@@ -10,6 +10,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
+
 using namespace qd;
 using namespace qd::test;
 
@@ -419,6 +422,151 @@ private slots:
             QCOMPARE(*history.popRedo(current = pushed.at(i - 1)), pushed.at(i));
         QCOMPARE(*history.popRedo(pushed.last()), (RowsSnapshot{makeRow("now", "p1", 1)}));
         QVERIFY(!history.popRedo(current));
+    }
+
+    // Sorts renumber rows into copies that the history keeps as their rows
+    // and numbers: every list must come back field for field, numbers
+    // included, in memory and in the table, however far the history goes.
+    void sortsUndoneAndRedoneGiveBackTheRowsAndNumbers()
+    {
+        RowsFixture f;
+        const QStringList sections{"masonry", "demolition", "Zone B", ""};
+        const QStringList zones{"", "Étage 1", "rez-de-chaussée", "Étage 2"};
+        // More rows than one chunk of the shared lists holds, and numbers
+        // with gaps, as after single deletes.
+        for (int i = 0; i < 300; ++i) {
+            ComputationRow row = i % 7 ? makeRow(QStringLiteral("r%1").arg(i, 3, 10, QChar('0')), "p1",
+                                                 3 * i + 2, sections[i % 4], kCategoryTypes[std::size_t(i % 3)])
+                                       : richRow(QStringLiteral("r%1").arg(i, 3, 10, QChar('0')), "p1", 3 * i + 2);
+            row.description = QStringLiteral("Carrelage grès cérame ; lot %1").arg((i * 37) % 101);
+            row.unitPrice = (i * 13) % 29;
+            row.rowZoneName = zones[i % 4];
+            row.salId.reset();
+            f.store(row);
+        }
+        ComputationRowsNotifier& n = openHolder(f);
+        QCOMPARE(n.state().rows.size(), 300);
+
+        const auto edit = [&n](qsizetype at) {
+            n.updateRow(n.state().rows.at(at).copyWith({.description = QStringLiteral("Édité")}));
+        };
+        const QList<std::function<void()>> steps{
+            [&] { n.sortByDescription(); }, [&] { n.sortByTotal(); },  [&] { edit(5); },
+            [&] { n.sortByCategory(); },    [&] { n.sortByZone(); },   [&] { n.autoGroupBySection(); },
+            [&] { n.deleteRow(n.state().rows.at(130).id); },           [&] { n.sortByDescription(); },
+            [&] { n.sortByTotal(); },       [&] { f.clock->advanceSecs(3); edit(200); },
+            [&] { n.sortByDescription(); },
+        };
+        QList<QList<ComputationRow>> shown{n.state().rows};
+        for (const auto& step : steps) {
+            step();
+            QVERIFY(!n.state().error);
+            shown << n.state().rows;
+        }
+        QVERIFY(shown.at(1) != shown.at(0));
+
+        const auto tableHolds = [&f](const QList<ComputationRow>& rows) {
+            QList<ComputationRow> stored;
+            for (const ComputationRow& row : rows)
+                stored << f.storedRow(row.id);
+            QList<ComputationRow> byNumber = rows;
+            std::sort(byNumber.begin(), byNumber.end(), [](const auto& a, const auto& b) {
+                return std::pair(a.orderNumber, a.id) < std::pair(b.orderNumber, b.id);
+            });
+            return stored == rows && f.liveIds("p1") == idsOf(byNumber);
+        };
+        for (qsizetype i = shown.size() - 2; i >= 0; --i) {
+            n.undo();
+            QCOMPARE(n.state().rows, shown.at(i));
+            QVERIFY(tableHolds(shown.at(i)));
+        }
+        QVERIFY(!n.state().canUndo);
+        for (qsizetype i = 1; i < shown.size(); ++i) {
+            n.redo();
+            QCOMPARE(n.state().rows, shown.at(i));
+            QVERIFY(tableHolds(shown.at(i)));
+        }
+        // Back and forth once more: the lists brought back are kept again.
+        for (int i = 0; i < 4; ++i)
+            n.undo();
+        QCOMPARE(n.state().rows, shown.at(shown.size() - 5));
+        n.redo();
+        n.redo();
+        QCOMPARE(n.state().rows, shown.at(shown.size() - 3));
+        n.sortByZone();
+        const QList<ComputationRow> sorted = n.state().rows;
+        n.undo();
+        QCOMPARE(n.state().rows, shown.at(shown.size() - 3));
+        n.redo();
+        QCOMPARE(n.state().rows, sorted);
+        QVERIFY(tableHolds(sorted));
+    }
+
+    // A snapshot of a sorted list holds the rows the sort copied, not the
+    // copies: once nothing else holds them the copies are gone, and the
+    // list comes back equal.
+    void historyDoesNotKeepRenumberedCopies()
+    {
+        RowsFixture f;
+        QList<ComputationRow> loaded;
+        for (int i = 0; i < 260; ++i)
+            loaded << (i % 5 ? makeRow(QString::number(i), "p1", i + 1) : richRow(QString::number(i), "p1", i + 1));
+        RowsHistory history(f.container);
+        SharedRows current(loaded);
+        history.push(current);
+
+        QList<QList<ComputationRow>> pushed{loaded};
+        // Reversed, then every other row moved to the end, then back to the
+        // loaded order (which needs no copy at all), then reversed again.
+        const QList<std::function<std::vector<RowRef>(const std::vector<RowRef>&)>> orders{
+            [](std::vector<RowRef> r) { std::reverse(r.begin(), r.end()); return r; },
+            [](const std::vector<RowRef>& r) {
+                std::vector<RowRef> out;
+                for (std::size_t k = 0; k < r.size(); k += 2) out.push_back(r[k]);
+                for (std::size_t k = 1; k < r.size(); k += 2) out.push_back(r[k]);
+                return out;
+            },
+            [](std::vector<RowRef> r) {
+                std::sort(r.begin(), r.end(), [](const RowRef& a, const RowRef& b) { return a->id.toInt() < b->id.toInt(); });
+                return r;
+            },
+            [](std::vector<RowRef> r) { std::reverse(r.begin(), r.end()); return r; },
+        };
+        for (const auto& order : orders) {
+            std::vector<RowRef> rows = order(current.refs());
+            std::vector<RowRef> changed;
+            numberInOrder(rows, changed);
+            current = SharedRows(rows);
+            history.push(current);
+            pushed << current.rows();
+        }
+        const std::weak_ptr<const ComputationRow> aCopy = current.at(0);
+        QVERIFY(baseOf(current.at(0)) != current.at(0));
+        {
+            // Numbers that are not 1..n, one of them a copy of a copy.
+            std::vector<RowRef> gaps = current.refs();
+            gaps[3] = withOrderNumber(gaps[3], 1000);
+            gaps[200] = withOrderNumber(gaps[200], -4);
+            history.push(SharedRows(gaps));
+            pushed << SharedRows(gaps).rows();
+            QCOMPARE(pushed.last().at(3).orderNumber, 1000);
+        }
+
+        const QList<ComputationRow> now{makeRow("now", "p1", 1)};
+        current = SharedRows(now);
+        QVERIFY(aCopy.expired());
+        for (qsizetype i = pushed.size() - 1; i >= 0; --i) {
+            const std::optional<SharedRows> back = history.popUndo(current);
+            QVERIFY(back);
+            QCOMPARE(back->rows(), pushed.at(i));
+            current = *back;
+        }
+        QVERIFY(!history.popUndo(current));
+        for (qsizetype i = 1; i < pushed.size(); ++i) {
+            current = *history.popRedo(current);
+            QCOMPARE(current.rows(), pushed.at(i));
+        }
+        QCOMPARE(history.popRedo(current)->rows(), now);
     }
 
     void stateCopyClearsTheErrorUnlessGiven()
