@@ -1,5 +1,6 @@
-// The computation grid on the reference project: 10 000 rows in 40 sections
-// with 3 measure lines each. Prints one figure per line ("name value"):
+// The computation grid on the reference project: 10 000 rows (or the count
+// given as first argument) in 40 sections with 3 measure lines each. Prints
+// one figure per line ("name value"):
 // first paint after the rows are loaded, a scroll frame, a keystroke
 // committed in the row editor with the list repainted, a search, a regroup,
 // and resident memory.
@@ -34,7 +35,6 @@ using namespace qd;
 
 namespace {
 
-using bench::kRows;
 const QString kProject = QStringLiteral("bench-project");
 
 double msOf(const std::function<void()>& work)
@@ -64,6 +64,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const int kRows = bench::rowCountFromArgs(argc, argv);
+    print("rows", kRows);
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
@@ -81,7 +83,7 @@ int main(int argc, char** argv)
     container.set(std::make_unique<PanelFoldNotifiers>(container.get<PreferencesFile>()));
     container.set(std::make_unique<ProjectCurrencyProvider>());
 
-    container.get<ComputationRowsRepository>().syncRows(bench::referenceRows(kProject), kProject);
+    container.get<ComputationRowsRepository>().syncRows(bench::referenceRows(kProject, kRows), kProject);
     container.get<CurrentProjectIdProvider>().update(kProject);
     ComputationRowsNotifier& holder = container.get<ComputationRowsNotifier>();
     QCoreApplication::processEvents(); // the first load
