@@ -3,7 +3,8 @@
 // one figure per line ("name value"):
 // first paint after the rows are loaded, a scroll frame, a keystroke
 // committed in the row editor with the list repainted, a search, a regroup,
-// and resident memory.
+// and resident memory (also once the rows are loaded and at first paint,
+// for the grid's own share).
 
 #include "boq/grid.h"
 #include "boq/row_editor.h"
@@ -92,6 +93,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    print("resident_rows_loaded_mib", bench::residentMib());
+
     // The holder's own share of a keystroke (an edit burst of one row),
     // before any screen listens.
     {
@@ -129,6 +132,7 @@ int main(int argc, char** argv)
               frame(window);
           }));
     print("first_paint_ms", double(firstPaint.nsecsElapsed()) / 1e6);
+    print("resident_first_paint_mib", bench::residentMib());
     // The side editor's share of it (the row card is built once per row).
     print("side_editor_rebuild_ms", msOf([&] {
               grid->selectRow(holder.state().rows.at(1).id);

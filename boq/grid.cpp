@@ -438,7 +438,29 @@ void ComputationGrid::layoutPanes()
 
 int ComputationGrid::estimateNumber(const QString& rowId) const
 {
-    return m_estimateIndex.value(rowId, -1) + 1;
+    const int at = m_estimateIndex.value(rowId, -1);
+    return at >= 0 && at < m_estimate.size() ? at + 1 : 0;
+}
+
+void ComputationGrid::withRowsHandedOver(const std::function<void()>& change)
+{
+    const bool handed = m_estimateShared && !m_model->listedRowsReleased() && !m_estimate.isEmpty();
+    if (handed) {
+        if (m_model->listed().rows.constData() == m_estimate.constData())
+            m_model->releaseListedRows();
+        m_estimate = {};
+    }
+    auto takeBack = [this, handed] {
+        if (m_model->listedRowsReleased() || (handed && m_estimate.isEmpty()))
+            rebuild();
+    };
+    try {
+        change();
+    } catch (...) {
+        takeBack();
+        throw;
+    }
+    takeBack();
 }
 
 void ComputationGrid::refreshSidePanel()
@@ -515,18 +537,14 @@ void ComputationGrid::bindEditor(RowEditor* editor)
 
 void ComputationGrid::onRowChanged(const ComputationRow& before, const ComputationRow& edited)
 {
-    const int at = m_estimateShared ? m_estimateIndex.value(edited.id, -1) : -1;
-    if (at >= 0 && !m_pendingEdit) {
+    const int at = m_estimateShared && !m_pendingEdit ? m_estimateIndex.value(edited.id, -1) : -1;
+    if (at >= 0 && at < m_estimate.size())
         m_pendingEdit = PendingEdit{edited.id, m_estimate.at(at), at, m_estimate.size()};
-        // The holder then holds the only reference to its list and changes
-        // the row in place instead of copying every row.
-        if (m_model->listed().rows.constData() == m_estimate.constData())
-            m_model->releaseListedRows();
-        m_estimate = {};
+    withRowsHandedOver([&] { m_rows.updateRow(edited); });
+    if (m_pendingEdit) {
+        m_pendingEdit.reset(); // nothing was published
+        rebuild();
     }
-    m_rows.updateRow(edited);
-    if (m_pendingEdit || m_model->listedRowsReleased() || (at >= 0 && m_estimate.isEmpty()))
-        rebuild(); // nothing (or no rows) was published: what was handed over comes back
     if (m_autoGroup.state()
         && (before.category != edited.category
             || normalizeSectionName(before.sectionName) != normalizeSectionName(edited.sectionName)))

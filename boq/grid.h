@@ -186,6 +186,10 @@ private:
     // An edit of one row the holder is about to publish: applied to the
     // listed row and its line alone when nothing else can have moved.
     bool applyRowEdit();
+    // Runs a change of the holder's rows with the grid's references to its
+    // list dropped, so that the holder changes it in place instead of
+    // copying every row; what it publishes is taken back.
+    void withRowsHandedOver(const std::function<void()>& change);
 
     struct PendingEdit {
         QString rowId;
