@@ -1,8 +1,10 @@
-// The computation grid on the reference project: 10 000 rows in 40 sections
-// with 3 measure lines each. Prints one figure per line ("name value"):
+// The computation grid on the reference project: 10 000 rows (or the count
+// given as first argument) in 40 sections with 3 measure lines each. Prints
+// one figure per line ("name value"):
 // first paint after the rows are loaded, a scroll frame, a keystroke
 // committed in the row editor with the list repainted, a search, a regroup,
-// and resident memory.
+// and resident memory (also once the rows are loaded and at first paint,
+// for the grid's own share).
 
 #include "boq/grid.h"
 #include "boq/row_editor.h"
@@ -34,7 +36,6 @@ using namespace qd;
 
 namespace {
 
-using bench::kRows;
 const QString kProject = QStringLiteral("bench-project");
 
 double msOf(const std::function<void()>& work)
@@ -64,6 +65,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const int kRows = bench::rowCountFromArgs(argc, argv);
+    print("rows", kRows);
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
@@ -81,7 +84,7 @@ int main(int argc, char** argv)
     container.set(std::make_unique<PanelFoldNotifiers>(container.get<PreferencesFile>()));
     container.set(std::make_unique<ProjectCurrencyProvider>());
 
-    container.get<ComputationRowsRepository>().syncRows(bench::referenceRows(kProject), kProject);
+    container.get<ComputationRowsRepository>().syncRows(bench::referenceRows(kProject, kRows), kProject);
     container.get<CurrentProjectIdProvider>().update(kProject);
     ComputationRowsNotifier& holder = container.get<ComputationRowsNotifier>();
     QCoreApplication::processEvents(); // the first load
@@ -89,6 +92,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "load failed\n");
         return 1;
     }
+
+    print("resident_rows_loaded_mib", bench::residentMib());
 
     // The holder's own share of a keystroke (an edit burst of one row),
     // before any screen listens.
@@ -127,6 +132,7 @@ int main(int argc, char** argv)
               frame(window);
           }));
     print("first_paint_ms", double(firstPaint.nsecsElapsed()) / 1e6);
+    print("resident_first_paint_mib", bench::residentMib());
     // The side editor's share of it (the row card is built once per row).
     print("side_editor_rebuild_ms", msOf([&] {
               grid->selectRow(holder.state().rows.at(1).id);

@@ -283,19 +283,58 @@ void ComputationGrid::onRowsChanged()
     const std::optional<QString> error = m_rows.state().error;
     if (error && error != m_lastError)
         ui::reportSaveError(QPointer<QWidget>(this), tr(), *error);
+    const bool errorChanged = error != m_lastError;
     m_lastError = error;
+    if (m_pendingEdit && !errorChanged && applyRowEdit())
+        return;
     rebuild();
+}
+
+bool ComputationGrid::applyRowEdit()
+{
+    const PendingEdit edit = std::move(*m_pendingEdit);
+    m_pendingEdit.reset();
+    const ComputationRowsState& state = m_rows.state();
+    if (state.loading || state.rows.size() != edit.count || state.rows[edit.at].id != edit.rowId)
+        return false;
+    const ComputationRow& row = state.rows[edit.at];
+    const ComputationRow& before = edit.before;
+    // Anything that moves a header, a zone, the numbering or the filter's
+    // choice takes the full rebuild.
+    if (row.isAccounting || row.sectionName != before.sectionName || row.category != before.category
+        || row.rowZoneName != before.rowZoneName || gridLineTotal(row) != gridLineTotal(before))
+        return false;
+    const GridFilter filter{m_search->text(), m_zoneFilter};
+    if ((!filter.searchText.isEmpty() || filter.zoneFilter)
+        && matchesFilters(row, filter) != matchesFilters(before, filter))
+        return false;
+    m_estimate = state.rows;
+    const int listed = m_listedOfEstimate.value(edit.at, -1);
+    if (m_model->listedRowsReleased())
+        m_model->updateListedRow(listed, row, &m_estimate);
+    else if (listed >= 0)
+        m_model->updateListedRow(listed, row, nullptr);
+    layoutPanes();
+    refreshTopBar();
+    return true;
 }
 
 void ComputationGrid::rebuild()
 {
     const ComputationRowsState& state = m_rows.state();
+    m_pendingEdit.reset();
     m_estimate = gridEstimateRows(state.rows);
+    m_estimateShared = m_estimate.size() == state.rows.size();
+    m_estimateIndex.clear();
+    m_estimateIndex.reserve(m_estimate.size());
+    for (int i = 0; i < m_estimate.size(); ++i)
+        m_estimateIndex.insert(m_estimate.at(i).id, i);
     onRowCountChanged(int(m_estimate.size()));
 
     m_zoneFilter = validZoneFilter(m_zoneFilter, m_estimate);
     bool someWithout = false;
     const QStringList zones = zoneNamesOf(m_estimate, &someWithout);
+    m_hasZones = !zones.isEmpty();
     if (!zones.isEmpty()) {
         m_zones->clear();
         m_zones->addItem(tr().tr(QStringLiteral("allZones")));
@@ -308,6 +347,9 @@ void ComputationGrid::rebuild()
 
     ListedRows listed = listRows(m_estimate, {m_search->text(), m_zoneFilter});
     QVector<GridItem> items = buildGridItems(listed.rows, m_autoGroup.state(), m_collapsed);
+    m_listedOfEstimate.fill(-1, m_estimate.size());
+    for (int l = 0; l < listed.estimateIndex.size(); ++l)
+        m_listedOfEstimate[listed.estimateIndex[l]] = l;
     m_model->setContent(std::move(listed), std::move(items), m_currency.state(), m_autoGroup.state());
     m_model->setMultiSelect(m_multiSelect, m_selectedRowIds);
     layoutPanes();
@@ -361,14 +403,8 @@ void ComputationGrid::layoutPanes()
 {
     const ListedRows& listed = m_model->listed();
     if (!listed.rows.isEmpty()) {
-        bool found = false;
-        for (const ComputationRow& r : listed.rows) {
-            if (r.id == m_selectedRowId) {
-                found = true;
-                break;
-            }
-        }
-        if (!found)
+        const int at = m_estimateIndex.value(m_selectedRowId, -1);
+        if (at < 0 || m_listedOfEstimate.value(at, -1) < 0)
             m_selectedRowId = listed.rows.first().id;
     }
     m_model->setSelectedRowId(m_selectedRowId);
@@ -393,7 +429,7 @@ void ComputationGrid::layoutPanes()
             if (m_sheetEditor)
                 delete m_sheetEditor.data();
         } else if (m_sheetEditor) {
-            m_sheetEditor->setRow(m_estimate[at]);
+            m_sheetEditor->setRow(m_estimate.at(at));
             m_sheetEditor->setNumber(at + 1);
             m_sheetEditor->setCurrency(m_currency.state());
         }
@@ -402,11 +438,29 @@ void ComputationGrid::layoutPanes()
 
 int ComputationGrid::estimateNumber(const QString& rowId) const
 {
-    for (int i = 0; i < m_estimate.size(); ++i) {
-        if (m_estimate[i].id == rowId)
-            return i + 1;
+    const int at = m_estimateIndex.value(rowId, -1);
+    return at >= 0 && at < m_estimate.size() ? at + 1 : 0;
+}
+
+void ComputationGrid::withRowsHandedOver(const std::function<void()>& change)
+{
+    const bool handed = m_estimateShared && !m_model->listedRowsReleased() && !m_estimate.isEmpty();
+    if (handed) {
+        if (m_model->listed().rows.constData() == m_estimate.constData())
+            m_model->releaseListedRows();
+        m_estimate = {};
     }
-    return 0;
+    auto takeBack = [this, handed] {
+        if (m_model->listedRowsReleased() || (handed && m_estimate.isEmpty()))
+            rebuild();
+    };
+    try {
+        change();
+    } catch (...) {
+        takeBack();
+        throw;
+    }
+    takeBack();
 }
 
 void ComputationGrid::refreshSidePanel()
@@ -423,7 +477,7 @@ void ComputationGrid::refreshSidePanel()
             delete m_sideEditor.data();
         return;
     }
-    const ComputationRow& row = m_estimate[number - 1];
+    const ComputationRow& row = m_estimate.at(number - 1);
     if (m_sideEditor && m_sideEditor->rowId() != row.id)
         delete m_sideEditor.data();
     if (!m_sideEditor) {
@@ -470,20 +524,27 @@ void ComputationGrid::bindEditor(RowEditor* editor)
         ComputationRow before = edited;
         const int at = estimateNumber(editor->rowId()) - 1;
         if (at >= 0)
-            before = m_estimate[at];
+            before = m_estimate.at(at);
         onRowChanged(before, edited);
     });
     connect(editor, &RowEditor::duplicateRequested, this, [this, editor] { duplicateRow(editor->state().row()); });
     connect(editor, &RowEditor::deleteRequested, this, [this, editor] {
         const int at = estimateNumber(editor->rowId()) - 1;
         if (at >= 0)
-            deleteRowWithUndo(m_estimate[at]);
+            deleteRowWithUndo(m_estimate.at(at));
     });
 }
 
 void ComputationGrid::onRowChanged(const ComputationRow& before, const ComputationRow& edited)
 {
-    m_rows.updateRow(edited);
+    const int at = m_estimateShared && !m_pendingEdit ? m_estimateIndex.value(edited.id, -1) : -1;
+    if (at >= 0 && at < m_estimate.size())
+        m_pendingEdit = PendingEdit{edited.id, m_estimate.at(at), at, m_estimate.size()};
+    withRowsHandedOver([&] { m_rows.updateRow(edited); });
+    if (m_pendingEdit) {
+        m_pendingEdit.reset(); // nothing was published
+        rebuild();
+    }
     if (m_autoGroup.state()
         && (before.category != edited.category
             || normalizeSectionName(before.sectionName) != normalizeSectionName(edited.sectionName)))
@@ -562,7 +623,7 @@ void ComputationGrid::openRowSheet(const QString& rowId)
     m_sheetRowId = rowId;
     const int number = estimateNumber(rowId);
     if (number > 0) {
-        m_sheetEditor = makeEditor(m_estimate[number - 1], number, m_sheet);
+        m_sheetEditor = makeEditor(m_estimate.at(number - 1), number, m_sheet);
         m_sheetEditor->setObjectName(QStringLiteral("gridSheetEditor"));
         static_cast<QVBoxLayout*>(m_sheet->layout())->addWidget(m_sheetEditor, 1);
     }

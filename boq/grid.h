@@ -19,6 +19,7 @@
 #include "boq/row_editor.h"
 #include "core/enums.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -182,6 +183,20 @@ private:
     void placeNewRow(const QList<ComputationRow>& before, qsizetype estimateIndex);
     const Translations& tr() const;
     int estimateNumber(const QString& rowId) const;
+    // An edit of one row the holder is about to publish: applied to the
+    // listed row and its line alone when nothing else can have moved.
+    bool applyRowEdit();
+    // Runs a change of the holder's rows with the grid's references to its
+    // list dropped, so that the holder changes it in place instead of
+    // copying every row; what it publishes is taken back.
+    void withRowsHandedOver(const std::function<void()>& change);
+
+    struct PendingEdit {
+        QString rowId;
+        ComputationRow before;
+        int at = -1; // in the holder's list (the estimate rows when shared)
+        qsizetype count = 0;
+    };
 
     AppContainer& m_container;
     ComputationRowsNotifier& m_rows;
@@ -204,6 +219,11 @@ private:
     bool m_fileDragHover = false;
     std::optional<QString> m_lastError;
     QList<ComputationRow> m_estimate;
+    bool m_estimateShared = false; // the holder's list itself (no executed rows)
+    QHash<QString, int> m_estimateIndex; // row id -> position in m_estimate
+    QVector<int> m_listedOfEstimate;     // -1 when not listed
+    bool m_hasZones = false;
+    std::optional<PendingEdit> m_pendingEdit;
 
     bool m_searchOpen = false;
     bool m_multiSelect = false;

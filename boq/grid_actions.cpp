@@ -173,7 +173,6 @@ void ComputationGrid::restoreShortcutFocus(QWidget* now)
 
 void ComputationGrid::refreshTopBar()
 {
-    bool someWithout = false;
     const ComputationRowsState& rows = m_rows.state();
     m_topBarWidget->setState({.canUndo = rows.canUndo,
                               .canRedo = rows.canRedo,
@@ -184,7 +183,7 @@ void ComputationGrid::refreshTopBar()
                               .selectedCount = int(m_selectedRowIds.size()),
                               .listedCount = int(m_model->listed().rows.size()),
                               .articleDrag = m_dropIndex >= 0,
-                              .showZones = !zoneNamesOf(m_estimate, &someWithout).isEmpty()});
+                              .showZones = m_hasZones});
 }
 
 void ComputationGrid::openSearch()

@@ -43,7 +43,7 @@ QSize ComputationGridDelegate::sizeHint(const QStyleOptionViewItem&, const QMode
 void ComputationGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const ComputationGridModel*>(index.model());
-    if (!model)
+    if (!model || model->listedRowsReleased())
         return;
     const GridItem& it = model->item(index.row());
     const ComputationRow& row = model->listedRow(it.listed);

@@ -34,6 +34,8 @@ void ComputationGridModel::setContent(ListedRows listed, QVector<GridItem> items
         sameLines = items[i].kind == m_items[i].kind && items[i].listed == m_items[i].listed
             && items[i].collapsed == m_items[i].collapsed;
     }
+    ++m_contentRebuilds;
+    m_released = false;
     if (!sameLines)
         beginResetModel();
     m_listed = std::move(listed);
@@ -49,6 +51,24 @@ void ComputationGridModel::setContent(ListedRows listed, QVector<GridItem> items
         endResetModel();
     else if (!m_items.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1));
+}
+
+void ComputationGridModel::updateListedRow(int listed, const ComputationRow& row, const QList<ComputationRow>* rows)
+{
+    if (rows)
+        m_listed.rows = *rows;
+    else
+        m_listed.rows[listed] = row;
+    m_released = false;
+    const int line = lineOfListed(listed);
+    if (line >= 0)
+        Q_EMIT dataChanged(index(line), index(line));
+}
+
+void ComputationGridModel::releaseListedRows()
+{
+    m_listed.rows = {};
+    m_released = true;
 }
 
 void ComputationGridModel::setColumns(const GridColumns& columns)
@@ -128,7 +148,7 @@ QString ComputationGridModel::lineText(int line) const
 
 QVariant ComputationGridModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_items.size())
+    if (!index.isValid() || index.row() >= m_items.size() || m_released)
         return {};
     const GridItem& it = m_items[index.row()];
     switch (role) {

@@ -31,6 +31,17 @@ public:
 
     // Replaces the content; a change that keeps the same lines only repaints.
     void setContent(ListedRows listed, QVector<GridItem> items, CurrencyType currency, bool autoGroup);
+    // One listed row edited in place (same section, work type, zone, filter
+    // match and line total): only its line repaints. `rows` is the whole listed list when the model shares it with
+    // its source, else none and only that row is replaced.
+    void updateListedRow(int listed, const ComputationRow& row, const QList<ComputationRow>* rows);
+    // Drops the listed rows' list (the lines stay): a source that holds the
+    // only reference can then change one row without copying the others.
+    // The next setContent or updateListedRow gives it back.
+    void releaseListedRows();
+    bool listedRowsReleased() const { return m_released; }
+    // Full rebuilds (setContent) so far; a one-row edit does not count.
+    int contentRebuilds() const { return m_contentRebuilds; }
     void setSelectedRowId(const QString& id);
     // Multi-select mode: the number cells become check boxes.
     void setMultiSelect(bool on, const QSet<QString>& ticked);
@@ -65,6 +76,8 @@ private:
     CurrencyType m_currency = CurrencyType::eur;
     bool m_autoGroup = true;
     QString m_selected;
+    bool m_released = false;
+    int m_contentRebuilds = 0;
     bool m_multiSelect = false;
     QSet<QString> m_ticked;
     const Translations* m_translations = nullptr;

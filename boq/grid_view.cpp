@@ -29,6 +29,12 @@ ComputationGridView::ComputationGridView(ComputationGrid& grid, QWidget* parent)
     setViewportMargins(0, 0, 0, 8);
 }
 
+void ComputationGridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                      const QList<int>& roles)
+{
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void ComputationGridView::paintEvent(QPaintEvent* event)
 {
     QListView::paintEvent(event);

@@ -19,6 +19,10 @@ public:
     void setIndicatorY(int y) { m_indicatorY = y; viewport()->update(); }
 
 protected:
+    // A line's height follows its kind only, and a change of data keeps the
+    // kinds: the lines are repainted without laying every line out again.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

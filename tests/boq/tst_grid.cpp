@@ -165,6 +165,8 @@ private Q_SLOTS:
     void autoGroupToggleIsStoredAndAnnounced();
     void orderWriteFailureIsReported();
     void editorEditCommitsAndRegroupsOnSectionChange();
+    void oneRowEditRepaintsItsLineOnly_data();
+    void oneRowEditRepaintsItsLineOnly();
     void newRowTakesWhatIsTyped_data();
     void newRowTakesWhatIsTyped();
     void screenshots();
@@ -627,6 +629,70 @@ void TstGrid::editorEditCommitsAndRegroupsOnSectionChange()
     Q_EMIT editor->changed(edited);
     settle();
     QCOMPARE(rig.holderIds().mid(0, 2), (QStringList{"a", "e"}));
+}
+
+void TstGrid::oneRowEditRepaintsItsLineOnly_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("description"); // empty: unchanged
+    QTest::addColumn<double>("price");        // 0: unchanged
+    QTest::addColumn<bool>("rebuilt");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("description") << QString() << QStringLiteral("Row e, enduit gratté ; façade") << 0.0 << false
+                                 << true;
+    QTest::newRow("description, still found") << QStringLiteral("row e") << QStringLiteral("Row e bis") << 0.0
+                                              << false << true;
+    QTest::newRow("description, no longer found") << QStringLiteral("row e") << QStringLiteral("Mur") << 0.0
+                                                  << true << false;
+    QTest::newRow("price moves the subtotals") << QString() << QString() << 9.0 << true << true;
+}
+
+void TstGrid::oneRowEditRepaintsItsLineOnly()
+{
+    QFETCH(QString, search);
+    QFETCH(QString, description);
+    QFETCH(double, price);
+    QFETCH(bool, rebuilt);
+    QFETCH(bool, listed);
+    Rig rig(fiveRows(), 1400);
+    rig.grid->setSearchText(search);
+    rig.grid->selectRow(QStringLiteral("e"));
+    settle();
+    RowEditor* editor = rig.grid->sideEditor();
+    QVERIFY(editor);
+    const int rebuildsBefore = rig.model().contentRebuilds();
+    const ComputationRow* shownBefore = rig.holder().state().rows.constData();
+    QSignalSpy resets(&rig.model(), &QAbstractItemModel::modelReset);
+    ComputationRow edited = editor->editedRow();
+    if (!description.isEmpty())
+        edited.description = description;
+    if (price > 0)
+        edited.unitPrice = price;
+    Q_EMIT editor->changed(edited);
+    settle();
+
+    QCOMPARE(rig.model().contentRebuilds() > rebuildsBefore, rebuilt);
+    if (!rebuilt) {
+        QCOMPARE(resets.count(), 0);
+        // Nobody else held the holder's list: the row was changed in place.
+        QCOMPARE(rig.holder().state().rows.constData(), shownBefore);
+    }
+    QCOMPARE(rig.model().listed().rows.size(), rig.lines().filter(QRegularExpression(QStringLiteral("^[a-e]$"))).size());
+    const int line = rig.lineOfRow(QStringLiteral("e"));
+    QCOMPARE(line >= 0, listed);
+    if (!listed)
+        return;
+    const QString text = rig.model().lineText(line);
+    QVERIFY2(text.contains(description.isEmpty() ? QStringLiteral("Row e") : description), qPrintable(text));
+    QCOMPARE(rig.model().numberOf(rig.model().item(line).listed), 5);
+    int header = line;
+    while (header >= 0 && rig.model().item(header).kind != GridItem::Section)
+        --header;
+    QVERIFY(header >= 0);
+    // Roofing: d (1 x 5) when listed, and e (1 x its price).
+    QCOMPARE(rig.model().item(header).subtotal, (search.isEmpty() ? 5.0 : 0.0) + (price > 0 ? price : 7.0));
+    QCOMPARE(rig.model().item(header).count, search.isEmpty() ? 2 : 1);
+    QCOMPARE(rig.grid->sideEditor()->rowId(), QStringLiteral("e"));
 }
 
 void TstGrid::newRowTakesWhatIsTyped_data()
