@@ -122,6 +122,8 @@ public:
     const QList<QFont>& fonts() const { return m_fonts; }
     // The texts of the shapes with that role, in drawing order.
     QStringList texts(const QString& role) const;
+    // Whether a layout is still being worked out off the UI thread.
+    bool layoutPending() const { return false; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
