@@ -4,9 +4,9 @@
 // table and the first screenful painted; then the event loop runs while the
 // table finishes its layout and the page is scrolled to its middle and its
 // end. Prints one figure per line ("name value"): the open time, the
-// resident memory the open and the layout added, and the longest time the
-// event loop went without turning after the open. Run with
-// QT_QPA_PLATFORM=offscreen.
+// resident memory the document, the open and the finished layout added, and
+// the longest time the event loop went without turning after the open.
+// Run with QT_QPA_PLATFORM=offscreen.
 
 #include "documents/export_document.h"
 #include "documents/export_preview.h"
@@ -32,8 +32,10 @@ int main(int argc, char** argv)
 
     preview::PreviewScroll* page = nullptr;
     PreviewCanvas* table = nullptr;
+    double documentMib = 0;
     const double openMs = bench::msOf([&] {
         const auto document = std::make_shared<const ExportDocument>(buildExportDocument(rows, 10, 20));
+        documentMib = bench::residentMib() - before;
         auto* card = new preview::PaperCard(nullptr);
         auto* column = new QVBoxLayout(card);
         column->setContentsMargins(32, 30, 32, 34);
@@ -46,6 +48,9 @@ int main(int argc, char** argv)
     });
     bench::print("preview_rows", count);
     bench::print("preview_open_ms", openMs);
+    // The document alone: the floor the preview's own memory sits on.
+    bench::print("preview_document_mib", documentMib);
+    bench::print("preview_open_memory_mib", bench::residentMib() - before);
 
     // The event loop's turns, timed from now on.
     QElapsedTimer clock;
