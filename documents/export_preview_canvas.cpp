@@ -211,8 +211,11 @@ double PreviewCanvas::Heights::total(int count) const
 
 const PreviewCanvas::Heights& PreviewCanvas::heightsFor(int width) const
 {
-    if (const auto found = m_heights.find(width); found != m_heights.end())
+    if (const auto found = m_heights.find(width); found != m_heights.end()) {
+        if (!found->second.complete && width == this->width())
+            measureOffThread(width);
         return found->second;
+    }
     Heights heights;
     PreviewLayout measure(m_fonts, nullptr);
     const int count = m_blocks.count;
@@ -231,32 +234,59 @@ const PreviewCanvas::Heights& PreviewCanvas::heightsFor(int width) const
     if (m_heights.size() >= kWidthsKept) {
         for (auto it = m_heights.begin(); it != m_heights.end(); ++it) {
             if (it->first != this->width()) {
+                if (it->second.stop)
+                    it->second.stop->store(true);
                 m_heights.erase(it);
                 break;
             }
         }
     }
     const Heights& stored = m_heights.emplace(width, std::move(heights)).first->second;
-    if (!stored.complete)
+    // Only the width the table has is worth a worker; the layout asks for
+    // others on its way there.
+    if (!stored.complete && width == this->width())
         measureOffThread(width);
     return stored;
 }
 
+void PreviewCanvas::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_builder)
+        return;
+    const int w = width();
+    for (auto& [measured, heights] : m_heights)
+        if (measured != w && heights.stop)
+            heights.stop->store(true);
+    heightsFor(w);
+}
+
 void PreviewCanvas::measureOffThread(int width) const
 {
+    const auto found = m_heights.find(width);
+    if (found == m_heights.end() || found->second.complete ||
+        (found->second.stop && !found->second.stop->load()))
+        return;
+    const auto stop = std::make_shared<std::atomic_bool>(false);
+    found->second.stop = stop;
     auto* self = const_cast<PreviewCanvas*>(this);
     auto* watcher = new QFutureWatcher<QList<double>>(self);
     ++self->m_workers;
-    connect(watcher, &QFutureWatcherBase::finished, self, [self, watcher, width] {
+    connect(watcher, &QFutureWatcherBase::finished, self, [self, watcher, width, stop] {
         --self->m_workers;
         const QList<double> bottoms = watcher->result();
         watcher->deleteLater();
-        if (bottoms.size() != self->m_blocks.count)
+        if (bottoms.size() != self->m_blocks.count) {
+            // Stopped: another worker may take this width up again.
+            if (const auto it = self->m_heights.find(width); it != self->m_heights.end() && it->second.stop == stop)
+                it->second.stop.reset();
             return;
+        }
         Heights& heights = self->m_heights[width];
         heights.bottoms = bottoms;
         heights.complete = true;
         heights.mean = 0;
+        heights.stop.reset();
         emit self->heightChanged();
         self->update();
     });
@@ -264,13 +294,13 @@ void PreviewCanvas::measureOffThread(int width) const
     const auto layout = m_blocks.layout;
     const int count = m_blocks.count;
     const std::shared_ptr<std::atomic_bool> cancel = m_cancel;
-    watcher->setFuture(QtConcurrent::run([fonts, layout, count, width, cancel] {
+    watcher->setFuture(QtConcurrent::run([fonts, layout, count, width, cancel, stop] {
         QList<double> bottoms;
         bottoms.reserve(count);
         PreviewLayout measure(fonts, nullptr);
         double y = 0;
         for (int i = 0; i < count; ++i) {
-            if (cancel->load(std::memory_order_relaxed))
+            if (cancel->load(std::memory_order_relaxed) || stop->load(std::memory_order_relaxed))
                 return QList<double>();
             y = layout(measure, y, width, i);
             bottoms.append(y);

@@ -153,6 +153,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The blocks' bottoms at one width: all of them once measured, else the
@@ -160,6 +161,8 @@ private:
     struct Heights {
         QList<double> bottoms;
         bool complete = false;
+        // Set while a worker measures this width; raised to stop it.
+        std::shared_ptr<std::atomic_bool> stop;
         double mean = 0;
         double bottom(int index) const;
         double total(int count) const;

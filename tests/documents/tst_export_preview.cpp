@@ -646,7 +646,8 @@ private slots:
         const int height = whole.heightForWidth(width);
         // Until the worker is done the height is an estimate; then it is the
         // whole table's.
-        table->heightForWidth(width);
+        table->resize(width, 100);
+        QVERIFY(table->heightForWidth(width) > 0);
         QVERIFY(table->layoutPending());
         QSignalSpy changed(table.get(), &PreviewCanvas::heightChanged);
         QTRY_VERIFY_WITH_TIMEOUT(!table->layoutPending(), 20000);
