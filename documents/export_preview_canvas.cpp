@@ -290,7 +290,15 @@ void PreviewCanvas::measureOffThread(int width) const
         emit self->heightChanged();
         self->update();
     });
-    const QList<QFont> fonts = m_fonts;
+    // Fonts of the worker's own: copies would share the font engines the
+    // UI thread caches in them.
+    QList<QFont> fonts;
+    for (const QFont& font : m_fonts) {
+        QFont own = font;
+        own.setKerning(!font.kerning());
+        own.setKerning(font.kerning());
+        fonts.append(own);
+    }
     const auto layout = m_blocks.layout;
     const int count = m_blocks.count;
     const std::shared_ptr<std::atomic_bool> cancel = m_cancel;
