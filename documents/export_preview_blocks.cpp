@@ -177,33 +177,32 @@ double subtotalBlock(PreviewLayout& l, double y, double width, const QString& la
 
 } // namespace
 
-double rowsTable(PreviewLayout& l, double width, const ExportDocument& document, CurrencyType currency,
-                 const Translations& t)
+double rowsTableBlock(PreviewLayout& l, double y, double width, int index, const ExportDocument& document,
+                      CurrencyType currency, const Translations& t)
 {
-    const QList<double> columns = tableColumns(width);
-    QList<PreviewCell> heads;
-    for (const QString& head : quoteItemsHeads(t))
-        heads.append(PreviewCell{head, Qt::AlignCenter, true, QMarginsF(4, 6, 4, 6)});
-    double headH = 0;
-    for (qsizetype c = 0; c < heads.size(); ++c)
-        headH = std::max(headH, l.cellHeight(columns[c], heads[c], fCellBold));
-    l.fill(QRectF(0, 0, width, headH), kPdfHeadFill);
-    cellRow(l, 0, 0, columns, heads, QList<int>(heads.size(), fCellBold), kPdfText, QStringLiteral("head"), 0, 0);
-    columnRules(l, 0, 0, headH, columns, 1);
-    l.frame(QRectF(0, 0, width, headH), 1, kPdfRule);
-    double y = headH;
-    for (const ExportItem& item : document.items) {
-        if (const auto* header = std::get_if<ExportCategoryHeader>(&item)) {
-            y = boxedText(l, y, width, t.tr(categoryTypeLabelKey(header->category)).toUpper(), fCategory,
-                          QStringLiteral("category"));
-        } else if (const auto* rowItem = std::get_if<ExportRowItem>(&item)) {
-            y = rowBlock(l, y, width, *rowItem, currency);
-        } else if (const auto* subtotal = std::get_if<ExportSectionSubtotal>(&item)) {
-            y = subtotalBlock(l, y, width,
-                              t.tr(QStringLiteral("sectionTotal")) + QStringLiteral(" : ") + subtotal->label,
-                              currencyNumberFormat(currency).format(subtotal->amount));
-        }
+    if (index == 0) {
+        const QList<double> columns = tableColumns(width);
+        QList<PreviewCell> heads;
+        for (const QString& head : quoteItemsHeads(t))
+            heads.append(PreviewCell{head, Qt::AlignCenter, true, QMarginsF(4, 6, 4, 6)});
+        double headH = 0;
+        for (qsizetype c = 0; c < heads.size(); ++c)
+            headH = std::max(headH, l.cellHeight(columns[c], heads[c], fCellBold));
+        l.fill(QRectF(0, y, width, headH), kPdfHeadFill);
+        cellRow(l, 0, y, columns, heads, QList<int>(heads.size(), fCellBold), kPdfText, QStringLiteral("head"), 0, 0);
+        columnRules(l, 0, y, y + headH, columns, 1);
+        l.frame(QRectF(0, y, width, headH), 1, kPdfRule);
+        return y + headH;
     }
+    const ExportItem& item = document.items[index - 1];
+    if (const auto* header = std::get_if<ExportCategoryHeader>(&item))
+        return boxedText(l, y, width, t.tr(categoryTypeLabelKey(header->category)).toUpper(), fCategory,
+                         QStringLiteral("category"));
+    if (const auto* rowItem = std::get_if<ExportRowItem>(&item))
+        return rowBlock(l, y, width, *rowItem, currency);
+    if (const auto* subtotal = std::get_if<ExportSectionSubtotal>(&item))
+        return subtotalBlock(l, y, width, t.tr(QStringLiteral("sectionTotal")) + QStringLiteral(" : ") + subtotal->label,
+                             currencyNumberFormat(currency).format(subtotal->amount));
     return y;
 }
 
@@ -364,9 +363,15 @@ PreviewCanvas* canvas(const QFont& base, const char* name, PreviewCanvas::Builde
 PreviewCanvas* createPreviewRowsTable(std::shared_ptr<const ExportDocument> document, CurrencyType currency,
                                      const Translations& translations, const QFont& base, QWidget* parent)
 {
-    return preview::canvas(base, "previewRowsTable", [document, currency, translations](PreviewLayout& l, double w) {
-        return preview::rowsTable(l, w, *document, currency, translations);
-    }, parent);
+    // The head, then a block per item.
+    PreviewBlocks blocks;
+    blocks.count = int(document->items.size()) + 1;
+    blocks.layout = [document, currency, translations](PreviewLayout& l, double y, double w, int index) {
+        return preview::rowsTableBlock(l, y, w, index, *document, currency, translations);
+    };
+    auto* table = new PreviewCanvas(preview::previewFonts(base), std::move(blocks), parent);
+    table->setObjectName(QStringLiteral("previewRowsTable"));
+    return table;
 }
 
 } // namespace qd

@@ -29,8 +29,10 @@ const QColor kSignatureRule(0x9E, 0x9E, 0x9E);
 constexpr int kMinTableWidth = 800;
 
 double coverBlock(PreviewLayout& l, double width, const QuotePdfInput& in);
-double rowsTable(PreviewLayout& l, double width, const ExportDocument& document, CurrencyType currency,
-                 const Translations& t);
+// One block of the items table with its top at y: the head (index 0), then
+// the document's items; answers the y under it.
+double rowsTableBlock(PreviewLayout& l, double y, double width, int index, const ExportDocument& document,
+                      CurrencyType currency, const Translations& t);
 double totalsBlock(PreviewLayout& l, double width, const PricingTotals& totals, CurrencyType currency,
                    const Translations& t);
 double summariesBlock(PreviewLayout& l, double width, const ExportDocument& document, CurrencyType currency,

@@ -13,7 +13,12 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
+#include <atomic>
 #include <functional>
+#include <map>
+#include <memory>
 
 namespace qd {
 
@@ -81,7 +86,10 @@ class PreviewCanvas;
 // Lays out one block at a width: adds shapes, answers the height used.
 class PreviewLayout {
 public:
-    PreviewLayout(const PreviewCanvas& canvas, QList<PreviewShape>& shapes) : m_canvas(canvas), m_shapes(shapes) {}
+    PreviewLayout(const PreviewCanvas& canvas, QList<PreviewShape>& shapes);
+    // Without shapes it only measures: every call answers its height and
+    // adds nothing.
+    PreviewLayout(const QList<QFont>& fonts, QList<PreviewShape>* shapes) : m_fonts(fonts), m_shapes(shapes) {}
 
     // The height of a text wrapped at words into the width.
     double textHeight(int font, double width, const QString& text) const;
@@ -100,8 +108,20 @@ public:
     void image(const QRectF& rect, const QImage& image, const QString& role);
 
 private:
-    const PreviewCanvas& m_canvas;
-    QList<PreviewShape>& m_shapes;
+    void add(PreviewShape&& shape);
+
+    const QList<QFont>& m_fonts;
+    QList<PreviewShape>* m_shapes;
+};
+
+// A canvas laid out block by block, top to bottom: only the blocks in view
+// are laid out to be painted, and their heights are measured once per width.
+struct PreviewBlocks {
+    int count = 0;
+    // Lays out block `index` with its top at y; answers the y under it.
+    // Also called off the UI thread to measure, so it reads only values it
+    // holds.
+    std::function<double(PreviewLayout& layout, double y, double width, int index)> layout;
 };
 
 // A block of the preview drawn from its shapes; its height follows its
@@ -112,6 +132,8 @@ public:
     using Builder = std::function<double(PreviewLayout& layout, double width)>;
 
     PreviewCanvas(QList<QFont> fonts, Builder builder, QWidget* parent = nullptr);
+    PreviewCanvas(QList<QFont> fonts, PreviewBlocks blocks, QWidget* parent = nullptr);
+    ~PreviewCanvas() override;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -122,18 +144,45 @@ public:
     const QList<QFont>& fonts() const { return m_fonts; }
     // The texts of the shapes with that role, in drawing order.
     QStringList texts(const QString& role) const;
+    // Whether a layout is still being worked out off the UI thread.
+    bool layoutPending() const;
+
+signals:
+    // The height at some width became known after it was first answered.
+    void heightChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The blocks' bottoms at one width: all of them once measured, else the
+    // first few, the rest estimated from their mean while a worker measures.
+    struct Heights {
+        QList<double> bottoms;
+        bool complete = false;
+        // Set while a worker measures this width; raised to stop it.
+        std::shared_ptr<std::atomic_bool> stop;
+        double mean = 0;
+        double bottom(int index) const;
+        double total(int count) const;
+    };
+
     void layoutFor(int width) const;
+    const Heights& heightsFor(int width) const;
+    void measureOffThread(int width) const;
+    void paintBlocks(QPainter& painter, const QRectF& exposed);
+    void paintShape(QPainter& painter, const PreviewShape& shape) const;
 
     QList<QFont> m_fonts;
     Builder m_builder;
+    PreviewBlocks m_blocks;
     mutable int m_width = -1;
     mutable int m_height = 0;
     mutable QList<PreviewShape> m_shapes;
+    mutable std::map<int, Heights> m_heights;
+    int m_workers = 0;
+    std::shared_ptr<std::atomic_bool> m_cancel = std::make_shared<std::atomic_bool>(false);
 };
 
 } // namespace qd

@@ -107,6 +107,11 @@ public:
         // The sheet shows through (setWidget turns the table's fill on).
         viewport()->setAutoFillBackground(false);
         table->setAutoFillBackground(false);
+        // Heights measured off the UI thread land later.
+        connect(table, &PreviewCanvas::heightChanged, this, [this] {
+            fitTable();
+            updateGeometry();
+        });
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
@@ -125,13 +130,17 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
-        const int tableWidth = std::max(kMinTableWidth, width());
-        m_table->setFixedSize(tableWidth, m_table->heightForWidth(tableWidth));
+        fitTable();
         QScrollArea::resizeEvent(event);
-
     }
 
 private:
+    void fitTable()
+    {
+        const int tableWidth = std::max(kMinTableWidth, width());
+        m_table->setFixedSize(tableWidth, m_table->heightForWidth(tableWidth));
+    }
+
     PreviewCanvas* m_table;
 };
 

@@ -14,6 +14,7 @@
 #include "core/ui/page_route.h"
 #include "core/ui/snack.h"
 #include "documents/export_preview.h"
+#include "documents/export_preview_blocks.h"
 #include "documents/pdf_layout.h"
 #include "documents/quote_pdf.h"
 #include "documents/system_print_service.h"
@@ -34,6 +35,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -602,6 +604,68 @@ private slots:
             const PreviewShape* title = shapeOf(block, QStringLiteral("signatureTitle"));
             QCOMPARE(title->rect.center().x(), block->width() / 2.0);
         }
+    }
+
+    void longTableDrawsAsWhenLaidOutWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("least width") << 800;
+        QTest::newRow("card width") << 852;
+    }
+
+    // A table too long to measure at once: its heights come from a worker
+    // and a paint lays out only the blocks in view, yet it draws what the
+    // whole table laid out in one go draws, at every scroll position.
+    void longTableDrawsAsWhenLaidOutWhole()
+    {
+        QFETCH(int, width);
+        QList<ComputationRow> rows;
+        const QStringList sections{QStringLiteral("structure"), QStringLiteral("maçonnerie"), QString()};
+        for (int i = 0; i < 400; ++i) {
+            ComputationRow row = makeRow(i + 1,
+                                         QStringLiteral("Fourniture et pose d'éléments préfabriqués ").repeated(1 + i % 4)
+                                             + QString::number(i),
+                                         sections[i % 3], 2 + i % 7, 10 + i % 13, CategoryType(i % 3));
+            if (i % 5 == 0)
+                row.measureLines = {MeasureLine{.count = 2, .length = 1.5, .label = QStringLiteral("Mur %1").arg(i)},
+                                    MeasureLine{.count = 1, .length = 3}};
+            if (i % 7 == 0)
+                row.notes = QStringLiteral("Voir plan de repérage, côté façade ").repeated(1 + i % 3);
+            rows.append(row);
+        }
+        const auto document = std::make_shared<const ExportDocument>(buildExportDocument(rows, 0, 0));
+        const Translations t(LanguageType::fr);
+        const QFont base = QApplication::font();
+        std::unique_ptr<PreviewCanvas> table(createPreviewRowsTable(document, CurrencyType::eur, t, base));
+        PreviewCanvas whole(preview::previewFonts(base), [document, t](PreviewLayout& l, double w) {
+            double y = 0;
+            for (qsizetype i = 0; i <= document->items.size(); ++i)
+                y = preview::rowsTableBlock(l, y, w, int(i), *document, CurrencyType::eur, t);
+            return y;
+        });
+        const int height = whole.heightForWidth(width);
+        // Until the worker is done the height is an estimate; then it is the
+        // whole table's.
+        table->resize(width, 100);
+        QVERIFY(table->heightForWidth(width) > 0);
+        QVERIFY(table->layoutPending());
+        QSignalSpy changed(table.get(), &PreviewCanvas::heightChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(!table->layoutPending(), 20000);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(table->heightForWidth(width), height);
+        table->resize(width, height);
+        whole.resize(width, height);
+        for (const double at : {0.0, 0.013, 0.37, 0.5, 0.81, 0.999}) {
+            const QRect view(0, int(height * at), width, 700);
+            QImage a(view.size(), QImage::Format_ARGB32_Premultiplied);
+            QImage b(view.size(), QImage::Format_ARGB32_Premultiplied);
+            a.fill(Qt::white);
+            b.fill(Qt::white);
+            table->render(&a, QPoint(), QRegion(view));
+            whole.render(&b, QPoint(), QRegion(view));
+            QVERIFY2(a == b, qPrintable(QStringLiteral("at %1").arg(view.top())));
+        }
+        QCOMPARE(table->shapes().size(), whole.shapes().size());
     }
 
     void narrowWindowScrollsTheTableSideways()
