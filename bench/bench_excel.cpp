@@ -12,6 +12,7 @@
 #include "core/json_writer.h"
 #include "core/translations.h"
 #include "documents/document_texts.h"
+#include "documents/excel_style.h"
 #include "documents/excel_workbook.h"
 #include "pricing/pricing_totals.h"
 
@@ -42,52 +43,7 @@ int runsFor(int rows)
 }
 
 // A format as the workbook sets it up.
-struct Style {
-    bool bold = false;
-    double size = 0;
-    std::optional<lxw_color_t> color{};
-    std::optional<lxw_color_t> fill{};
-    uint8_t align = LXW_ALIGN_NONE;
-    bool verticalCentre = false;
-    uint8_t border = LXW_BORDER_NONE;
-    lxw_color_t borderColor = 0;
-    bool mediumBottom = false;
-    lxw_color_t bottomColor = 0;
-    const char* numFormat = nullptr;
-    bool wrap = false;
-};
-
-lxw_format* makeFormat(lxw_workbook* workbook, const Style& s)
-{
-    lxw_format* f = workbook_add_format(workbook);
-    if (s.bold)
-        format_set_bold(f);
-    if (s.size > 0)
-        format_set_font_size(f, s.size);
-    if (s.color)
-        format_set_font_color(f, *s.color);
-    if (s.fill) {
-        format_set_pattern(f, LXW_PATTERN_SOLID);
-        format_set_bg_color(f, *s.fill);
-    }
-    if (s.align != LXW_ALIGN_NONE)
-        format_set_align(f, s.align);
-    if (s.verticalCentre)
-        format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
-    if (s.border != LXW_BORDER_NONE) {
-        format_set_border(f, s.border);
-        format_set_border_color(f, s.borderColor);
-    }
-    if (s.mediumBottom) {
-        format_set_bottom(f, LXW_BORDER_MEDIUM);
-        format_set_bottom_color(f, s.bottomColor);
-    }
-    if (s.numFormat)
-        format_set_num_format(f, s.numFormat);
-    if (s.wrap)
-        format_set_text_wrap(f);
-    return f;
-}
+using Style = ExcelCellStyle;
 
 // One call of the writer, with what it takes. Rows and columns are 0-based.
 struct Call {
@@ -389,7 +345,7 @@ QByteArray writeAlone(const Script& s)
     std::vector<lxw_format*> formats;
     formats.reserve(s.styles.size());
     for (const Style& st : s.styles)
-        formats.push_back(makeFormat(workbook, st));
+        formats.push_back(makeExcelFormat(workbook, st));
     replay(cover, s.cover, formats);
     replay(sheet, s.computation, formats);
     if (workbook_close(workbook) != LXW_NO_ERROR)

@@ -3,6 +3,7 @@
 #include "boq/row_text.h"
 #include "core/json_writer.h"
 #include "documents/document_texts.h"
+#include "documents/excel_style.h"
 #include "documents/export_folder.h"
 #include "documents/pdf_layout.h"
 #include "documents/pdf_progress_card.h"
@@ -59,52 +60,6 @@ constexpr int kMaxSheetName = 31;
 enum Column { A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, kColumnCount };
 constexpr double kColumnWidths[kColumnCount] = {6, 35, 16, 10, 10, 10, 12, 8, 15, 18, 14, 14, 14, 14, 25};
 
-struct CellStyle {
-    bool bold = false;
-    double size = 0; // 0: the workbook's default
-    std::optional<lxw_color_t> color{};
-    std::optional<lxw_color_t> fill{};
-    uint8_t align = LXW_ALIGN_NONE;
-    bool verticalCentre = false;
-    uint8_t border = LXW_BORDER_NONE; // all four sides
-    lxw_color_t borderColor = 0;
-    bool mediumBottom = false;
-    lxw_color_t bottomColor = 0;
-    const char* numFormat = nullptr;
-    bool wrap = false;
-};
-
-lxw_format* makeFormat(lxw_workbook* workbook, const CellStyle& s)
-{
-    lxw_format* f = workbook_add_format(workbook);
-    if (s.bold)
-        format_set_bold(f);
-    if (s.size > 0)
-        format_set_font_size(f, s.size);
-    if (s.color)
-        format_set_font_color(f, *s.color);
-    if (s.fill) {
-        format_set_pattern(f, LXW_PATTERN_SOLID);
-        format_set_bg_color(f, *s.fill);
-    }
-    if (s.align != LXW_ALIGN_NONE)
-        format_set_align(f, s.align);
-    if (s.verticalCentre)
-        format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
-    if (s.border != LXW_BORDER_NONE) {
-        format_set_border(f, s.border);
-        format_set_border_color(f, s.borderColor);
-    }
-    if (s.mediumBottom) {
-        format_set_bottom(f, LXW_BORDER_MEDIUM);
-        format_set_bottom_color(f, s.bottomColor);
-    }
-    if (s.numFormat)
-        format_set_num_format(f, s.numFormat);
-    if (s.wrap)
-        format_set_text_wrap(f);
-    return f;
-}
 
 // Every call of the writer is checked: a cell it refuses (a text longer than
 // a cell holds, a sheet past its last row) must fail the export, not leave a
@@ -234,17 +189,17 @@ void buildCoverSheet(lxw_workbook* workbook, Sheet sheet, const ProjectConfig& c
     sheet.width(B, 45);
 
     sheet.merged(1, A, B, t.tr(QStringLiteral("exportDocTitle")),
-                 makeFormat(workbook, {.bold = true, .size = 18, .color = kWhite, .fill = kHeaderBlue,
+                 makeExcelFormat(workbook, {.bold = true, .size = 18, .color = kWhite, .fill = kHeaderBlue,
                                        .align = LXW_ALIGN_CENTER, .verticalCentre = true}));
     sheet.height(1, 45);
     sheet.merged(2, A, B, t.tr(QStringLiteral("exportAppName")),
-                 makeFormat(workbook, {.size = 10, .color = kGrey757575, .align = LXW_ALIGN_CENTER}));
+                 makeExcelFormat(workbook, {.size = 10, .color = kGrey757575, .align = LXW_ALIGN_CENTER}));
     sheet.height(2, 22);
 
-    lxw_format* heading = makeFormat(workbook, {.bold = true, .size = 12, .color = kDarkBlue, .mediumBottom = true,
+    lxw_format* heading = makeExcelFormat(workbook, {.bold = true, .size = 12, .color = kDarkBlue, .mediumBottom = true,
                                                 .bottomColor = kHeaderBlue});
-    lxw_format* label = makeFormat(workbook, {.bold = true, .size = 10, .color = kGrey616161});
-    lxw_format* value = makeFormat(workbook, {.size = 10});
+    lxw_format* label = makeExcelFormat(workbook, {.bold = true, .size = 10, .color = kGrey616161});
+    lxw_format* value = makeExcelFormat(workbook, {.size = 10});
 
     int row = 4;
     auto block = [&](const QString& title, const QList<std::pair<QString, QString>>& lines, bool last) {
@@ -283,7 +238,7 @@ void buildCoverSheet(lxw_workbook* workbook, Sheet sheet, const ProjectConfig& c
     // `row` is the row after the last line: two empty rows, then the date.
     sheet.merged(row + 2, A, B,
                  t.tr(QStringLiteral("exportGenerated")) + QStringLiteral(": ") + formatDateDdMmYyyy(today),
-                 makeFormat(workbook, {.size = 9, .color = kGrey9E9E9E, .align = LXW_ALIGN_RIGHT}));
+                 makeExcelFormat(workbook, {.size = 9, .color = kGrey9E9E9E, .align = LXW_ALIGN_RIGHT}));
 }
 
 // The texts of the data rows as UTF-8, built in one reused buffer. A big
@@ -523,42 +478,42 @@ struct RowFormats {
 
 RowFormats makeRowFormats(lxw_workbook* workbook, const char* amountFormat, bool filled)
 {
-    const CellStyle base{.size = 9,
+    const ExcelCellStyle base{.size = 9,
                          .fill = filled ? std::optional<lxw_color_t>(kAlternateFill) : std::nullopt,
                          .border = LXW_BORDER_THIN,
                          .borderColor = kGridBorder};
     auto with = [&](auto change) {
-        CellStyle s = base;
+        ExcelCellStyle s = base;
         change(s);
-        return makeFormat(workbook, s);
+        return makeExcelFormat(workbook, s);
     };
     auto cost = [&](lxw_color_t colour) {
-        return with([&](CellStyle& s) {
+        return with([&](ExcelCellStyle& s) {
             s.numFormat = amountFormat;
             s.align = LXW_ALIGN_RIGHT;
             s.color = colour;
         });
     };
     RowFormats f;
-    f.cell[A] = with([](CellStyle& s) { s.align = LXW_ALIGN_CENTER; });
-    f.cell[B] = with([](CellStyle&) {});
-    f.wrappedDescription = with([](CellStyle& s) { s.wrap = true; });
-    f.cell[C] = with([](CellStyle& s) {
+    f.cell[A] = with([](ExcelCellStyle& s) { s.align = LXW_ALIGN_CENTER; });
+    f.cell[B] = with([](ExcelCellStyle&) {});
+    f.wrappedDescription = with([](ExcelCellStyle& s) { s.wrap = true; });
+    f.cell[C] = with([](ExcelCellStyle& s) {
         s.bold = true;
         s.color = kHeaderBlue;
         s.align = LXW_ALIGN_CENTER;
     });
-    f.cell[D] = f.cell[E] = f.cell[F] = f.cell[G] = with([](CellStyle& s) {
+    f.cell[D] = f.cell[E] = f.cell[F] = f.cell[G] = with([](ExcelCellStyle& s) {
         s.numFormat = kQuantityFormat;
         s.align = LXW_ALIGN_RIGHT;
     });
-    f.plainDimension = with([](CellStyle& s) { s.align = LXW_ALIGN_RIGHT; });
-    f.cell[H] = with([](CellStyle& s) { s.align = LXW_ALIGN_CENTER; });
-    f.cell[I] = with([&](CellStyle& s) {
+    f.plainDimension = with([](ExcelCellStyle& s) { s.align = LXW_ALIGN_RIGHT; });
+    f.cell[H] = with([](ExcelCellStyle& s) { s.align = LXW_ALIGN_CENTER; });
+    f.cell[I] = with([&](ExcelCellStyle& s) {
         s.numFormat = amountFormat;
         s.align = LXW_ALIGN_RIGHT;
     });
-    f.cell[J] = with([&](CellStyle& s) {
+    f.cell[J] = with([&](ExcelCellStyle& s) {
         s.numFormat = amountFormat;
         s.align = LXW_ALIGN_RIGHT;
         s.bold = true;
@@ -567,7 +522,7 @@ RowFormats makeRowFormats(lxw_workbook* workbook, const char* amountFormat, bool
     f.cell[L] = cost(kMaterialColour);
     f.cell[M] = cost(kEquipmentColour);
     f.cell[N] = cost(kOverheadColour);
-    f.cell[O] = with([](CellStyle& s) { s.color = kGrey757575; });
+    f.cell[O] = with([](ExcelCellStyle& s) { s.color = kGrey757575; });
     return f;
 }
 
@@ -605,14 +560,14 @@ void buildComputationSheet(lxw_workbook* workbook, Sheet sheet, const QList<Comp
         t.tr(QStringLiteral("overheadShort")),
         t.tr(QStringLiteral("rowNotes")),
     };
-    lxw_format* header = makeFormat(workbook, {.bold = true, .size = 10, .color = kWhite, .fill = kHeaderBlue,
+    lxw_format* header = makeExcelFormat(workbook, {.bold = true, .size = 10, .color = kWhite, .fill = kHeaderBlue,
                                                .align = LXW_ALIGN_CENTER, .verticalCentre = true,
                                                .border = LXW_BORDER_THIN, .borderColor = kGridBorder});
     for (int c = 0; c < kColumnCount; ++c)
         sheet.text(1, Column(c), headers[c], header);
     sheet.height(1, 28);
 
-    lxw_format* section = makeFormat(workbook, {.bold = true, .size = 11, .color = kDarkBlue, .fill = kSectionFill,
+    lxw_format* section = makeExcelFormat(workbook, {.bold = true, .size = 11, .color = kDarkBlue, .fill = kSectionFill,
                                                 .border = LXW_BORDER_THIN, .borderColor = kSectionBorder});
     const RowFormats formats[2] = {makeRowFormats(workbook, amountFormat, false),
                                    makeRowFormats(workbook, amountFormat, true)};
@@ -706,14 +661,14 @@ void buildComputationSheet(lxw_workbook* workbook, Sheet sheet, const QList<Comp
     // Totals row T, then the margin, tax and grand-total lines.
     const int T = r;
     const bool withLines = marginPercent != 0 || tax2Percent != 0;
-    lxw_format* totalLabel = makeFormat(workbook, {.bold = true, .size = 12, .color = kWhite, .fill = kDarkBlue,
+    lxw_format* totalLabel = makeExcelFormat(workbook, {.bold = true, .size = 12, .color = kWhite, .fill = kDarkBlue,
                                                    .align = LXW_ALIGN_RIGHT, .verticalCentre = true,
                                                    .border = LXW_BORDER_THIN, .borderColor = kDarkBlue});
-    lxw_format* totalAmount = makeFormat(workbook, {.bold = true, .size = 12, .color = kWhite, .fill = kDarkBlue,
+    lxw_format* totalAmount = makeExcelFormat(workbook, {.bold = true, .size = 12, .color = kWhite, .fill = kDarkBlue,
                                                     .align = LXW_ALIGN_RIGHT, .verticalCentre = true,
                                                     .border = LXW_BORDER_THIN, .borderColor = kDarkBlue,
                                                     .numFormat = amountFormat});
-    lxw_format* costTotal = makeFormat(workbook, {.bold = true, .size = 10, .color = kWhite, .fill = kDarkBlue,
+    lxw_format* costTotal = makeExcelFormat(workbook, {.bold = true, .size = 10, .color = kWhite, .fill = kDarkBlue,
                                                   .align = LXW_ALIGN_RIGHT, .border = LXW_BORDER_THIN,
                                                   .borderColor = kDarkBlue, .numFormat = amountFormat});
     sheet.merged(T, A, I, t.tr(withLines ? QStringLiteral("subtotalBeforeMargin") : QStringLiteral("grandTotal")),
@@ -739,8 +694,8 @@ void buildComputationSheet(lxw_workbook* workbook, Sheet sheet, const QList<Comp
     int last = T;
     if (withLines) {
         const PricingTotals totals{.base = base, .marginPercent = marginPercent, .tax2Percent = tax2Percent};
-        lxw_format* lineLabel = makeFormat(workbook, {.align = LXW_ALIGN_RIGHT});
-        lxw_format* lineAmount = makeFormat(workbook, {.align = LXW_ALIGN_RIGHT, .numFormat = amountFormat});
+        lxw_format* lineLabel = makeExcelFormat(workbook, {.align = LXW_ALIGN_RIGHT});
+        lxw_format* lineAmount = makeExcelFormat(workbook, {.align = LXW_ALIGN_RIGHT, .numFormat = amountFormat});
         QString runningBase = cellRef(J, T);
         if (marginPercent != 0) {
             ++last;
@@ -768,9 +723,9 @@ void buildComputationSheet(lxw_workbook* workbook, Sheet sheet, const QList<Comp
         }
         ++last;
         sheet.merged(last, A, I, t.tr(QStringLiteral("grandTotal")),
-                     makeFormat(workbook, {.bold = true, .align = LXW_ALIGN_RIGHT}));
+                     makeExcelFormat(workbook, {.bold = true, .align = LXW_ALIGN_RIGHT}));
         sheet.formula(last, J, QLatin1Char('=') + runningBase, totals.grandTotal(),
-                      makeFormat(workbook, {.bold = true, .align = LXW_ALIGN_RIGHT, .numFormat = amountFormat}));
+                      makeExcelFormat(workbook, {.bold = true, .align = LXW_ALIGN_RIGHT, .numFormat = amountFormat}));
     }
 
     // Footer.
@@ -779,14 +734,14 @@ void buildComputationSheet(lxw_workbook* workbook, Sheet sheet, const QList<Comp
                  t.tr(QStringLiteral("currency")) + QStringLiteral(": ") + currencyLabel(config.currency) +
                      QStringLiteral(" | 1 EUR = 655.957 FCFA | ") + t.tr(QStringLiteral("exportGenerated")) +
                      QStringLiteral(": ") + date,
-                 makeFormat(workbook, {.size = 8, .color = kGrey9E9E9E, .align = LXW_ALIGN_CENTER}));
+                 makeExcelFormat(workbook, {.size = 8, .color = kGrey9E9E9E, .align = LXW_ALIGN_CENTER}));
     sheet.merged(last + 4, A, D, config.city + QStringLiteral(", ") + date,
-                 makeFormat(workbook, {.size = 10, .align = LXW_ALIGN_LEFT}));
+                 makeExcelFormat(workbook, {.size = 10, .align = LXW_ALIGN_LEFT}));
     sheet.merged(last + 4, E, J, config.technicianTitle + QStringLiteral(": ") + config.technicianFullName(),
-                 makeFormat(workbook, {.bold = true, .size = 10, .align = LXW_ALIGN_RIGHT}));
+                 makeExcelFormat(workbook, {.bold = true, .size = 10, .align = LXW_ALIGN_RIGHT}));
     if (!config.technicianRccm.isEmpty()) {
         sheet.merged(last + 5, E, J, QStringLiteral("RCCM: ") + config.technicianRccm,
-                     makeFormat(workbook, {.size = 9, .color = kGrey757575, .align = LXW_ALIGN_RIGHT}));
+                     makeExcelFormat(workbook, {.size = 9, .color = kGrey757575, .align = LXW_ALIGN_RIGHT}));
     }
 }
 
