@@ -8,8 +8,6 @@
 #include <QStringList>
 #include <QUuid>
 
-#include <sqlite3.h>
-
 #include <array>
 #include <cmath>
 #include <memory>
@@ -38,10 +36,11 @@ const QString& bulkInsertSql()
 }
 
 // Binds one row's values by position. The UTF-8 texts stay in `texts` until
-// the row is written, so SQLite reads them where they are.
+// the row is written, so SQLite reads them where they are; reals go through
+// the statement's own binding, which refuses an infinity or NaN.
 class RowBinder {
 public:
-    RowBinder(sql::Database& db, sqlite3_stmt* statement) : m_db(db), m_statement(statement) {}
+    explicit RowBinder(sql::Statement& statement) : m_statement(statement) {}
 
     void bind(const ComputationRowRecord& r)
     {
@@ -53,16 +52,16 @@ public:
         text(r.description);
         text(r.category);
         text(r.customNote);
-        real(r.multiplier, "multiplier");
-        real(r.length, "length");
-        real(r.width, "width");
-        real(r.height, "height");
-        real(r.quantity, "quantity");
-        real(r.unitPrice, "unit_price");
-        real(r.total, "total");
+        value(r.multiplier);
+        value(r.length);
+        value(r.width);
+        value(r.height);
+        value(r.quantity);
+        value(r.unitPrice);
+        value(r.total);
         integer(r.categoryLocked ? 1 : 0);
         text(r.sectionName);
-        real(r.manualQuantity, "manual_quantity");
+        value(r.manualQuantity);
         text(r.rowUnitType);
         text(r.rowZoneId);
         text(r.rowZoneName);
@@ -70,62 +69,35 @@ public:
         text(r.notes);
         integer(r.isAccounting ? 1 : 0);
         text(r.measurementDate);
-        if (r.salId)
-            integer(*r.salId);
-        else
-            null();
+        value(r.salId);
         integer(r.isExtra ? 1 : 0);
-        real(r.laborPercent, "labor_percent");
-        real(r.materialPercent, "material_percent");
-        real(r.equipmentPercent, "equipment_percent");
-        real(r.overheadPercent, "overhead_percent");
+        value(r.laborPercent);
+        value(r.materialPercent);
+        value(r.equipmentPercent);
+        value(r.overheadPercent);
         text(r.rentalType);
         integer(r.isSafety ? 1 : 0);
         text(r.priceListItemId);
         text(r.measureLines);
         text(r.lineNote);
-        real(r.calcDensity, "calc_density");
+        value(r.calcDensity);
         integer(r.fromListing ? 1 : 0);
-        integer(0); // is_deleted
-        null();     // deleted_at
+        integer(0);      // is_deleted
+        null();          // deleted_at
         Q_ASSERT(m_index == kBulkColumns);
     }
 
 private:
-    void check(int rc)
-    {
-        if (rc != SQLITE_OK)
-            m_db.fail();
-    }
-    void null() { check(sqlite3_bind_null(m_statement, ++m_index)); }
-    void integer(qint64 v) { check(sqlite3_bind_int64(m_statement, ++m_index, v)); }
-    void real(double v, const char* column)
-    {
-        // As every write: an infinity or NaN is refused, never stored.
-        if (!std::isfinite(v))
-            throw StorageException(QStringLiteral("Not a finite number for column %1").arg(QLatin1String(column)),
-                                   QString::number(v));
-        check(sqlite3_bind_double(m_statement, ++m_index, v));
-    }
-    void real(const std::optional<double>& v, const char* column)
-    {
-        if (v)
-            real(*v, column);
-        else
-            null();
-    }
+    void integer(qint64 v) { m_statement.bindInteger(++m_index, v); }
+    void null() { m_statement.bindNull(++m_index); }
+    void value(double v) { m_statement.bindReal(++m_index, v); }
+    void value(const std::optional<double>& v) { v ? value(*v) : null(); }
+    void value(const std::optional<qint64>& v) { v ? integer(*v) : null(); }
     void text(const QString& v)
     {
-        // A null pointer would bind NULL; empty text must stay text.
-        static const char empty = 0;
-        if (v.isEmpty()) {
-            check(sqlite3_bind_text64(m_statement, ++m_index, &empty, 0, SQLITE_STATIC, SQLITE_UTF8));
-            return;
-        }
         QByteArray& utf8 = m_texts[std::size_t(m_text++)];
         utf8 = v.toUtf8();
-        check(sqlite3_bind_text64(m_statement, ++m_index, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                  SQLITE_STATIC, SQLITE_UTF8));
+        m_statement.bindUtf8Unowned(++m_index, utf8);
     }
     void text(const std::optional<QString>& v)
     {
@@ -135,16 +107,10 @@ private:
             null();
     }
 
-    sql::Database& m_db;
-    sqlite3_stmt* m_statement;
+    sql::Statement& m_statement;
     int m_index = 0;
     int m_text = 0;
     std::array<QByteArray, kBulkColumns> m_texts;
-};
-
-struct FinalizedStatement {
-    sqlite3_stmt* statement = nullptr;
-    ~FinalizedStatement() { sqlite3_finalize(statement); }
 };
 
 int nextOrderNumber(sql::Database& db, const QString& projectId)
@@ -182,19 +148,13 @@ QList<ComputationRow> appendNewRows(sql::Database& db, const QString& projectId,
             row.orderNumber = next++;
         }
         {
-            FinalizedStatement kept;
-            const QByteArray sql = bulkInsertSql().toUtf8();
-            if (sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &kept.statement, nullptr)
-                != SQLITE_OK)
-                db.fail();
-            RowBinder binder(db, kept.statement);
+            sql::Statement statement(db, bulkInsertSql());
+            RowBinder binder(statement);
             const qsizetype count = rows.size();
             for (qsizetype i = 0; i < count; ++i) {
                 binder.bind(ComputationRowRecord::fromRow(rows.at(i)));
-                const int rc = sqlite3_step(kept.statement);
-                sqlite3_reset(kept.statement);
-                if (rc != SQLITE_DONE)
-                    db.fail();
+                statement.step();
+                statement.reset();
                 if (progress && (i + 1) % 1024 == 0)
                     progress(i + 1, count);
             }

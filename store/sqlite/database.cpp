@@ -300,15 +300,9 @@ void Statement::bind(int index, const Value& value)
     case Value::Kind::Integer:
         rc = sqlite3_bind_int64(m_stmt, index, *value.integer());
         break;
-    case Value::Kind::Real: {
-        const double real = *value.real();
-        // SQLite would keep an infinity, which nothing can read back as an
-        // amount, and would turn NaN into NULL.
-        if (!std::isfinite(real))
-            refuseNonFinite(index, real);
-        rc = sqlite3_bind_double(m_stmt, index, real);
-        break;
-    }
+    case Value::Kind::Real:
+        bindReal(index, *value.real());
+        return;
     case Value::Kind::Text: {
         const QByteArray utf8 = value.text()->toUtf8();
         rc = sqlite3_bind_text64(m_stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
@@ -335,6 +329,26 @@ void Statement::refuseNonFinite(int index, double value) const
     const QString where = column.isEmpty() ? QStringLiteral("parameter %1").arg(index)
                                            : QStringLiteral("column %1").arg(column);
     throw StorageException(QStringLiteral("Not a finite number for %1").arg(where), QString::number(value));
+}
+
+void Statement::bindReal(int index, double value)
+{
+    if (!m_stmt)
+        throw SqliteError(QStringLiteral("column index out of range"), SQLITE_RANGE);
+    // SQLite would keep an infinity, which nothing can read back as an
+    // amount, and would turn NaN into NULL.
+    if (!std::isfinite(value))
+        refuseNonFinite(index, value);
+    if (sqlite3_bind_double(m_stmt, index, value) != SQLITE_OK)
+        fail();
+}
+
+void Statement::bindNull(int index)
+{
+    if (!m_stmt)
+        throw SqliteError(QStringLiteral("column index out of range"), SQLITE_RANGE);
+    if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK)
+        fail();
 }
 
 void Statement::bindInteger(int index, qint64 value)

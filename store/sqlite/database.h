@@ -80,6 +80,8 @@ public:
     // Value. The text is UTF-8 and is not copied: it must stay as it is
     // until the parameter is bound again or the statement is gone.
     void bindInteger(int index, qint64 value);
+    void bindReal(int index, double value); // refuses an infinity or NaN, as bind
+    void bindNull(int index);
     void bindUtf8Unowned(int index, QByteArrayView utf8);
 
     // Runs to the next row; false when the statement is done.
