@@ -15,6 +15,7 @@
 #include "core/format.h"
 #include "core/platform/file_dialogs.h"
 #include "core/translations.h"
+#include "core/platform/known_folders.h"
 #include "documents/boq_file_reader.h"
 #include "documents/boq_import.h"
 #include "documents/boq_import_dialog.h"
@@ -299,6 +300,7 @@ struct Store {
         registerRowsStore(container);
         container.set(std::make_unique<LanguageNotifier>());
         container.set(std::make_unique<TranslationsProvider>(container.get<LanguageNotifier>()));
+        container.set<KnownFolders>(std::make_unique<FixedKnownFolders>(dir.path(), dir.path(), dir.path()));
         auto files = std::make_unique<PickedFile>();
         picked = files.get();
         container.set<FileDialogs>(std::move(files));

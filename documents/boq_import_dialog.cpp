@@ -4,6 +4,7 @@
 #include "store/app_database.h"
 #include "core/format.h"
 #include "core/platform/file_dialogs.h"
+#include "core/platform/known_folders.h"
 #include "core/translations.h"
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
@@ -422,8 +423,10 @@ QCoro::Task<> BoqImportDialog::pickAndParseFile()
 {
     QPointer<BoqImportDialog> self(this);
     setState({.result = std::nullopt, .error = std::nullopt, .busy = true, .selected = {}});
-    const std::optional<QString> path = m_container.get<FileDialogs>().openFile(
-        window(), text("importBOQ"), QStringLiteral("csv tsv xlsx"));
+    // As the project file's dialogs: in Documents, never the list of drives.
+    const std::optional<QString> path = m_container.get<FileDialogs>().openFileIn(
+        window(), text("importBOQ"), QStringLiteral("csv tsv xlsx"),
+        fileDialogStartFolder(m_container.get<KnownFolders>()));
     if (!self)
         co_return;
     if (!path || path->isEmpty()) {

@@ -3,6 +3,7 @@
 
 #include "core/app/app_theme.h"
 #include "core/platform/file_dialogs.h"
+#include "core/platform/known_folders.h"
 #include "core/translations.h"
 #include "documents/boq_import_dialog.h"
 #include "store/rows/computation_rows_notifier.h"
@@ -18,6 +19,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <QDir>
+
 #include <zip.h>
 
 using namespace qd;
@@ -31,10 +34,17 @@ class FakeFileDialogs final : public FileDialogs {
 public:
     std::optional<QString> answer;
     QStringList extensions;
+    QStringList openedIn;
     std::optional<QString> openFile(QWidget*, const QString&, const QString& extension) override
     {
         extensions << extension;
         return answer;
+    }
+    std::optional<QString> openFileIn(QWidget* parent, const QString& title, const QString& extension,
+                                      const QString& directory) override
+    {
+        openedIn << directory;
+        return openFile(parent, title, extension);
     }
     std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QString&) override
     {
@@ -102,6 +112,10 @@ struct Rig {
         c.set(std::make_unique<LanguageNotifier>());
         c.set(std::make_unique<TranslationsProvider>(c.get<LanguageNotifier>()));
         c.get<LanguageNotifier>().setLanguage(LanguageType::en);
+        QDir().mkpath(rows.dir.filePath(QStringLiteral("Documents")));
+        c.set<KnownFolders>(std::make_unique<FixedKnownFolders>(rows.dir.filePath(QStringLiteral("Documents")),
+                                                                rows.dir.filePath(QStringLiteral("Downloads")),
+                                                                rows.dir.filePath(QStringLiteral("AppData"))));
         auto fake = std::make_unique<FakeFileDialogs>();
         dialogs = fake.get();
         c.set<FileDialogs>(std::move(fake));
@@ -248,6 +262,8 @@ private Q_SLOTS:
         QVERIFY(!child<QPushButton>(dialog, "importRows"));
 
         rig.pick(dialog, QStringLiteral("bill.csv"));
+        // The file dialog opens in Documents, as the project file's do.
+        QCOMPARE(rig.dialogs->openedIn, QStringList{rig.rows.dir.filePath(QStringLiteral("Documents"))});
         QCOMPARE(rig.dialogs->extensions, QStringList{"csv tsv xlsx"});
         auto* list = child<QListWidget>(dialog, "importList");
         QVERIFY(list);
