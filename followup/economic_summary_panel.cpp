@@ -157,6 +157,7 @@ EconomicSummaryPanel::EconomicSummaryPanel(AppContainer& container, QWidget* par
         connect(source, &StateHolderBase::changed, this, guardedSlot([this] { rebuild(); }));
     connect(&m_projectId, &StateHolderBase::changed, this, guardedSlot([this] { load(); }));
     rebuild();
+    rebuildOnThemeChange(this, guardedSlot([this] { rebuild(); }));
     QTimer::singleShot(0, this, guardedSlot([this] { load(); }));
 }
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -210,6 +211,47 @@ QColor outlineColor()
     QColor c = ui::borderColor();
     c.setAlphaF(c.alphaF() * 0.5);
     return c;
+}
+
+namespace {
+
+class ThemeFollower : public QObject {
+public:
+    ThemeFollower(QWidget* panel, std::function<void()> rebuild)
+        : QObject(panel), m_rebuild(std::move(rebuild)), m_dark(ui::isDarkTheme())
+    {
+        panel->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // The application's new style sheet reaches every widget as a style
+        // change; the flag tells whether the theme itself flipped.
+        if (event->type() == QEvent::StyleChange && ui::isDarkTheme() != m_dark && !m_queued) {
+            m_queued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_queued = false;
+                if (ui::isDarkTheme() == m_dark)
+                    return;
+                m_dark = ui::isDarkTheme();
+                m_rebuild();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_rebuild;
+    bool m_dark;
+    bool m_queued = false;
+};
+
+} // namespace
+
+void rebuildOnThemeChange(QWidget* panel, std::function<void()> rebuild)
+{
+    new ThemeFollower(panel, std::move(rebuild));
 }
 
 QScrollArea* verticalList(const QString& name, QWidget* parent)

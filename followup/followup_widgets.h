@@ -8,6 +8,7 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -125,6 +126,10 @@ QLabel* addEmptyText(QVBoxLayout* column, const QString& name, const QString& te
 
 // The look of an outlined box: the border colour at half opacity.
 QColor outlineColor();
+
+// Calls rebuild once the theme has flipped between light and dark: the
+// panels bake the theme's colours into their cards when they build them.
+void rebuildOnThemeChange(QWidget* panel, std::function<void()> rebuild);
 
 // A list that scrolls vertically, without a frame.
 QScrollArea* verticalList(const QString& name, QWidget* parent);

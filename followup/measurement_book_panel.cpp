@@ -347,8 +347,8 @@ MeasurementBookPanel::MeasurementBookPanel(AppContainer& container, QWidget* par
 
     m_searchField = new QLineEdit(this);
     m_searchField->setObjectName(QStringLiteral("bookSearch"));
-    m_searchField->addAction(ui::materialIcon(followup_icon::search, ui::secondaryTextColor(), 20),
-                             QLineEdit::LeadingPosition);
+    m_searchIcon = m_searchField->addAction(ui::materialIcon(followup_icon::search, ui::secondaryTextColor(), 20),
+                                            QLineEdit::LeadingPosition);
     m_searchField->setClearButtonEnabled(true);
     connect(m_searchField, &QLineEdit::textChanged, this,
             guardedSlot([this](const QString& text) { setSearchText(text); }));
@@ -368,6 +368,10 @@ MeasurementBookPanel::MeasurementBookPanel(AppContainer& container, QWidget* par
     }));
     connect(&m_translations, &StateHolderBase::changed, this, guardedSlot([this] { rebuildTexts(); }));
     rebuildTexts();
+    rebuildOnThemeChange(this, guardedSlot([this] {
+        m_searchIcon->setIcon(ui::materialIcon(followup_icon::search, ui::secondaryTextColor(), 20));
+        rebuildTexts();
+    }));
 }
 
 QList<MeasurementBookLineCard*> MeasurementBookPanel::cards() const

@@ -20,6 +20,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QAction;
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
@@ -138,6 +139,7 @@ private:
     QLabel* m_budgetText = nullptr;
     QLabel* m_executedText = nullptr;
     QLineEdit* m_searchField = nullptr;
+    QAction* m_searchIcon = nullptr;
     QScrollArea* m_scroll = nullptr;
     QHash<QString, QList<ExecutedRowEntry>> m_entries;
     bool m_rebuildPending = false;

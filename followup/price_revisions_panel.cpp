@@ -168,6 +168,7 @@ PriceRevisionsPanel::PriceRevisionsPanel(AppContainer& container, QWidget* paren
          std::initializer_list<const StateHolderBase*>{&m_translations, &m_currency, &m_revisions})
         connect(source, &StateHolderBase::changed, this, guardedSlot([this] { rebuild(); }));
     rebuild();
+    rebuildOnThemeChange(this, guardedSlot([this] { rebuild(); }));
 }
 
 QList<PriceRevisionCard*> PriceRevisionsPanel::cards() const

@@ -397,6 +397,7 @@ SalPanel::SalPanel(AppContainer& container, QWidget* parent)
              &m_translations, &m_currency, &m_sal, &m_unbilledRows, &m_unbilledAmount})
         connect(source, &StateHolderBase::changed, this, guardedSlot([this] { rebuild(); }));
     rebuild();
+    rebuildOnThemeChange(this, guardedSlot([this] { rebuild(); }));
     // The statements of the open project replace whatever the holder shows,
     // once the panel is built.
     QTimer::singleShot(0, this, guardedSlot([this] { loadStatements(); }));

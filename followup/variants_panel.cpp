@@ -265,6 +265,7 @@ VariantsPanel::VariantsPanel(AppContainer& container, QWidget* parent)
         connect(source, &StateHolderBase::changed, this, guardedSlot([this] { rebuild(); }));
     connect(&m_projectId, &StateHolderBase::changed, this, guardedSlot([this] { load(); }));
     rebuild();
+    rebuildOnThemeChange(this, guardedSlot([this] { rebuild(); }));
     // Until the load is done the holder's previous lines show.
     QTimer::singleShot(0, this, guardedSlot([this] { load(); }));
 }
