@@ -178,7 +178,9 @@ void ProjectsDashboardScreen::buildContent()
     inner->setObjectName(QStringLiteral("dashboardContent"));
     inner->setProperty("wide", m_wide);
     auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(m_wide ? QMargins(32, 24, 32, 32) : QMargins(12, 16, 12, 24));
+    // The wide margins leave the one-line table whole from a 900 px body,
+    // with a scroll bar beside it.
+    column->setContentsMargins(m_wide ? QMargins(20, 24, 20, 32) : QMargins(12, 16, 12, 24));
     column->setSpacing(16);
 
     // Tool row.
@@ -417,7 +419,15 @@ void ProjectsDashboardScreen::updateList()
                 label->setFixedWidth(width);
             h->addWidget(label, width > 0 ? 0 : 1);
         };
-        title("colClientProject", 0, Qt::AlignLeft);
+        // The free column's title gives way to the row's own minimum, cut with
+        // an ellipsis, so the header never widens the table.
+        auto* clientTitle =
+            new ElidedText(t.tr(QStringLiteral("colClientProject")).toUpper(), ui::secondaryTextColor(), 1, header);
+        QFont captionFont = clientTitle->font();
+        captionFont.setPixelSize(11);
+        captionFont.setWeight(QFont::Bold);
+        clientTitle->setFont(captionFont);
+        h->addWidget(clientTitle, 1, Qt::AlignVCenter);
         title("rows", dashboardcolumn::rows, Qt::AlignRight);
         title("total", totalWidth, Qt::AlignRight);
         h->addSpacing(dashboardcolumn::gap);

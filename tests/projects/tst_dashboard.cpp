@@ -4,6 +4,8 @@
 #include "tests/projects/list_pages_rig.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace qd;
@@ -211,6 +213,43 @@ private Q_SLOTS:
         // Crossing the threshold re-lays the page.
         rig.resizeTo(wide ? 899 : 900);
         QCOMPARE(rig.on("projectTableHeader") != nullptr, !wide);
+    }
+
+    // From the first wide width, long names and a scroll bar beside the
+    // list: the one-line table stays whole within the list.
+    void wideTableStaysWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        for (int width : {900, 960, 1000, 1280})
+            QTest::addRow("%d", width) << width;
+    }
+    void wideTableStaysWhole()
+    {
+        QFETCH(int, width);
+        ListPagesRig rig;
+        for (int i = 1; i <= 12; ++i) {
+            const QString id = QStringLiteral("p%1").arg(i);
+            rig.putDraft(id, QString(), QStringLiteral("pending"), stamp(i), {},
+                         QStringLiteral("Société Immobilière du Vieux-Port & Associés %1").arg(i),
+                         QStringLiteral("Aix-en-Provence"));
+            rig.putRow(id + QStringLiteral("-r1"), id, 1, 4737717.60);
+        }
+        auto* page = rig.open<ProjectsDashboardScreen>(width, 720);
+        QTRY_VERIFY(!page->state().loading);
+        QVERIFY(rig.on("projectTableHeader"));
+        auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("dashboardScroll"));
+        QVERIFY(scroll);
+        QVERIFY(scroll->verticalScrollBar()->isVisible());
+        QWidget* viewport = scroll->viewport();
+        for (const char* name : {"projectTable", "kpiArchived"}) {
+            QWidget* w = rig.on(name);
+            QVERIFY2(w, name);
+            const int right = w->mapTo(viewport, QPoint(w->width(), 0)).x();
+            QVERIFY2(right <= viewport->width(), qPrintable(QStringLiteral("%1 ends at %2 in %3")
+                                                                .arg(QString::fromLatin1(name))
+                                                                .arg(right)
+                                                                .arg(viewport->width())));
+        }
     }
 
     // A project of 10 000 rows and a 13-digit total: its row count and its
