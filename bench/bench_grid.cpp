@@ -4,7 +4,8 @@
 // first paint after the rows are loaded, a scroll frame, a keystroke
 // committed in the row editor with the list repainted, a search, a regroup,
 // and resident memory (also once the rows are loaded and at first paint,
-// for the grid's own share).
+// for the grid's own share), each with the allocator's bytes in use beside
+// it: the gap is memory the allocator holds free.
 
 #include "boq/grid.h"
 #include "boq/row_editor.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv)
     }
 
     print("resident_rows_loaded_mib", bench::residentMib());
+    print("heap_rows_loaded_mib", bench::heapInUseMib());
 
     // The holder's own share of a keystroke (an edit burst of one row),
     // before any screen listens.
@@ -133,6 +135,7 @@ int main(int argc, char** argv)
           }));
     print("first_paint_ms", double(firstPaint.nsecsElapsed()) / 1e6);
     print("resident_first_paint_mib", bench::residentMib());
+    print("heap_first_paint_mib", bench::heapInUseMib());
     // The side editor's share of it (the row card is built once per row).
     print("side_editor_rebuild_ms", msOf([&] {
               grid->selectRow(holder.state().rows.at(1).id);
@@ -190,5 +193,6 @@ int main(int argc, char** argv)
               frame(window);
           }));
     print("resident_mib", bench::residentMib());
+    print("heap_mib", bench::heapInUseMib());
     return holder.state().error ? 1 : 0;
 }

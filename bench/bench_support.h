@@ -19,6 +19,10 @@
 #include <functional>
 #include <unistd.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace qd::bench {
 
 inline constexpr int kRows = 10000;
@@ -104,6 +108,19 @@ inline double residentMib()
     if (fields.size() < 2)
         return -1;
     return double(fields.at(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Bytes the allocator hands out at the moment, in MiB (what resident memory
+// would be without the allocator's own free pieces), or a negative value
+// where the allocator cannot tell.
+inline double heapInUseMib()
+{
+#ifdef __GLIBC__
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+#else
+    return -1;
+#endif
 }
 
 } // namespace qd::bench

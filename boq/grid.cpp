@@ -794,11 +794,7 @@ void ComputationGrid::disableAutoGroup()
 
 void ComputationGrid::regroupQuietly()
 {
-    try {
-        m_rows.autoGroupBySection(false);
-    } catch (const std::exception& e) {
-        publishOrderError(e);
-    }
+    runOrdering([this] { m_rows.autoGroupBySection(false); });
 }
 
 void ComputationGrid::scrollToEnd()

@@ -223,7 +223,9 @@ bool ComputationGrid::ranCleanly(const std::function<void()>& operation)
 void ComputationGrid::runOrdering(const std::function<void()>& ordering)
 {
     try {
-        ordering();
+        // A new order moves the holder's rows in place when the grid holds
+        // no reference to them; otherwise every row is copied first.
+        withRowsHandedOver(ordering);
     } catch (const std::exception& e) {
         publishOrderError(e);
     }

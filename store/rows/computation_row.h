@@ -50,39 +50,42 @@ struct ComputationRowChanges {
 };
 
 struct ComputationRow {
+    // Members that need no more than 4 bytes come last, so that a row (a
+    // project holds several copies of each) carries no padding.
     QString id;
     QString projectId;
-    int orderNumber = 0;       // 1..n among the project's live rows
     QString description;
-    CategoryType category = CategoryType::newConstruction;
     std::optional<QString> customNote;
     double multiplier = 1;     // the count n of the row's own measurement
     std::optional<double> length; // L, or the radius R of the circle forms
     std::optional<double> width;  // l
     std::optional<double> height; // H
     double unitPrice = 0;
-    bool categoryLocked = false;
     QString sectionName;       // an ItemCategory key, free text, or '' for none
     std::optional<double> manualQuantity;
-    UnitType rowUnitType = UnitType::m2;
     QString rowZoneId;
     QString rowZoneName;
-    CalcMode calcMode = CalcMode::volume;
     QString notes;
-    bool isAccounting = false; // an executed row of the measurement book
     std::optional<QDateTime> measurementDate;
     std::optional<qint64> salId; // the billing statement that billed the row
-    bool isExtra = false;
     double laborPercent = 0;
     double materialPercent = 0;
     double equipmentPercent = 0;
     double overheadPercent = 0;
-    RentalType rentalType = RentalType::none;
-    bool isSafety = false;
     std::optional<QString> priceListItemId;
     QList<MeasureLine> measureLines;
     QString lineNote;          // label of the row's own measurement
     std::optional<double> calcDensity;
+
+    int orderNumber = 0;       // 1..n among the project's live rows
+    CategoryType category = CategoryType::newConstruction;
+    UnitType rowUnitType = UnitType::m2;
+    CalcMode calcMode = CalcMode::volume;
+    RentalType rentalType = RentalType::none;
+    bool categoryLocked = false;
+    bool isAccounting = false; // an executed row of the measurement book
+    bool isExtra = false;
+    bool isSafety = false;
     bool fromListing = false;
 
     ComputationRow copyWith(const ComputationRowChanges& changes) const;

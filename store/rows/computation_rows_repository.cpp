@@ -163,6 +163,58 @@ bool isLive(const sql::Value& isDeleted)
     return false;
 }
 
+// Equal texts of one load share one buffer. A project's id, its section and
+// zone names, price list ids, measure labels and the enumeration keys repeat
+// on thousands of rows; kept once they cost one allocation, not one a row.
+// Texts are looked up by the bytes SQLite holds, so a repeated one is
+// neither converted nor allocated. Sharing is safe: a QString copies its
+// buffer before it changes it.
+class SharedTexts {
+public:
+    // The text of these UTF-8 bytes, as QString::fromUtf8 gives it.
+    QString text(QByteArrayView utf8, qsizetype& slot)
+    {
+        if (utf8.isEmpty())
+            return QString::fromUtf8(utf8);
+        // Neighbouring rows mostly repeat the text of the row above.
+        if (slot >= 0) {
+            const Entry& last = m_entries[std::size_t(slot)];
+            if (QByteArrayView(last.utf8) == utf8)
+                return last.text;
+        }
+        const auto found = m_index.constFind(QByteArray::fromRawData(utf8.data(), utf8.size()));
+        if (found != m_index.constEnd()) {
+            slot = *found;
+            return m_entries[std::size_t(slot)].text;
+        }
+        slot = qsizetype(m_entries.size());
+        m_entries.push_back({utf8.toByteArray(), QString::fromUtf8(utf8)});
+        m_index.insert(m_entries.back().utf8, slot);
+        return m_entries.back().text;
+    }
+
+    // The same text, shared with an equal one met before.
+    void share(QString& text)
+    {
+        if (text.isEmpty())
+            return;
+        const auto found = m_labels.constFind(text);
+        if (found != m_labels.constEnd())
+            text = *found;
+        else
+            m_labels.insert(text);
+    }
+
+private:
+    struct Entry {
+        QByteArray utf8;
+        QString text;
+    };
+    std::vector<Entry> m_entries;
+    QHash<QByteArray, qsizetype> m_index;
+    QSet<QString> m_labels;
+};
+
 // Reads the rows of "SELECT *" by column position, straight into the row
 // form. A value of a kind the row form does not take gives nothing: that row
 // is then read by name (ComputationRowRecord::fromMap), which fails with
@@ -182,21 +234,34 @@ public:
                 m_complete = false;
             m_columns.push_back(i);
         }
+        m_slots.assign(m_columns.size(), -1);
     }
 
     // False when a column is missing: every row goes by name.
     bool complete() const { return m_complete; }
 
-    std::optional<ComputationRowRecord> read(const sql::Statement& statement) const
+    // The row, its measure lines read from the stored bytes (the record's
+    // text of them stays empty).
+    std::optional<ComputationRow> read(const sql::Statement& statement, SharedTexts& texts)
     {
-        m_values.clear();
-        for (const int i : m_columns)
-            m_values.push_back(statement.column(i));
         bool ok = true;
         std::size_t c = 0;
-        const auto next = [&]() -> const sql::Value& { return m_values[c++]; };
+        const auto next = [&]() { return statement.column(m_columns[c++]); };
+        // A text column whose values repeat across rows.
+        const auto sharedText = [&]() -> std::optional<QString> {
+            const std::size_t at = c++;
+            const int column = m_columns[at];
+            switch (statement.columnKind(column)) {
+            case sql::Value::Kind::Null: return std::nullopt;
+            case sql::Value::Kind::Text: return texts.text(statement.columnUtf8(column), m_slots[at]);
+            default: ok = false; return std::nullopt;
+            }
+        };
+        const auto shared = [&](const QString& fallback = {}) {
+            return sharedText().value_or(fallback);
+        };
         const auto optionalText = [&]() -> std::optional<QString> {
-            const sql::Value& v = next();
+            const sql::Value v = next();
             if (v.isNull())
                 return std::nullopt;
             auto t = v.text();
@@ -206,13 +271,12 @@ public:
         const auto text = [&](const QString& fallback = {}) {
             return optionalText().value_or(fallback);
         };
-        const auto required = [&]() {
-            const auto t = optionalText();
+        const auto required = [&](std::optional<QString> t) {
             ok = ok && t.has_value();
             return t.value_or(QString());
         };
         const auto optionalReal = [&]() -> std::optional<double> {
-            const sql::Value& v = next();
+            const sql::Value v = next();
             if (v.isNull())
                 return std::nullopt;
             if (const auto r = v.real())
@@ -224,7 +288,7 @@ public:
         };
         const auto real = [&](double fallback) { return optionalReal().value_or(fallback); };
         const auto flag = [&]() {
-            const sql::Value& v = next();
+            const sql::Value v = next();
             if (v.isNull())
                 return false;
             const auto i = v.integer();
@@ -233,15 +297,15 @@ public:
         };
 
         ComputationRowRecord r;
-        r.rowId = required();
-        r.projectId = required();
+        r.rowId = required(optionalText());
+        r.projectId = required(sharedText());
         // Any number, cut; a value out of range goes by name, to fail there.
         const double order = std::trunc(real(0));
         ok = ok && order <= std::numeric_limits<int>::max()
             && order >= std::numeric_limits<int>::min();
         r.orderNumber = ok ? int(order) : 0;
         r.description = text();
-        r.category = text(QStringLiteral("custom_note"));
+        r.category = shared(QStringLiteral("custom_note"));
         r.customNote = optionalText();
         r.multiplier = real(1);
         r.length = optionalReal();
@@ -251,16 +315,16 @@ public:
         r.unitPrice = real(0);
         r.total = real(0);
         r.categoryLocked = flag();
-        r.sectionName = text();
+        r.sectionName = shared();
         r.manualQuantity = optionalReal();
-        r.rowUnitType = text(QStringLiteral("m2"));
-        r.rowZoneId = text();
-        r.rowZoneName = text();
-        r.calcMode = text(QStringLiteral("volume"));
+        r.rowUnitType = shared(QStringLiteral("m2"));
+        r.rowZoneId = shared();
+        r.rowZoneName = shared();
+        r.calcMode = shared(QStringLiteral("volume"));
         r.notes = text();
         r.isAccounting = flag();
         r.measurementDate = optionalText();
-        if (const sql::Value& salId = next(); !salId.isNull()) {
+        if (const sql::Value salId = next(); !salId.isNull()) {
             r.salId = salId.integer();
             ok = ok && r.salId.has_value();
         }
@@ -269,22 +333,30 @@ public:
         r.materialPercent = real(0);
         r.equipmentPercent = real(0);
         r.overheadPercent = real(0);
-        r.rentalType = text(QStringLiteral("none"));
+        r.rentalType = shared(QStringLiteral("none"));
         r.isSafety = flag();
-        r.priceListItemId = optionalText();
-        r.measureLines = text();
+        r.priceListItemId = sharedText();
+        const int linesColumn = m_columns[c++];
+        const sql::Value::Kind linesKind = statement.columnKind(linesColumn);
+        ok = ok && (linesKind == sql::Value::Kind::Text || linesKind == sql::Value::Kind::Null);
         r.lineNote = text();
         r.calcDensity = optionalReal();
         r.fromListing = flag();
         if (!ok)
             return std::nullopt;
-        return r;
+        ComputationRow row = r.toRow();
+        if (linesKind == sql::Value::Kind::Text) {
+            row.measureLines = parseMeasureLinesUtf8(statement.columnUtf8(linesColumn));
+            for (MeasureLine& line : row.measureLines)
+                texts.share(line.label);
+        }
+        return row;
     }
 
 private:
     std::vector<int> m_columns; // in the order of ComputationRowRecord::columnNames()
+    std::vector<qsizetype> m_slots; // by column: the shared text it gave last
     bool m_complete = true;
-    mutable std::vector<sql::Value> m_values;
 };
 
 } // namespace
@@ -321,7 +393,8 @@ QList<ComputationRow> SqliteComputationRowsRepository::loadByProject(const QStri
             QStringLiteral("SELECT *, rowid FROM computation_rows WHERE project_id = ? "
                            "AND is_deleted = 0 ORDER BY order_number ASC"));
         statement.bindAll({projectId});
-        const RecordDecoder decoder(statement);
+        RecordDecoder decoder(statement);
+        SharedTexts texts;
         const int rowIdColumn = statement.columnCount() - 1;
         int idColumn = -1;
         for (int i = 0; i < rowIdColumn && idColumn < 0; ++i) {
@@ -336,11 +409,11 @@ QList<ComputationRow> SqliteComputationRowsRepository::loadByProject(const QStri
         std::vector<Loaded> loaded;
         m_placedIds.clear();
         while (statement.step()) {
-            std::optional<ComputationRowRecord> record;
+            std::optional<ComputationRow> row;
             if (decoder.complete())
-                record = decoder.read(statement);
-            rows.append(record ? record->toRow()
-                               : ComputationRowRecord::fromMap(statement.row()).toRow());
+                row = decoder.read(statement, texts);
+            rows.append(row ? std::move(*row)
+                            : ComputationRowRecord::fromMap(statement.row()).toRow());
             const auto at = statement.column(rowIdColumn).integer();
             // An empty id has no text of its own to be known by.
             if (at && idColumn >= 0 && !rows.last().id.isEmpty()) {

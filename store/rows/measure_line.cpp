@@ -122,12 +122,12 @@ QString encodeMeasureLines(const QList<MeasureLine>& lines)
     return QString::fromUtf8(array.toJson());
 }
 
-QList<MeasureLine> parseMeasureLinesJson(const QString& text)
+namespace {
+
+QList<MeasureLine> linesOfJson(const QByteArray& json)
 {
-    if (text.trimmed().isEmpty())
-        return {};
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
         return {};
     QList<MeasureLine> lines;
@@ -142,6 +142,26 @@ QList<MeasureLine> parseMeasureLinesJson(const QString& text)
         lines.append(*line);
     }
     return lines;
+}
+
+} // namespace
+
+QList<MeasureLine> parseMeasureLinesJson(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return {};
+    return linesOfJson(text.toUtf8());
+}
+
+QList<MeasureLine> parseMeasureLinesUtf8(QByteArrayView utf8)
+{
+    // Bytes that are not UTF-8 read as the text they stand for (with
+    // replacement characters), as through a QString.
+    if (!utf8.isValidUtf8())
+        return parseMeasureLinesJson(QString::fromUtf8(utf8));
+    if (utf8.trimmed().isEmpty())
+        return {};
+    return linesOfJson(QByteArray::fromRawData(utf8.data(), utf8.size()));
 }
 
 } // namespace qd

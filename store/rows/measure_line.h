@@ -8,6 +8,7 @@
 #include "core/enums.h"
 #include "core/json_writer.h"
 
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -71,5 +72,8 @@ QString encodeMeasureLines(const QList<MeasureLine>& lines);
 // JSON, a top level that is not an array, an element that is not an object
 // or a value of the wrong kind all give no lines. Never throws.
 QList<MeasureLine> parseMeasureLinesJson(const QString& text);
+// The same from the text's UTF-8 bytes, as the database holds them: no
+// conversion on the way.
+QList<MeasureLine> parseMeasureLinesUtf8(QByteArrayView utf8);
 
 } // namespace qd

@@ -5,6 +5,7 @@
 #include "rows_test_fixture.h"
 
 #include "core/errors.h"
+#include "store/rows/computation_rows_notifier.h"
 
 #include <QtTest>
 
@@ -72,6 +73,100 @@ private slots:
             QVERIFY2(!failingColumn.isEmpty(), qPrintable(errorText(e)));
             QCOMPARE(*e.cause(), *expectedCause);
             QVERIFY(e.cause()->contains('"' + failingColumn + '"'));
+        }
+    }
+
+    // Rows that repeat texts (project, section, zone, price list item,
+    // enumeration keys, measure labels) beside rows that differ in them by
+    // a little: every loaded row equals the stored one field for field.
+    void repeatedTextsLoadAsStored_data()
+    {
+        QTest::addColumn<QString>("change"); // SQL run on row 'c' after storing
+        QTest::newRow("as stored") << "";
+        QTest::newRow("section differs by case") << "section_name = 'Masonry'";
+        QTest::newRow("section with a trailing blank") << "section_name = 'masonry '";
+        QTest::newRow("decomposed accent") << "row_zone_name = 'Zone e' || char(769)";
+        QTest::newRow("empty and null price list item") << "price_list_item_id = ''";
+        QTest::newRow("zone id differs") << "row_zone_id = 'z2'";
+        QTest::newRow("label differs") << "measure_lines = '[{\"n\":1.0,\"t\":\"walls\"}]'";
+        QTest::newRow("blank lines") << "measure_lines = ' \n '";
+        QTest::newRow("lines not utf-8")
+            << "measure_lines = CAST(x'5b7b2274223a2261ff227d5d' AS TEXT)";
+        QTest::newRow("unit key as label") << "row_unit_type = 'm³'";
+    }
+    void repeatedTextsLoadAsStored()
+    {
+        QFETCH(QString, change);
+        RowsFixture f;
+        const QStringList ids{"a", "b", "c", "d"};
+        for (int i = 0; i < ids.size(); ++i) {
+            ComputationRow row = richRow(ids[i], "p1", i + 1);
+            row.isAccounting = false;
+            row.rowZoneName = QStringLiteral("Zone \u00e9");
+            row.measureLines.append(MeasureLine{.length = 2, .label = QStringLiteral("wall")});
+            f.store(row);
+        }
+        if (!change.isEmpty())
+            f.db().exec("UPDATE computation_rows SET " + change + " WHERE row_id = 'c'");
+
+        const QList<ComputationRow> rows = f.repository().loadByProject("p1");
+        QCOMPARE(idsOf(rows), ids);
+        for (const ComputationRow& row : rows) {
+            const sql::Row stored = f.stored(row.id);
+            QCOMPARE(row, ComputationRowRecord::fromMap(stored).toRow());
+            // Null and empty texts stay apart where the row form keeps them apart.
+            QCOMPARE(row.priceListItemId.has_value(), !stored.value("price_list_item_id").isNull());
+        }
+    }
+
+    // Equal texts of a load share their buffer, yet each row's texts stay
+    // its own: changing one row's text, in place or through the holder,
+    // leaves every other row's as it was.
+    void sharedTextsStayPerRow()
+    {
+        RowsFixture f;
+        for (int i = 0; i < 3; ++i) {
+            ComputationRow row = richRow(QString::number(i), "p1", i + 1);
+            row.measureLines.append(MeasureLine{.count = 1, .label = QStringLiteral("wall")});
+            f.store(row);
+        }
+        QList<ComputationRow> rows = f.repository().loadByProject("p1");
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[1].sectionName.constData(), rows[2].sectionName.constData());
+        QCOMPARE(rows[1].projectId.constData(), rows[2].projectId.constData());
+        QCOMPARE(rows[0].measureLines[0].label.constData(), rows[2].measureLines[1].label.constData());
+
+        rows[0].sectionName.data()[0] = u'X';
+        rows[0].projectId.append(u'2');
+        rows[0].rowZoneName[0] = u'Y';
+        rows[0].priceListItemId->replace(QStringLiteral("art"), QStringLiteral("old"));
+        rows[0].measureLines[0].label.data()[0] = u'h';
+        QCOMPARE(rows[0].sectionName, QStringLiteral("Xasonry"));
+        for (int i = 1; i < 3; ++i) {
+            const ComputationRow& other = rows[i];
+            QCOMPARE(other.sectionName, QStringLiteral("masonry"));
+            QCOMPARE(other.projectId, QStringLiteral("p1"));
+            QCOMPARE(other.rowZoneName, QStringLiteral("Zone A"));
+            QCOMPARE(other.priceListItemId, std::optional<QString>(QStringLiteral("art-1")));
+            QCOMPARE(other.measureLines[0].label, QStringLiteral("wall"));
+            QCOMPARE(other.measureLines[1].label, QStringLiteral("wall"));
+        }
+
+        // The holder's edit of one row's section and label reaches that row only.
+        f.project().update("p1");
+        auto& holder = f.container.get<ComputationRowsNotifier>();
+        QTRY_COMPARE(holder.state().rows.size(), 3);
+        ComputationRow edited = holder.state().rows.at(1);
+        edited.sectionName += QStringLiteral(" works");
+        edited.measureLines[0].label += QStringLiteral("s");
+        holder.updateRow(edited);
+        for (const QList<ComputationRow>& list : {holder.state().rows, f.repository().loadByProject("p1")}) {
+            QCOMPARE(list.at(1).sectionName, QStringLiteral("masonry works"));
+            QCOMPARE(list.at(1).measureLines[0].label, QStringLiteral("walls"));
+            for (int i : {0, 2}) {
+                QCOMPARE(list.at(i).sectionName, QStringLiteral("masonry"));
+                QCOMPARE(list.at(i).measureLines[0].label, QStringLiteral("wall"));
+            }
         }
     }
 };
