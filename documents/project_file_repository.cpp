@@ -342,6 +342,7 @@ QString SqliteProjectFileRepository::storeProjectFile(sql::Database& db, const K
 {
     QStringList written;
     try {
+        const sql::BulkWriteCache cache(db);
         sql::Transaction transaction(db);
         RecordInserter drafts(db, kConfigDrafts, schema.drafts);
         RecordInserter zones(db, kZones, schema.zones);
