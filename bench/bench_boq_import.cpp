@@ -4,7 +4,7 @@
 // same run: the same file read the lean way (views into the text, figures
 // read in place, the workbook's parts inflated and scanned once) and the
 // same rows inserted with one kept statement, bound by column position, in
-// one transaction. Then the longest time the window's event loop stood
+// one transaction, with the page cache of the product's bulk writes. Then the longest time the window's event loop stood
 // still while the import ran through the real dialog.
 //   "csv_ms 180.00 raw 120.00 ratio 1.50"
 //   "csv_stall_ms 12.00"
@@ -433,6 +433,8 @@ int main(int argc, char** argv)
             qsizetype rawRows = 0;
             f.raw.push_back(bench::msOf([&] {
                 const std::vector<RawRow> rows = isCsv ? rawReadCsv(path) : rawReadXlsx(path);
+                // With the page cache the product's bulk write sets.
+                const sql::BulkWriteCache cache(store.container.get<AppDatabase>().database());
                 rawInsert(store.handle(), rows);
                 rawRows = qsizetype(rows.size());
             }));

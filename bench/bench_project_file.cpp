@@ -6,7 +6,8 @@
 //   QJsonDocument;
 // - open: parsing the text and storing it with new ids, beside
 //   QJsonDocument parsing it and its rows inserted through one kept
-//   statement, columns by index;
+//   statement, columns by index, with the page cache of the product's bulk
+//   writes;
 // - the peak memory of an open, beside the file's size;
 // - the longest the event loop waits during an open and a save through the
 //   screen actions (a timer ticking every 2 ms records the largest gap).
@@ -92,6 +93,7 @@ void floorOpen(sql::Database& db, const QByteArray& text, int run)
     // Filed under a project of its own, which the later steps do not read.
     const int projectId = int(columns.indexOf(QStringLiteral("project_id")));
     static const QByteArray floorProject("floor-project");
+    const sql::BulkWriteCache cache(db);
     sql::Transaction transaction(db);
     sql::Statement st(db, QStringLiteral("INSERT INTO computation_rows (%1) VALUES (%2)")
                               .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));

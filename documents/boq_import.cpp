@@ -137,10 +137,7 @@ qsizetype showImportedRows(AppContainer& container, const QString& projectId, co
 
 std::optional<QString> importDatabasePath(AppContainer& container)
 {
-    const QString path = container.get<AppDatabase>().database().path();
-    if (path.isEmpty() || path == u":memory:" || path.startsWith(QStringLiteral("file::memory:")))
-        return std::nullopt;
-    return path;
+    return container.get<AppDatabase>().sharedFilePath();
 }
 
 } // namespace qd

@@ -10,6 +10,7 @@
 #include "documents/pdf_layout.h"
 #include "documents/pdf_progress_card.h"
 #include "documents/project_file_repository.h"
+#include "store/app_database.h"
 #include "store/project/user_scope.h"
 
 #include <QCoro/QCoroFuture>
@@ -127,9 +128,28 @@ QCoro::Task<bool> openProjectFile(QWidget* screen, AppContainer& container, std:
         auto* sqlite = dynamic_cast<SqliteProjectFileRepository*>(files.get());
         if (!sqlite) {
             files->importProjectFile(readProjectFileText(*path));
+        } else if (const std::optional<QString> databasePath = container.get<AppDatabase>().sharedFilePath()) {
+            // Read, checked and stored on a worker, on a connection of its
+            // own and in one transaction; the window's thread only waits.
+            const ProjectFileSchema schema = sqlite->projectFileSchema();
+            const ProjectFileStamp stamp = sqlite->newImportStamp();
+            LateProgressCard card(self, t.tr(QStringLiteral("openProjectFile")));
+            const KnownFolders& folders = sqlite->folders();
+            QFuture<void> opening = onWorker<void>(
+                [file = *path, database = *databasePath, schema, stamp, &folders](QPromise<void>& promise) {
+                    const ParsedProjectFile parsed = parseProjectFile(
+                        readProjectFileBytes(file), schema, stamp,
+                        [&promise](int done) { promise.setProgressValue(done / 2); });
+                    SqliteProjectFileRepository::storeProjectFileTo(
+                        database, folders, schema, parsed,
+                        [&promise](int done) { promise.setProgressValue(500 + done / 2); });
+                },
+                card, 0, 1000);
+            co_await opening;
         } else {
-            // The file is read and checked on a worker; the records are
-            // stored here, a slice per turn of the event loop.
+            // A memory database has no file a worker could open: the file
+            // is read and checked on a worker, the records stored here, a
+            // slice per turn of the event loop.
             ProjectFileSchema schema = sqlite->projectFileSchema();
             const ProjectFileStamp stamp = sqlite->newImportStamp();
             LateProgressCard card(self, t.tr(QStringLiteral("openProjectFile")));

@@ -333,9 +333,16 @@ void insertRecords(RecordInserter& inserter, const CompactTexts& texts, const Co
 
 QString SqliteProjectFileRepository::storeProjectFile(const ProjectFileSchema& schema, const ParsedProjectFile& file)
 {
-    sql::Database& db = database().database();
+    return storeProjectFile(database().database(), m_folders, schema, file);
+}
+
+QString SqliteProjectFileRepository::storeProjectFile(sql::Database& db, const KnownFolders& folders,
+                                                      const ProjectFileSchema& schema, const ParsedProjectFile& file,
+                                                      const std::function<void(int)>& progress)
+{
     QStringList written;
     try {
+        const sql::BulkWriteCache cache(db);
         sql::Transaction transaction(db);
         RecordInserter drafts(db, kConfigDrafts, schema.drafts);
         RecordInserter zones(db, kZones, schema.zones);
@@ -343,14 +350,19 @@ QString SqliteProjectFileRepository::storeProjectFile(const ProjectFileSchema& s
         RecordInserter pricing(db, kPricing, schema.pricing, sql::Conflict::Replace);
         insertRecords(drafts, file.texts, file.project);
         insertRecords(zones, file.texts, file.zones);
-        insertRecords(rows, file.texts, file.rows);
+        const std::size_t count = file.rows.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            rows.insert(file.texts, file.rows.begin(i), file.rows.end(i));
+            if (progress && (i + 1) % 1024 == 0)
+                progress(int((i + 1) * 1000 / count));
+        }
         insertRecords(pricing, file.texts, file.pricing);
         // The records and the signature files come in together or not at
         // all: the files are on disk before the commit and go again when it
         // does not happen. A crash in between leaves files no project names.
         for (const auto& [role, bytes] : file.signatures) {
-            writeSignatureImage(m_folders, file.draftId, role, bytes);
-            written << signatureImageFile(m_folders, file.draftId, role);
+            writeSignatureImage(folders, file.draftId, role, bytes);
+            written << signatureImageFile(folders, file.draftId, role);
         }
         transaction.commit();
     } catch (...) {
@@ -359,6 +371,14 @@ QString SqliteProjectFileRepository::storeProjectFile(const ProjectFileSchema& s
         throw;
     }
     return file.draftId;
+}
+
+QString SqliteProjectFileRepository::storeProjectFileTo(const QString& databasePath, const KnownFolders& folders,
+                                                        const ProjectFileSchema& schema, const ParsedProjectFile& file,
+                                                        const std::function<void(int)>& progress)
+{
+    const std::unique_ptr<sql::Database> db = sql::Database::open(databasePath);
+    return storeProjectFile(*db, folders, schema, file, progress);
 }
 
 std::unique_ptr<SqliteProjectFileRepository::SnapshotJob>

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -72,6 +73,16 @@ public:
     // Stores a parsed file in one transaction, then its signatures; answers
     // the new project's draft id.
     QString storeProjectFile(const ProjectFileSchema& schema, const ParsedProjectFile& file);
+    // The same on the connection given; progress, when given, gets the
+    // share of the rows written, 0 to 1000.
+    static QString storeProjectFile(sql::Database& db, const KnownFolders& folders, const ProjectFileSchema& schema,
+                                    const ParsedProjectFile& file, const std::function<void(int)>& progress = {});
+    // The same on a connection of its own to the database file, opened for
+    // this call: for a worker, while the application's connection stays
+    // with the window's thread.
+    static QString storeProjectFileTo(const QString& databasePath, const KnownFolders& folders,
+                                      const ProjectFileSchema& schema, const ParsedProjectFile& file,
+                                      const std::function<void(int)>& progress = {});
 
     // The same two database halves a slice at a time, for the screens:
     // each step() does about budgetMs of work and answers true once all is

@@ -343,6 +343,14 @@ sql::Database& AppDatabase::database()
     return *m_db;
 }
 
+std::optional<QString> AppDatabase::sharedFilePath()
+{
+    const QString path = database().path();
+    if (path.isEmpty() || path == u":memory:" || path.startsWith(QStringLiteral("file::memory:")))
+        return std::nullopt;
+    return path;
+}
+
 std::unique_ptr<sql::Database> AppDatabase::initDatabase()
 {
     try {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace qd {
 
@@ -36,6 +37,9 @@ public:
     // StorageException "Failed to initialize database" with the error as
     // cause; nothing is held then, and the next call tries again.
     sql::Database& database();
+    // The database file a second connection can open (a worker's, while
+    // this one stays with the window's thread); none for a memory database.
+    std::optional<QString> sharedFilePath();
 
     // The steps of an open, each on the connection given (inside the version
     // transaction, that connection is the transaction).

@@ -133,6 +133,7 @@ QList<ComputationRow> appendNewRows(sql::Database& db, const QString& projectId,
     if (rows.isEmpty())
         return rows;
     try {
+        const sql::BulkWriteCache cache(db);
         // A group of its own inside a caller's transaction, else a write
         // transaction that takes the lock before the numbers are read.
         std::optional<sql::Transaction> transaction;

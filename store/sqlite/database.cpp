@@ -714,6 +714,25 @@ void Transaction::commit()
     m_done = true;
 }
 
+// BulkWriteCache -----------------------------------------------------------
+
+// PRAGMA takes no parameters: the sizes are ints, never outside text.
+BulkWriteCache::BulkWriteCache(Database& db)
+    : m_db(db), m_previous(db.queryValue(QStringLiteral("PRAGMA cache_size")).integer().value_or(-2000))
+{
+    m_db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(-kKib));
+}
+
+BulkWriteCache::~BulkWriteCache()
+{
+    try {
+        if (m_db.isOpen())
+            m_db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_previous));
+    } catch (...) {
+        // A connection that cannot even set its cache keeps the larger one.
+    }
+}
+
 // Savepoint ----------------------------------------------------------------
 
 Savepoint::Savepoint(Database& db) : m_db(db)

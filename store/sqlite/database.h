@@ -224,6 +224,25 @@ private:
     bool m_done = false;
 };
 
+// A larger page cache for the length of one bulk write (an import of tens
+// of thousands of rows). New rows land all over the primary key's index
+// (the ids are random), and once the index outgrows the default cache of
+// about 2 MB every insert reads its page again and spills others. The
+// connection's own size comes back afterwards, and the memory with it.
+class BulkWriteCache {
+public:
+    static constexpr int kKib = 16384;
+
+    explicit BulkWriteCache(Database& db);
+    ~BulkWriteCache();
+    BulkWriteCache(const BulkWriteCache&) = delete;
+    BulkWriteCache& operator=(const BulkWriteCache&) = delete;
+
+private:
+    Database& m_db;
+    qint64 m_previous;
+};
+
 // True for a plain SQL identifier: a letter or "_", then letters, digits or
 // "_".
 bool isPlainIdentifier(const QString& name);

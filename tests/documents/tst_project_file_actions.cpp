@@ -9,8 +9,10 @@
 #include "core/ui/snack.h"
 #include "documents/project_file_actions.h"
 #include "documents/project_file_repository.h"
+#include "store/data_folder.h"
 #include "tests/core/auth_test_helpers.h"
 #include "tests/store/tst_drafts_support.h"
+#include "tests/support/test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -197,6 +199,69 @@ private Q_SLOTS:
         QVERIFY(!rig.open(rig.path(QStringLiteral("in.qrdevis"))));
         QCOMPARE(rig.message(), rig.tr("errorOccurred"));
         QCOMPARE(rig.count(QStringLiteral("config_drafts")), 0);
+    }
+
+    // The open stores on a connection of its own: whatever step fails, the
+    // store and the signature folder are as they were before, the earlier
+    // project included, and the failure is reported.
+    void failedOpenLeavesTheStoreAsItWas_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("none") << QString();
+        QTest::newRow("the project record") << QStringLiteral("config_drafts");
+        QTest::newRow("a row, after the zones") << QStringLiteral("computation_rows");
+        QTest::newRow("the pricing, after the rows") << QStringLiteral("project_pricing");
+        QTest::newRow("a signature file") << QStringLiteral("signature");
+    }
+    void failedOpenLeavesTheStoreAsItWas()
+    {
+        QFETCH(QString, failure);
+        ActionsRig rig;
+        QFile fixture(fixturePath(QStringLiteral("project_files/full.qrdevis")));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        rig.writeFile(QStringLiteral("full.qrdevis"), fixture.readAll());
+        QVERIFY(rig.open(rig.path(QStringLiteral("full.qrdevis"))));
+
+        const QString folder = resolveDataDirectory(rig.get<KnownFolders>()) + QStringLiteral("/signatures");
+        const auto dump = [&rig, &folder] {
+            QStringList out;
+            for (const char* table : {"config_drafts", "computation_rows", "zones", "project_pricing"})
+                for (const sql::Row& row : rig.db().query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid")
+                                                              .arg(QLatin1String(table))))
+                    for (auto it = row.cbegin(); it != row.cend(); ++it)
+                        out << QStringLiteral("%1.%2=%3").arg(QLatin1String(table), it.key(), it.value().debugText());
+            return out + QDir(folder).entryList(QDir::Files);
+        };
+        const QStringList before = dump();
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+
+        if (failure == QLatin1String("signature")) {
+            // The folder's place taken by a file.
+            QVERIFY(QDir(folder).removeRecursively());
+            QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
+        } else if (!failure.isEmpty()) {
+            rig.failWritesTo(failure);
+        }
+        const bool opened = rig.open(rig.path(QStringLiteral("full.qrdevis")));
+        QCOMPARE(opened, failure.isEmpty());
+        if (failure.isEmpty()) {
+            QCOMPARE(rig.message(), rig.tr("projectFileImported"));
+            QCOMPARE(rig.count(QStringLiteral("config_drafts")), 2);
+            QCOMPARE(rig.count(QStringLiteral("computation_rows")), 6);
+            QCOMPARE(rig.count(QStringLiteral("zones")), 4);
+            QCOMPARE(rig.count(QStringLiteral("project_pricing")), 2);
+            QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 4);
+            return;
+        }
+        QCOMPARE(rig.message(), rig.tr("errorOccurred"));
+        if (failure == QLatin1String("signature")) {
+            // The earlier project's files went with the folder, on purpose.
+            QVERIFY(QFile::remove(folder));
+            QCOMPARE(dump(), before.mid(0, before.size() - 2));
+        } else {
+            rig.allowWritesTo(failure);
+            QCOMPARE(dump(), before);
+        }
     }
 
     // The import and the file do not depend on the screen; only the

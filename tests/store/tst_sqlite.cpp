@@ -2,6 +2,7 @@
 #include "store/sqlite/database.h"
 
 #include <QFile>
+#include <sqlite3.h>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -267,6 +268,55 @@ private Q_SLOTS:
             db->setUserVersion(9);
         }
         QCOMPARE(db->userVersion(), 7);
+    }
+
+    // A bulk write's larger cache lasts as long as the write: the size the
+    // connection had comes back, whether the write ends or throws, and the
+    // pages held beyond it are given back.
+    void bulkWriteCacheIsGivenBack_data()
+    {
+        QTest::addColumn<int>("ownSize"); // 0: the engine's default
+        QTest::addColumn<bool>("throws");
+        QTest::newRow("default size, write committed") << 0 << false;
+        QTest::newRow("default size, write throws") << 0 << true;
+        QTest::newRow("size of its own, in pages") << 300 << false;
+        QTest::newRow("size of its own, in KiB, write throws") << -1024 << true;
+    }
+    void bulkWriteCacheIsGivenBack()
+    {
+        QFETCH(int, ownSize);
+        QFETCH(bool, throws);
+        auto db = freshDatabase();
+        if (ownSize != 0)
+            db->exec(QStringLiteral("PRAGMA cache_size = %1").arg(ownSize));
+        const Value before = db->queryValue(QStringLiteral("PRAGMA cache_size"));
+        const auto cacheBytes = [&db] {
+            int used = 0, highWater = 0;
+            sqlite3_db_status(db->handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highWater, 0);
+            return used;
+        };
+        db->exec(QStringLiteral("CREATE TABLE t (id TEXT PRIMARY KEY, body TEXT)"));
+        try {
+            const BulkWriteCache cache(*db);
+            QCOMPARE(db->queryValue(QStringLiteral("PRAGMA cache_size")), Value(-BulkWriteCache::kKib));
+            Transaction tx(*db);
+            // About 8 MB under random keys: more than any size above.
+            Statement insert(*db, QStringLiteral("INSERT INTO t VALUES (randomblob(16), ?)"));
+            insert.bind(1, QString(1000, QLatin1Char('x')));
+            for (int i = 0; i < 4000; ++i) {
+                insert.step();
+                insert.reset();
+            }
+            QVERIFY(cacheBytes() > 4 * 1024 * 1024);
+            if (throws)
+                db->exec(QStringLiteral("INSERT INTO nowhere VALUES (1)"));
+            tx.commit();
+        } catch (const SqliteError&) {
+            QVERIFY(throws);
+        }
+        QCOMPARE(db->queryValue(QStringLiteral("PRAGMA cache_size")), before);
+        QCOMPARE(db->queryValue(QStringLiteral("SELECT COUNT(*) FROM t")), Value(throws ? 0 : 4000));
+        QVERIFY2(cacheBytes() <= 2200 * 1024, qPrintable(QString::number(cacheBytes())));
     }
 
     void exclusiveTransactionLocksOutOtherConnections()
