@@ -241,26 +241,48 @@ RawPlan rawPlan(const QuotePdfInput& in)
         }
         return line;
     };
-    // Blocks never split (none of the reference is taller than a page);
-    // gaps vanish at a page break. A band waits for the block after it and
-    // goes to the page that block starts on.
+    // A block goes whole to the next page when it does not fit; one taller
+    // than a page (a summary table) is cut between its lines, its head line
+    // `repeated` again at the top of the next page. Gaps vanish at a page
+    // break. A band waits for the block after it and goes to the page that
+    // block starts on.
     std::optional<Line> band;
-    const auto place = [&](QList<Line> lines) {
+    const auto put = [&](const Line& l) {
+        for (RawText text : l.texts) {
+            text.at.ry() += bodyTop + at;
+            page.append(text);
+        }
+        at += l.height;
+    };
+    const auto place = [&](QList<Line> lines, int repeated = -1) {
         if (band) {
             lines.prepend(*band);
             band.reset();
+            if (repeated >= 0)
+                ++repeated;
         }
         double h = 0;
         for (const Line& l : lines)
             h += l.height;
-        if (at > 0 && at + h > bodyHeight + 1e-6)
+        if (h <= bodyHeight + 1e-6) {
+            if (at > 0 && at + h > bodyHeight + 1e-6)
+                endPage();
+            for (const Line& l : lines)
+                put(l);
+            return;
+        }
+        double lead = 0;
+        for (int i = 0; i <= std::max(repeated + 1, 0); ++i)
+            lead += lines[i].height;
+        if (at > 0 && at + lead > bodyHeight + 1e-6)
             endPage();
-        for (const Line& l : lines) {
-            for (RawText text : l.texts) {
-                text.at.ry() += bodyTop + at;
-                page.append(text);
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i > repeated + 1 && at + lines[i].height > bodyHeight + 1e-6) {
+                endPage();
+                if (repeated >= 0)
+                    put(lines[repeated]);
             }
-            at += l.height;
+            put(lines[i]);
         }
     };
     const auto gap = [&](double h) {
@@ -308,7 +330,7 @@ RawPlan rawPlan(const QuotePdfInput& in)
         for (const PdfSummaryLine& l : rows)
             lines.append(cellsLine({l.label, l.count, l.amount, l.share}, {body, body, body, body}, kPdfText, left,
                                    summaryWidths));
-        place(lines);
+        place(lines, 1);
     };
     gap(20);
     summary(t.tr(QStringLiteral("summaryByCategory")), t.tr(QStringLiteral("workCategory")),
