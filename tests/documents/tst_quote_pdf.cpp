@@ -743,7 +743,15 @@ void TestQuotePdf::exportAction()
     // A folder that cannot take the file: the failure message, on red.
     const auto blocked = [&] { return project.dir.filePath(QStringLiteral("missing/folder")); };
     QVERIFY(!finished(exportBillPdf(screen, in, blocked)));
-    QVERIFY(ui::currentSnackBar(&window)->text().startsWith(QStringLiteral("Échec export PDF : ")));
+    // The writer's own error, as it threw it.
+    QString writerError;
+    try {
+        writeQuotePdf(QByteArray("%PDF"), in, blocked());
+    } catch (const std::exception& e) {
+        writerError = QString::fromUtf8(e.what());
+    }
+    QVERIFY(!writerError.isEmpty());
+    QCOMPARE(ui::currentSnackBar(&window)->text(), QStringLiteral("Échec export PDF : ") + writerError);
     QCOMPARE(ui::currentSnackBar(&window)->background(), QColor::fromRgba(ui::kErrorRed));
 }
 
