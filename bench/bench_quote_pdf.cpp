@@ -451,18 +451,23 @@ int main(int argc, char** argv)
 
     // In the background: the loop keeps turning and progress arrives.
     QElapsedTimer sinceTick;
+    QElapsedTimer background;
     double longestPause = 0;
     int progressReports = 0;
     QTimer ticker;
     ticker.setInterval(5);
+    double longestPauseEnd = 0; // when it ended, from the start of the job
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestPause = std::max(longestPause, double(sinceTick.nsecsElapsed()) / 1e6);
+        const double pause = double(sinceTick.nsecsElapsed()) / 1e6;
+        if (pause > longestPause) {
+            longestPause = pause;
+            longestPauseEnd = double(background.nsecsElapsed()) / 1e6;
+        }
         sinceTick.restart();
     });
     QFutureWatcher<QByteArray> watcher;
     QObject::connect(&watcher, &QFutureWatcher<QByteArray>::progressValueChanged, [&] { ++progressReports; });
     QObject::connect(&watcher, &QFutureWatcher<QByteArray>::finished, &app, &QCoreApplication::quit);
-    QElapsedTimer background;
     background.start();
     sinceTick.start();
     ticker.start();
@@ -470,6 +475,7 @@ int main(int argc, char** argv)
     app.exec();
     std::printf("quote_pdf_background_ms %.1f\n", double(background.nsecsElapsed()) / 1e6);
     std::printf("event_loop_longest_pause_ms %.1f\n", longestPause);
+    std::printf("event_loop_longest_pause_ended_at_ms %.1f\n", longestPauseEnd);
     std::printf("progress_reports %d\n", progressReports);
     return watcher.result().size() > 0 ? 0 : 1;
 }
