@@ -1,9 +1,11 @@
-// The quote PDF of the reference project (10 000 rows in 40 sections with 3
-// measure lines each) beside the raw limit measured in the same run: the
-// same cell texts drawn with QPainter on a QPdfWriter, paginated, nothing
-// else. Then the same quote generated in the background while the event
-// loop runs, with the longest pause the loop saw and the progress reports.
-// Prints one figure per line ("name value"); run with QT_QPA_PLATFORM=offscreen.
+// The quote PDF of the reference project (the row count given, 10 000 by
+// default, in 40 sections with 3 measure lines each) beside the raw limit
+// measured in the same run: the same cell texts drawn with QPainter on a
+// QPdfWriter, paginated, nothing else. Then the same quote generated in the
+// background while the event loop runs, with the longest pause the loop saw
+// and the progress reports.
+// Prints one figure per line ("name value"); run with QT_QPA_PLATFORM=offscreen:
+//   bench_quote_pdf 50000
 
 #include "core/enums.h"
 #include "core/format.h"
@@ -20,18 +22,23 @@
 #include <QFile>
 #include <QFutureWatcher>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <ctime>
 
 using namespace qd;
 
 namespace {
 
-QuotePdfInput referenceQuote()
+QuotePdfInput referenceQuote(int rows)
 {
     QuotePdfInput in;
     in.config.companyName = QStringLiteral("Dupont & Fils");
@@ -42,24 +49,64 @@ QuotePdfInput referenceQuote()
     in.marginPercent = 10;
     in.tax2Percent = 20;
     in.now = QDateTime(QDate(2026, 1, 5), QTime(12, 0));
-    in.rows = bench::referenceRows(QStringLiteral("bench-project"));
+    in.rows = bench::referenceRows(QStringLiteral("bench-project"), rows);
     return in;
 }
 
 // The floor: the quote's texts, the same strings in the same fonts and
 // colours, on the same pages (cover, then the body with its header and
-// footer texts on every page), each drawn once at its place with
-// QPainter::drawText on a QPdfWriter. Nothing else: no rules, no fills, no
-// measuring of the texts. The texts are made from the rows as the quote
-// makes them, and placed with the same line heights the quote uses (no text
-// of the reference project wraps). The limit times both steps, as the
+// footer texts on every page), each shaped once and drawn once at its place
+// on a QPdfWriter. Nothing else: no rules, no fills. The texts are made from
+// the rows as the quote makes them and placed with the same line heights;
+// a description is broken into the lines of its column by one QTextLayout,
+// which gives its height and is then drawn, the other texts (all one line)
+// are drawn with QPainter::drawText. The limit times both steps, as the
 // quote's figure does; the drawing alone is printed beside it.
 struct RawText {
+    RawText() = default;
+    RawText(int font, QColor color, QPointF at, QString text, std::shared_ptr<QTextLayout> layout = {})
+        : font(font), color(color), at(at), text(std::move(text)), layout(std::move(layout))
+    {
+    }
     int font = 0;
     QColor color;
-    QPointF at;
+    QPointF at; // the baseline's start, or the top left of a layout
     QString text;
+    std::shared_ptr<QTextLayout> layout; // a text broken into lines
 };
+
+// Text is laid out at the writer's resolution: one unit per point.
+const QPaintDevice& pointDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.setDotsPerMeterX(qRound(72 / 0.0254));
+        image.setDotsPerMeterY(qRound(72 / 0.0254));
+        return image;
+    }();
+    return device;
+}
+
+// Breaks `text` into lines `width` wide, placed as QPainter places wrapped
+// text (each line on a whole point); answers the layout and its height.
+std::pair<std::shared_ptr<QTextLayout>, double> wrapped(const QFont& font, double width, const QString& text)
+{
+    auto layout = std::make_shared<QTextLayout>(text, font, &pointDevice());
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout->setTextOption(option);
+    const double leading = pdfMetrics(font).leading();
+    double height = -leading;
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(width);
+        height = std::ceil(height + leading);
+        line.setPosition(QPointF(0, height));
+        height += line.ascent() + line.descent();
+    }
+    layout->endLayout();
+    return {layout, height};
+}
 
 struct RawPlan {
     QList<QFont> fonts;
@@ -167,33 +214,75 @@ RawPlan rawPlan(const QuotePdfInput& in)
         double height = 0;
         QList<RawText> texts; // y relative to the line's top
     };
+    // The cell `wrap` (a description) is broken into lines; the others are
+    // centred on the line's height, as the quote centres them.
     const auto cellsLine = [&](const QStringList& cells, const QList<int>& fonts, const QColor& color, double x0,
-                               const QList<double>& ws) {
+                               const QList<double>& ws, int wrap = -1) {
         Line line;
-        for (int i = 0; i < cells.size(); ++i)
-            line.height = std::max(line.height, lineOf(fonts[i]) + 8);
+        std::shared_ptr<QTextLayout> layout;
+        for (int i = 0; i < cells.size(); ++i) {
+            double h = lineOf(fonts[i]);
+            if (i == wrap && !cells[i].isEmpty()) {
+                auto [l, height] = wrapped(plan.fonts[fonts[i]], ws[i] - 8, cells[i]);
+                layout = l;
+                h = height;
+            }
+            line.height = std::max(line.height, h + 8);
+        }
         double x = x0;
         for (int i = 0; i < cells.size(); ++i) {
-            if (!cells[i].isEmpty())
-                line.texts.append({fonts[i], color, QPointF(x + 4, 4 + ascentOf(fonts[i])), cells[i]});
+            if (i == wrap && layout)
+                line.texts.append({fonts[i], color, QPointF(x + 4, 4), cells[i], layout});
+            else if (!cells[i].isEmpty())
+                line.texts.append({fonts[i], color,
+                                   QPointF(x + 4, (line.height - lineOf(fonts[i])) / 2 + ascentOf(fonts[i])),
+                                   cells[i]});
             x += ws[i];
         }
         return line;
     };
-    // Blocks never split (none of the reference is taller than a page);
-    // gaps vanish at a page break.
-    const auto place = [&](const QList<Line>& lines) {
+    // A block goes whole to the next page when it does not fit; one taller
+    // than a page (a summary table) is cut between its lines, its head line
+    // `repeated` again at the top of the next page. Gaps vanish at a page
+    // break. A band waits for the block after it and goes to the page that
+    // block starts on.
+    std::optional<Line> band;
+    const auto put = [&](const Line& l) {
+        for (RawText text : l.texts) {
+            text.at.ry() += bodyTop + at;
+            page.append(text);
+        }
+        at += l.height;
+    };
+    const auto place = [&](QList<Line> lines, int repeated = -1) {
+        if (band) {
+            lines.prepend(*band);
+            band.reset();
+            if (repeated >= 0)
+                ++repeated;
+        }
         double h = 0;
         for (const Line& l : lines)
             h += l.height;
-        if (at > 0 && at + h > bodyHeight + 1e-6)
+        if (h <= bodyHeight + 1e-6) {
+            if (at > 0 && at + h > bodyHeight + 1e-6)
+                endPage();
+            for (const Line& l : lines)
+                put(l);
+            return;
+        }
+        double lead = 0;
+        for (int i = 0; i <= std::max(repeated + 1, 0); ++i)
+            lead += lines[i].height;
+        if (at > 0 && at + lead > bodyHeight + 1e-6)
             endPage();
-        for (const Line& l : lines) {
-            for (RawText text : l.texts) {
-                text.at.ry() += bodyTop + at;
-                page.append(text);
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i > repeated + 1 && at + lines[i].height > bodyHeight + 1e-6) {
+                endPage();
+                if (repeated >= 0)
+                    put(lines[repeated]);
             }
-            at += l.height;
+            put(lines[i]);
         }
     };
     const auto gap = [&](double h) {
@@ -208,14 +297,13 @@ RawPlan rawPlan(const QuotePdfInput& in)
     const QList<double> inner(std::begin(widths) + 1, std::end(widths));
     for (const ExportItem& item : document.items) {
         if (const auto* header = std::get_if<ExportCategoryHeader>(&item)) {
-            Line l{lineOf(group) + 10, {{group, kPdfDarkBlue, QPointF(left + 6, 5 + ascentOf(group)),
-                                         t.tr(categoryTypeLabelKey(header->category)).toUpper()}}};
-            place({l});
+            band = Line{lineOf(group) + 10, {{group, kPdfDarkBlue, QPointF(left + 6, 5 + ascentOf(group)),
+                                              t.tr(categoryTypeLabelKey(header->category)).toUpper()}}};
         } else if (const auto* rowItem = std::get_if<ExportRowItem>(&item)) {
             const PdfRowTexts texts = pdfRowTexts(rowItem->row, currency);
             QList<Line> lines{cellsLine(QStringList{QString::number(rowItem->number)} + texts.ownLine,
                                         {body, body, body, body, body, body, body, body, body, bold}, kPdfText, left,
-                                        QList<double>(std::begin(widths), std::end(widths)))};
+                                        QList<double>(std::begin(widths), std::end(widths)), 1)};
             for (const QStringList& m : texts.measureLines)
                 lines.append(cellsLine(m, QList<int>(9, small), kPdfLabel, left + 22, inner));
             place(lines);
@@ -242,7 +330,7 @@ RawPlan rawPlan(const QuotePdfInput& in)
         for (const PdfSummaryLine& l : rows)
             lines.append(cellsLine({l.label, l.count, l.amount, l.share}, {body, body, body, body}, kPdfText, left,
                                    summaryWidths));
-        place(lines);
+        place(lines, 1);
     };
     gap(20);
     summary(t.tr(QStringLiteral("summaryByCategory")), t.tr(QStringLiteral("workCategory")),
@@ -285,7 +373,10 @@ qint64 rawLimit(const RawPlan& plan)
                 color = text.color;
                 p.setPen(color);
             }
-            p.drawText(text.at, text.text);
+            if (text.layout)
+                text.layout->draw(&p, text.at);
+            else
+                p.drawText(text.at, text.text);
         }
     }
     p.end();
@@ -318,7 +409,8 @@ void keepBest(Timing& best, const std::function<void()>& work)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    const QuotePdfInput in = referenceQuote();
+    const int rowCount = bench::rowCountFromArgs(argc, argv);
+    const QuotePdfInput in = referenceQuote(rowCount);
     loadPdfFonts();
     qint64 rawSize = 0;
     QByteArray quote;
@@ -339,6 +431,7 @@ int main(int argc, char** argv)
         keepBest(rawDraw, [&] { rawLimit(plan); });
         keepBest(full, [&] { quote = generateQuotePdf(in, [&](int, int count) { pages = count; }); });
     }
+    std::printf("rows %d\n", rowCount);
     std::printf("quote_pdf_pages %d\n", pages);
     std::printf("quote_pdf_bytes %lld\n", static_cast<long long>(quote.size()));
     std::printf("raw_limit_pages %lld\n", static_cast<long long>(plan.pages.size()));
@@ -358,18 +451,23 @@ int main(int argc, char** argv)
 
     // In the background: the loop keeps turning and progress arrives.
     QElapsedTimer sinceTick;
+    QElapsedTimer background;
     double longestPause = 0;
     int progressReports = 0;
     QTimer ticker;
     ticker.setInterval(5);
+    double longestPauseEnd = 0; // when it ended, from the start of the job
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestPause = std::max(longestPause, double(sinceTick.nsecsElapsed()) / 1e6);
+        const double pause = double(sinceTick.nsecsElapsed()) / 1e6;
+        if (pause > longestPause) {
+            longestPause = pause;
+            longestPauseEnd = double(background.nsecsElapsed()) / 1e6;
+        }
         sinceTick.restart();
     });
     QFutureWatcher<QByteArray> watcher;
     QObject::connect(&watcher, &QFutureWatcher<QByteArray>::progressValueChanged, [&] { ++progressReports; });
     QObject::connect(&watcher, &QFutureWatcher<QByteArray>::finished, &app, &QCoreApplication::quit);
-    QElapsedTimer background;
     background.start();
     sinceTick.start();
     ticker.start();
@@ -377,6 +475,7 @@ int main(int argc, char** argv)
     app.exec();
     std::printf("quote_pdf_background_ms %.1f\n", double(background.nsecsElapsed()) / 1e6);
     std::printf("event_loop_longest_pause_ms %.1f\n", longestPause);
+    std::printf("event_loop_longest_pause_ended_at_ms %.1f\n", longestPauseEnd);
     std::printf("progress_reports %d\n", progressReports);
     return watcher.result().size() > 0 ? 0 : 1;
 }

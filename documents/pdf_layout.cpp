@@ -3,15 +3,18 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHash>
 #include <QPagedPaintDevice>
 #include <QPageRanges>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QTextLayout>
 #include <QThread>
 #include <QThreadPool>
 
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -105,6 +108,87 @@ double pdfTextHeight(const QFont& font, double width, const QString& text)
     if (text.isEmpty())
         return fm.height();
     return fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height();
+}
+
+PdfTextLayout::PdfTextLayout(const QFont& font, double width, const QString& text)
+{
+    // QPainter turns these into blanks or cuts the text at them; such texts
+    // are left to it.
+    for (QChar c : text)
+        if (c == u'\t' || c == u'\r' || c == QChar(ushort(0x9c)))
+            return;
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+    auto layout = std::make_shared<QTextLayout>(shown, font, &pointDevice());
+    QTextOption option;
+    option.setTextDirection(QGuiApplication::layoutDirection());
+    option.setAlignment(Qt::AlignLeft);
+    layout->setTextOption(option);
+    // Kept shaped for the drawing.
+    layout->setCacheEnabled(true);
+    const double leading = pdfMetrics(font).leading();
+    double height = -leading;
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(std::max(0.0, width));
+        // Lines start on whole points, as QPainter places them.
+        height = std::ceil(height + leading);
+        line.setPosition(QPointF(0, height));
+        height += line.ascent() + line.descent();
+    }
+    layout->endLayout();
+    height_ = text.isEmpty() ? pdfMetrics(font).height() : height;
+    layout_ = std::move(layout);
+}
+
+int PdfTextLayout::lineCount() const
+{
+    return layout_ ? layout_->lineCount() : 0;
+}
+
+void PdfTextLayout::draw(QPainter& painter, const QRectF& rect, int flags) const
+{
+    if (!layout_ || layout_->text().isEmpty())
+        return;
+    const bool clip = !(flags & Qt::TextDontClip);
+    // A clipped text stops at the first line that reaches the rect's foot.
+    int lines = 0;
+    double height = 0;
+    double width = 0;
+    while (lines < layout_->lineCount()) {
+        const QTextLine line = layout_->lineAt(lines++);
+        height = line.y() + line.ascent() + line.descent();
+        width = std::max(width, line.naturalTextWidth());
+        if (clip && height >= rect.height())
+            break;
+    }
+    double yoff = 0;
+    double xoff = 0;
+    if (flags & Qt::AlignBottom)
+        yoff = rect.height() - height;
+    else if (flags & Qt::AlignVCenter)
+        yoff = (rect.height() - height) / 2;
+    if (flags & Qt::AlignRight)
+        xoff = rect.width() - width;
+    else if (flags & Qt::AlignHCenter)
+        xoff = (rect.width() - width) / 2;
+    const bool restore = clip && !rect.contains(QRectF(rect.x() + xoff, rect.y() + yoff, width, height));
+    if (restore) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    for (int i = 0; i < lines; ++i) {
+        const QTextLine line = layout_->lineAt(i);
+        const double advance = line.horizontalAdvance();
+        double x = 0;
+        if (flags & Qt::AlignRight)
+            x = rect.width() - advance;
+        else if (flags & Qt::AlignHCenter)
+            x = (rect.width() - advance) / 2;
+        line.draw(&painter, QPointF(rect.x() + x, rect.y() + yoff));
+    }
+    if (restore)
+        painter.restore();
 }
 
 double PdfBlock::height() const
@@ -471,31 +555,33 @@ double pdfLineHeight(const QFont& font)
     return m.lineHeight;
 }
 
-bool pdfTextFitsLine(const QFont& font, const QString& text, double width)
+bool pdfTextSurelyFitsLine(const QFont& font, const QString& text, double width)
 {
     if (text.contains(QLatin1Char('\n')))
         return false;
     // The characters' own advances plus a generous allowance for kerning:
     // when that fits, the shaped text does too, and most texts are decided
-    // without shaping them. Only the doubtful ones are measured exactly.
+    // without shaping them.
     FontMeasures& m = measuresOf(font);
     double estimate = 0;
-    bool plain = true;
     for (QChar c : text) {
-        if (c.isSurrogate()) {
-            plain = false;
-            break;
-        }
+        if (c.isSurrogate())
+            return false;
         auto it = m.advances.constFind(c.unicode());
         if (it == m.advances.cend())
             it = m.advances.insert(c.unicode(), m.metrics.horizontalAdvance(c));
         estimate += *it + m.kerningAllowance;
         if (estimate > width)
-            break;
+            return false;
     }
-    if (plain && estimate <= width)
-        return true;
-    return pdfTextWidth(font, text) <= width;
+    return true;
+}
+
+bool pdfTextFitsLine(const QFont& font, const QString& text, double width)
+{
+    // Only the doubtful texts are measured exactly.
+    return pdfTextSurelyFitsLine(font, text, width) ||
+           (!text.contains(QLatin1Char('\n')) && pdfTextWidth(font, text) <= width);
 }
 
 void pdfCell(QPainter& painter, const QRectF& cell, const QString& text, const QFont& font, const QColor& color,
@@ -528,6 +614,16 @@ void pdfCell(QPainter& painter, const QRectF& cell, const QString& text, const Q
         return;
     }
     painter.drawText(inner, int(align | Qt::TextWordWrap | Qt::TextDontClip), text);
+}
+
+void pdfCell(QPainter& painter, const QRectF& cell, const PdfTextLayout& layout, const QFont& font,
+             const QColor& color, Qt::Alignment align, double vInset)
+{
+    if (!painter.font().isCopyOf(font) && painter.font() != font)
+        painter.setFont(font);
+    if (painter.pen().color() != color || painter.pen().widthF() != 1)
+        painter.setPen(color);
+    layout.draw(painter, cell.adjusted(4, vInset, -4, -vInset), int(align | Qt::TextWordWrap | Qt::TextDontClip));
 }
 
 } // namespace qd

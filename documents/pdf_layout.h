@@ -17,10 +17,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QPainter;
 class QPagedPaintDevice;
 class QPdfWriter;
+class QTextLayout;
 class QThreadPool;
 
 namespace qd {
@@ -54,6 +56,32 @@ double pdfLineHeight(const QFont& font);
 // Whether `text` sits on one line `width` points wide, shaping it only when
 // a quick estimate cannot tell.
 bool pdfTextFitsLine(const QFont& font, const QString& text, double width);
+// The quick estimate alone: true when the text surely fits, false when it
+// may not. Never shapes.
+bool pdfTextSurelyFitsLine(const QFont& font, const QString& text, double width);
+
+// A text shaped and broken into lines `width` points wide once, as
+// QPainter::drawText breaks wrapped text: its height and its drawing come
+// from the same shaping. Null for a text QPainter treats specially (tabs,
+// carriage returns, length variants): draw those with QPainter.
+class PdfTextLayout {
+public:
+    PdfTextLayout() = default;
+    PdfTextLayout(const QFont& font, double width, const QString& text);
+
+    bool isNull() const { return !layout_; }
+    int lineCount() const;
+    // As pdfTextHeight gives it.
+    double height() const { return height_; }
+    // Draws as QPainter::drawText(rect, flags, text) does, for the
+    // alignment flags, Qt::TextWordWrap and Qt::TextDontClip; `rect` is as
+    // wide as the layout's width. In the painter's pen.
+    void draw(QPainter& painter, const QRectF& rect, int flags) const;
+
+private:
+    std::shared_ptr<const QTextLayout> layout_;
+    double height_ = 0;
+};
 
 // A piece of the body. `lines` are the heights of its parts; a block is
 // never split between pages unless it is taller than a whole body area, and
@@ -162,6 +190,10 @@ void pdfRuleLine(QPainter& painter, QPointF from, QPointF to, double width, cons
 // Text inside a cell: inset 4 pt left and right and `vInset` top and bottom,
 // wrapped at words.
 void pdfCell(QPainter& painter, const QRectF& cell, const QString& text, const QFont& font,
+             const QColor& color, Qt::Alignment align, double vInset = 4);
+// The same with the text already laid out for the cell's inner width
+// (`layout` not null): drawn without shaping it again.
+void pdfCell(QPainter& painter, const QRectF& cell, const PdfTextLayout& layout, const QFont& font,
              const QColor& color, Qt::Alignment align, double vInset = 4);
 
 } // namespace qd

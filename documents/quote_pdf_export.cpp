@@ -6,10 +6,13 @@
 #include "core/ui/colors.h"
 #include "core/ui/snack.h"
 #include "documents/export_folder.h"
+#include "documents/pdf_layout.h"
 #include "documents/pdf_progress_card.h"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace qd {
 
@@ -56,25 +59,48 @@ QFuture<std::optional<SavedQuotePdf>> exportBillPdf(const QPointer<QWidget>& scr
     QObject::connect(watcher, &QFutureWatcher<QByteArray>::finished, watcher, &QObject::deleteLater);
     watcher->setFuture(bytes);
     // The file is written even when the screen has gone; only the messages
-    // depend on it.
-    return bytes.then(QCoreApplication::instance(), [screen, input, chooseFolder, t, card](QFuture<QByteArray> done) {
-        if (card)
-            card->dismiss();
-        try {
-            const SavedQuotePdf saved = writeQuotePdf(done.result(), input, chooseFolder());
-            ui::SnackOptions options;
-            options.durationMs = 5000;
-            options.action = ui::SnackAction{t.tr(QStringLiteral("printSave")),
-                                             [path = saved.path] { openFileWithShell(path); }};
-            ui::showSnackMessage(screen, quotePdfSavedMessage(t, saved), options);
-            return Outcome(saved);
-        } catch (const std::exception& e) {
-            showExportFailure(screen, t, QString::fromUtf8(e.what()));
-        } catch (...) {
-            showExportFailure(screen, t, QStringLiteral("unknown error"));
-        }
-        return Outcome();
-    });
+    // depend on it. The folder is asked for here, on the UI thread; the
+    // file (tens of megabytes on big projects, flushed to disk) is written
+    // on a worker, so the window keeps answering meanwhile.
+    return bytes
+        .then(QCoreApplication::instance(),
+              [input, chooseFolder, card](QFuture<QByteArray> done) -> QFuture<SavedQuotePdf> {
+                  if (card)
+                      card->dismiss();
+                  try {
+                      QByteArray pdf = done.result();
+                      const QString folder = chooseFolder();
+                      // The error reaches the message as thrown (QtConcurrent would
+                      // wrap it in QUnhandledException).
+                      return QtConcurrent::run(&documentWorkers(), [pdf = std::move(pdf), input,
+                                                                    folder](QPromise<SavedQuotePdf>& promise) {
+                          try {
+                              promise.addResult(writeQuotePdf(pdf, input, folder));
+                          } catch (...) {
+                              promise.setException(std::current_exception());
+                          }
+                      });
+                  } catch (...) {
+                      return QtFuture::makeExceptionalFuture<SavedQuotePdf>(std::current_exception());
+                  }
+              })
+        .unwrap()
+        .then(QCoreApplication::instance(), [screen, t](QFuture<SavedQuotePdf> written) {
+            try {
+                const SavedQuotePdf saved = written.result();
+                ui::SnackOptions options;
+                options.durationMs = 5000;
+                options.action = ui::SnackAction{t.tr(QStringLiteral("printSave")),
+                                                 [path = saved.path] { openFileWithShell(path); }};
+                ui::showSnackMessage(screen, quotePdfSavedMessage(t, saved), options);
+                return Outcome(saved);
+            } catch (const std::exception& e) {
+                showExportFailure(screen, t, QString::fromUtf8(e.what()));
+            } catch (...) {
+                showExportFailure(screen, t, QStringLiteral("unknown error"));
+            }
+            return Outcome();
+        });
 }
 
 } // namespace qd

@@ -63,21 +63,39 @@ PdfBlock rowTableBlock(const Styles& s, int number, const PdfRowTexts& texts)
 {
     const QList<double> widths = innerWidths(kBodyWidth - kNumberWidth);
     QList<double> lines;
+    // The texts laid out while measuring (the wrapped ones, mostly the
+    // description), by line * 16 + column, drawn from the same layout.
+    QList<std::pair<int, PdfTextLayout>> layouts;
     const auto lineHeight = [&](const QStringList& cells, const QFont& font, const QFont& lastFont) {
         double h = 0;
-        for (int c = 0; c < cells.size(); ++c)
-            h = std::max(h, cellHeight(c == 8 ? lastFont : font, widths[c], cells[c]));
+        for (int c = 0; c < cells.size(); ++c) {
+            CellText cell = measureCell(c == 8 ? lastFont : font, widths[c], cells[c]);
+            h = std::max(h, cell.height);
+            if (!cell.layout.isNull())
+                layouts.append({int(lines.size()) * 16 + c, std::move(cell.layout)});
+        }
         return h;
     };
     lines.append(lineHeight(texts.ownLine, s.body, s.bodyBold));
     for (const QStringList& m : texts.measureLines)
         lines.append(lineHeight(m, s.small, s.small));
     const bool noteInside = texts.notePieces.size() == 1;
-    if (noteInside)
-        lines.append(pdfTextHeight(s.small, widths.first() + 316 - 12, texts.notePieces.first()) + 5);
+    const double noteWidth = widths.first() + 316 - 12;
+    PdfTextLayout note;
+    if (noteInside) {
+        note = PdfTextLayout(s.small, noteWidth, texts.notePieces.first());
+        lines.append((note.isNull() ? pdfTextHeight(s.small, noteWidth, texts.notePieces.first()) : note.height()) +
+                     5);
+    }
+    const auto layoutOf = [layouts](int line, int column) -> const PdfTextLayout* {
+        for (const auto& [key, layout] : layouts)
+            if (key == line * 16 + column)
+                return &layout;
+        return nullptr;
+    };
 
-    return PdfBlock{lines, [s, number, texts, widths, lines, noteInside](QPainter& p, const QRectF& r, int first,
-                                                                         int last) {
+    return PdfBlock{lines, [s, number, texts, widths, lines, noteInside, note, layoutOf](QPainter& p, const QRectF& r,
+                                                                                         int first, int last) {
                         // All rules of the segment in one pass, then the texts.
                         const double x0 = r.left() + kNumberWidth;
                         QVector<QLineF> rules{{r.topLeft(), r.topRight()},
@@ -111,17 +129,25 @@ PdfBlock rowTableBlock(const Styles& s, int number, const PdfRowTexts& texts)
                             if (noteInside && i == lines.size() - 1) {
                                 p.setFont(s.small);
                                 p.setPen(kPdfLabel);
-                                p.drawText(QRectF(x0, y, r.right() - x0, h).adjusted(6, 2, -6, -3),
-                                           Qt::AlignLeft | Qt::TextWordWrap | Qt::TextDontClip,
-                                           texts.notePieces.first());
+                                const QRectF area = QRectF(x0, y, r.right() - x0, h).adjusted(6, 2, -6, -3);
+                                const int flags = Qt::AlignLeft | Qt::TextWordWrap | Qt::TextDontClip;
+                                if (note.isNull())
+                                    p.drawText(area, flags, texts.notePieces.first());
+                                else
+                                    note.draw(p, area, flags);
                             } else {
                                 const bool own = i == 0;
                                 const QStringList& cells = own ? texts.ownLine : texts.measureLines[i - 1];
                                 double cx = x0;
                                 for (int c = 0; c < cells.size(); ++c) {
                                     const QFont& f = own ? (c == 8 ? s.bodyBold : s.body) : s.small;
-                                    pdfCell(p, QRectF(cx, y, widths[c], h), cells[c], f, own ? kPdfText : kPdfLabel,
-                                            kItemColumnAlign[c] | Qt::AlignVCenter);
+                                    const QRectF cell(cx, y, widths[c], h);
+                                    const QColor& color = own ? kPdfText : kPdfLabel;
+                                    const Qt::Alignment align = kItemColumnAlign[c] | Qt::AlignVCenter;
+                                    if (const PdfTextLayout* layout = layoutOf(i, c))
+                                        pdfCell(p, cell, *layout, f, color, align);
+                                    else
+                                        pdfCell(p, cell, cells[c], f, color, align);
                                     cx += widths[c];
                                 }
                             }

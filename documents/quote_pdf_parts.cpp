@@ -52,12 +52,26 @@ QFont spaced(const QFont& f, double spacing)
 
 double cellHeight(const QFont& font, double width, const QString& text, double vInset)
 {
+    return measureCell(font, width, text, vInset).height;
+}
+
+CellText measureCell(const QFont& font, double width, const QString& text, double vInset)
+{
     const double inner = width - 8;
+    const double oneLine = pdfLineHeight(font) + 2 * vInset;
     // Qt's wrapping breaks a little before the full width: only a text
-    // clearly narrower than the cell skips the layout.
-    if (text.isEmpty() || pdfTextFitsLine(font, text, inner - 2))
-        return pdfLineHeight(font) + 2 * vInset;
-    return pdfTextHeight(font, inner, text) + 2 * vInset;
+    // clearly narrower than the cell skips the layout. Most are told by the
+    // estimate alone; the others are shaped once, here, and the layout kept.
+    if (text.isEmpty() || pdfTextSurelyFitsLine(font, text, inner - 2))
+        return {oneLine, {}};
+    PdfTextLayout layout(font, inner, text);
+    if (layout.isNull())
+        return {pdfTextHeight(font, inner, text) + 2 * vInset, {}};
+    // Several lines mean wider than the cell; a single one may still be
+    // in the margin the painter leaves, as pdfCell decides it.
+    if (layout.lineCount() == 1 && pdfTextFitsLine(font, text, inner - 2))
+        return {oneLine, {}};
+    return {layout.height() + 2 * vInset, std::move(layout)};
 }
 
 Styles makeStyles(const PdfFonts& fonts)

@@ -37,6 +37,15 @@ QFont spaced(const QFont& f, double spacing);
 // is not laid out.
 double cellHeight(const QFont& font, double width, const QString& text, double vInset = 4);
 
+// A cell's text measured for its column: its height with the insets and,
+// when it is painted as wrapped text, the layout that measured it, kept so
+// that it is drawn without being shaped again.
+struct CellText {
+    double height = 0;
+    PdfTextLayout layout; // null: a one-line text, placed directly
+};
+CellText measureCell(const QFont& font, double width, const QString& text, double vInset = 4);
+
 struct Styles {
     QFont body, bodyBold, small, head, footer, groupTitle, subtotal;
 };

@@ -172,6 +172,8 @@ private slots:
     void everyTextHasItsGlyphs_data();
     void everyTextHasItsGlyphs();
     void textReadsAsTyped();
+    void laidOutTextDrawsAsPainter_data();
+    void laidOutTextDrawsAsPainter();
 };
 
 void TestQuotePdf::splitLongText_data()
@@ -741,7 +743,15 @@ void TestQuotePdf::exportAction()
     // A folder that cannot take the file: the failure message, on red.
     const auto blocked = [&] { return project.dir.filePath(QStringLiteral("missing/folder")); };
     QVERIFY(!finished(exportBillPdf(screen, in, blocked)));
-    QVERIFY(ui::currentSnackBar(&window)->text().startsWith(QStringLiteral("Échec export PDF : ")));
+    // The writer's own error, as it threw it.
+    QString writerError;
+    try {
+        writeQuotePdf(QByteArray("%PDF"), in, blocked());
+    } catch (const std::exception& e) {
+        writerError = QString::fromUtf8(e.what());
+    }
+    QVERIFY(!writerError.isEmpty());
+    QCOMPARE(ui::currentSnackBar(&window)->text(), QStringLiteral("Échec export PDF : ") + writerError);
     QCOMPARE(ui::currentSnackBar(&window)->background(), QColor::fromRgba(ui::kErrorRed));
 }
 
@@ -914,6 +924,64 @@ void TestQuotePdf::textReadsAsTyped()
     // Letter-spaced text may come out with blanks between its letters.
     QCOMPARE(facesText.remove(QRegularExpression(QStringLiteral("\\s"))),
              QStringLiteral("affinerofficielflanc").repeated(8));
+}
+
+// A text laid out once for its cell measures as pdfTextHeight and draws the
+// pixels QPainter::drawText draws for the same rect and flags.
+void TestQuotePdf::laidOutTextDrawsAsPainter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("rectHeight"); // below the text's: cut short
+    QTest::addColumn<int>("flags");
+    const QString description = QStringLiteral(
+        "Étanchéité de toiture-terrasse par membrane bitumineuse bicouche avec relevés ; protection gravillons "
+        "— façade nord, niveau R+1 (art. 41)");
+    const int wrap = Qt::TextWordWrap | Qt::TextDontClip;
+    QTest::newRow("description, left, centred") << description << 177.28 << 80.0 << int(Qt::AlignLeft | Qt::AlignVCenter | wrap);
+    QTest::newRow("right") << description << 120.0 << 90.0 << int(Qt::AlignRight | Qt::AlignVCenter | wrap);
+    QTest::newRow("centre, top") << description << 150.0 << 90.0 << int(Qt::AlignHCenter | Qt::AlignTop | wrap);
+    QTest::newRow("bottom") << description << 150.0 << 90.0 << int(Qt::AlignLeft | Qt::AlignBottom | wrap);
+    QTest::newRow("line breaks") << QStringLiteral("Première ligne\nseconde ; plus longue que la cellule ne le permet\n")
+                                 << 100.0 << 80.0 << int(Qt::AlignLeft | Qt::AlignVCenter | wrap);
+    QTest::newRow("cut at the rect's foot") << description << 120.0 << 20.0
+                                            << int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap);
+    QTest::newRow("word wider than the cell")
+        << QStringLiteral("Ferraillage-coffrage-décoffrage-bétonnage ensuite") << 60.0 << 60.0
+        << int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+    QTest::newRow("one line") << QStringLiteral("Mur 1") << 100.0 << 12.0 << int(Qt::AlignRight | Qt::AlignVCenter | wrap);
+}
+
+void TestQuotePdf::laidOutTextDrawsAsPainter()
+{
+    QFETCH(QString, text);
+    QFETCH(double, width);
+    QFETCH(double, rectHeight);
+    QFETCH(int, flags);
+    const QFont font = loadPdfFonts().font(8);
+    const PdfTextLayout layout(font, width, text);
+    QVERIFY(!layout.isNull());
+    QCOMPARE(layout.height(), pdfTextHeight(font, width, text));
+    QVERIFY(layout.lineCount() >= 1);
+
+    // At 72 dpi, so that one unit is one point as in the PDF; drawn four
+    // times larger, so that a quarter point shows.
+    const auto drawn = [&](const std::function<void(QPainter&, const QRectF&)>& draw) {
+        QImage image(int(4 * (width + 40)), int(4 * (rectHeight + 80)), QImage::Format_RGB32);
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.scale(4, 4);
+        p.setFont(font);
+        p.setPen(kPdfText);
+        draw(p, QRectF(20.5, 30.25, width, rectHeight));
+        return image;
+    };
+    const QImage expected = drawn([&](QPainter& p, const QRectF& r) { p.drawText(r, flags, text); });
+    const QImage got = drawn([&](QPainter& p, const QRectF& r) { layout.draw(p, r, flags); });
+    QVERIFY(expected != drawn([](QPainter&, const QRectF&) {})); // something was drawn
+    QCOMPARE(got, expected);
 }
 
 QTEST_MAIN(TestQuotePdf)
