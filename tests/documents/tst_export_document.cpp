@@ -125,6 +125,7 @@ private Q_SLOTS:
         QTEST(describe(doc.sectionSummaries), "sections");
     }
 
+    // Each numbered item is the caller's row itself, not a copy of it.
     void numberedRowsCarryTheirRow()
     {
         const QList<ComputationRow> rows{row(dem, "masonry", 1, 1), row(nc, "", 2, 2), row(ren, "x", 3, 3)};
@@ -133,11 +134,36 @@ private Q_SLOTS:
         for (const ExportItem& item : doc.items) {
             if (const auto* r = std::get_if<ExportRowItem>(&item)) {
                 QCOMPARE(r->number, seen + 1);
-                QCOMPARE(r->row, rows[seen]);
+                const ComputationRow& held = r->row;
+                QCOMPARE(&held, &rows[seen]);
                 ++seen;
             }
         }
         QCOMPARE(seen, 3);
+    }
+
+    // The document keeps the rows it was built from: the caller's list may
+    // change or go, and copies of the document read the rows as they were.
+    void outlivesTheListItWasBuiltFrom()
+    {
+        ExportDocument copy;
+        {
+            QList<ComputationRow> rows{row(dem, "masonry", 1, 1), row(nc, "", 2, 2)};
+            rows[0].description = QStringLiteral("Dépose");
+            const ExportDocument doc = buildExportDocument(rows, 0, 0);
+            rows[0].description = QStringLiteral("changed");
+            rows.append(row(ren, "x", 3, 3));
+            rows.squeeze();
+            copy = doc;
+        }
+        QStringList descriptions;
+        for (const ExportItem& item : copy.items)
+            if (const auto* r = std::get_if<ExportRowItem>(&item))
+                descriptions << r->row->description + QLatin1Char('/') + r->row->id;
+        QCOMPARE(descriptions.size(), 2);
+        QVERIFY(descriptions[0].startsWith(QStringLiteral("Dépose/")));
+        QVERIFY(descriptions[1].startsWith(QStringLiteral("/")));
+        QCOMPARE(describe(copy.items).count(QLatin1Char('R')), 2);
     }
 
     void workTypeSummaries_data()
