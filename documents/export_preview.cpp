@@ -20,8 +20,10 @@
 #include "store/project/project_config_notifier.h"
 #include "store/rows/computation_rows_notifier.h"
 
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -29,6 +31,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -69,6 +72,39 @@ void ExportPreviewScreen::scheduleRebuild()
     QTimer::singleShot(0, this, &ExportPreviewScreen::rebuild);
 }
 
+namespace {
+
+// What the worker makes for the sheet: the estimate rows and their document
+// (which shares them).
+struct PreviewDocument {
+    QList<ComputationRow> rows;
+    std::shared_ptr<const ExportDocument> document;
+};
+
+bool anyEstimateRow(const QList<ComputationRow>& rows)
+{
+    return std::any_of(rows.cbegin(), rows.cend(), [](const ComputationRow& row) { return !row.isAccounting; });
+}
+
+// The open project's quote, with the rows as the holder holds them (shared,
+// executed rows included).
+QuotePdfInput quoteInputWithAllRows(AppContainer& container)
+{
+    QuotePdfInput in;
+    in.config = container.get<ProjectConfigNotifier>().state().config;
+    in.rows = container.get<ComputationRowsNotifier>().state().rows;
+    const SignaturesState& signatures = container.get<SignaturesNotifier>().state();
+    in.clientSignature = signatures.client;
+    in.technicianSignature = signatures.technician;
+    in.translations = container.get<TranslationsProvider>().state();
+    in.marginPercent = container.get<MarginPercentNotifier>().value();
+    in.tax2Percent = container.get<SecondTaxPercentNotifier>().value();
+    in.now = container.get<Clock>().now();
+    return in;
+}
+
+} // namespace
+
 void ExportPreviewScreen::rebuild()
 {
     // The print dialog runs its own event loop under the export button:
@@ -76,22 +112,21 @@ void ExportPreviewScreen::rebuild()
     if (m_printing)
         return;
     m_rebuildPending = false;
-    const QuotePdfInput in = openProjectQuoteInput(m_container);
-    m_input = in;
+    QuotePdfInput in = quoteInputWithAllRows(m_container);
+    const bool any = anyEstimateRow(in.rows);
     const Translations& t = in.translations;
 
-    int scrolled = 0;
+    // A body still waiting for its document keeps the place read before.
     if (auto* scroll = m_body ? m_body->findChild<QScrollArea*>(QStringLiteral("previewScroll")) : nullptr)
-        scrolled = scroll->verticalScrollBar()->value();
+        m_scrolled = scroll->verticalScrollBar()->value();
     else if (auto* own = qobject_cast<QScrollArea*>(m_body))
-        scrolled = own->verticalScrollBar()->value();
+        m_scrolled = own->verticalScrollBar()->value();
     delete m_bar;
-    delete m_body;
 
     auto* close = ui::appBarIconButton(this, ui::icon::close, QString(), "previewCloseButton");
     auto* exportButton =
         ui::appBarIconButton(this, ui::icon::pictureAsPdf, t.tr(QStringLiteral("exportPdf")), "previewExportButton");
-    exportButton->setEnabled(!in.rows.isEmpty());
+    exportButton->setEnabled(any);
     auto* back = ui::appBarIconButton(this, ui::icon::chevronLeft, t.tr(QStringLiteral("mainMenu")),
                                       "previewMainMenuButton");
     const auto closePage = [this] {
@@ -107,27 +142,75 @@ void ExportPreviewScreen::rebuild()
     lead->addWidget(close);
     m_bar = ui::buildTitleBar(this, t.tr(QStringLiteral("previewTitle")), leading, {exportButton, back});
     m_bar->setObjectName(QStringLiteral("previewTitleBar"));
-    m_body = buildBody(in);
-    auto* column = static_cast<QVBoxLayout*>(layout());
-    column->addWidget(m_bar);
-    column->addWidget(m_body, 1);
-    if (auto* scroll = qobject_cast<QScrollArea*>(m_body))
-        QTimer::singleShot(0, scroll, [scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); });
-}
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_bar);
 
-QWidget* ExportPreviewScreen::buildBody(const QuotePdfInput& in)
-{
-    const Translations& t = in.translations;
-    if (in.rows.isEmpty()) {
+    const int build = ++m_build;
+    if (!any) {
+        in.rows.clear();
+        m_input = in;
         auto* empty = new QLabel(t.tr(QStringLiteral("noRowsToPreview")), this);
         empty->setObjectName(QStringLiteral("noRowsToPreview"));
         ui::setKind(empty, ui::kind::hint);
         empty->setAlignment(Qt::AlignCenter);
         empty->setWordWrap(true);
-        return empty;
+        showBody(empty);
+        return;
     }
-    const auto document =
-        std::make_shared<const ExportDocument>(buildExportDocument(in.rows, in.marginPercent, in.tax2Percent));
+    // Printing before the document lands prints the same quote: the quote
+    // leaves the executed rows out itself.
+    m_input = in;
+
+    auto* building = new QWidget(this);
+    building->setObjectName(QStringLiteral("previewBuilding"));
+    auto* column = new QVBoxLayout(building);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* busy = new QProgressBar(building);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedHeight(4);
+    column->addWidget(busy);
+    column->addStretch(1);
+    showBody(building);
+
+    auto* watcher = new QFutureWatcher<PreviewDocument>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, build, in]() mutable {
+        watcher->deleteLater();
+        if (build != m_build)
+            return;
+        const PreviewDocument made = watcher->result();
+        if (!made.document)
+            return;
+        in.rows = made.rows;
+        m_input.rows = made.rows;
+        showBody(buildBody(in, made.document));
+        if (auto* scroll = qobject_cast<QScrollArea*>(m_body))
+            QTimer::singleShot(0, scroll, [scroll, scrolled = m_scrolled] {
+                scroll->verticalScrollBar()->setValue(scrolled);
+            });
+    });
+    watcher->setFuture(QtConcurrent::run([rows = in.rows, margin = in.marginPercent, tax = in.tax2Percent] {
+        PreviewDocument made;
+        try {
+            made.rows = collectEstimateRows(rows);
+            made.document = std::make_shared<const ExportDocument>(buildExportDocument(made.rows, margin, tax));
+        } catch (...) {
+            // Out of memory: the busy bar stays; nothing may leave a worker.
+            made = {};
+        }
+        return made;
+    }));
+}
+
+void ExportPreviewScreen::showBody(QWidget* body)
+{
+    delete m_body;
+    m_body = body;
+    static_cast<QVBoxLayout*>(layout())->addWidget(m_body, 1);
+}
+
+QWidget* ExportPreviewScreen::buildBody(const QuotePdfInput& in, std::shared_ptr<const ExportDocument> document)
+{
+    const Translations& t = in.translations;
     const CurrencyType currency = in.config.currency;
     const QFont base = font();
 
@@ -184,16 +267,8 @@ void ExportPreviewScreen::printQuote()
 
 QuotePdfInput openProjectQuoteInput(AppContainer& container)
 {
-    QuotePdfInput in;
-    in.config = container.get<ProjectConfigNotifier>().state().config;
-    in.rows = collectEstimateRows(container.get<ComputationRowsNotifier>().state());
-    const SignaturesState& signatures = container.get<SignaturesNotifier>().state();
-    in.clientSignature = signatures.client;
-    in.technicianSignature = signatures.technician;
-    in.translations = container.get<TranslationsProvider>().state();
-    in.marginPercent = container.get<MarginPercentNotifier>().value();
-    in.tax2Percent = container.get<SecondTaxPercentNotifier>().value();
-    in.now = container.get<Clock>().now();
+    QuotePdfInput in = quoteInputWithAllRows(container);
+    in.rows = collectEstimateRows(in.rows);
     return in;
 }
 

@@ -21,7 +21,9 @@ class AppContainer;
 // The preview page. It has no state of its own: every build reads the open
 // project's configuration, estimate rows, signatures, margin, second tax
 // and the translations from the container, and any change of them builds
-// it again.
+// it again. The document is made on a worker (a busy bar shows meanwhile),
+// so that a big project does not hold the window; the sheet is made when
+// it lands.
 class ExportPreviewScreen : public ui::Page {
     Q_OBJECT
 public:
@@ -38,7 +40,9 @@ protected:
 private:
     void scheduleRebuild();
     void rebuild();
-    QWidget* buildBody(const QuotePdfInput& input);
+    // Puts the body in place of the one shown, which is deleted.
+    void showBody(QWidget* body);
+    QWidget* buildBody(const QuotePdfInput& input, std::shared_ptr<const ExportDocument> document);
 
     AppContainer& m_container;
     QuotePdfInput m_input;
@@ -46,6 +50,10 @@ private:
     QWidget* m_body = nullptr;
     bool m_rebuildPending = false;
     bool m_printing = false;
+    // The document is built on a worker: only the newest build's lands.
+    int m_build = 0;
+    // Where the sheet was scrolled to before a rebuild took it away.
+    int m_scrolled = 0;
 };
 
 // The open project's quote as the holders hold it now: configuration,
