@@ -35,19 +35,25 @@ ExportDocument buildExportDocument(const QList<ComputationRow>& rows, double mar
     const QList<ComputationRow>& kept = doc.m_rows;
     const qsizetype n = kept.size();
 
-    // One pass for what the items need to know ahead: each row's section
-    // group, every group's last row and sum, and how many items there are.
-    // Sums run in list order, so every amount is the same double whichever
-    // way it is read.
+    // One pass for what the items need to know ahead: each estimate row's
+    // section group, every group's last row and sum, and how many items
+    // there are. Sums run in list order, so every amount is the same double
+    // whichever way it is read.
+    constexpr qsizetype kExecuted = -1;
     QHash<QString, qsizetype> groupOf;
     std::vector<SectionGroup> groups;
-    std::vector<qsizetype> groupOfRow(std::size_t(n), 0);
+    std::vector<qsizetype> groupOfRow(std::size_t(n), kExecuted);
     std::array<SectionGroup, std::size(kCategoryTypes)> byCategory{};
     double base = 0;
+    qsizetype estimateRows = 0;
     qsizetype headers = 0;
     qsizetype namedGroups = 0;
+    const ComputationRow* previous = nullptr;
+    qsizetype previousGroup = kExecuted;
     for (qsizetype i = 0; i < n; ++i) {
         const ComputationRow& row = kept[i];
+        if (row.isAccounting)
+            continue;
         const QString key = exportSectionKey(row);
         const double total = lineTotal(row);
         auto found = groupOf.constFind(key);
@@ -68,21 +74,31 @@ ExportDocument buildExportDocument(const QList<ComputationRow>& rows, double mar
             category.sum += total;
         }
         base += total;
-        if (i == 0 || row.category != kept[i - 1].category || g != groupOfRow[std::size_t(i - 1)])
+        if (!previous || row.category != previous->category || g != previousGroup)
             ++headers;
         groupOfRow[std::size_t(i)] = g;
+        previous = &row;
+        previousGroup = g;
+        ++estimateRows;
     }
 
-    doc.items.reserve(n + headers + namedGroups);
+    doc.items.reserve(estimateRows + headers + namedGroups);
+    previous = nullptr;
+    previousGroup = kExecuted;
+    int number = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const ComputationRow& row = kept[i];
         const qsizetype g = groupOfRow[std::size_t(i)];
-        if (i == 0 || row.category != kept[i - 1].category || g != groupOfRow[std::size_t(i - 1)])
+        if (g == kExecuted)
+            continue;
+        const ComputationRow& row = kept[i];
+        if (!previous || row.category != previous->category || g != previousGroup)
             doc.items.append(ExportCategoryHeader{row.category});
-        doc.items.append(ExportRowItem{int(i + 1), ExportRowRef(row)});
+        doc.items.append(ExportRowItem{++number, ExportRowRef(row)});
         const SectionGroup& group = groups[std::size_t(g)];
         if (group.named && group.lastRow == i)
             doc.items.append(ExportSectionSubtotal{itemCategoryTitle(parseItemCategory(row.sectionName)), group.sum});
+        previous = &row;
+        previousGroup = g;
     }
 
     for (const CategoryType category : kCategoryTypes) {

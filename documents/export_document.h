@@ -37,7 +37,7 @@ private:
     const ComputationRow* m_row;
 };
 
-// A row with its number, 1-based over the whole document.
+// A row with its number, 1-based over the document's rows.
 struct ExportRowItem {
     int number = 0;
     ExportRowRef row;
@@ -89,8 +89,10 @@ private:
 QString exportSectionKey(const ComputationRow& row);
 
 // The document of one project's estimate rows, in their order, with its
-// margin and second-tax percents. Pure; never fails. The document shares
-// the list and stays valid whatever becomes of the caller's copy.
+// margin and second-tax percents; executed rows (isAccounting) are left
+// out, as no document shows them, so a project's whole list will do. Pure;
+// never fails. The document shares the list and stays valid whatever
+// becomes of the caller's copy.
 ExportDocument buildExportDocument(const QList<ComputationRow>& rows, double marginPercent,
                                    double tax2Percent);
 

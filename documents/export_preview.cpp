@@ -74,13 +74,6 @@ void ExportPreviewScreen::scheduleRebuild()
 
 namespace {
 
-// What the worker makes for the sheet: the estimate rows and their document
-// (which shares them).
-struct PreviewDocument {
-    QList<ComputationRow> rows;
-    std::shared_ptr<const ExportDocument> document;
-};
-
 bool anyEstimateRow(const QList<ComputationRow>& rows)
 {
     return std::any_of(rows.cbegin(), rows.cend(), [](const ComputationRow& row) { return !row.isAccounting; });
@@ -117,10 +110,10 @@ void ExportPreviewScreen::rebuild()
     const Translations& t = in.translations;
 
     // A body still waiting for its document keeps the place read before.
-    if (auto* scroll = m_body ? m_body->findChild<QScrollArea*>(QStringLiteral("previewScroll")) : nullptr)
-        m_scrolled = scroll->verticalScrollBar()->value();
-    else if (auto* own = qobject_cast<QScrollArea*>(m_body))
-        m_scrolled = own->verticalScrollBar()->value();
+    if (auto* sheet = qobject_cast<QScrollArea*>(m_body))
+        m_scrolled = sheet->verticalScrollBar()->value();
+    else if (!m_body || m_body->objectName() != QLatin1String("previewBuilding"))
+        m_scrolled = 0;
     delete m_bar;
 
     auto* close = ui::appBarIconButton(this, ui::icon::close, QString(), "previewCloseButton");
@@ -156,8 +149,8 @@ void ExportPreviewScreen::rebuild()
         showBody(empty);
         return;
     }
-    // Printing before the document lands prints the same quote: the quote
-    // leaves the executed rows out itself.
+    // The holder's list, shared rather than filtered into a copy: the quote
+    // and the document leave the executed rows out themselves.
     m_input = in;
 
     auto* building = new QWidget(this);
@@ -172,33 +165,22 @@ void ExportPreviewScreen::rebuild()
     column->addStretch(1);
     showBody(building);
 
-    auto* watcher = new QFutureWatcher<PreviewDocument>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, build, in]() mutable {
+    auto* watcher = new QFutureWatcher<std::shared_ptr<const ExportDocument>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, build, in] {
         watcher->deleteLater();
         if (build != m_build)
             return;
-        const PreviewDocument made = watcher->result();
-        if (!made.document)
+        const std::shared_ptr<const ExportDocument> document = watcher->result();
+        // Out of memory: the busy bar stays.
+        if (!document)
             return;
-        in.rows = made.rows;
-        m_input.rows = made.rows;
-        showBody(buildBody(in, made.document));
+        showBody(createPreviewSheet(in, document, font(), this));
         if (auto* scroll = qobject_cast<QScrollArea*>(m_body))
             QTimer::singleShot(0, scroll, [scroll, scrolled = m_scrolled] {
                 scroll->verticalScrollBar()->setValue(scrolled);
             });
     });
-    watcher->setFuture(QtConcurrent::run([rows = in.rows, margin = in.marginPercent, tax = in.tax2Percent] {
-        PreviewDocument made;
-        try {
-            made.rows = collectEstimateRows(rows);
-            made.document = std::make_shared<const ExportDocument>(buildExportDocument(made.rows, margin, tax));
-        } catch (...) {
-            // Out of memory: the busy bar stays; nothing may leave a worker.
-            made = {};
-        }
-        return made;
-    }));
+    watcher->setFuture(makePreviewDocument(in.rows, in.marginPercent, in.tax2Percent));
 }
 
 void ExportPreviewScreen::showBody(QWidget* body)
@@ -208,11 +190,24 @@ void ExportPreviewScreen::showBody(QWidget* body)
     static_cast<QVBoxLayout*>(layout())->addWidget(m_body, 1);
 }
 
-QWidget* ExportPreviewScreen::buildBody(const QuotePdfInput& in, std::shared_ptr<const ExportDocument> document)
+QFuture<std::shared_ptr<const ExportDocument>> makePreviewDocument(const QList<ComputationRow>& rows,
+                                                                   double marginPercent, double tax2Percent)
+{
+    return QtConcurrent::run([rows, marginPercent, tax2Percent]() -> std::shared_ptr<const ExportDocument> {
+        try {
+            return std::make_shared<const ExportDocument>(buildExportDocument(rows, marginPercent, tax2Percent));
+        } catch (...) {
+            // Out of memory: nothing may leave a worker.
+            return {};
+        }
+    });
+}
+
+QWidget* createPreviewSheet(const QuotePdfInput& in, std::shared_ptr<const ExportDocument> document,
+                            const QFont& base, QWidget* parent)
 {
     const Translations& t = in.translations;
     const CurrencyType currency = in.config.currency;
-    const QFont base = font();
 
     auto* card = new preview::PaperCard(nullptr);
     card->setObjectName(QStringLiteral("previewCard"));
@@ -237,7 +232,7 @@ QWidget* ExportPreviewScreen::buildBody(const QuotePdfInput& in, std::shared_ptr
                              [in](PreviewLayout& l, double w) { return preview::signaturesBlock(l, w, in); }, card));
     column->addSpacing(40);
 
-    return new preview::PreviewScroll(new preview::CentredColumn(card, nullptr), this);
+    return new preview::PreviewScroll(new preview::CentredColumn(card, nullptr), parent);
 }
 
 void ExportPreviewScreen::printQuote()

@@ -10,7 +10,10 @@
 #include "documents/export_preview_canvas.h"
 #include "documents/quote_pdf.h"
 
+#include <QFuture>
 #include <QWidget>
+
+#include <memory>
 
 #include <qcoro/qcorotask.h>
 
@@ -42,7 +45,6 @@ private:
     void rebuild();
     // Puts the body in place of the one shown, which is deleted.
     void showBody(QWidget* body);
-    QWidget* buildBody(const QuotePdfInput& input, std::shared_ptr<const ExportDocument> document);
 
     AppContainer& m_container;
     QuotePdfInput m_input;
@@ -60,6 +62,17 @@ private:
 // estimate rows, signatures, translations, margin, second tax, the clock's
 // now.
 QuotePdfInput openProjectQuoteInput(AppContainer& container);
+
+// The document of a project's rows (executed ones left out) as the page
+// shows it, made on a worker; none when it could not be made.
+QFuture<std::shared_ptr<const ExportDocument>> makePreviewDocument(const QList<ComputationRow>& rows,
+                                                                   double marginPercent, double tax2Percent);
+
+// The sheet of the quote on the page (cover data, items table, totals,
+// summaries, signatures) in the page's vertical scroll area, drawn with
+// fonts made from `base`.
+QWidget* createPreviewSheet(const QuotePdfInput& input, std::shared_ptr<const ExportDocument> document,
+                            const QFont& base, QWidget* parent);
 
 // Pushes the preview over the window's pages (slide-up, full screen) and
 // answers when it is closed.

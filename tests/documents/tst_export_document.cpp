@@ -21,6 +21,14 @@ ComputationRow row(CategoryType category, const QString& section, double quantit
     return r;
 }
 
+// A row of the measurement book: no document shows it.
+ComputationRow executed(CategoryType category, const QString& section, double quantity, double price)
+{
+    ComputationRow r = row(category, section, quantity, price);
+    r.isAccounting = true;
+    return r;
+}
+
 constexpr auto dem = CategoryType::demolition;
 constexpr auto ren = CategoryType::renovation;
 constexpr auto nc = CategoryType::newConstruction;
@@ -112,6 +120,12 @@ private Q_SLOTS:
         QTest::newRow("all prices zero")
             << QList<ComputationRow>{row(dem, "masonry", 3, 0), row(ren, "", 2, 0)}
             << "H(dem) R1 S(" + masonry + "=0) H(ren) R2" << "\"masonry\":1/0/0% \"\":1/0/0%";
+        QTest::newRow("executed rows left out")
+            << QList<ComputationRow>{row(dem, "structure", 1, 10), executed(ren, "masonry", 1, 99),
+                                     row(dem, "structure", 2, 10), executed(dem, "structure", 5, 10),
+                                     row(nc, "", 1, 10), executed(nc, "masonry", 1, 1)}
+            << "H(dem) R1 R2 S(" + structure + "=30) H(new) R3" << "\"structure\":2/30/75% \"\":1/10/25%";
+        QTest::newRow("only executed rows") << QList<ComputationRow>{executed(dem, "structure", 1, 10)} << "" << "";
         QTest::newRow("negative base still divides")
             << QList<ComputationRow>{row(dem, "masonry", 1, -10), row(dem, "structure", 1, 30)}
             << "H(dem) R1 S(" + masonry + "=-10) H(dem) R2 S(" + structure + "=30)"
@@ -179,6 +193,9 @@ private Q_SLOTS:
         QTest::newRow("all three") << QList<ComputationRow>{row(ren, "", 1, 1), row(nc, "", 1, 2), row(dem, "", 1, 1)}
                                    << "dem:1/1/25% ren:1/1/25% new:1/2/50%";
         QTest::newRow("zero base") << QList<ComputationRow>{row(dem, "", 1, 0)} << "dem:1/0/0%";
+        QTest::newRow("executed rows not counted")
+            << QList<ComputationRow>{executed(dem, "", 1, 30), row(nc, "", 1, 60), executed(nc, "", 1, 40)}
+            << "new:1/60/100%";
         QTest::newRow("none") << QList<ComputationRow>{} << "";
     }
     void workTypeSummaries()
