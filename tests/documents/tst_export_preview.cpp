@@ -678,6 +678,59 @@ private slots:
         QCOMPARE(table->shapes().size(), whole.shapes().size());
     }
 
+    // A big project's numbers (five digits) and a section's total above a
+    // million fit their cells on one line; a small project's number column
+    // keeps its 32 px.
+    void longNumbersAndAmountsShowWhole_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<bool>("narrowNumbers");
+        QTest::newRow("a few rows") << 3 << 10.0 << true;
+        QTest::newRow("five-digit numbers") << 10000 << 10.0 << false;
+        QTest::newRow("a section above a million") << 5 << 400000.0 << true;
+    }
+    void longNumbersAndAmountsShowWhole()
+    {
+        QFETCH(int, rows);
+        QFETCH(double, price);
+        QFETCH(bool, narrowNumbers);
+        QList<ComputationRow> list;
+        for (int i = 0; i < rows; ++i)
+            list << makeRow(i + 1, QStringLiteral("Ligne"), QStringLiteral("masonry"), 1, price);
+        const ExportDocument document = buildExportDocument(list, 0, 0);
+        const QList<QFont> fonts = preview::previewFonts(QApplication::font());
+        QList<PreviewShape> shapes;
+        PreviewLayout layout(fonts, &shapes);
+        const Translations t(LanguageType::fr);
+        // The last row and the section's subtotal after it.
+        const int last = int(document.items.size());
+        preview::rowsTableBlock(layout, 0, 800, last - 1, document, CurrencyType::eur, t);
+        preview::rowsTableBlock(layout, 200, 800, last, document, CurrencyType::eur, t);
+        const auto whole = [&](const PreviewShape& s) {
+            return QFontMetricsF(fonts[s.font]).horizontalAdvance(s.text) <= s.rect.width();
+        };
+        const PreviewShape* number = nullptr;
+        const PreviewShape* description = nullptr;
+        const PreviewShape* amount = nullptr;
+        for (const PreviewShape& s : shapes) {
+            if (s.role == QLatin1String("number"))
+                number = &s;
+            else if (s.role == QLatin1String("cell") && s.column == 1)
+                description = &s;
+            else if (s.role == QLatin1String("subtotalAmount"))
+                amount = &s;
+        }
+        QVERIFY(number && description && amount);
+        QCOMPARE(number->text, QString::number(rows));
+        QVERIFY2(whole(*number), qPrintable(number->text));
+        QVERIFY(description->rect.left() >= number->rect.right());
+        QCOMPARE(amount->text, currencyNumberFormat(CurrencyType::eur).format(rows * price));
+        QVERIFY2(whole(*amount), qPrintable(amount->text));
+        if (narrowNumbers)
+            QCOMPARE(number->rect.width(), 32.0 - 8);
+    }
+
     void narrowWindowScrollsTheTableSideways()
     {
         PreviewRig rig(1280);
