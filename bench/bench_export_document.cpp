@@ -16,12 +16,12 @@
 #include "store/rows/row_order.h"
 
 #include "bench/bench_support.h"
+#include "bench/event_loop_stall.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QHash>
-#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -134,25 +134,16 @@ int main(int argc, char** argv)
     bench::print("export_document_floor_mib", floorMib);
 
     // The preview's way: made on a worker while the event loop turns.
+    bench::StallMeter stalls;
     QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    double longest = 0;
-    QTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, double(now - last) / 1e6);
-        last = now;
-    });
     QFutureWatcher<std::shared_ptr<const ExportDocument>> watcher;
     QObject::connect(&watcher, &QFutureWatcherBase::finished, &app, &QCoreApplication::quit);
-    tick.start();
-    last = clock.nsecsElapsed();
+    stalls.start();
+    clock.start();
     watcher.setFuture(makePreviewDocument(interleaved, 10, 20));
     app.exec();
-    tick.stop();
+    const double stall = stalls.stop();
     bench::print("export_document_worker_ms", double(clock.nsecsElapsed()) / 1e6);
-    bench::print("export_document_longest_stall_ms", std::max(longest, double(clock.nsecsElapsed() - last) / 1e6));
+    bench::print("export_document_longest_stall_ms", stall);
     return items > 0 && sum > 0 && watcher.result() ? 0 : 1;
 }

@@ -14,12 +14,12 @@
 #include "documents/export_preview_sheet.h"
 
 #include "bench/bench_support.h"
+#include "bench/event_loop_stall.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QScrollBar>
-#include <QTimer>
 
 using namespace qd;
 
@@ -29,10 +29,6 @@ int main(int argc, char** argv)
     const int count = bench::rowCountFromArgs(argc, argv);
     QuotePdfInput in;
     in.config.projectId = QStringLiteral("bench-project");
-    in.config.companyName = QStringLiteral("Dupont & Fils");
-    in.config.clientType = ClientType::legal;
-    in.config.technicianName = QStringLiteral("Marie");
-    in.config.technicianSurname = QStringLiteral("Curie");
     in.translations = Translations(LanguageType::fr);
     in.marginPercent = 10;
     in.tax2Percent = 20;
@@ -43,17 +39,8 @@ int main(int argc, char** argv)
     const double before = bench::residentMib();
 
     // The event loop's turns, timed from the open on.
+    bench::StallMeter stalls;
     QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    double longest = 0;
-    QTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, double(now - last) / 1e6);
-        last = now;
-    });
     const auto runFor = [&](int ms) {
         QElapsedTimer t;
         t.start();
@@ -76,9 +63,8 @@ int main(int argc, char** argv)
         table = page->findChild<PreviewCanvas*>(QStringLiteral("previewRowsTable"));
         openMs = double(clock.nsecsElapsed()) / 1e6;
     });
-    tick.start();
-    last = clock.nsecsElapsed();
-    clock.restart();
+    stalls.start();
+    clock.start();
     watcher.setFuture(makePreviewDocument(in.rows, in.marginPercent, in.tax2Percent));
     while (!page && clock.elapsed() < 120000)
         app.processEvents(QEventLoop::AllEvents, 5);
@@ -102,8 +88,7 @@ int main(int argc, char** argv)
         scroll->viewport()->repaint();
         runFor(50);
     }
-    tick.stop();
-    bench::print("preview_longest_stall_ms", longest);
+    bench::print("preview_longest_stall_ms", stalls.stop());
     bench::print("preview_table_height_px", table->height());
     bench::print("preview_memory_mib", bench::residentMib() - before);
     delete page;
