@@ -22,11 +22,25 @@ struct ExportCategoryHeader {
     friend bool operator==(const ExportCategoryHeader&, const ExportCategoryHeader&) = default;
 };
 
-// A row with its number, 1-based over the whole document. The row is a copy,
-// so the item outlives the list it was built from.
+// A row of the document where the list it was built from holds it: the
+// document keeps that list (shared with the caller's, not copied), so an
+// item costs a pointer rather than a copy of the row. Reads as the row.
+class ExportRowRef {
+public:
+    explicit ExportRowRef(const ComputationRow& row) : m_row(&row) {}
+    operator const ComputationRow&() const { return *m_row; }
+    const ComputationRow* operator->() const { return m_row; }
+    // Equal rows, wherever they are held.
+    friend bool operator==(const ExportRowRef& a, const ExportRowRef& b) { return *a.m_row == *b.m_row; }
+
+private:
+    const ComputationRow* m_row;
+};
+
+// A row with its number, 1-based over the document's rows.
 struct ExportRowItem {
     int number = 0;
-    ComputationRow row;
+    ExportRowRef row;
     friend bool operator==(const ExportRowItem&, const ExportRowItem&) = default;
 };
 
@@ -62,6 +76,12 @@ struct ExportDocument {
     // stored.
     QList<ExportGroupSummary<QString>> sectionSummaries;
     PricingTotals totals;
+
+private:
+    friend ExportDocument buildExportDocument(const QList<ComputationRow>&, double, double);
+    // The rows the items point into. Only ever read, so the buffer it shares
+    // with the caller's list (and with copies of the document) never moves.
+    QList<ComputationRow> m_rows;
 };
 
 // The section a row belongs to: its section name trimmed and lower-cased;
@@ -69,7 +89,10 @@ struct ExportDocument {
 QString exportSectionKey(const ComputationRow& row);
 
 // The document of one project's estimate rows, in their order, with its
-// margin and second-tax percents. Pure; never fails.
+// margin and second-tax percents; executed rows (isAccounting) are left
+// out, as no document shows them, so a project's whole list will do. Pure;
+// never fails. The document shares the list and stays valid whatever
+// becomes of the caller's copy.
 ExportDocument buildExportDocument(const QList<ComputationRow>& rows, double marginPercent,
                                    double tax2Percent);
 

@@ -20,8 +20,10 @@
 #include "store/project/project_config_notifier.h"
 #include "store/rows/computation_rows_notifier.h"
 
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -29,6 +31,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -69,6 +72,32 @@ void ExportPreviewScreen::scheduleRebuild()
     QTimer::singleShot(0, this, &ExportPreviewScreen::rebuild);
 }
 
+namespace {
+
+bool anyEstimateRow(const QList<ComputationRow>& rows)
+{
+    return std::any_of(rows.cbegin(), rows.cend(), [](const ComputationRow& row) { return !row.isAccounting; });
+}
+
+// The open project's quote, with the rows as the holder holds them (shared,
+// executed rows included).
+QuotePdfInput quoteInputWithAllRows(AppContainer& container)
+{
+    QuotePdfInput in;
+    in.config = container.get<ProjectConfigNotifier>().state().config;
+    in.rows = container.get<ComputationRowsNotifier>().state().rows;
+    const SignaturesState& signatures = container.get<SignaturesNotifier>().state();
+    in.clientSignature = signatures.client;
+    in.technicianSignature = signatures.technician;
+    in.translations = container.get<TranslationsProvider>().state();
+    in.marginPercent = container.get<MarginPercentNotifier>().value();
+    in.tax2Percent = container.get<SecondTaxPercentNotifier>().value();
+    in.now = container.get<Clock>().now();
+    return in;
+}
+
+} // namespace
+
 void ExportPreviewScreen::rebuild()
 {
     // The print dialog runs its own event loop under the export button:
@@ -76,22 +105,21 @@ void ExportPreviewScreen::rebuild()
     if (m_printing)
         return;
     m_rebuildPending = false;
-    const QuotePdfInput in = openProjectQuoteInput(m_container);
-    m_input = in;
+    QuotePdfInput in = quoteInputWithAllRows(m_container);
+    const bool any = anyEstimateRow(in.rows);
     const Translations& t = in.translations;
 
-    int scrolled = 0;
-    if (auto* scroll = m_body ? m_body->findChild<QScrollArea*>(QStringLiteral("previewScroll")) : nullptr)
-        scrolled = scroll->verticalScrollBar()->value();
-    else if (auto* own = qobject_cast<QScrollArea*>(m_body))
-        scrolled = own->verticalScrollBar()->value();
+    // A body still waiting for its document keeps the place read before.
+    if (auto* sheet = qobject_cast<QScrollArea*>(m_body))
+        m_scrolled = sheet->verticalScrollBar()->value();
+    else if (!m_body || m_body->objectName() != QLatin1String("previewBuilding"))
+        m_scrolled = 0;
     delete m_bar;
-    delete m_body;
 
     auto* close = ui::appBarIconButton(this, ui::icon::close, QString(), "previewCloseButton");
     auto* exportButton =
         ui::appBarIconButton(this, ui::icon::pictureAsPdf, t.tr(QStringLiteral("exportPdf")), "previewExportButton");
-    exportButton->setEnabled(!in.rows.isEmpty());
+    exportButton->setEnabled(any);
     auto* back = ui::appBarIconButton(this, ui::icon::chevronLeft, t.tr(QStringLiteral("mainMenu")),
                                       "previewMainMenuButton");
     const auto closePage = [this] {
@@ -107,29 +135,79 @@ void ExportPreviewScreen::rebuild()
     lead->addWidget(close);
     m_bar = ui::buildTitleBar(this, t.tr(QStringLiteral("previewTitle")), leading, {exportButton, back});
     m_bar->setObjectName(QStringLiteral("previewTitleBar"));
-    m_body = buildBody(in);
-    auto* column = static_cast<QVBoxLayout*>(layout());
-    column->addWidget(m_bar);
-    column->addWidget(m_body, 1);
-    if (auto* scroll = qobject_cast<QScrollArea*>(m_body))
-        QTimer::singleShot(0, scroll, [scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); });
-}
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_bar);
 
-QWidget* ExportPreviewScreen::buildBody(const QuotePdfInput& in)
-{
-    const Translations& t = in.translations;
-    if (in.rows.isEmpty()) {
+    const int build = ++m_build;
+    if (!any) {
+        in.rows.clear();
+        m_input = in;
         auto* empty = new QLabel(t.tr(QStringLiteral("noRowsToPreview")), this);
         empty->setObjectName(QStringLiteral("noRowsToPreview"));
         ui::setKind(empty, ui::kind::hint);
         empty->setAlignment(Qt::AlignCenter);
         empty->setWordWrap(true);
-        return empty;
+        showBody(empty);
+        return;
     }
-    const auto document =
-        std::make_shared<const ExportDocument>(buildExportDocument(in.rows, in.marginPercent, in.tax2Percent));
+    // The holder's list, shared rather than filtered into a copy: the quote
+    // and the document leave the executed rows out themselves.
+    m_input = in;
+
+    auto* building = new QWidget(this);
+    building->setObjectName(QStringLiteral("previewBuilding"));
+    auto* column = new QVBoxLayout(building);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* busy = new QProgressBar(building);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedHeight(4);
+    column->addWidget(busy);
+    column->addStretch(1);
+    showBody(building);
+
+    auto* watcher = new QFutureWatcher<std::shared_ptr<const ExportDocument>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, build, in] {
+        watcher->deleteLater();
+        if (build != m_build)
+            return;
+        const std::shared_ptr<const ExportDocument> document = watcher->result();
+        // Out of memory: the busy bar stays.
+        if (!document)
+            return;
+        showBody(createPreviewSheet(in, document, font(), this));
+        if (auto* scroll = qobject_cast<QScrollArea*>(m_body))
+            QTimer::singleShot(0, scroll, [scroll, scrolled = m_scrolled] {
+                scroll->verticalScrollBar()->setValue(scrolled);
+            });
+    });
+    watcher->setFuture(makePreviewDocument(in.rows, in.marginPercent, in.tax2Percent));
+}
+
+void ExportPreviewScreen::showBody(QWidget* body)
+{
+    delete m_body;
+    m_body = body;
+    static_cast<QVBoxLayout*>(layout())->addWidget(m_body, 1);
+}
+
+QFuture<std::shared_ptr<const ExportDocument>> makePreviewDocument(const QList<ComputationRow>& rows,
+                                                                   double marginPercent, double tax2Percent)
+{
+    return QtConcurrent::run([rows, marginPercent, tax2Percent]() -> std::shared_ptr<const ExportDocument> {
+        try {
+            return std::make_shared<const ExportDocument>(buildExportDocument(rows, marginPercent, tax2Percent));
+        } catch (...) {
+            // Out of memory: nothing may leave a worker.
+            return {};
+        }
+    });
+}
+
+QWidget* createPreviewSheet(const QuotePdfInput& in, std::shared_ptr<const ExportDocument> document,
+                            const QFont& base, QWidget* parent)
+{
+    const Translations& t = in.translations;
     const CurrencyType currency = in.config.currency;
-    const QFont base = font();
 
     auto* card = new preview::PaperCard(nullptr);
     card->setObjectName(QStringLiteral("previewCard"));
@@ -154,7 +232,7 @@ QWidget* ExportPreviewScreen::buildBody(const QuotePdfInput& in)
                              [in](PreviewLayout& l, double w) { return preview::signaturesBlock(l, w, in); }, card));
     column->addSpacing(40);
 
-    return new preview::PreviewScroll(new preview::CentredColumn(card, nullptr), this);
+    return new preview::PreviewScroll(new preview::CentredColumn(card, nullptr), parent);
 }
 
 void ExportPreviewScreen::printQuote()
@@ -184,16 +262,8 @@ void ExportPreviewScreen::printQuote()
 
 QuotePdfInput openProjectQuoteInput(AppContainer& container)
 {
-    QuotePdfInput in;
-    in.config = container.get<ProjectConfigNotifier>().state().config;
-    in.rows = collectEstimateRows(container.get<ComputationRowsNotifier>().state());
-    const SignaturesState& signatures = container.get<SignaturesNotifier>().state();
-    in.clientSignature = signatures.client;
-    in.technicianSignature = signatures.technician;
-    in.translations = container.get<TranslationsProvider>().state();
-    in.marginPercent = container.get<MarginPercentNotifier>().value();
-    in.tax2Percent = container.get<SecondTaxPercentNotifier>().value();
-    in.now = container.get<Clock>().now();
+    QuotePdfInput in = quoteInputWithAllRows(container);
+    in.rows = collectEstimateRows(in.rows);
     return in;
 }
 

@@ -10,7 +10,10 @@
 #include "documents/export_preview_canvas.h"
 #include "documents/quote_pdf.h"
 
+#include <QFuture>
 #include <QWidget>
+
+#include <memory>
 
 #include <qcoro/qcorotask.h>
 
@@ -21,7 +24,9 @@ class AppContainer;
 // The preview page. It has no state of its own: every build reads the open
 // project's configuration, estimate rows, signatures, margin, second tax
 // and the translations from the container, and any change of them builds
-// it again.
+// it again. The document is made on a worker (a busy bar shows meanwhile),
+// so that a big project does not hold the window; the sheet is made when
+// it lands.
 class ExportPreviewScreen : public ui::Page {
     Q_OBJECT
 public:
@@ -38,7 +43,8 @@ protected:
 private:
     void scheduleRebuild();
     void rebuild();
-    QWidget* buildBody(const QuotePdfInput& input);
+    // Puts the body in place of the one shown, which is deleted.
+    void showBody(QWidget* body);
 
     AppContainer& m_container;
     QuotePdfInput m_input;
@@ -46,12 +52,27 @@ private:
     QWidget* m_body = nullptr;
     bool m_rebuildPending = false;
     bool m_printing = false;
+    // The document is built on a worker: only the newest build's lands.
+    int m_build = 0;
+    // Where the sheet was scrolled to before a rebuild took it away.
+    int m_scrolled = 0;
 };
 
 // The open project's quote as the holders hold it now: configuration,
 // estimate rows, signatures, translations, margin, second tax, the clock's
 // now.
 QuotePdfInput openProjectQuoteInput(AppContainer& container);
+
+// The document of a project's rows (executed ones left out) as the page
+// shows it, made on a worker; none when it could not be made.
+QFuture<std::shared_ptr<const ExportDocument>> makePreviewDocument(const QList<ComputationRow>& rows,
+                                                                   double marginPercent, double tax2Percent);
+
+// The sheet of the quote on the page (cover data, items table, totals,
+// summaries, signatures) in the page's vertical scroll area, drawn with
+// fonts made from `base`.
+QWidget* createPreviewSheet(const QuotePdfInput& input, std::shared_ptr<const ExportDocument> document,
+                            const QFont& base, QWidget* parent);
 
 // Pushes the preview over the window's pages (slide-up, full screen) and
 // answers when it is closed.

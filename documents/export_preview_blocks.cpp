@@ -23,12 +23,23 @@ constexpr double kTotalColumn = 90;
 // price, total.
 constexpr double kFixedColumns[] = {60, 34, 50, 50, 50, 70, 80, kTotalColumn};
 
-QList<double> tableColumns(double width)
+// The number column: 32 px, or as wide as the document's last number and
+// its cell's inset need (five digits do not fit in 32); the description
+// gives up the difference.
+double numberColumn(const PreviewLayout& l, const ExportDocument& document)
 {
-    double fixed = kNumberColumn;
+    for (auto item = document.items.crbegin(); item != document.items.crend(); ++item)
+        if (const auto* row = std::get_if<ExportRowItem>(&*item))
+            return std::max(kNumberColumn, l.textWidth(fCell, QString::number(row->number)) + 8);
+    return kNumberColumn;
+}
+
+QList<double> tableColumns(double width, double numberWidth)
+{
+    double fixed = numberWidth;
     for (double w : kFixedColumns)
         fixed += w;
-    QList<double> widths{kNumberColumn, std::max(40.0, width - fixed)};
+    QList<double> widths{numberWidth, std::max(40.0, width - fixed)};
     for (double w : kFixedColumns)
         widths.append(w);
     return widths;
@@ -106,13 +117,14 @@ void columnRules(PreviewLayout& l, double x, double top, double bottom, const QL
     }
 }
 
-double rowBlock(PreviewLayout& l, double y, double width, const ExportRowItem& item, CurrencyType currency)
+double rowBlock(PreviewLayout& l, double y, double width, double numberWidth, const ExportRowItem& item,
+                CurrencyType currency)
 {
     const ComputationRow& row = item.row;
     const PdfRowTexts texts = pdfRowTexts(row, currency);
-    const QList<double> columns = tableColumns(width);
+    const QList<double> columns = tableColumns(width, numberWidth);
     const QList<double> inner = columns.mid(1);
-    const double x0 = kNumberColumn;
+    const double x0 = numberWidth;
 
     // The row's own line: the whole description, never split.
     QList<PreviewCell> own;
@@ -146,7 +158,7 @@ double rowBlock(PreviewLayout& l, double y, double width, const ExportRowItem& i
     }
     const QRectF outer(0, top, width, y - top);
     l.line(QPointF(x0, top), QPointF(x0, y), 1, kPdfRule);
-    l.cell(QRectF(0, top, kNumberColumn, outer.height()),
+    l.cell(QRectF(0, top, numberWidth, outer.height()),
            previewCellText(QString::number(item.number), Qt::AlignCenter), fCell, kPdfText, QStringLiteral("number"),
            item.number, 0);
     l.frame(outer, 1, kPdfRule);
@@ -164,13 +176,16 @@ double boxedText(PreviewLayout& l, double y, double width, const QString& text, 
 
 double subtotalBlock(PreviewLayout& l, double y, double width, const QString& label, const QString& amount)
 {
-    const double labelW = width - kTotalColumn - 8;
-    const double h = std::max(l.textHeight(fCellBold, labelW, label), l.textHeight(fCellBold, kTotalColumn - 8, amount)) + 10;
+    // The amount on one line: a section of a big project passes a million,
+    // which the total column's width would break at its dots.
+    const double amountW = std::max(kTotalColumn - 8, l.textWidth(fCellBold, amount));
+    const double labelW = width - amountW - 16;
+    const double h = std::max(l.textHeight(fCellBold, labelW, label), l.textHeight(fCellBold, amountW, amount)) + 10;
     l.fill(QRectF(0, y, width, h), kPaper);
     l.frame(QRectF(0, y, width, h), 0.5, kPdfRule);
     l.text(QRectF(4, y + 5, labelW, h - 10), label, fCellBold, kPdfDarkBlue, Qt::AlignRight | Qt::AlignVCenter,
            QStringLiteral("subtotalLabel"));
-    l.text(QRectF(width - kTotalColumn + 4, y + 5, kTotalColumn - 8, h - 10), amount, fCellBold, kPdfDarkBlue,
+    l.text(QRectF(width - 4 - amountW, y + 5, amountW, h - 10), amount, fCellBold, kPdfDarkBlue,
            Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("subtotalAmount"));
     return y + h;
 }
@@ -181,7 +196,7 @@ double rowsTableBlock(PreviewLayout& l, double y, double width, int index, const
                       CurrencyType currency, const Translations& t)
 {
     if (index == 0) {
-        const QList<double> columns = tableColumns(width);
+        const QList<double> columns = tableColumns(width, numberColumn(l, document));
         QList<PreviewCell> heads;
         for (const QString& head : quoteItemsHeads(t))
             heads.append(PreviewCell{head, Qt::AlignCenter, true, QMarginsF(4, 6, 4, 6)});
@@ -199,7 +214,7 @@ double rowsTableBlock(PreviewLayout& l, double y, double width, int index, const
         return boxedText(l, y, width, t.tr(categoryTypeLabelKey(header->category)).toUpper(), fCategory,
                          QStringLiteral("category"));
     if (const auto* rowItem = std::get_if<ExportRowItem>(&item))
-        return rowBlock(l, y, width, *rowItem, currency);
+        return rowBlock(l, y, width, numberColumn(l, document), *rowItem, currency);
     if (const auto* subtotal = std::get_if<ExportSectionSubtotal>(&item))
         return subtotalBlock(l, y, width, t.tr(QStringLiteral("sectionTotal")) + QStringLiteral(" : ") + subtotal->label,
                              currencyNumberFormat(currency).format(subtotal->amount));

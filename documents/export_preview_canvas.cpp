@@ -163,9 +163,10 @@ void PreviewLayout::image(const QRectF& rect, const QImage& image, const QString
 namespace {
 
 // Up to this many blocks are measured at once on the UI thread; beyond it
-// the first screenfuls are, and a worker measures the rest.
-constexpr int kBlocksMeasuredAtOnce = 200;
-constexpr double kPixelsMeasuredAtOnce = 3000;
+// the first screenful is (a tall screen's worth), and a worker measures the
+// rest. Each is a few milliseconds of the UI thread.
+constexpr int kBlocksMeasuredAtOnce = 60;
+constexpr double kPixelsMeasuredAtOnce = 1500;
 // Widths whose heights are kept (a resize asks for a few).
 constexpr std::size_t kWidthsKept = 4;
 
@@ -349,6 +350,11 @@ int PreviewCanvas::heightForWidth(int width) const
 
 QSize PreviewCanvas::sizeHint() const
 {
+    // A table laid out block by block is given its size (scroll areas ask
+    // for a hint on every change): a hint at a width it does not have would
+    // measure it there.
+    if (!m_builder)
+        return size();
     const int w = m_width > 0 ? m_width : 600;
     return QSize(w, heightForWidth(w));
 }

@@ -59,7 +59,9 @@ public:
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return m_card->heightForWidth(cardWidth(width)) + 2 * kSpace; }
-    QSize sizeHint() const override { return QSize(kMaxWidth, heightForWidth(kMaxWidth)); }
+    // The height it has: the page's scroll area gives it its size (and asks
+    // for a hint on every change, which must not lay a long table out).
+    QSize sizeHint() const override { return QSize(kMaxWidth, height()); }
 
     // Called when the card asks for another height at the same width.
     std::function<void()> onHeightChanged;
@@ -124,7 +126,9 @@ public:
         return m_table->heightForWidth(tableWidth) +
                (tableWidth > width ? horizontalScrollBar()->sizeHint().height() : 0);
     }
-    QSize sizeHint() const override { return QSize(kMinTableWidth, heightForWidth(kMinTableWidth)); }
+    // The table's height as it is: the layout asks heightForWidth for the
+    // height at the width it gives.
+    QSize sizeHint() const override { return QSize(kMinTableWidth, m_table->height()); }
     QSize minimumSizeHint() const override { return QSize(0, 0); }
 
 protected:

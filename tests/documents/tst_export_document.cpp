@@ -21,6 +21,14 @@ ComputationRow row(CategoryType category, const QString& section, double quantit
     return r;
 }
 
+// A row of the measurement book: no document shows it.
+ComputationRow executed(CategoryType category, const QString& section, double quantity, double price)
+{
+    ComputationRow r = row(category, section, quantity, price);
+    r.isAccounting = true;
+    return r;
+}
+
 constexpr auto dem = CategoryType::demolition;
 constexpr auto ren = CategoryType::renovation;
 constexpr auto nc = CategoryType::newConstruction;
@@ -112,6 +120,12 @@ private Q_SLOTS:
         QTest::newRow("all prices zero")
             << QList<ComputationRow>{row(dem, "masonry", 3, 0), row(ren, "", 2, 0)}
             << "H(dem) R1 S(" + masonry + "=0) H(ren) R2" << "\"masonry\":1/0/0% \"\":1/0/0%";
+        QTest::newRow("executed rows left out")
+            << QList<ComputationRow>{row(dem, "structure", 1, 10), executed(ren, "masonry", 1, 99),
+                                     row(dem, "structure", 2, 10), executed(dem, "structure", 5, 10),
+                                     row(nc, "", 1, 10), executed(nc, "masonry", 1, 1)}
+            << "H(dem) R1 R2 S(" + structure + "=30) H(new) R3" << "\"structure\":2/30/75% \"\":1/10/25%";
+        QTest::newRow("only executed rows") << QList<ComputationRow>{executed(dem, "structure", 1, 10)} << "" << "";
         QTest::newRow("negative base still divides")
             << QList<ComputationRow>{row(dem, "masonry", 1, -10), row(dem, "structure", 1, 30)}
             << "H(dem) R1 S(" + masonry + "=-10) H(dem) R2 S(" + structure + "=30)"
@@ -125,6 +139,7 @@ private Q_SLOTS:
         QTEST(describe(doc.sectionSummaries), "sections");
     }
 
+    // Each numbered item is the caller's row itself, not a copy of it.
     void numberedRowsCarryTheirRow()
     {
         const QList<ComputationRow> rows{row(dem, "masonry", 1, 1), row(nc, "", 2, 2), row(ren, "x", 3, 3)};
@@ -133,11 +148,36 @@ private Q_SLOTS:
         for (const ExportItem& item : doc.items) {
             if (const auto* r = std::get_if<ExportRowItem>(&item)) {
                 QCOMPARE(r->number, seen + 1);
-                QCOMPARE(r->row, rows[seen]);
+                const ComputationRow& held = r->row;
+                QCOMPARE(&held, &rows[seen]);
                 ++seen;
             }
         }
         QCOMPARE(seen, 3);
+    }
+
+    // The document keeps the rows it was built from: the caller's list may
+    // change or go, and copies of the document read the rows as they were.
+    void outlivesTheListItWasBuiltFrom()
+    {
+        ExportDocument copy;
+        {
+            QList<ComputationRow> rows{row(dem, "masonry", 1, 1), row(nc, "", 2, 2)};
+            rows[0].description = QStringLiteral("Dépose");
+            const ExportDocument doc = buildExportDocument(rows, 0, 0);
+            rows[0].description = QStringLiteral("changed");
+            rows.append(row(ren, "x", 3, 3));
+            rows.squeeze();
+            copy = doc;
+        }
+        QStringList descriptions;
+        for (const ExportItem& item : copy.items)
+            if (const auto* r = std::get_if<ExportRowItem>(&item))
+                descriptions << r->row->description + QLatin1Char('/') + r->row->id;
+        QCOMPARE(descriptions.size(), 2);
+        QVERIFY(descriptions[0].startsWith(QStringLiteral("Dépose/")));
+        QVERIFY(descriptions[1].startsWith(QStringLiteral("/")));
+        QCOMPARE(describe(copy.items).count(QLatin1Char('R')), 2);
     }
 
     void workTypeSummaries_data()
@@ -153,6 +193,9 @@ private Q_SLOTS:
         QTest::newRow("all three") << QList<ComputationRow>{row(ren, "", 1, 1), row(nc, "", 1, 2), row(dem, "", 1, 1)}
                                    << "dem:1/1/25% ren:1/1/25% new:1/2/50%";
         QTest::newRow("zero base") << QList<ComputationRow>{row(dem, "", 1, 0)} << "dem:1/0/0%";
+        QTest::newRow("executed rows not counted")
+            << QList<ComputationRow>{executed(dem, "", 1, 30), row(nc, "", 1, 60), executed(nc, "", 1, 40)}
+            << "new:1/60/100%";
         QTest::newRow("none") << QList<ComputationRow>{} << "";
     }
     void workTypeSummaries()

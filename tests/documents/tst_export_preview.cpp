@@ -226,8 +226,18 @@ struct PreviewRig {
     ExportPreviewScreen* open()
     {
         opening.emplace(openExportPreview(navigator->topPage(), store.container));
-        settle();
+        awaitSheet();
         return qobject_cast<ExportPreviewScreen*>(navigator->topPage());
+    }
+
+    // Events, then the document of the newest build landed from its worker
+    // (false when it did not come in time).
+    bool awaitSheet()
+    {
+        settle();
+        const bool landed = QTest::qWaitFor([this] { return !find("previewBuilding"); }, 20000);
+        settle();
+        return landed;
     }
 
     template <typename T = QWidget>
@@ -668,6 +678,59 @@ private slots:
         QCOMPARE(table->shapes().size(), whole.shapes().size());
     }
 
+    // A big project's numbers (five digits) and a section's total above a
+    // million fit their cells on one line; a small project's number column
+    // keeps its 32 px.
+    void longNumbersAndAmountsShowWhole_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<bool>("narrowNumbers");
+        QTest::newRow("a few rows") << 3 << 10.0 << true;
+        QTest::newRow("five-digit numbers") << 10000 << 10.0 << false;
+        QTest::newRow("a section above a million") << 5 << 400000.0 << true;
+    }
+    void longNumbersAndAmountsShowWhole()
+    {
+        QFETCH(int, rows);
+        QFETCH(double, price);
+        QFETCH(bool, narrowNumbers);
+        QList<ComputationRow> list;
+        for (int i = 0; i < rows; ++i)
+            list << makeRow(i + 1, QStringLiteral("Ligne"), QStringLiteral("masonry"), 1, price);
+        const ExportDocument document = buildExportDocument(list, 0, 0);
+        const QList<QFont> fonts = preview::previewFonts(QApplication::font());
+        QList<PreviewShape> shapes;
+        PreviewLayout layout(fonts, &shapes);
+        const Translations t(LanguageType::fr);
+        // The last row and the section's subtotal after it.
+        const int last = int(document.items.size());
+        preview::rowsTableBlock(layout, 0, 800, last - 1, document, CurrencyType::eur, t);
+        preview::rowsTableBlock(layout, 200, 800, last, document, CurrencyType::eur, t);
+        const auto whole = [&](const PreviewShape& s) {
+            return QFontMetricsF(fonts[s.font]).horizontalAdvance(s.text) <= s.rect.width();
+        };
+        const PreviewShape* number = nullptr;
+        const PreviewShape* description = nullptr;
+        const PreviewShape* amount = nullptr;
+        for (const PreviewShape& s : shapes) {
+            if (s.role == QLatin1String("number"))
+                number = &s;
+            else if (s.role == QLatin1String("cell") && s.column == 1)
+                description = &s;
+            else if (s.role == QLatin1String("subtotalAmount"))
+                amount = &s;
+        }
+        QVERIFY(number && description && amount);
+        QCOMPARE(number->text, QString::number(rows));
+        QVERIFY2(whole(*number), qPrintable(number->text));
+        QVERIFY(description->rect.left() >= number->rect.right());
+        QCOMPARE(amount->text, currencyNumberFormat(CurrencyType::eur).format(rows * price));
+        QVERIFY2(whole(*amount), qPrintable(amount->text));
+        if (narrowNumbers)
+            QCOMPARE(number->rect.width(), 32.0 - 8);
+    }
+
     void narrowWindowScrollsTheTableSideways()
     {
         PreviewRig rig(1280);
@@ -703,18 +766,61 @@ private slots:
         QCOMPARE(rig.canvas("previewTotals")->texts(QStringLiteral("totalLabel")).size(), 1);
 
         rig.get<MarginPercentNotifier>().setMarginPercent(5);
-        settle();
+        QVERIFY(rig.awaitSheet());
         QCOMPARE(rig.canvas("previewTotals")->texts(QStringLiteral("totalLabel")).size(), 2);
 
         rig.get<LanguageNotifier>().setLanguage(LanguageType::en);
-        settle();
+        QVERIFY(rig.awaitSheet());
         QCOMPARE(rig.find<QLabel>("topBarTitle")->text(), rig.tr("previewTitle"));
         QCOMPARE(rig.canvas("previewTotals")->texts(QStringLiteral("grandLabel")), QStringList{rig.tr("grandTotal")});
 
         rig.get<ComputationRowsNotifier>().clearEstimateRows();
-        settle();
+        QVERIFY(rig.awaitSheet());
         QVERIFY(rig.find<QLabel>("noRowsToPreview"));
         QVERIFY(!rig.find<QToolButton>("previewExportButton")->isEnabled());
+    }
+
+    // The page answers at once: the document is made on a worker while a
+    // busy bar shows, and the sheet comes when it lands.
+    void documentIsMadeOffTheUiThread()
+    {
+        PreviewRig rig;
+        rig.storeProject(fixtureConfig(), fixtureRows());
+        ExportPreviewScreen page(rig.store.container);
+        QVERIFY(page.findChild<QWidget*>(QStringLiteral("previewBuilding")));
+        QVERIFY(!page.findChild<PreviewCanvas*>(QStringLiteral("previewRowsTable")));
+        QVERIFY(page.findChild<QToolButton*>(QStringLiteral("previewExportButton"))->isEnabled());
+        QVERIFY(QTest::qWaitFor([&] { return !page.findChild<QWidget*>(QStringLiteral("previewBuilding")); }, 20000));
+        auto* table = page.findChild<PreviewCanvas*>(QStringLiteral("previewRowsTable"));
+        QVERIFY(table);
+        QCOMPARE(table->texts(QStringLiteral("number")),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}));
+    }
+
+    // A rebuild takes the sheet away while its document is made: the new
+    // sheet comes back where the page was scrolled to.
+    void rebuildKeepsTheScrollPosition()
+    {
+        PreviewRig rig;
+        QList<ComputationRow> rows = fixtureRows();
+        for (int i = 6; i < 60; ++i)
+            rows << makeRow(i, QStringLiteral("Ligne %1").arg(i), QStringLiteral("masonry"), i, 2.5);
+        rig.storeProject(fixtureConfig(), rows);
+        ExportPreviewScreen* page = rig.open();
+        QScrollBar* bar = rig.find<QScrollArea>("previewScroll")->verticalScrollBar();
+        QVERIFY(bar->maximum() > 1000);
+        bar->setValue(900);
+        // The page's own rebuilds run, not the workers' answers: the second
+        // change comes while the first one's document is being made.
+        rig.get<MarginPercentNotifier>().setMarginPercent(5);
+        QCoreApplication::sendPostedEvents(page, QEvent::MetaCall);
+        QVERIFY(rig.find("previewBuilding"));
+        rig.get<SecondTaxPercentNotifier>().setSecondTaxPercent(10);
+        QCoreApplication::sendPostedEvents(page, QEvent::MetaCall);
+        QVERIFY(rig.find("previewBuilding"));
+        QVERIFY(rig.awaitSheet());
+        QCOMPARE(rig.canvas("previewTotals")->texts(QStringLiteral("totalLabel")).size(), 3);
+        QCOMPARE(rig.find<QScrollArea>("previewScroll")->verticalScrollBar()->value(), 900);
     }
 
     void printsTheQuoteThroughThePrintService()
@@ -768,7 +874,7 @@ private slots:
         };
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(labelsWhileOpen, 1);
-        settle();
+        QVERIFY(rig.awaitSheet());
         QVERIFY(!button);
         QCOMPARE(rig.canvas("previewTotals")->texts(QStringLiteral("totalLabel")).size(), 2);
         QCOMPARE(rig.printer->documents.size(), 1);
