@@ -347,9 +347,9 @@ private Q_SLOTS:
         BoqImportDialog* dialog = rig.open();
         rig.dialogs->answer = rig.file(QStringLiteral("two.xlsx"));
         QTest::mouseClick(child<QPushButton>(dialog, "importSelectFile"), Qt::LeftButton);
-        settle();
-        auto* chooser = rig.window.findChild<ListDialog*>();
-        QVERIFY(chooser);
+        // The workbook is opened on a worker: the chooser comes once it is.
+        ListDialog* chooser = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (chooser = rig.window.findChild<ListDialog*>()) != nullptr; }, 5000));
         QCOMPARE(child<QLabel>(chooser, "dialogTitle")->text(), QStringLiteral("Select a sheet"));
         // Dismissed: the preferred sheet is read.
         QTest::keyClick(chooser->parentWidget(), Qt::Key_Escape);
@@ -359,9 +359,7 @@ private Q_SLOTS:
 
         // Picked: the other sheet, which has no rows under its header.
         QTest::mouseClick(child<QPushButton>(dialog, "importSelectFile"), Qt::LeftButton);
-        settle();
-        chooser = rig.window.findChild<ListDialog*>();
-        QVERIFY(chooser);
+        QVERIFY(QTest::qWaitFor([&] { return (chooser = rig.window.findChild<ListDialog*>()) != nullptr; }, 5000));
         QTest::mouseClick(chooser->findChild<QAbstractButton*>(QStringLiteral("sheet0")), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return child<QLabel>(dialog, "importError") != nullptr; }, 5000));
         QCOMPARE(child<QLabel>(dialog, "importError")->text(), QStringLiteral("No data found in sheet \"Garde\""));
