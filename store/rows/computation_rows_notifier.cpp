@@ -77,31 +77,32 @@ qsizetype indexOfId(const QList<ComputationRow>& rows, const QString& id)
 }
 
 template <typename Keep>
-std::vector<RowRef> refsWhere(const SharedRows& rows, Keep keep)
+std::vector<RowSlot> slotsWhere(const SharedRows& rows, Keep keep)
 {
-    std::vector<RowRef> kept;
+    std::vector<RowSlot> kept;
     kept.reserve(std::size_t(rows.size()));
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (keep(*rows.at(i)))
+        if (keep(rows.fields(i)))
             kept.push_back(rows.at(i));
     }
     return kept;
 }
 
-// The given rows as shared rows, reusing each shown row that is equal.
+// The given rows as shared rows, reusing each shown row whose fields are
+// equal.
 SharedRows sharedLike(const QList<ComputationRow>& rows, const SharedRows& shown)
 {
     QHash<QString, RowRef> byId;
     byId.reserve(shown.size());
     for (qsizetype i = 0; i < shown.size(); ++i)
-        byId.insert(shown.at(i)->id, shown.at(i));
-    std::vector<RowRef> refs;
-    refs.reserve(std::size_t(rows.size()));
+        byId.insert(shown.fields(i).id, shown.at(i).row);
+    std::vector<RowSlot> given;
+    given.reserve(std::size_t(rows.size()));
     for (const ComputationRow& row : rows) {
         const RowRef same = byId.value(row.id);
-        refs.push_back(same && *same == row ? same : makeRowRef(row));
+        given.push_back({same && sameFields(*same, row) ? same : makeRowRef(row), row.orderNumber});
     }
-    return SharedRows(refs);
+    return SharedRows(given);
 }
 
 bool numberedInOrder(const QList<ComputationRow>& rows)
@@ -279,7 +280,7 @@ void ComputationRowsNotifier::addRow(const NewRowFields& fields)
         unlocked.basic.categoryLocked = false;
         const ComputationRow added = useCases()->addRow(unlocked);
         SharedRows rows = m_shown;
-        rows.append(makeRowRef(added));
+        rows.append(slotOf(makeRowRef(added)));
         publishRows(std::move(rows));
     } catch (const std::exception& e) {
         publishError(e);
@@ -308,7 +309,7 @@ void ComputationRowsNotifier::appendStoredRows(const std::vector<RowRef>& rows)
     pushUndoSnapshot();
     SharedRows shown = m_shown;
     for (const RowRef& row : rows)
-        shown.append(row);
+        shown.append(slotOf(row));
     publishRows(std::move(shown));
 }
 
@@ -344,7 +345,7 @@ std::optional<ComputationRow> ComputationRowsNotifier::addExecutedRow(const NewR
         // undo step that would undo nothing.
         pushUndoSnapshot();
         SharedRows rows = m_shown;
-        rows.append(makeRowRef(added));
+        rows.append(slotOf(makeRowRef(added)));
         publishRows(std::move(rows));
         return added;
     } catch (const std::exception& e) {
@@ -368,7 +369,7 @@ void ComputationRowsNotifier::updateRow(const ComputationRow& row)
     SharedRows rows = m_shown;
     const qsizetype at = rows.indexOf(edited->id, m_lastEditedIndex);
     if (at >= 0)
-        rows.set(at, edited);
+        rows.set(at, slotOf(edited));
     m_lastEditedIndex = at;
     publishRows(std::move(rows));
     try {
@@ -383,8 +384,11 @@ void ComputationRowsNotifier::deleteRow(const QString& rowId)
     pushUndoSnapshot();
     try {
         useCases()->deleteRow(rowId);
-        publishRows(SharedRows(
-            refsWhere(m_shown, [&rowId](const ComputationRow& row) { return row.id != rowId; })));
+        SharedRows rows = m_shown;
+        const qsizetype at = rows.indexOf(rowId, rows.size() - 1);
+        if (at >= 0)
+            rows.remove(at);
+        publishRows(std::move(rows));
     } catch (const std::exception& e) {
         publishError(e);
     }
@@ -397,7 +401,7 @@ void ComputationRowsNotifier::deleteRows(const QStringList& rowIds)
         useCases()->deleteRowIds(rowIds);
         const QSet<QString> ids(rowIds.cbegin(), rowIds.cend());
         const OrderDelta remaining = renumberedOrder(
-            refsWhere(m_shown, [&ids](const ComputationRow& row) { return !ids.contains(row.id); }));
+            slotsWhere(m_shown, [&ids](const ComputationRow& row) { return !ids.contains(row.id); }));
         publishRows(remaining.target);
         if (!remaining.target.isEmpty())
             storeOrder(remaining);
@@ -500,7 +504,7 @@ void ComputationRowsNotifier::insertRow(const ComputationRow& row, std::optional
         if (!index) {
             // Its order number is already the project's highest.
             SharedRows rows = m_shown;
-            rows.append(makeRowRef(complete));
+            rows.append(slotOf(makeRowRef(complete)));
             publishRows(std::move(rows));
             return;
         }
@@ -546,7 +550,7 @@ void ComputationRowsNotifier::reorder(std::vector<qsizetype> (*order)(const Shar
     if (snapshot)
         pushUndoSnapshot();
     const std::vector<qsizetype> positions = order(m_shown);
-    std::vector<RowRef> ordered;
+    std::vector<RowSlot> ordered;
     ordered.reserve(positions.size());
     for (const qsizetype at : positions)
         ordered.push_back(m_shown.at(at));
@@ -607,8 +611,8 @@ void ComputationRowsNotifier::clearAll()
                 estimate.append(row);
         }
         useCases()->deleteRows(estimate);
-        publishRows(SharedRows(refsWhere(m_shown,
-                                         [](const ComputationRow& row) { return row.isAccounting; })),
+        publishRows(SharedRows(slotsWhere(m_shown,
+                                          [](const ComputationRow& row) { return row.isAccounting; })),
                     {.loading = false});
     } catch (const std::exception& e) {
         publishError(e);
@@ -639,10 +643,7 @@ void ComputationRowsNotifier::restore(bool fromUndo)
 
 SharedRows ComputationRowsNotifier::withStoredBillingStamps(const SharedRows& rows)
 {
-    bool unbilled = false;
-    for (qsizetype i = 0; i < rows.size() && !unbilled; ++i)
-        unbilled = rows.row(i).isAccounting && !rows.row(i).salId;
-    if (!unbilled)
+    if (!rows.holdsUnbilledExecutedRows())
         return rows; // nothing a statement could have stamped since
     QHash<QString, qint64> stamps;
     try {
@@ -654,10 +655,10 @@ SharedRows ComputationRowsNotifier::withStoredBillingStamps(const SharedRows& ro
     }
     SharedRows stamped = rows;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const ComputationRow& row = rows.row(i);
+        const ComputationRow& row = rows.fields(i);
         const auto stamp = stamps.constFind(row.id);
         if (stamp != stamps.constEnd() && row.salId != *stamp)
-            stamped.set(i, makeRowRef(row.copyWith({.salId = *stamp})));
+            stamped.set(i, {makeRowRef(row.copyWith({.salId = *stamp})), rows.number(i)});
     }
     return stamped;
 }
@@ -684,7 +685,7 @@ void ComputationRowsNotifier::applyArticleChanges(const ArticleRowChanges& artic
     SharedRows rows = m_shown;
     std::vector<RowRef> changed;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (!linked(rows.row(i)))
+        if (!linked(rows.fields(i)))
             continue;
         changed.push_back(makeRowRef(rows.row(i).copyWith({.description = article.displayText,
                                                            .unitPrice = article.unitPrice,
@@ -692,7 +693,7 @@ void ComputationRowsNotifier::applyArticleChanges(const ArticleRowChanges& artic
                                                            .materialPercent = article.materialPercent,
                                                            .equipmentPercent = article.equipmentPercent,
                                                            .overheadPercent = article.overheadPercent})));
-        rows.set(i, changed.back());
+        rows.set(i, slotOf(changed.back()));
     }
     publishRows(std::move(rows));
     const auto gateway = useCases();

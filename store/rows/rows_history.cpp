@@ -5,9 +5,19 @@
 
 namespace qd {
 
+LeanRows UndoRedoStacks::keep(const SharedRows& rows)
+{
+    // The pool keeps every row it was given; once it holds far more rows
+    // than the project, a new one starts and the old one goes with the
+    // last snapshot that uses it.
+    if (m_pool.size() > 2 * rows.size() + 4 * SharedRows::kChunk)
+        m_pool = RowPool();
+    return rows.lean(m_pool);
+}
+
 void UndoRedoStacks::push(const SharedRows& rows)
 {
-    undo.append(rows.lean());
+    undo.append(keep(rows));
     while (undo.size() > kRowsHistorySize)
         undo.removeFirst();
     redo.clear();
@@ -17,7 +27,7 @@ std::optional<SharedRows> UndoRedoStacks::popUndo(const SharedRows& current)
 {
     if (undo.isEmpty())
         return std::nullopt;
-    redo.append(current.lean());
+    redo.append(keep(current));
     return SharedRows(undo.takeLast());
 }
 
@@ -25,7 +35,7 @@ std::optional<SharedRows> UndoRedoStacks::popRedo(const SharedRows& current)
 {
     if (redo.isEmpty())
         return std::nullopt;
-    undo.append(current.lean());
+    undo.append(keep(current));
     return SharedRows(redo.takeLast());
 }
 

@@ -502,69 +502,81 @@ private slots:
         QVERIFY(tableHolds(sorted));
     }
 
-    // A snapshot of a sorted list holds the rows the sort copied, not the
-    // copies: once nothing else holds them the copies are gone, and the
-    // list comes back equal.
-    void historyDoesNotKeepRenumberedCopies()
+    // A snapshot of a list in a new order keeps the order and the numbers,
+    // not copies of the rows: every list comes back equal, numbers that are
+    // not 1..n included, and made of the very rows that were loaded.
+    void historyKeepsOrdersNotCopies()
     {
         RowsFixture f;
         QList<ComputationRow> loaded;
-        for (int i = 0; i < 260; ++i)
+        for (int i = 0; i < 600; ++i)
             loaded << (i % 5 ? makeRow(QString::number(i), "p1", i + 1) : richRow(QString::number(i), "p1", i + 1));
         RowsHistory history(f.container);
         SharedRows current(loaded);
+        QSet<const ComputationRow*> made;
+        for (qsizetype i = 0; i < current.size(); ++i)
+            made.insert(current.at(i).row.get());
         history.push(current);
 
         QList<QList<ComputationRow>> pushed{loaded};
         // Reversed, then every other row moved to the end, then back to the
-        // loaded order (which needs no copy at all), then reversed again.
-        const QList<std::function<std::vector<RowRef>(const std::vector<RowRef>&)>> orders{
-            [](std::vector<RowRef> r) { std::reverse(r.begin(), r.end()); return r; },
-            [](const std::vector<RowRef>& r) {
-                std::vector<RowRef> out;
+        // loaded order, then reversed again.
+        const QList<std::function<std::vector<RowSlot>(const std::vector<RowSlot>&)>> orders{
+            [](std::vector<RowSlot> r) { std::reverse(r.begin(), r.end()); return r; },
+            [](const std::vector<RowSlot>& r) {
+                std::vector<RowSlot> out;
                 for (std::size_t k = 0; k < r.size(); k += 2) out.push_back(r[k]);
                 for (std::size_t k = 1; k < r.size(); k += 2) out.push_back(r[k]);
                 return out;
             },
-            [](std::vector<RowRef> r) {
-                std::sort(r.begin(), r.end(), [](const RowRef& a, const RowRef& b) { return a->id.toInt() < b->id.toInt(); });
+            [](std::vector<RowSlot> r) {
+                std::sort(r.begin(), r.end(), [](const RowSlot& a, const RowSlot& b) { return a.row->id.toInt() < b.row->id.toInt(); });
                 return r;
             },
-            [](std::vector<RowRef> r) { std::reverse(r.begin(), r.end()); return r; },
+            [](std::vector<RowSlot> r) { std::reverse(r.begin(), r.end()); return r; },
         };
         for (const auto& order : orders) {
-            std::vector<RowRef> rows = order(current.refs());
-            std::vector<RowRef> changed;
+            std::vector<RowSlot> rows = order(current.allSlots());
+            std::vector<RowSlot> changed;
             numberInOrder(rows, changed);
             current = SharedRows(rows);
             history.push(current);
             pushed << current.rows();
         }
-        const std::weak_ptr<const ComputationRow> aCopy = current.at(0);
-        QVERIFY(baseOf(current.at(0)) != current.at(0));
+        QCOMPARE(pushed.last().first().id, QString("599"));
+        QCOMPARE(pushed.last().first().orderNumber, 1);
         {
-            // Numbers that are not 1..n, one of them a copy of a copy.
-            std::vector<RowRef> gaps = current.refs();
-            gaps[3] = withOrderNumber(gaps[3], 1000);
-            gaps[200] = withOrderNumber(gaps[200], -4);
+            // Numbers that are not 1..n.
+            std::vector<RowSlot> gaps = current.allSlots();
+            gaps[3].number = 1000;
+            gaps[500].number = -4;
             history.push(SharedRows(gaps));
             pushed << SharedRows(gaps).rows();
             QCOMPARE(pushed.last().at(3).orderNumber, 1000);
+            QCOMPARE(pushed.last().at(500).orderNumber, -4);
         }
 
         const QList<ComputationRow> now{makeRow("now", "p1", 1)};
         current = SharedRows(now);
-        QVERIFY(aCopy.expired());
+        const auto madeOfLoadedRows = [&](const SharedRows& rows) {
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                if (!made.contains(rows.at(i).row.get()))
+                    return false;
+            }
+            return true;
+        };
         for (qsizetype i = pushed.size() - 1; i >= 0; --i) {
             const std::optional<SharedRows> back = history.popUndo(current);
             QVERIFY(back);
             QCOMPARE(back->rows(), pushed.at(i));
+            QVERIFY(madeOfLoadedRows(*back));
             current = *back;
         }
         QVERIFY(!history.popUndo(current));
         for (qsizetype i = 1; i < pushed.size(); ++i) {
             current = *history.popRedo(current);
             QCOMPARE(current.rows(), pushed.at(i));
+            QVERIFY(madeOfLoadedRows(current));
         }
         QCOMPARE(history.popRedo(current)->rows(), now);
     }
