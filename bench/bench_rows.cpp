@@ -23,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -290,11 +291,8 @@ void bindText(sqlite3_stmt* s, int i, const std::optional<QString>& v)
         sqlite3_bind_null(s, i);
 }
 
-// One row written whole (its 36 columns) in its own transaction: what one
-// edit costs the database.
-void rawUpdateOne(sqlite3* db, const PlainRow& r, const QString& measureLines)
-{
-    const QByteArray sql = QByteArray("UPDATE computation_rows SET row_id = ?1, project_id = ?2, "
+// One row written whole (its 36 columns): what one edit costs the database.
+const QByteArray kRawUpdateSql = QByteArray("UPDATE computation_rows SET row_id = ?1, project_id = ?2, "
                                       "order_number = ?3, description = ?4, category = ?5, "
                                       "custom_note = ?6, multiplier = ?7, length = ?8, width = ?9, "
                                       "height = ?10, quantity = ?11, unit_price = ?12, total = ?13, "
@@ -309,9 +307,12 @@ void rawUpdateOne(sqlite3* db, const PlainRow& r, const QString& measureLines)
                                       "price_list_item_id = ?32, measure_lines = ?33, "
                                       "line_note = ?34, calc_density = ?35, from_listing = ?36 "
                                       "WHERE row_id = ?1");
+
+// The row written with a statement prepared once, in its own transaction.
+void rawUpdateOne(sqlite3* db, RawStatement& s, const PlainRow& r, const QString& measureLines)
+{
     exec(db, "BEGIN");
     {
-        RawStatement s(db, sql.constData());
         sqlite3_stmt* q = *s;
         bindText(q, 1, r.rowId);
         bindText(q, 2, r.projectId);
@@ -440,7 +441,8 @@ int main(int argc, char** argv)
     }
     const PlainRow& rawTarget = plain.at(std::size_t(rowCount / 3));
     const QString rawLines = encodeMeasureLines(holder.state().rows.at(rowCount / 3).measureLines);
-    const auto rawWrite = [&] { return msOf([&] { rawUpdateOne(db, rawTarget, rawLines); }); };
+    RawStatement rawUpdate(db, kRawUpdateSql.constData());
+    const auto rawWrite = [&] { return msOf([&] { rawUpdateOne(db, rawUpdate, rawTarget, rawLines); }); };
 
     Pair load, add, update, remove, undo, redo, sort, regroup;
     for (int run = 0; run < kRuns; ++run) {
@@ -491,6 +493,46 @@ int main(int argc, char** argv)
     print("redo_ms", redo);
     print("sort_ms", sort);
     print("regroup_ms", regroup);
+
+    // The longest wait of the event loop while a new order of the whole
+    // project is made, started from the event loop as a click starts it:
+    // a sort, the grouping, and the undo of a sort.
+    const auto longestStall = [&](const std::function<void()>& work) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = clock.nsecsElapsed();
+        qint64 longest = 0;
+        QTimer ticks;
+        ticks.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        ticks.start(1);
+        bool done = false;
+        QTimer::singleShot(0, [&] {
+            work();
+            done = true;
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // A few ticks more, so that a wait at the very end counts.
+        const qint64 end = clock.nsecsElapsed();
+        while (clock.nsecsElapsed() - end < 5'000'000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return double(longest) / 1e6;
+    };
+    std::vector<double> sortStall, regroupStall, undoSortStall;
+    for (int run = 0; run < 3; ++run) {
+        sortStall.push_back(longestStall([&] { holder.sortByDescription(); }));
+        regroupStall.push_back(longestStall([&] { holder.autoGroupBySection(); }));
+        holder.sortByTotal();
+        undoSortStall.push_back(longestStall([&] { holder.undo(); }));
+    }
+    print("sort_stall_ms", median(sortStall));
+    print("regroup_stall_ms", median(regroupStall));
+    print("undo_sort_stall_ms", median(undoSortStall));
 
     // A full history: 100 edits of different rows, each its own snapshot,
     // from an empty history (opening the project again drops it).

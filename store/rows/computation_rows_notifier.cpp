@@ -7,7 +7,6 @@
 #include "store/current_project.h"
 #include "store/rows/computation_rows_gateway.h"
 #include "store/rows/is_other_id.h"
-#include "store/rows/prefetch.h"
 #include "store/rows/row_order.h"
 #include "store/rows/rows_history.h"
 #include "store/templates/project_templates.h"
@@ -17,47 +16,11 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace qd {
 
 namespace {
-
-// Puts the row found at positions[i] into place i, within the list's own
-// memory: the rows are relocatable, so their bytes move along each cycle of
-// the new order and no row is built or destroyed. A new list would take a
-// fresh block of the project's size for every sort.
-void moveToPositions(QList<ComputationRow>& rows, const std::vector<qsizetype>& positions)
-{
-    static_assert(QTypeInfo<ComputationRow>::isRelocatable);
-    ComputationRow* const data = rows.data();
-    const auto bytes = [&](std::size_t i) { return static_cast<void*>(data + i); };
-    std::vector<bool> placed(positions.size());
-    alignas(ComputationRow) unsigned char held[sizeof(ComputationRow)];
-    for (std::size_t start = 0; start < positions.size(); ++start) {
-        if (placed[start] || std::size_t(positions[start]) == start)
-            continue;
-        std::memcpy(held, bytes(start), sizeof(ComputationRow));
-        for (std::size_t at = start;;) {
-            placed[at] = true;
-            const auto from = std::size_t(positions[at]);
-            if (from == start) {
-                std::memcpy(bytes(at), held, sizeof(ComputationRow));
-                break;
-            }
-            // The cycle visits rows all over the list: the row a few steps
-            // on is asked for now.
-            std::size_t ahead = from;
-            for (int step = 0; step < 3; ++step)
-                ahead = std::size_t(positions[ahead]);
-            for (std::size_t line = 0; line < sizeof(ComputationRow); line += 64)
-                prefetch(static_cast<const char*>(bytes(ahead)) + line);
-            std::memcpy(bytes(at), bytes(from), sizeof(ComputationRow));
-            at = from;
-        }
-    }
-}
 
 QList<ComputationRow> withoutId(const QList<ComputationRow>& rows, const QString& id)
 {
@@ -146,7 +109,7 @@ void ComputationRowsNotifier::build()
     m_orderer.reset();
     m_history.reset();
     // The edit-burst marker is deliberately kept.
-    m_shown = {};
+    setShown({});
     m_tableMayDiffer = true; // until the load shows what the table holds
     setState(ComputationRowsState{});
     scheduleLoad();
@@ -194,7 +157,7 @@ void ComputationRowsNotifier::refreshUndoFlags(ComputationRowsState s)
     if (!s.rows.isSharedWith(state().rows)) {
         // Rows from outside replace the ones shown as a whole; nothing says
         // the table holds them.
-        m_shown = SharedRows(s.rows);
+        setShown(SharedRows(s.rows));
         m_tableMayDiffer = true;
     }
     show(std::move(s));
@@ -221,10 +184,45 @@ void ComputationRowsNotifier::publishRows(SharedRows rows, ComputationRowsStateC
     // place instead of copied whole. Lists that callers keep stay as they
     // were (they share nothing that changes).
     QList<ComputationRow> shown = std::move(const_cast<ComputationRowsState&>(state()).rows);
-    patchRows(shown, m_shown, rows);
+    const CommonEnds ends = commonEnds(m_shown, rows);
+    patchRows(shown, m_shown, rows, ends);
+    placeRows(rows, ends);
     m_shown = std::move(rows);
     changes.rows = std::move(shown);
     publish(changes);
+}
+
+void ComputationRowsNotifier::setShown(SharedRows rows)
+{
+    m_shown = std::move(rows);
+    m_positions.clear();
+    m_positions.reserve(m_shown.size());
+    for (qsizetype i = 0; i < m_shown.size(); ++i)
+        m_positions.insert(m_shown.fields(i).id, i);
+}
+
+void ComputationRowsNotifier::placeRows(const SharedRows& next, const CommonEnds& ends)
+{
+    const qsizetype oldEnd = m_shown.size() - ends.tail;
+    for (qsizetype i = ends.head; i < oldEnd; ++i) {
+        const auto at = m_positions.constFind(m_shown.fields(i).id);
+        if (at != m_positions.constEnd() && *at == i)
+            m_positions.erase(at);
+    }
+    // Rows after a place that grew or shrank move with it.
+    const qsizetype moved = next.size() == m_shown.size() ? next.size() - ends.tail : next.size();
+    for (qsizetype i = ends.head; i < moved; ++i)
+        m_positions.insert(next.fields(i).id, i);
+}
+
+qsizetype ComputationRowsNotifier::positionOf(const QString& id, qsizetype hint) const
+{
+    if (hint >= 0 && hint < m_shown.size() && m_shown.fields(hint).id == id)
+        return hint;
+    const qsizetype at = m_positions.value(id, -1);
+    if (at >= 0 && at < m_shown.size() && m_shown.fields(at).id == id)
+        return at;
+    return m_shown.indexOf(id);
 }
 
 void ComputationRowsNotifier::publishError(const std::exception& error)
@@ -259,7 +257,7 @@ void ComputationRowsNotifier::loadRows()
         QList<ComputationRow> rows = useCases()->loadRows();
         if (currentProjectId() != projectId)
             return; // the holder was rebuilt for another project meanwhile
-        m_shown = SharedRows(rows);
+        setShown(SharedRows(rows));
         m_tableMayDiffer = false;
         publish({.rows = std::move(rows), .loading = false});
     } catch (const std::exception& e) {
@@ -367,7 +365,7 @@ void ComputationRowsNotifier::updateRow(const ComputationRow& row)
     // The row may live in the published list, which is about to change.
     const RowRef edited = makeRowRef(row);
     SharedRows rows = m_shown;
-    const qsizetype at = rows.indexOf(edited->id, m_lastEditedIndex);
+    const qsizetype at = positionOf(edited->id, m_lastEditedIndex);
     if (at >= 0)
         rows.set(at, slotOf(edited));
     m_lastEditedIndex = at;
@@ -385,7 +383,7 @@ void ComputationRowsNotifier::deleteRow(const QString& rowId)
     try {
         useCases()->deleteRow(rowId);
         SharedRows rows = m_shown;
-        const qsizetype at = rows.indexOf(rowId, rows.size() - 1);
+        const qsizetype at = positionOf(rowId, rows.size() - 1);
         if (at >= 0)
             rows.remove(at);
         publishRows(std::move(rows));
@@ -565,7 +563,7 @@ void ComputationRowsNotifier::reorder(std::vector<qsizetype> (*order)(const Shar
     } else {
         rows = next.target.rows();
     }
-    m_shown = next.target;
+    setShown(next.target);
     publish({.rows = std::move(rows)});
 
     try {

@@ -1,7 +1,11 @@
 #include "store/rows/shared_rows.h"
 
+#include "store/rows/prefetch.h"
+
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <optional>
 
 namespace qd {
 
@@ -315,24 +319,67 @@ CommonEnds commonEnds(const SharedRows& a, const SharedRows& b)
 
 void patchRows(QList<ComputationRow>& rows, const SharedRows& from, const SharedRows& to)
 {
+    patchRows(rows, from, to, commonEnds(from, to));
+}
+
+namespace {
+
+// Where each row of to[head, head + count) is in from[head, head + count),
+// relative to head, when the one is a new order of the same row objects;
+// none otherwise.
+std::optional<std::vector<qsizetype>> newOrderOf(const SharedRows& from, const SharedRows& to,
+                                                 qsizetype head, qsizetype count)
+{
+    std::unordered_map<const ComputationRow*, qsizetype> at;
+    at.reserve(std::size_t(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!at.emplace(from.at(head + i).row.get(), i).second)
+            return std::nullopt;
+    }
+    std::vector<qsizetype> positions;
+    positions.reserve(std::size_t(count));
+    std::vector<bool> taken(static_cast<std::size_t>(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto found = at.find(to.at(head + i).row.get());
+        if (found == at.end() || taken[std::size_t(found->second)])
+            return std::nullopt;
+        taken[std::size_t(found->second)] = true;
+        positions.push_back(found->second);
+    }
+    return positions;
+}
+
+} // namespace
+
+void patchRows(QList<ComputationRow>& rows, const SharedRows& from, const SharedRows& to,
+               const CommonEnds& ends)
+{
     if (rows.size() != from.size()) {
         rows = to.rows();
         return;
     }
-    const auto [head, tail] = commonEnds(from, to);
+    const auto [head, tail] = ends;
     const qsizetype fromMiddle = from.size() - head - tail;
     const qsizetype toMiddle = to.size() - head - tail;
-    const auto copyAt = [&](qsizetype i) {
-        const RowSlot& slot = to.at(i);
-        if (!(from.size() == to.size() && from.at(i).row == slot.row))
-            rows[i] = *slot.row;
-        rows[i].orderNumber = slot.number;
-    };
 
     if (fromMiddle == toMiddle) {
+        // A new order of many rows (an undo of a sort) moves the rows in
+        // place instead of copying each into the place of another.
+        if (toMiddle > SharedRows::kChunk) {
+            if (const auto positions = newOrderOf(from, to, head, toMiddle)) {
+                moveToPositions(rows, *positions, head);
+                for (qsizetype i = head; i < head + toMiddle; ++i)
+                    rows[i].orderNumber = to.number(i);
+                return;
+            }
+        }
         for (qsizetype i = head; i < head + toMiddle; ++i) {
-            if (!(from.at(i) == to.at(i)))
-                copyAt(i);
+            const RowSlot& slot = to.at(i);
+            if (from.at(i) == slot)
+                continue;
+            if (from.at(i).row != slot.row)
+                rows[i] = *slot.row;
+            rows[i].orderNumber = slot.number;
         }
         return;
     }
@@ -343,7 +390,42 @@ void patchRows(QList<ComputationRow>& rows, const SharedRows& from, const Shared
         rows.insert(head, toMiddle, ComputationRow{});
         for (qsizetype i = head; i < head + toMiddle; ++i) {
             rows[i] = *to.at(i).row;
-            rows[i].orderNumber = to.at(i).number;
+            rows[i].orderNumber = to.number(i);
+        }
+    }
+}
+
+// Puts the row found at positions[i] into place i, within the list's own
+// memory: the rows are relocatable, so their bytes move along each cycle of
+// the new order and no row is built or destroyed. A new list would take a
+// fresh block of the project's size for every sort.
+void moveToPositions(QList<ComputationRow>& rows, const std::vector<qsizetype>& positions, qsizetype offset)
+{
+    static_assert(QTypeInfo<ComputationRow>::isRelocatable);
+    ComputationRow* const data = rows.data() + offset;
+    const auto bytes = [&](std::size_t i) { return static_cast<void*>(data + i); };
+    std::vector<bool> placed(positions.size());
+    alignas(ComputationRow) unsigned char held[sizeof(ComputationRow)];
+    for (std::size_t start = 0; start < positions.size(); ++start) {
+        if (placed[start] || std::size_t(positions[start]) == start)
+            continue;
+        std::memcpy(held, bytes(start), sizeof(ComputationRow));
+        for (std::size_t at = start;;) {
+            placed[at] = true;
+            const auto from = std::size_t(positions[at]);
+            if (from == start) {
+                std::memcpy(bytes(at), held, sizeof(ComputationRow));
+                break;
+            }
+            // The cycle visits rows all over the list: the row a few steps
+            // on is asked for now.
+            std::size_t ahead = from;
+            for (int step = 0; step < 3; ++step)
+                ahead = std::size_t(positions[ahead]);
+            for (std::size_t line = 0; line < sizeof(ComputationRow); line += 64)
+                prefetch(static_cast<const char*>(bytes(ahead)) + line);
+            std::memcpy(bytes(at), bytes(from), sizeof(ComputationRow));
+            at = from;
         }
     }
 }

@@ -174,6 +174,13 @@ CommonEnds commonEnds(const SharedRows& a, const SharedRows& b);
 // Makes `rows` (a copy of what `from` held, in the same order) hold what
 // `to` holds, touching only the places where the two differ.
 void patchRows(QList<ComputationRow>& rows, const SharedRows& from, const SharedRows& to);
+// The same with the lists' common ends already worked out.
+void patchRows(QList<ComputationRow>& rows, const SharedRows& from, const SharedRows& to,
+               const CommonEnds& ends);
+
+// Puts the row found at offset + positions[i] into place offset + i.
+void moveToPositions(QList<ComputationRow>& rows, const std::vector<qsizetype>& positions,
+                     qsizetype offset = 0);
 
 // Numbers the rows 1..n in list order, in place; each slot whose number
 // changes is also appended to `changed`.
