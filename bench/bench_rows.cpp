@@ -3,7 +3,9 @@
 // beside the same database work done directly with SQLite on the same
 // connection in the same run, and their ratio:
 //   "update_ms 3.10 raw 2.05 ratio 1.51"
-// The machine's speed drifts, so the ratios are what count.
+// The machine's speed drifts, so the ratios are what count. An add is set
+// beside a raw add (the next number read, one row inserted); its ratio to
+// the raw one-row update is printed too.
 
 #include "bench/bench_support.h"
 #include "core/app_container.h"
@@ -358,6 +360,71 @@ void rawUpdateOne(sqlite3* db, RawStatement& s, const PlainRow& r, const QString
     exec(db, "COMMIT");
 }
 
+// What an add costs the database: the project's next order number read,
+// then a new row inserted (its 36 columns), with statements prepared once.
+struct RawAdd {
+    RawStatement next;
+    RawStatement insert;
+    explicit RawAdd(sqlite3* db)
+        : next(db, "SELECT MAX(order_number) FROM computation_rows WHERE project_id = ? AND is_deleted = 0"),
+          insert(db, (QByteArray("INSERT INTO computation_rows (") + kColumns
+                      + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, "
+                        "?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, "
+                        "?33, ?34, ?35, ?36)")
+                         .constData())
+    {
+    }
+};
+
+void rawAddOne(RawAdd& raw, const PlainRow& r, const QByteArray& id)
+{
+    sqlite3_stmt* n = *raw.next;
+    const QByteArray project = r.projectId.toUtf8();
+    sqlite3_bind_text(n, 1, project.constData(), int(project.size()), SQLITE_TRANSIENT);
+    qint64 number = 1;
+    if (raw.next.step())
+        number = sqlite3_column_int64(n, 0) + 1;
+    raw.next.run();
+    sqlite3_stmt* q = *raw.insert;
+    sqlite3_bind_text(q, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+    bindText(q, 2, r.projectId);
+    sqlite3_bind_int64(q, 3, number);
+    bindText(q, 4, r.description);
+    bindText(q, 5, r.category);
+    bindText(q, 6, r.customNote);
+    sqlite3_bind_double(q, 7, r.multiplier);
+    bindReal(q, 8, r.length);
+    bindReal(q, 9, r.width);
+    bindReal(q, 10, r.height);
+    sqlite3_bind_double(q, 11, r.quantity);
+    sqlite3_bind_double(q, 12, r.unitPrice);
+    sqlite3_bind_double(q, 13, r.total);
+    sqlite3_bind_int(q, 14, r.categoryLocked);
+    bindText(q, 15, r.sectionName);
+    bindReal(q, 16, r.manualQuantity);
+    bindText(q, 17, r.rowUnitType);
+    bindText(q, 18, r.rowZoneId);
+    bindText(q, 19, r.rowZoneName);
+    bindText(q, 20, r.calcMode);
+    bindText(q, 21, r.notes);
+    sqlite3_bind_int(q, 22, r.isAccounting);
+    bindText(q, 23, r.measurementDate);
+    sqlite3_bind_null(q, 24);
+    sqlite3_bind_int(q, 25, r.isExtra);
+    sqlite3_bind_double(q, 26, r.laborPercent);
+    sqlite3_bind_double(q, 27, r.materialPercent);
+    sqlite3_bind_double(q, 28, r.equipmentPercent);
+    sqlite3_bind_double(q, 29, r.overheadPercent);
+    bindText(q, 30, r.rentalType);
+    sqlite3_bind_int(q, 31, r.isSafety);
+    bindText(q, 32, r.priceListItemId);
+    bindText(q, 33, QString());
+    bindText(q, 34, r.lineNote);
+    bindReal(q, 35, r.calcDensity);
+    sqlite3_bind_int(q, 36, r.fromListing);
+    raw.insert.run();
+}
+
 // Row ids with their order numbers, in display order. Only these are kept
 // of the holder's lists: a list kept here would make the holder copy its
 // rows at the next change.
@@ -444,6 +511,20 @@ int main(int argc, char** argv)
     RawStatement rawUpdate(db, kRawUpdateSql.constData());
     const auto rawWrite = [&] { return msOf([&] { rawUpdateOne(db, rawUpdate, rawTarget, rawLines); }); };
 
+    // The row the raw add inserts: a new row as the holder adds it, under
+    // an id of its own each run (removed again at once, so that the holder
+    // and the table keep holding the same rows).
+    RawAdd rawAdd(db);
+    PlainRow rawNew;
+    rawNew.projectId = kProject;
+    rawNew.description = QStringLiteral("New");
+    rawNew.category = QStringLiteral("new_construction");
+    rawNew.rowUnitType = QStringLiteral("m2");
+    rawNew.calcMode = QStringLiteral("volume");
+    rawNew.rentalType = QStringLiteral("none");
+    const auto rawNewId = [](int run) { return QByteArray("raw-add-") + QByteArray::number(run); };
+    std::vector<double> addVsUpdate;
+
     Pair load, add, update, remove, undo, redo, sort, regroup;
     for (int run = 0; run < kRuns; ++run) {
         load.product.push_back(msOf([&] { holder.loadRows(); }));
@@ -454,7 +535,9 @@ int main(int argc, char** argv)
 
         add.product.push_back(
             msOf([&] { holder.addRow({.basic = {.description = QStringLiteral("New")}}); }));
-        add.raw.push_back(rawWrite());
+        add.raw.push_back(msOf([&] { rawAddOne(rawAdd, rawNew, rawNewId(run)); }));
+        exec(db, "DELETE FROM computation_rows WHERE row_id LIKE 'raw-add-%'");
+        addVsUpdate.push_back(add.product.back() / rawWrite());
 
         // A different row each run, so that every edit takes its snapshot.
         ComputationRow edited = holder.state().rows.at(rowCount / 2 + run * 11);
@@ -487,6 +570,7 @@ int main(int argc, char** argv)
     }
     print("load_ms", load);
     print("add_ms", add);
+    print("add_vs_raw_update_ratio", median(addVsUpdate));
     print("update_ms", update);
     print("delete_ms", remove);
     print("undo_ms", undo);

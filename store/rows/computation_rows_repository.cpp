@@ -520,33 +520,28 @@ void SqliteComputationRowsRepository::syncChangedRows(const RowsDelta& given,
         {
             // Read once, as the full sync does, whether or not a row goes.
             const QString now = storedTimeText(m_clock.now());
+            // An undo or redo of one edit writes a row or two: the
+            // statements are the connection's kept ones.
             if (!delta.removed.isEmpty()) {
-                sql::Statement remove(db, kSyncRemoveSql);
+                sql::Statement& remove = db.prepared(kSyncRemoveSql);
                 for (const QString& id : delta.removed)
                     run(remove, {now, id, projectId});
             }
-            std::optional<sql::Statement> known, insert, update;
             for (const RowsDelta::Written& written : delta.written) {
                 const ComputationRow& row = *written.row;
                 bool stored = written.live;
                 if (!stored) {
-                    if (!known)
-                        known.emplace(db, kKnownRowSql);
-                    known->bindAll({row.id, projectId});
-                    stored = known->step();
-                    known->reset();
+                    sql::Statement& known = db.prepared(kKnownRowSql);
+                    known.bindAll({row.id, projectId});
+                    stored = known.step();
+                    known.reset();
                 }
                 sql::Params values = columnValues(row);
                 values << 0 << sql::Value();
-                if (stored) {
-                    if (!update)
-                        update.emplace(db, syncUpdateSql());
-                    run(*update, values << row.id);
-                } else {
-                    if (!insert)
-                        insert.emplace(db, syncInsertSql());
-                    run(*insert, values);
-                }
+                if (stored)
+                    run(db.prepared(syncUpdateSql()), values << row.id);
+                else
+                    run(db.prepared(syncInsertSql()), values);
             }
             renumber(db, delta.renumbered);
         }

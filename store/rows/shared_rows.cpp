@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 
 namespace qd {
 
@@ -65,10 +66,13 @@ std::uint32_t RowPool::indexOf(const RowRef& row)
 {
     if (!m_rows)
         m_rows = std::make_shared<std::vector<RowRef>>();
-    const auto [at, added] = m_index.try_emplace(row.get(), std::uint32_t(m_rows->size()));
-    if (added)
-        m_rows->push_back(row);
-    return at->second;
+    const auto known = m_index.constFind(row.get());
+    if (known != m_index.constEnd())
+        return *known;
+    const auto next = std::uint32_t(m_rows->size());
+    m_index.insert(row.get(), next);
+    m_rows->push_back(row);
+    return next;
 }
 
 bool sameFields(const ComputationRow& a, const ComputationRow& b)

@@ -13,12 +13,12 @@
 
 #include "store/rows/computation_row.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace qd {
@@ -147,7 +147,7 @@ private:
     std::uint32_t indexOf(const RowRef& row);
     // Shared with the lean chunks made from it, which outlive the pool.
     std::shared_ptr<std::vector<RowRef>> m_rows;
-    std::unordered_map<const ComputationRow*, std::uint32_t> m_index;
+    QHash<const ComputationRow*, std::uint32_t> m_index;
 };
 
 // A row list as the undo history keeps it. Chunks that hold renumbered rows
