@@ -26,6 +26,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -522,7 +523,9 @@ int main(int argc, char** argv)
     rawNew.rowUnitType = QStringLiteral("m2");
     rawNew.calcMode = QStringLiteral("volume");
     rawNew.rentalType = QStringLiteral("none");
-    const auto rawNewId = [](int run) { return QByteArray("raw-add-") + QByteArray::number(run); };
+    // A new id as the holder makes one: a random key lands anywhere in the
+    // row id index.
+    const auto rawNewId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8(); };
     std::vector<double> addVsUpdate;
 
     Pair load, add, update, remove, undo, redo, sort, regroup;
@@ -533,10 +536,20 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "raw load lost rows\n");
         }));
 
+        // The first write after the load costs about a quarter of a
+        // millisecond more, whoever makes it (the raw add, timed first,
+        // costs that much more too): an untimed write first, so that both
+        // adds start alike.
+        rawWrite();
         add.product.push_back(
             msOf([&] { holder.addRow({.basic = {.description = QStringLiteral("New")}}); }));
-        add.raw.push_back(msOf([&] { rawAddOne(rawAdd, rawNew, rawNewId(run)); }));
-        exec(db, "DELETE FROM computation_rows WHERE row_id LIKE 'raw-add-%'");
+        const QByteArray rawId = rawNewId();
+        add.raw.push_back(msOf([&] { rawAddOne(rawAdd, rawNew, rawId); }));
+        {
+            RawStatement drop(db, "DELETE FROM computation_rows WHERE row_id = ?");
+            sqlite3_bind_text(*drop, 1, rawId.constData(), int(rawId.size()), SQLITE_TRANSIENT);
+            drop.run();
+        }
         addVsUpdate.push_back(add.product.back() / rawWrite());
 
         // A different row each run, so that every edit takes its snapshot.
