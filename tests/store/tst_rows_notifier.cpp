@@ -59,6 +59,19 @@ int undoAll(ComputationRowsNotifier& n)
     return count;
 }
 
+// Whether the table holds exactly these rows as p1's live rows.
+bool holds(RowsFixture& f, const QList<ComputationRow>& rows)
+{
+    QList<ComputationRow> stored;
+    for (const ComputationRow& row : rows)
+        stored << f.storedRow(row.id);
+    QList<ComputationRow> byNumber = rows;
+    std::sort(byNumber.begin(), byNumber.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.orderNumber, a.id) < std::pair(b.orderNumber, b.id);
+    });
+    return stored == rows && f.liveIds("p1") == idsOf(byNumber);
+}
+
 } // namespace
 
 class TestRowsNotifier : public QObject {
@@ -465,16 +478,7 @@ private slots:
         }
         QVERIFY(shown.at(1) != shown.at(0));
 
-        const auto tableHolds = [&f](const QList<ComputationRow>& rows) {
-            QList<ComputationRow> stored;
-            for (const ComputationRow& row : rows)
-                stored << f.storedRow(row.id);
-            QList<ComputationRow> byNumber = rows;
-            std::sort(byNumber.begin(), byNumber.end(), [](const auto& a, const auto& b) {
-                return std::pair(a.orderNumber, a.id) < std::pair(b.orderNumber, b.id);
-            });
-            return stored == rows && f.liveIds("p1") == idsOf(byNumber);
-        };
+        const auto tableHolds = [&f](const QList<ComputationRow>& rows) { return holds(f, rows); };
         for (qsizetype i = shown.size() - 2; i >= 0; --i) {
             n.undo();
             QCOMPARE(n.state().rows, shown.at(i));
@@ -579,6 +583,81 @@ private slots:
             QVERIFY(madeOfLoadedRows(current));
         }
         QCOMPARE(history.popRedo(current)->rows(), now);
+    }
+
+    // One-row changes find their row wherever the changes before moved it:
+    // in a project of several chunks, deletes, a move, a duplicate, an
+    // insert and a regroup shift the rows, and each edit after them lands on
+    // its own row. Undo and redo then walk back and forth through exactly
+    // the lists shown, in memory and in the table.
+    void oneRowChangesFollowTheirRows()
+    {
+        RowsFixture f;
+        for (int i = 0; i < 600; ++i) {
+            f.store(makeRow(QStringLiteral("r%1").arg(i, 3, 10, QChar('0')), "p1", i + 1,
+                            i % 2 ? QStringLiteral("masonry") : QStringLiteral("demolition")));
+        }
+        ComputationRowsNotifier& n = openHolder(f);
+        QCOMPARE(n.state().rows.size(), 600);
+        const auto rowOf = [&n](const QString& id) {
+            const auto at = std::find_if(n.state().rows.cbegin(), n.state().rows.cend(),
+                                         [&id](const ComputationRow& r) { return r.id == id; });
+            return at == n.state().rows.cend() ? ComputationRow{} : *at;
+        };
+        QStringList edited;
+        const auto edit = [&](const QString& id) {
+            f.clock->advanceSecs(3);
+            n.updateRow(rowOf(id).copyWith({.description = QStringLiteral("Édité %1").arg(id)}));
+            edited << id;
+        };
+        const QList<std::function<void()>> steps{
+            [&] { n.deleteRow(QStringLiteral("r000")); },
+            [&] { edit(QStringLiteral("r599")); },
+            [&] { n.deleteRow(n.state().rows.at(256).id); },
+            [&] { edit(QStringLiteral("r300")); },
+            [&] {
+                QList<ComputationRow> moved = n.state().rows;
+                moved.move(moved.size() - 1, 0);
+                n.setRows(renumberRows(moved));
+            },
+            [&] { edit(QStringLiteral("r100")); },
+            [&] { n.duplicateRow(rowOf(QStringLiteral("r450"))); },
+            [&] { edit(QStringLiteral("r451")); },
+            [&] { n.insertRow(makeRow(QStringLiteral("x"), "p1", 1), 10); },
+            [&] { edit(QStringLiteral("r011")); },
+            [&] { n.autoGroupBySection(); },
+            [&] { edit(QStringLiteral("r200")); },
+            [&] { n.deleteRow(QStringLiteral("r598")); },
+            [&] { edit(QStringLiteral("r597")); },
+            [&] { edit(QStringLiteral("r001")); },
+        };
+        QList<QList<ComputationRow>> shown{n.state().rows};
+        for (const auto& step : steps) {
+            step();
+            QVERIFY(!n.state().error);
+            shown << n.state().rows;
+            QVERIFY(holds(f, shown.last()));
+        }
+        for (const QString& id : std::as_const(edited))
+            QCOMPARE(rowOf(id).description, QStringLiteral("Édité %1").arg(id));
+        QCOMPARE(n.state().rows.size(), 600 - 3 + 2);
+
+        for (qsizetype i = shown.size() - 2; i >= 0; --i) {
+            n.undo();
+            QCOMPARE(n.state().rows, shown.at(i));
+            QVERIFY(holds(f, shown.at(i)));
+        }
+        QVERIFY(!n.state().canUndo);
+        for (qsizetype i = 1; i < shown.size(); ++i) {
+            n.redo();
+            QCOMPARE(n.state().rows, shown.at(i));
+            QVERIFY(holds(f, shown.at(i)));
+        }
+        // Edits after the walk still find their rows.
+        edit(QStringLiteral("r002"));
+        edit(QStringLiteral("r599"));
+        QCOMPARE(rowOf(QStringLiteral("r002")).description, QStringLiteral("Édité r002"));
+        QVERIFY(holds(f, n.state().rows));
     }
 
     void stateCopyClearsTheErrorUnlessGiven()
