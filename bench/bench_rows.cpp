@@ -311,85 +311,12 @@ const QByteArray kRawUpdateSql = QByteArray("UPDATE computation_rows SET row_id 
                                       "line_note = ?34, calc_density = ?35, from_listing = ?36 "
                                       "WHERE row_id = ?1");
 
-// The row written with a statement prepared once, in its own transaction.
-void rawUpdateOne(sqlite3* db, RawStatement& s, const PlainRow& r, const QString& measureLines)
+// Binds the row's 36 columns, in the order of kColumns, as ?1..?36.
+void bindColumns(sqlite3_stmt* q, const PlainRow& r, const QString& measureLines)
 {
-    exec(db, "BEGIN");
-    {
-        sqlite3_stmt* q = *s;
-        bindText(q, 1, r.rowId);
-        bindText(q, 2, r.projectId);
-        sqlite3_bind_int64(q, 3, r.orderNumber);
-        bindText(q, 4, r.description);
-        bindText(q, 5, r.category);
-        bindText(q, 6, r.customNote);
-        sqlite3_bind_double(q, 7, r.multiplier);
-        bindReal(q, 8, r.length);
-        bindReal(q, 9, r.width);
-        bindReal(q, 10, r.height);
-        sqlite3_bind_double(q, 11, r.quantity);
-        sqlite3_bind_double(q, 12, r.unitPrice);
-        sqlite3_bind_double(q, 13, r.total);
-        sqlite3_bind_int(q, 14, r.categoryLocked);
-        bindText(q, 15, r.sectionName);
-        bindReal(q, 16, r.manualQuantity);
-        bindText(q, 17, r.rowUnitType);
-        bindText(q, 18, r.rowZoneId);
-        bindText(q, 19, r.rowZoneName);
-        bindText(q, 20, r.calcMode);
-        bindText(q, 21, r.notes);
-        sqlite3_bind_int(q, 22, r.isAccounting);
-        bindText(q, 23, r.measurementDate);
-        if (r.salId)
-            sqlite3_bind_int64(q, 24, *r.salId);
-        else
-            sqlite3_bind_null(q, 24);
-        sqlite3_bind_int(q, 25, r.isExtra);
-        sqlite3_bind_double(q, 26, r.laborPercent);
-        sqlite3_bind_double(q, 27, r.materialPercent);
-        sqlite3_bind_double(q, 28, r.equipmentPercent);
-        sqlite3_bind_double(q, 29, r.overheadPercent);
-        bindText(q, 30, r.rentalType);
-        sqlite3_bind_int(q, 31, r.isSafety);
-        bindText(q, 32, r.priceListItemId);
-        bindText(q, 33, measureLines);
-        bindText(q, 34, r.lineNote);
-        bindReal(q, 35, r.calcDensity);
-        sqlite3_bind_int(q, 36, r.fromListing);
-        s.run();
-    }
-    exec(db, "COMMIT");
-}
-
-// What an add costs the database: the project's next order number read,
-// then a new row inserted (its 36 columns), with statements prepared once.
-struct RawAdd {
-    RawStatement next;
-    RawStatement insert;
-    explicit RawAdd(sqlite3* db)
-        : next(db, "SELECT MAX(order_number) FROM computation_rows WHERE project_id = ? AND is_deleted = 0"),
-          insert(db, (QByteArray("INSERT INTO computation_rows (") + kColumns
-                      + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, "
-                        "?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, "
-                        "?33, ?34, ?35, ?36)")
-                         .constData())
-    {
-    }
-};
-
-void rawAddOne(RawAdd& raw, const PlainRow& r, const QByteArray& id)
-{
-    sqlite3_stmt* n = *raw.next;
-    const QByteArray project = r.projectId.toUtf8();
-    sqlite3_bind_text(n, 1, project.constData(), int(project.size()), SQLITE_TRANSIENT);
-    qint64 number = 1;
-    if (raw.next.step())
-        number = sqlite3_column_int64(n, 0) + 1;
-    raw.next.run();
-    sqlite3_stmt* q = *raw.insert;
-    sqlite3_bind_text(q, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+    bindText(q, 1, r.rowId);
     bindText(q, 2, r.projectId);
-    sqlite3_bind_int64(q, 3, number);
+    sqlite3_bind_int64(q, 3, r.orderNumber);
     bindText(q, 4, r.description);
     bindText(q, 5, r.category);
     bindText(q, 6, r.customNote);
@@ -410,7 +337,10 @@ void rawAddOne(RawAdd& raw, const PlainRow& r, const QByteArray& id)
     bindText(q, 21, r.notes);
     sqlite3_bind_int(q, 22, r.isAccounting);
     bindText(q, 23, r.measurementDate);
-    sqlite3_bind_null(q, 24);
+    if (r.salId)
+        sqlite3_bind_int64(q, 24, *r.salId);
+    else
+        sqlite3_bind_null(q, 24);
     sqlite3_bind_int(q, 25, r.isExtra);
     sqlite3_bind_double(q, 26, r.laborPercent);
     sqlite3_bind_double(q, 27, r.materialPercent);
@@ -419,10 +349,49 @@ void rawAddOne(RawAdd& raw, const PlainRow& r, const QByteArray& id)
     bindText(q, 30, r.rentalType);
     sqlite3_bind_int(q, 31, r.isSafety);
     bindText(q, 32, r.priceListItemId);
-    bindText(q, 33, QString());
+    bindText(q, 33, measureLines);
     bindText(q, 34, r.lineNote);
     bindReal(q, 35, r.calcDensity);
     sqlite3_bind_int(q, 36, r.fromListing);
+}
+
+// The row written with a statement prepared once, in its own transaction.
+void rawUpdateOne(sqlite3* db, RawStatement& s, const PlainRow& r, const QString& measureLines)
+{
+    exec(db, "BEGIN");
+    bindColumns(*s, r, measureLines);
+    s.run();
+    exec(db, "COMMIT");
+}
+
+// What an add costs the database: the project's next order number read,
+// then a new row inserted (its 36 columns), with statements prepared once.
+struct RawAdd {
+    RawStatement next;
+    RawStatement insert;
+    explicit RawAdd(sqlite3* db)
+        : next(db, "SELECT MAX(order_number) FROM computation_rows WHERE project_id = ? AND is_deleted = 0"),
+          insert(db, (QByteArray("INSERT INTO computation_rows (") + kColumns
+                      + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, "
+                        "?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, "
+                        "?33, ?34, ?35, ?36)")
+                         .constData())
+    {
+    }
+};
+
+void rawAddOne(RawAdd& raw, const PlainRow& r)
+{
+    sqlite3_stmt* n = *raw.next;
+    const QByteArray project = r.projectId.toUtf8();
+    sqlite3_bind_text(n, 1, project.constData(), int(project.size()), SQLITE_TRANSIENT);
+    qint64 number = 1;
+    if (raw.next.step())
+        number = sqlite3_column_int64(n, 0) + 1;
+    raw.next.run();
+    sqlite3_stmt* q = *raw.insert;
+    bindColumns(q, r, QString());
+    sqlite3_bind_int64(q, 3, number);
     raw.insert.run();
 }
 
@@ -544,7 +513,8 @@ int main(int argc, char** argv)
         add.product.push_back(
             msOf([&] { holder.addRow({.basic = {.description = QStringLiteral("New")}}); }));
         const QByteArray rawId = rawNewId();
-        add.raw.push_back(msOf([&] { rawAddOne(rawAdd, rawNew, rawId); }));
+        rawNew.rowId = QString::fromLatin1(rawId);
+        add.raw.push_back(msOf([&] { rawAddOne(rawAdd, rawNew); }));
         {
             RawStatement drop(db, "DELETE FROM computation_rows WHERE row_id = ?");
             sqlite3_bind_text(*drop, 1, rawId.constData(), int(rawId.size()), SQLITE_TRANSIENT);
@@ -595,18 +565,7 @@ int main(int argc, char** argv)
     // project is made, started from the event loop as a click starts it:
     // a sort, the grouping, and the undo of a sort.
     const auto longestStall = [&](const std::function<void()>& work) {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = clock.nsecsElapsed();
-        qint64 longest = 0;
-        QTimer ticks;
-        ticks.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-        ticks.start(1);
+        bench::StallMeter meter;
         bool done = false;
         QTimer::singleShot(0, [&] {
             work();
@@ -615,10 +574,11 @@ int main(int argc, char** argv)
         while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         // A few ticks more, so that a wait at the very end counts.
-        const qint64 end = clock.nsecsElapsed();
-        while (clock.nsecsElapsed() - end < 5'000'000)
+        QElapsedTimer after;
+        after.start();
+        while (after.elapsed() < 5)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return double(longest) / 1e6;
+        return meter.longestMs();
     };
     std::vector<double> sortStall, regroupStall, undoSortStall;
     for (int run = 0; run < 3; ++run) {

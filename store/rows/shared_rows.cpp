@@ -104,9 +104,16 @@ SharedRows::SharedRows(const QList<ComputationRow>& rows)
     for (const ComputationRow& row : *block)
         append({RowRef(block, &row), row.orderNumber});
     // Rows made here carry their own numbers: a history keeps these chunks
-    // as they are without looking at them.
-    for (const auto& chunk : m_chunks)
-        chunk->ownNumbers = true;
+    // as they are without looking at them. Whether they hold unbilled
+    // executed rows is seen here too, while the rows are at hand.
+    for (std::size_t c = 0; c < m_chunks.size(); ++c) {
+        Chunk& chunk = *m_chunks[c];
+        chunk.ownNumbers = true;
+        const auto first = rows.cbegin() + qsizetype(c) * kChunk;
+        chunk.unbilled = std::any_of(first, first + qsizetype(chunk.size()), [](const ComputationRow& row) {
+            return row.isAccounting && !row.salId;
+        });
+    }
 }
 
 SharedRows::SharedRows(const std::vector<RowSlot>& list)
