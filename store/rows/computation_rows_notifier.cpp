@@ -565,6 +565,7 @@ void ComputationRowsNotifier::reorder(std::vector<qsizetype> (*order)(const Shar
     }
     setShown(next.target);
     publish({.rows = std::move(rows)});
+    history()->prepare(m_shown);
 
     try {
         storeOrder(next);

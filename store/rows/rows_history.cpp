@@ -7,12 +7,20 @@ namespace qd {
 
 LeanRows UndoRedoStacks::keep(const SharedRows& rows)
 {
+    LeanRows lean = rows.lean(m_pool);
     // The pool keeps every row it was given; once it holds far more rows
     // than the project, a new one starts and the old one goes with the
-    // last snapshot that uses it.
+    // last snapshot that uses it. Only a list in a new order adds rows to
+    // the pool, so the old index is dropped by the change that made the
+    // order, not by a one-row change after it.
     if (m_pool.size() > 2 * rows.size() + 4 * SharedRows::kChunk)
         m_pool = RowPool();
-    return rows.lean(m_pool);
+    return lean;
+}
+
+void UndoRedoStacks::prepare(const SharedRows& rows)
+{
+    keep(rows);
 }
 
 void UndoRedoStacks::push(const SharedRows& rows)

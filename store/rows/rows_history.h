@@ -36,6 +36,9 @@ struct UndoRedoStacks {
     // None when redo is empty; otherwise puts the current rows on undo (no
     // size limit here) and answers the newest redo snapshot.
     std::optional<SharedRows> popRedo(const SharedRows& current);
+    // Works out now, for a list in a new order, the form a snapshot of it
+    // takes, so that the next change pushes it in a few steps.
+    void prepare(const SharedRows& rows);
 
 private:
     LeanRows keep(const SharedRows& rows);
@@ -49,6 +52,7 @@ public:
     void push(const SharedRows& rows) { m_stacks.push(rows); }
     std::optional<SharedRows> popUndo(const SharedRows& current) { return m_stacks.popUndo(current); }
     std::optional<SharedRows> popRedo(const SharedRows& current) { return m_stacks.popRedo(current); }
+    void prepare(const SharedRows& rows) { m_stacks.prepare(rows); }
 
     // The same on plain row lists.
     void push(const RowsSnapshot& rows) { push(SharedRows(rows)); }
