@@ -3,7 +3,9 @@
 // beside the same database work done directly with SQLite on the same
 // connection in the same run, and their ratio:
 //   "update_ms 3.10 raw 2.05 ratio 1.51"
-// The machine's speed drifts, so the ratios are what count.
+// The machine's speed drifts, so the ratios are what count. An add is set
+// beside a raw add (the next number read, one row inserted); its ratio to
+// the raw one-row update is printed too.
 
 #include "bench/bench_support.h"
 #include "core/app_container.h"
@@ -23,6 +25,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -290,11 +294,8 @@ void bindText(sqlite3_stmt* s, int i, const std::optional<QString>& v)
         sqlite3_bind_null(s, i);
 }
 
-// One row written whole (its 36 columns) in its own transaction: what one
-// edit costs the database.
-void rawUpdateOne(sqlite3* db, const PlainRow& r, const QString& measureLines)
-{
-    const QByteArray sql = QByteArray("UPDATE computation_rows SET row_id = ?1, project_id = ?2, "
+// One row written whole (its 36 columns): what one edit costs the database.
+const QByteArray kRawUpdateSql = QByteArray("UPDATE computation_rows SET row_id = ?1, project_id = ?2, "
                                       "order_number = ?3, description = ?4, category = ?5, "
                                       "custom_note = ?6, multiplier = ?7, length = ?8, width = ?9, "
                                       "height = ?10, quantity = ?11, unit_price = ?12, total = ?13, "
@@ -309,52 +310,89 @@ void rawUpdateOne(sqlite3* db, const PlainRow& r, const QString& measureLines)
                                       "price_list_item_id = ?32, measure_lines = ?33, "
                                       "line_note = ?34, calc_density = ?35, from_listing = ?36 "
                                       "WHERE row_id = ?1");
+
+// Binds the row's 36 columns, in the order of kColumns, as ?1..?36.
+void bindColumns(sqlite3_stmt* q, const PlainRow& r, const QString& measureLines)
+{
+    bindText(q, 1, r.rowId);
+    bindText(q, 2, r.projectId);
+    sqlite3_bind_int64(q, 3, r.orderNumber);
+    bindText(q, 4, r.description);
+    bindText(q, 5, r.category);
+    bindText(q, 6, r.customNote);
+    sqlite3_bind_double(q, 7, r.multiplier);
+    bindReal(q, 8, r.length);
+    bindReal(q, 9, r.width);
+    bindReal(q, 10, r.height);
+    sqlite3_bind_double(q, 11, r.quantity);
+    sqlite3_bind_double(q, 12, r.unitPrice);
+    sqlite3_bind_double(q, 13, r.total);
+    sqlite3_bind_int(q, 14, r.categoryLocked);
+    bindText(q, 15, r.sectionName);
+    bindReal(q, 16, r.manualQuantity);
+    bindText(q, 17, r.rowUnitType);
+    bindText(q, 18, r.rowZoneId);
+    bindText(q, 19, r.rowZoneName);
+    bindText(q, 20, r.calcMode);
+    bindText(q, 21, r.notes);
+    sqlite3_bind_int(q, 22, r.isAccounting);
+    bindText(q, 23, r.measurementDate);
+    if (r.salId)
+        sqlite3_bind_int64(q, 24, *r.salId);
+    else
+        sqlite3_bind_null(q, 24);
+    sqlite3_bind_int(q, 25, r.isExtra);
+    sqlite3_bind_double(q, 26, r.laborPercent);
+    sqlite3_bind_double(q, 27, r.materialPercent);
+    sqlite3_bind_double(q, 28, r.equipmentPercent);
+    sqlite3_bind_double(q, 29, r.overheadPercent);
+    bindText(q, 30, r.rentalType);
+    sqlite3_bind_int(q, 31, r.isSafety);
+    bindText(q, 32, r.priceListItemId);
+    bindText(q, 33, measureLines);
+    bindText(q, 34, r.lineNote);
+    bindReal(q, 35, r.calcDensity);
+    sqlite3_bind_int(q, 36, r.fromListing);
+}
+
+// The row written with a statement prepared once, in its own transaction.
+void rawUpdateOne(sqlite3* db, RawStatement& s, const PlainRow& r, const QString& measureLines)
+{
     exec(db, "BEGIN");
-    {
-        RawStatement s(db, sql.constData());
-        sqlite3_stmt* q = *s;
-        bindText(q, 1, r.rowId);
-        bindText(q, 2, r.projectId);
-        sqlite3_bind_int64(q, 3, r.orderNumber);
-        bindText(q, 4, r.description);
-        bindText(q, 5, r.category);
-        bindText(q, 6, r.customNote);
-        sqlite3_bind_double(q, 7, r.multiplier);
-        bindReal(q, 8, r.length);
-        bindReal(q, 9, r.width);
-        bindReal(q, 10, r.height);
-        sqlite3_bind_double(q, 11, r.quantity);
-        sqlite3_bind_double(q, 12, r.unitPrice);
-        sqlite3_bind_double(q, 13, r.total);
-        sqlite3_bind_int(q, 14, r.categoryLocked);
-        bindText(q, 15, r.sectionName);
-        bindReal(q, 16, r.manualQuantity);
-        bindText(q, 17, r.rowUnitType);
-        bindText(q, 18, r.rowZoneId);
-        bindText(q, 19, r.rowZoneName);
-        bindText(q, 20, r.calcMode);
-        bindText(q, 21, r.notes);
-        sqlite3_bind_int(q, 22, r.isAccounting);
-        bindText(q, 23, r.measurementDate);
-        if (r.salId)
-            sqlite3_bind_int64(q, 24, *r.salId);
-        else
-            sqlite3_bind_null(q, 24);
-        sqlite3_bind_int(q, 25, r.isExtra);
-        sqlite3_bind_double(q, 26, r.laborPercent);
-        sqlite3_bind_double(q, 27, r.materialPercent);
-        sqlite3_bind_double(q, 28, r.equipmentPercent);
-        sqlite3_bind_double(q, 29, r.overheadPercent);
-        bindText(q, 30, r.rentalType);
-        sqlite3_bind_int(q, 31, r.isSafety);
-        bindText(q, 32, r.priceListItemId);
-        bindText(q, 33, measureLines);
-        bindText(q, 34, r.lineNote);
-        bindReal(q, 35, r.calcDensity);
-        sqlite3_bind_int(q, 36, r.fromListing);
-        s.run();
-    }
+    bindColumns(*s, r, measureLines);
+    s.run();
     exec(db, "COMMIT");
+}
+
+// What an add costs the database: the project's next order number read,
+// then a new row inserted (its 36 columns), with statements prepared once.
+struct RawAdd {
+    RawStatement next;
+    RawStatement insert;
+    explicit RawAdd(sqlite3* db)
+        : next(db, "SELECT MAX(order_number) FROM computation_rows WHERE project_id = ? AND is_deleted = 0"),
+          insert(db, (QByteArray("INSERT INTO computation_rows (") + kColumns
+                      + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, "
+                        "?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, "
+                        "?33, ?34, ?35, ?36)")
+                         .constData())
+    {
+    }
+};
+
+void rawAddOne(RawAdd& raw, const PlainRow& r)
+{
+    sqlite3_stmt* n = *raw.next;
+    const QByteArray project = r.projectId.toUtf8();
+    sqlite3_bind_text(n, 1, project.constData(), int(project.size()), SQLITE_TRANSIENT);
+    qint64 number = 1;
+    if (raw.next.step())
+        number = sqlite3_column_int64(n, 0) + 1;
+    raw.next.run();
+    sqlite3_stmt* q = *raw.insert;
+    bindColumns(q, r, QString());
+    sqlite3_bind_int64(q, 3, number);
+    raw.insert.run();
 }
 
 // Row ids with their order numbers, in display order. Only these are kept
@@ -440,7 +478,24 @@ int main(int argc, char** argv)
     }
     const PlainRow& rawTarget = plain.at(std::size_t(rowCount / 3));
     const QString rawLines = encodeMeasureLines(holder.state().rows.at(rowCount / 3).measureLines);
-    const auto rawWrite = [&] { return msOf([&] { rawUpdateOne(db, rawTarget, rawLines); }); };
+    RawStatement rawUpdate(db, kRawUpdateSql.constData());
+    const auto rawWrite = [&] { return msOf([&] { rawUpdateOne(db, rawUpdate, rawTarget, rawLines); }); };
+
+    // The row the raw add inserts: a new row as the holder adds it, under
+    // an id of its own each run (removed again at once, so that the holder
+    // and the table keep holding the same rows).
+    RawAdd rawAdd(db);
+    PlainRow rawNew;
+    rawNew.projectId = kProject;
+    rawNew.description = QStringLiteral("New");
+    rawNew.category = QStringLiteral("new_construction");
+    rawNew.rowUnitType = QStringLiteral("m2");
+    rawNew.calcMode = QStringLiteral("volume");
+    rawNew.rentalType = QStringLiteral("none");
+    // A new id as the holder makes one: a random key lands anywhere in the
+    // row id index.
+    const auto rawNewId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8(); };
+    std::vector<double> addVsUpdate;
 
     Pair load, add, update, remove, undo, redo, sort, regroup;
     for (int run = 0; run < kRuns; ++run) {
@@ -450,9 +505,22 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "raw load lost rows\n");
         }));
 
+        // The first write after the load costs about a quarter of a
+        // millisecond more, whoever makes it (the raw add, timed first,
+        // costs that much more too): an untimed write first, so that both
+        // adds start alike.
+        rawWrite();
         add.product.push_back(
             msOf([&] { holder.addRow({.basic = {.description = QStringLiteral("New")}}); }));
-        add.raw.push_back(rawWrite());
+        const QByteArray rawId = rawNewId();
+        rawNew.rowId = QString::fromLatin1(rawId);
+        add.raw.push_back(msOf([&] { rawAddOne(rawAdd, rawNew); }));
+        {
+            RawStatement drop(db, "DELETE FROM computation_rows WHERE row_id = ?");
+            sqlite3_bind_text(*drop, 1, rawId.constData(), int(rawId.size()), SQLITE_TRANSIENT);
+            drop.run();
+        }
+        addVsUpdate.push_back(add.product.back() / rawWrite());
 
         // A different row each run, so that every edit takes its snapshot.
         ComputationRow edited = holder.state().rows.at(rowCount / 2 + run * 11);
@@ -485,12 +553,43 @@ int main(int argc, char** argv)
     }
     print("load_ms", load);
     print("add_ms", add);
+    print("add_vs_raw_update_ratio", median(addVsUpdate));
     print("update_ms", update);
     print("delete_ms", remove);
     print("undo_ms", undo);
     print("redo_ms", redo);
     print("sort_ms", sort);
     print("regroup_ms", regroup);
+
+    // The longest wait of the event loop while a new order of the whole
+    // project is made, started from the event loop as a click starts it:
+    // a sort, the grouping, and the undo of a sort.
+    const auto longestStall = [&](const std::function<void()>& work) {
+        bench::StallMeter meter;
+        bool done = false;
+        QTimer::singleShot(0, [&] {
+            work();
+            done = true;
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // A few ticks more, so that a wait at the very end counts.
+        QElapsedTimer after;
+        after.start();
+        while (after.elapsed() < 5)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return meter.longestMs();
+    };
+    std::vector<double> sortStall, regroupStall, undoSortStall;
+    for (int run = 0; run < 3; ++run) {
+        sortStall.push_back(longestStall([&] { holder.sortByDescription(); }));
+        regroupStall.push_back(longestStall([&] { holder.autoGroupBySection(); }));
+        holder.sortByTotal();
+        undoSortStall.push_back(longestStall([&] { holder.undo(); }));
+    }
+    print("sort_stall_ms", median(sortStall));
+    print("regroup_stall_ms", median(regroupStall));
+    print("undo_sort_stall_ms", median(undoSortStall));
 
     // A full history: 100 edits of different rows, each its own snapshot,
     // from an empty history (opening the project again drops it).

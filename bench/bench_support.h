@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -97,6 +98,31 @@ inline void print(const char* name, double value)
 {
     std::printf("%s %.2f\n", name, value);
 }
+
+// The longest wait of the event loop while it runs: a ticker asks to be
+// woken every millisecond and keeps the longest gap between two wakes.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        m_clock.start();
+        m_last = m_clock.nsecsElapsed();
+        m_ticks.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_ticks, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_ticks.start(1);
+    }
+    double longestMs() const { return double(m_longest) / 1e6; }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_ticks;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
 
 // Resident memory in MiB, or a negative value where /proc is not there.
 inline double residentMib()

@@ -39,7 +39,7 @@ SharedRows ComputationRowsUseCases::appendRows(const SharedRows& shown, const QL
         row.projectId = projectId;
         row.orderNumber = next++;
         RowRef ref = makeRowRef(std::move(row));
-        delta.target.append(ref);
+        delta.target.append(slotOf(ref));
         delta.written.push_back({std::move(ref), false});
     }
     if (!delta.written.empty())

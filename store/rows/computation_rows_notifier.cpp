@@ -7,7 +7,6 @@
 #include "store/current_project.h"
 #include "store/rows/computation_rows_gateway.h"
 #include "store/rows/is_other_id.h"
-#include "store/rows/prefetch.h"
 #include "store/rows/row_order.h"
 #include "store/rows/rows_history.h"
 #include "store/templates/project_templates.h"
@@ -17,47 +16,11 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace qd {
 
 namespace {
-
-// Puts the row found at positions[i] into place i, within the list's own
-// memory: the rows are relocatable, so their bytes move along each cycle of
-// the new order and no row is built or destroyed. A new list would take a
-// fresh block of the project's size for every sort.
-void moveToPositions(QList<ComputationRow>& rows, const std::vector<qsizetype>& positions)
-{
-    static_assert(QTypeInfo<ComputationRow>::isRelocatable);
-    ComputationRow* const data = rows.data();
-    const auto bytes = [&](std::size_t i) { return static_cast<void*>(data + i); };
-    std::vector<bool> placed(positions.size());
-    alignas(ComputationRow) unsigned char held[sizeof(ComputationRow)];
-    for (std::size_t start = 0; start < positions.size(); ++start) {
-        if (placed[start] || std::size_t(positions[start]) == start)
-            continue;
-        std::memcpy(held, bytes(start), sizeof(ComputationRow));
-        for (std::size_t at = start;;) {
-            placed[at] = true;
-            const auto from = std::size_t(positions[at]);
-            if (from == start) {
-                std::memcpy(bytes(at), held, sizeof(ComputationRow));
-                break;
-            }
-            // The cycle visits rows all over the list: the row a few steps
-            // on is asked for now.
-            std::size_t ahead = from;
-            for (int step = 0; step < 3; ++step)
-                ahead = std::size_t(positions[ahead]);
-            for (std::size_t line = 0; line < sizeof(ComputationRow); line += 64)
-                prefetch(static_cast<const char*>(bytes(ahead)) + line);
-            std::memcpy(bytes(at), bytes(from), sizeof(ComputationRow));
-            at = from;
-        }
-    }
-}
 
 QList<ComputationRow> withoutId(const QList<ComputationRow>& rows, const QString& id)
 {
@@ -77,31 +40,32 @@ qsizetype indexOfId(const QList<ComputationRow>& rows, const QString& id)
 }
 
 template <typename Keep>
-std::vector<RowRef> refsWhere(const SharedRows& rows, Keep keep)
+std::vector<RowSlot> slotsWhere(const SharedRows& rows, Keep keep)
 {
-    std::vector<RowRef> kept;
+    std::vector<RowSlot> kept;
     kept.reserve(std::size_t(rows.size()));
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (keep(*rows.at(i)))
+        if (keep(rows.fields(i)))
             kept.push_back(rows.at(i));
     }
     return kept;
 }
 
-// The given rows as shared rows, reusing each shown row that is equal.
+// The given rows as shared rows, reusing each shown row whose fields are
+// equal.
 SharedRows sharedLike(const QList<ComputationRow>& rows, const SharedRows& shown)
 {
     QHash<QString, RowRef> byId;
     byId.reserve(shown.size());
     for (qsizetype i = 0; i < shown.size(); ++i)
-        byId.insert(shown.at(i)->id, shown.at(i));
-    std::vector<RowRef> refs;
-    refs.reserve(std::size_t(rows.size()));
+        byId.insert(shown.fields(i).id, shown.at(i).row);
+    std::vector<RowSlot> given;
+    given.reserve(std::size_t(rows.size()));
     for (const ComputationRow& row : rows) {
         const RowRef same = byId.value(row.id);
-        refs.push_back(same && *same == row ? same : makeRowRef(row));
+        given.push_back({same && sameFields(*same, row) ? same : makeRowRef(row), row.orderNumber});
     }
-    return SharedRows(refs);
+    return SharedRows(given);
 }
 
 bool numberedInOrder(const QList<ComputationRow>& rows)
@@ -145,7 +109,7 @@ void ComputationRowsNotifier::build()
     m_orderer.reset();
     m_history.reset();
     // The edit-burst marker is deliberately kept.
-    m_shown = {};
+    setShown({});
     m_tableMayDiffer = true; // until the load shows what the table holds
     setState(ComputationRowsState{});
     scheduleLoad();
@@ -193,7 +157,7 @@ void ComputationRowsNotifier::refreshUndoFlags(ComputationRowsState s)
     if (!s.rows.isSharedWith(state().rows)) {
         // Rows from outside replace the ones shown as a whole; nothing says
         // the table holds them.
-        m_shown = SharedRows(s.rows);
+        setShown(SharedRows(s.rows));
         m_tableMayDiffer = true;
     }
     show(std::move(s));
@@ -220,10 +184,45 @@ void ComputationRowsNotifier::publishRows(SharedRows rows, ComputationRowsStateC
     // place instead of copied whole. Lists that callers keep stay as they
     // were (they share nothing that changes).
     QList<ComputationRow> shown = std::move(const_cast<ComputationRowsState&>(state()).rows);
-    patchRows(shown, m_shown, rows);
+    const CommonEnds ends = commonEnds(m_shown, rows);
+    patchRows(shown, m_shown, rows, ends);
+    placeRows(rows, ends);
     m_shown = std::move(rows);
     changes.rows = std::move(shown);
     publish(changes);
+}
+
+void ComputationRowsNotifier::setShown(SharedRows rows)
+{
+    m_shown = std::move(rows);
+    m_positions.clear();
+    m_positions.reserve(m_shown.size());
+    for (qsizetype i = 0; i < m_shown.size(); ++i)
+        m_positions.insert(m_shown.fields(i).id, i);
+}
+
+void ComputationRowsNotifier::placeRows(const SharedRows& next, const CommonEnds& ends)
+{
+    const qsizetype oldEnd = m_shown.size() - ends.tail;
+    for (qsizetype i = ends.head; i < oldEnd; ++i) {
+        const auto at = m_positions.constFind(m_shown.fields(i).id);
+        if (at != m_positions.constEnd() && *at == i)
+            m_positions.erase(at);
+    }
+    // Rows after a place that grew or shrank move with it.
+    const qsizetype moved = next.size() == m_shown.size() ? next.size() - ends.tail : next.size();
+    for (qsizetype i = ends.head; i < moved; ++i)
+        m_positions.insert(next.fields(i).id, i);
+}
+
+qsizetype ComputationRowsNotifier::positionOf(const QString& id, qsizetype hint) const
+{
+    if (hint >= 0 && hint < m_shown.size() && m_shown.fields(hint).id == id)
+        return hint;
+    const qsizetype at = m_positions.value(id, -1);
+    if (at >= 0 && at < m_shown.size() && m_shown.fields(at).id == id)
+        return at;
+    return m_shown.indexOf(id);
 }
 
 void ComputationRowsNotifier::publishError(const std::exception& error)
@@ -258,7 +257,7 @@ void ComputationRowsNotifier::loadRows()
         QList<ComputationRow> rows = useCases()->loadRows();
         if (currentProjectId() != projectId)
             return; // the holder was rebuilt for another project meanwhile
-        m_shown = SharedRows(rows);
+        setShown(SharedRows(rows));
         m_tableMayDiffer = false;
         publish({.rows = std::move(rows), .loading = false});
     } catch (const std::exception& e) {
@@ -279,7 +278,7 @@ void ComputationRowsNotifier::addRow(const NewRowFields& fields)
         unlocked.basic.categoryLocked = false;
         const ComputationRow added = useCases()->addRow(unlocked);
         SharedRows rows = m_shown;
-        rows.append(makeRowRef(added));
+        rows.append(slotOf(makeRowRef(added)));
         publishRows(std::move(rows));
     } catch (const std::exception& e) {
         publishError(e);
@@ -308,7 +307,7 @@ void ComputationRowsNotifier::appendStoredRows(const std::vector<RowRef>& rows)
     pushUndoSnapshot();
     SharedRows shown = m_shown;
     for (const RowRef& row : rows)
-        shown.append(row);
+        shown.append(slotOf(row));
     publishRows(std::move(shown));
 }
 
@@ -344,7 +343,7 @@ std::optional<ComputationRow> ComputationRowsNotifier::addExecutedRow(const NewR
         // undo step that would undo nothing.
         pushUndoSnapshot();
         SharedRows rows = m_shown;
-        rows.append(makeRowRef(added));
+        rows.append(slotOf(makeRowRef(added)));
         publishRows(std::move(rows));
         return added;
     } catch (const std::exception& e) {
@@ -366,9 +365,9 @@ void ComputationRowsNotifier::updateRow(const ComputationRow& row)
     // The row may live in the published list, which is about to change.
     const RowRef edited = makeRowRef(row);
     SharedRows rows = m_shown;
-    const qsizetype at = rows.indexOf(edited->id, m_lastEditedIndex);
+    const qsizetype at = positionOf(edited->id, m_lastEditedIndex);
     if (at >= 0)
-        rows.set(at, edited);
+        rows.set(at, slotOf(edited));
     m_lastEditedIndex = at;
     publishRows(std::move(rows));
     try {
@@ -383,8 +382,11 @@ void ComputationRowsNotifier::deleteRow(const QString& rowId)
     pushUndoSnapshot();
     try {
         useCases()->deleteRow(rowId);
-        publishRows(SharedRows(
-            refsWhere(m_shown, [&rowId](const ComputationRow& row) { return row.id != rowId; })));
+        SharedRows rows = m_shown;
+        const qsizetype at = positionOf(rowId, rows.size() - 1);
+        if (at >= 0)
+            rows.remove(at);
+        publishRows(std::move(rows));
     } catch (const std::exception& e) {
         publishError(e);
     }
@@ -397,7 +399,7 @@ void ComputationRowsNotifier::deleteRows(const QStringList& rowIds)
         useCases()->deleteRowIds(rowIds);
         const QSet<QString> ids(rowIds.cbegin(), rowIds.cend());
         const OrderDelta remaining = renumberedOrder(
-            refsWhere(m_shown, [&ids](const ComputationRow& row) { return !ids.contains(row.id); }));
+            slotsWhere(m_shown, [&ids](const ComputationRow& row) { return !ids.contains(row.id); }));
         publishRows(remaining.target);
         if (!remaining.target.isEmpty())
             storeOrder(remaining);
@@ -500,7 +502,7 @@ void ComputationRowsNotifier::insertRow(const ComputationRow& row, std::optional
         if (!index) {
             // Its order number is already the project's highest.
             SharedRows rows = m_shown;
-            rows.append(makeRowRef(complete));
+            rows.append(slotOf(makeRowRef(complete)));
             publishRows(std::move(rows));
             return;
         }
@@ -546,7 +548,7 @@ void ComputationRowsNotifier::reorder(std::vector<qsizetype> (*order)(const Shar
     if (snapshot)
         pushUndoSnapshot();
     const std::vector<qsizetype> positions = order(m_shown);
-    std::vector<RowRef> ordered;
+    std::vector<RowSlot> ordered;
     ordered.reserve(positions.size());
     for (const qsizetype at : positions)
         ordered.push_back(m_shown.at(at));
@@ -561,8 +563,9 @@ void ComputationRowsNotifier::reorder(std::vector<qsizetype> (*order)(const Shar
     } else {
         rows = next.target.rows();
     }
-    m_shown = next.target;
+    setShown(next.target);
     publish({.rows = std::move(rows)});
+    history()->prepare(m_shown);
 
     try {
         storeOrder(next);
@@ -607,8 +610,8 @@ void ComputationRowsNotifier::clearAll()
                 estimate.append(row);
         }
         useCases()->deleteRows(estimate);
-        publishRows(SharedRows(refsWhere(m_shown,
-                                         [](const ComputationRow& row) { return row.isAccounting; })),
+        publishRows(SharedRows(slotsWhere(m_shown,
+                                          [](const ComputationRow& row) { return row.isAccounting; })),
                     {.loading = false});
     } catch (const std::exception& e) {
         publishError(e);
@@ -639,10 +642,7 @@ void ComputationRowsNotifier::restore(bool fromUndo)
 
 SharedRows ComputationRowsNotifier::withStoredBillingStamps(const SharedRows& rows)
 {
-    bool unbilled = false;
-    for (qsizetype i = 0; i < rows.size() && !unbilled; ++i)
-        unbilled = rows.row(i).isAccounting && !rows.row(i).salId;
-    if (!unbilled)
+    if (!rows.holdsUnbilledExecutedRows())
         return rows; // nothing a statement could have stamped since
     QHash<QString, qint64> stamps;
     try {
@@ -654,10 +654,10 @@ SharedRows ComputationRowsNotifier::withStoredBillingStamps(const SharedRows& ro
     }
     SharedRows stamped = rows;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const ComputationRow& row = rows.row(i);
+        const ComputationRow& row = rows.fields(i);
         const auto stamp = stamps.constFind(row.id);
         if (stamp != stamps.constEnd() && row.salId != *stamp)
-            stamped.set(i, makeRowRef(row.copyWith({.salId = *stamp})));
+            stamped.set(i, {makeRowRef(row.copyWith({.salId = *stamp})), rows.number(i)});
     }
     return stamped;
 }
@@ -684,7 +684,7 @@ void ComputationRowsNotifier::applyArticleChanges(const ArticleRowChanges& artic
     SharedRows rows = m_shown;
     std::vector<RowRef> changed;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (!linked(rows.row(i)))
+        if (!linked(rows.fields(i)))
             continue;
         changed.push_back(makeRowRef(rows.row(i).copyWith({.description = article.displayText,
                                                            .unitPrice = article.unitPrice,
@@ -692,7 +692,7 @@ void ComputationRowsNotifier::applyArticleChanges(const ArticleRowChanges& artic
                                                            .materialPercent = article.materialPercent,
                                                            .equipmentPercent = article.equipmentPercent,
                                                            .overheadPercent = article.overheadPercent})));
-        rows.set(i, changed.back());
+        rows.set(i, slotOf(changed.back()));
     }
     publishRows(std::move(rows));
     const auto gateway = useCases();

@@ -12,6 +12,7 @@
 #include "store/rows/shared_rows.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -161,6 +162,13 @@ private:
     // before is patched where the rows differ, not copied.
     void publishRows(SharedRows rows, ComputationRowsStateChanges changes = {});
     void publishError(const std::exception& error);
+    // The rows shown from now on, whatever they were before.
+    void setShown(SharedRows rows);
+    // Keeps m_positions right for `next`, which differs from the rows shown
+    // only between the ends.
+    void placeRows(const SharedRows& next, const CommonEnds& ends);
+    // Where the row with this id is shown, or -1; `hint` is looked at first.
+    qsizetype positionOf(const QString& id, qsizetype hint) const;
     // A full order write (the table may not hold what is shown).
     void storeOrder(const QList<ComputationRow>& rows);
     // The order of `next` (numbered 1..n), writing only what differs from
@@ -190,6 +198,9 @@ private:
     // The rows shown, shared with the history: state().rows holds copies of
     // them, in the same order.
     SharedRows m_shown;
+    // Where each row shown is, by id: one-row changes look rows up here
+    // instead of walking the project.
+    QHash<QString, qsizetype> m_positions;
     // A write failed since the table last held exactly the rows shown: the
     // next undo, redo or order write rewrites everything.
     bool m_tableMayDiffer = true;

@@ -576,16 +576,16 @@ void SqliteComputationRowsRepository::batchSoftDelete(const QStringList& rowIds)
 void SqliteComputationRowsRepository::syncChangedRows(const RowsDelta& given,
                                                       const QString& projectId)
 {
-    if (given.removed.isEmpty() && given.written.empty() && given.target.isEmpty()) {
+    const bool unchanged = given.removed.isEmpty() && given.written.empty() && given.renumbered.empty();
+    if (unchanged && given.target.isEmpty()) {
         syncRows({}, projectId);
         return;
     }
     // With nothing to change one row is still written, so that a store that
     // cannot be written fails as the full sync would.
     RowsDelta touched;
-    const bool unchanged = given.removed.isEmpty() && given.written.empty();
     if (unchanged)
-        touched.written.push_back({given.target.at(0), true});
+        touched.written.push_back({numberedRow(given.target.at(0)), true});
     const RowsDelta& delta = unchanged ? touched : given;
     storing("Failed to sync computation rows", [&] {
         sql::Database& db = m_database.database();
@@ -593,37 +593,82 @@ void SqliteComputationRowsRepository::syncChangedRows(const RowsDelta& given,
         {
             // Read once, as the full sync does, whether or not a row goes.
             const QString now = storedTimeText(m_clock.now());
+            // An undo or redo of one edit writes a row or two: the
+            // statements are the connection's kept ones.
             if (!delta.removed.isEmpty()) {
-                sql::Statement remove(db, kSyncRemoveSql);
+                sql::Statement& remove = db.prepared(kSyncRemoveSql);
                 for (const QString& id : delta.removed)
                     run(remove, {now, id, projectId});
             }
-            std::optional<sql::Statement> known, insert, update;
             for (const RowsDelta::Written& written : delta.written) {
                 const ComputationRow& row = *written.row;
                 bool stored = written.live;
                 if (!stored) {
-                    if (!known)
-                        known.emplace(db, kKnownRowSql);
-                    known->bindAll({row.id, projectId});
-                    stored = known->step();
-                    known->reset();
+                    sql::Statement& known = db.prepared(kKnownRowSql);
+                    known.bindAll({row.id, projectId});
+                    stored = known.step();
+                    known.reset();
                 }
                 sql::Params values = columnValues(row);
                 values << 0 << sql::Value();
-                if (stored) {
-                    if (!update)
-                        update.emplace(db, syncUpdateSql());
-                    run(*update, values << row.id);
-                } else {
-                    if (!insert)
-                        insert.emplace(db, syncInsertSql());
-                    run(*insert, values);
-                }
+                if (stored)
+                    run(db.prepared(syncUpdateSql()), values << row.id);
+                else
+                    run(db.prepared(syncInsertSql()), values);
             }
+            renumber(db, delta.renumbered);
         }
         transaction.release();
     });
+}
+
+void SqliteComputationRowsRepository::renumber(sql::Database& db, const std::vector<RowSlot>& rows)
+{
+    if (rows.empty())
+        return;
+    // A new order touches rows all over the table: in rowid order each page
+    // of the table is visited once, and a known rowid skips the search by
+    // row id. Each row found goes to its place's slot, and the slots are in
+    // rowid order.
+    std::vector<const RowSlot*> inTableOrder(m_placed.size());
+    std::vector<const RowSlot*> byId;
+    const std::size_t count = rows.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 8 < count)
+            prefetch(rows[i + 8].row.get());
+        const RowSlot* row = &rows[i];
+        const auto at = m_placedAt.constFind(row->row->id.constData());
+        if (at != m_placedAt.constEnd() && !inTableOrder[std::size_t(*at)])
+            inTableOrder[std::size_t(*at)] = row;
+        else
+            byId.push_back(row);
+    }
+    std::optional<sql::Statement> renumber;
+    for (std::size_t at = 0; at < inTableOrder.size(); ++at) {
+        const RowSlot* row = inTableOrder[at];
+        if (!row)
+            continue;
+        if (!renumber)
+            renumber.emplace(db, kOrderNumberAtSql);
+        const PlacedRow& placed = m_placed[at];
+        renumber->bindInteger(1, row->number);
+        renumber->bindInteger(2, placed.rowid);
+        renumber->bindUtf8Unowned(3, QByteArrayView(m_placedIds).sliced(placed.idStart, placed.idSize));
+        runBound(*renumber);
+        if (sqlite3_changes(db.handle()) == 0)
+            byId.push_back(row);
+    }
+    if (!byId.empty()) {
+        // In key order, each page of the row id index is visited once.
+        std::sort(byId.begin(), byId.end(),
+                  [](const RowSlot* a, const RowSlot* b) { return a->row->id < b->row->id; });
+        sql::Statement renumber(db, kOrderNumberSql);
+        for (const RowSlot* row : byId) {
+            renumber.bind(1, row->number);
+            renumber.bind(2, row->row->id);
+            runBound(renumber);
+        }
+    }
 }
 
 void SqliteComputationRowsRepository::storeOrderChanges(const OrderDelta& given)
@@ -639,52 +684,7 @@ void SqliteComputationRowsRepository::storeOrderChanges(const OrderDelta& given)
         sql::Database& db = m_database.database();
         sql::Savepoint transaction(db);
         {
-            if (!delta.renumbered.empty()) {
-                // A new order touches rows all over the table: in rowid
-                // order each page of the table is visited once, and a known
-                // rowid skips the search by row id. Each row found goes to
-                // its place's slot, and the slots are in rowid order.
-                std::vector<const ComputationRow*> inTableOrder(m_placed.size());
-                std::vector<const ComputationRow*> byId;
-                const std::size_t count = delta.renumbered.size();
-                for (std::size_t i = 0; i < count; ++i) {
-                    if (i + 8 < count)
-                        prefetch(delta.renumbered[i + 8].get());
-                    const ComputationRow* row = delta.renumbered[i].get();
-                    const auto at = m_placedAt.constFind(row->id.constData());
-                    if (at != m_placedAt.constEnd() && !inTableOrder[std::size_t(*at)])
-                        inTableOrder[std::size_t(*at)] = row;
-                    else
-                        byId.push_back(row);
-                }
-                std::optional<sql::Statement> renumber;
-                for (std::size_t at = 0; at < inTableOrder.size(); ++at) {
-                    const ComputationRow* row = inTableOrder[at];
-                    if (!row)
-                        continue;
-                    if (!renumber)
-                        renumber.emplace(db, kOrderNumberAtSql);
-                    const PlacedRow& placed = m_placed[at];
-                    renumber->bindInteger(1, row->orderNumber);
-                    renumber->bindInteger(2, placed.rowid);
-                    renumber->bindUtf8Unowned(
-                        3, QByteArrayView(m_placedIds).sliced(placed.idStart, placed.idSize));
-                    runBound(*renumber);
-                    if (sqlite3_changes(db.handle()) == 0)
-                        byId.push_back(row);
-                }
-                if (!byId.empty()) {
-                    // In key order, each page of the row id index is visited once.
-                    std::sort(byId.begin(), byId.end(),
-                              [](const ComputationRow* a, const ComputationRow* b) { return a->id < b->id; });
-                    sql::Statement renumber(db, kOrderNumberSql);
-                    for (const ComputationRow* row : byId) {
-                        renumber.bind(1, row->orderNumber);
-                        renumber.bind(2, row->id);
-                        runBound(renumber);
-                    }
-                }
-            }
+            renumber(db, delta.renumbered);
             if (!delta.rewritten.empty()) {
                 sql::Statement statement(db, updateRowSql());
                 for (const RowRef& row : delta.rewritten)

@@ -21,6 +21,9 @@ namespace qd {
 
 class AppDatabase;
 class Clock;
+namespace sql {
+class Database;
+}
 
 class ComputationRowsRepository {
 public:
@@ -84,6 +87,9 @@ public:
     QHash<QString, qint64> billingStamps(const QString& projectId) override;
 
 private:
+    // Writes the slots' numbers as their rows' order numbers.
+    void renumber(sql::Database& db, const std::vector<RowSlot>& rows);
+
     AppDatabase& m_database;
     const Clock& m_clock;
     // Where each row of the last loaded project sits in the table, so that

@@ -30,12 +30,14 @@ const ComputationRow& rowOf(const ComputationRow& row)
 template <typename List, typename KeyOf, typename Less>
 List sortedBy(List rows, KeyOf keyOf, Less less)
 {
-    using Key = decltype(keyOf(std::declval<const ComputationRow&>()));
+    using Key = decltype(keyOf(std::declval<const ComputationRow&>(), 0));
     const auto count = std::size_t(rows.size());
     std::vector<std::pair<Key, std::size_t>> keyed;
     keyed.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
-        keyed.emplace_back(keyOf(rowOf(rows[i])), i);
+    for (std::size_t i = 0; i < count; ++i) {
+        const ComputationRow& row = rowOf(rows[i]);
+        keyed.emplace_back(keyOf(row, row.orderNumber), i);
+    }
     std::stable_sort(keyed.begin(), keyed.end(),
                      [&](const auto& a, const auto& b) { return less(a.first, b.first); });
     List out;
@@ -69,7 +71,7 @@ std::vector<qsizetype> positionsBy(qsizetype count, KeyAt keyAt, Less less)
 template <typename KeyOf, typename Less>
 std::vector<qsizetype> positionsBy(const SharedRows& rows, KeyOf keyOf, Less less)
 {
-    return positionsBy(rows.size(), [&](qsizetype i) { return keyOf(rows.row(i)); }, less);
+    return positionsBy(rows.size(), [&](qsizetype i) { return keyOf(rows.fields(i), rows.number(i)); }, less);
 }
 
 // The lower-cased texts of many rows, kept in one buffer: a sort of a large
@@ -160,14 +162,13 @@ bool sectionLess(const SectionKey& a, const SectionKey& b)
     return a.orderNumber < b.orderNumber;
 }
 
-SectionKey sectionKeyOf(const ComputationRow& row)
+SectionKey sectionKeyOf(const ComputationRow& row, int number)
 {
     const QString key = row.sectionSortKey();
-    return {key.isEmpty(), itemCategoryIndexOfSection(key), key, categoryPosition(row.category),
-            row.orderNumber};
+    return {key.isEmpty(), itemCategoryIndexOfSection(key), key, categoryPosition(row.category), number};
 }
 
-double totalKey(const ComputationRow& r)
+double totalKey(const ComputationRow& r, int)
 {
     // A NaN total would break the ordering; it goes last.
     const double total = computeRowQuantity(r) * r.unitPrice;
@@ -179,7 +180,7 @@ bool totalLess(double a, double b)
     return a > b;
 }
 
-QString descriptionKey(const ComputationRow& r)
+QString descriptionKey(const ComputationRow& r, int)
 {
     return r.description.toLower();
 }
@@ -189,9 +190,9 @@ bool textLess(QStringView a, QStringView b)
     return compareTexts(a, b) < 0;
 }
 
-std::pair<int, int> categoryKey(const ComputationRow& r)
+std::pair<int, int> categoryKey(const ComputationRow& r, int number)
 {
-    return std::pair(categoryPosition(r.category), r.orderNumber);
+    return std::pair(categoryPosition(r.category), number);
 }
 
 struct ZoneKey {
@@ -202,10 +203,10 @@ struct ZoneKey {
     int orderNumber;
 };
 
-ZoneKey zoneKey(const ComputationRow& r)
+ZoneKey zoneKey(const ComputationRow& r, int number)
 {
     return ZoneKey{r.rowZoneName.isEmpty(), r.rowZoneName.toLower(), r.sectionSortKey(),
-                   categoryPosition(r.category), r.orderNumber};
+                   categoryPosition(r.category), number};
 }
 
 bool zoneLess(const ZoneKey& a, const ZoneKey& b)
@@ -274,13 +275,13 @@ std::vector<qsizetype> orderPositionsBySection(const SharedRows& rows)
     // A project has few sections: each one's key parts are worked out once.
     QHash<QString, SectionKey> bySection;
     const auto keyAt = [&](qsizetype i) {
-        const ComputationRow& row = rows.row(i);
+        const ComputationRow& row = rows.fields(i);
         auto known = bySection.constFind(row.sectionName);
         if (known == bySection.constEnd())
-            known = bySection.insert(row.sectionName, sectionKeyOf(row));
+            known = bySection.insert(row.sectionName, sectionKeyOf(row, 0));
         SectionKey key = *known;
         key.workType = categoryPosition(row.category);
-        key.orderNumber = row.orderNumber;
+        key.orderNumber = rows.number(i);
         return key;
     };
     return positionsBy(rows.size(), keyAt, sectionLess);
@@ -294,7 +295,7 @@ std::vector<qsizetype> orderPositionsByTotal(const SharedRows& rows)
 std::vector<qsizetype> orderPositionsByDescription(const SharedRows& rows)
 {
     const LoweredTexts lowered(rows.size(),
-                               [&](qsizetype i) -> const QString& { return rows.row(i).description; });
+                               [&](qsizetype i) -> const QString& { return rows.fields(i).description; });
     return positionsBy(rows.size(), [&](qsizetype i) { return lowered.at(i); }, textLess);
 }
 

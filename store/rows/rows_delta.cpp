@@ -7,19 +7,6 @@
 
 namespace qd {
 
-namespace {
-
-bool equalBesidesOrder(const ComputationRow& a, const ComputationRow& b)
-{
-    if (a.orderNumber == b.orderNumber)
-        return a == b;
-    ComputationRow c = b;
-    c.orderNumber = a.orderNumber;
-    return a == c;
-}
-
-} // namespace
-
 RowsDelta rowsDelta(const SharedRows& shown, const SharedRows& target)
 {
     RowsDelta delta;
@@ -28,29 +15,32 @@ RowsDelta rowsDelta(const SharedRows& shown, const SharedRows& target)
     // the same objects on both sides.
     const auto [head, tail] = commonEnds(shown, target);
 
-    QHash<QString, RowRef> before;
+    QHash<QString, RowSlot> before;
     before.reserve(shown.size() - head - tail);
     for (qsizetype i = head; i < shown.size() - tail; ++i)
-        before.insert(shown.at(i)->id, shown.at(i));
+        before.insert(shown.fields(i).id, shown.at(i));
 
     QSet<QString> kept;
+    kept.reserve(target.size() - head - tail);
     for (qsizetype i = head; i < target.size() - tail; ++i) {
-        const RowRef& row = target.at(i);
-        kept.insert(row->id);
-        const auto was = before.constFind(row->id);
+        const RowSlot& slot = target.at(i);
+        kept.insert(slot.row->id);
+        const auto was = before.constFind(slot.row->id);
         if (was == before.constEnd())
-            delta.written.push_back({row, false});
-        else if (*was != row && !(**was == *row))
-            delta.written.push_back({row, true});
+            delta.written.push_back({numberedRow(slot), false});
+        else if (!sameFields(*was->row, *slot.row))
+            delta.written.push_back({numberedRow(slot), true});
+        else if (was->number != slot.number)
+            delta.renumbered.push_back(slot);
     }
     for (qsizetype i = head; i < shown.size() - tail; ++i) {
-        if (!kept.contains(shown.at(i)->id))
-            delta.removed << shown.at(i)->id;
+        if (!kept.contains(shown.fields(i).id))
+            delta.removed << shown.fields(i).id;
     }
     return delta;
 }
 
-OrderDelta renumberedOrder(std::vector<RowRef> rows)
+OrderDelta renumberedOrder(std::vector<RowSlot> rows)
 {
     OrderDelta delta;
     numberInOrder(rows, delta.renumbered);
@@ -58,24 +48,33 @@ OrderDelta renumberedOrder(std::vector<RowRef> rows)
     return delta;
 }
 
+OrderDelta renumberedOrder(const std::vector<RowRef>& rows)
+{
+    std::vector<RowSlot> given;
+    given.reserve(rows.size());
+    for (const RowRef& row : rows)
+        given.push_back(slotOf(row));
+    return renumberedOrder(std::move(given));
+}
+
 OrderDelta orderDelta(const SharedRows& stored, const SharedRows& target)
 {
-    QHash<QString, RowRef> before;
+    QHash<QString, RowSlot> before;
     before.reserve(stored.size());
     for (qsizetype i = 0; i < stored.size(); ++i)
-        before.insert(stored.at(i)->id, stored.at(i));
+        before.insert(stored.fields(i).id, stored.at(i));
 
     OrderDelta delta;
-    std::vector<RowRef> numbered;
+    std::vector<RowSlot> numbered;
     numbered.reserve(std::size_t(target.size()));
     for (qsizetype i = 0; i < target.size(); ++i) {
-        const RowRef row = withOrderNumber(target.at(i), int(i + 1));
-        numbered.push_back(row);
-        const auto was = before.constFind(row->id);
-        if (was == before.constEnd() || !equalBesidesOrder(**was, *row))
-            delta.rewritten.push_back(row);
-        else if ((*was)->orderNumber != row->orderNumber)
-            delta.renumbered.push_back(row);
+        const RowSlot slot{target.at(i).row, int(i + 1)};
+        numbered.push_back(slot);
+        const auto was = before.constFind(slot.row->id);
+        if (was == before.constEnd() || !sameFields(*was->row, *slot.row))
+            delta.rewritten.push_back(numberedRow(slot));
+        else if (was->number != slot.number)
+            delta.renumbered.push_back(slot);
     }
     delta.target = SharedRows(numbered);
     return delta;

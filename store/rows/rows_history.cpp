@@ -5,9 +5,27 @@
 
 namespace qd {
 
+LeanRows UndoRedoStacks::keep(const SharedRows& rows)
+{
+    LeanRows lean = rows.lean(m_pool);
+    // The pool keeps every row it was given; once it holds far more rows
+    // than the project, a new one starts and the old one goes with the
+    // last snapshot that uses it. Only a list in a new order adds rows to
+    // the pool, so the old index is dropped by the change that made the
+    // order, not by a one-row change after it.
+    if (m_pool.size() > 2 * rows.size() + 4 * SharedRows::kChunk)
+        m_pool = RowPool();
+    return lean;
+}
+
+void UndoRedoStacks::prepare(const SharedRows& rows)
+{
+    keep(rows);
+}
+
 void UndoRedoStacks::push(const SharedRows& rows)
 {
-    undo.append(rows.lean());
+    undo.append(keep(rows));
     while (undo.size() > kRowsHistorySize)
         undo.removeFirst();
     redo.clear();
@@ -17,7 +35,7 @@ std::optional<SharedRows> UndoRedoStacks::popUndo(const SharedRows& current)
 {
     if (undo.isEmpty())
         return std::nullopt;
-    redo.append(current.lean());
+    redo.append(keep(current));
     return SharedRows(undo.takeLast());
 }
 
@@ -25,7 +43,7 @@ std::optional<SharedRows> UndoRedoStacks::popRedo(const SharedRows& current)
 {
     if (redo.isEmpty())
         return std::nullopt;
-    undo.append(current.lean());
+    undo.append(keep(current));
     return SharedRows(redo.takeLast());
 }
 

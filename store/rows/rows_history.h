@@ -20,9 +20,9 @@ inline constexpr qsizetype kRowsHistorySize = 100;
 
 // Snapshots are shared row lists: consecutive snapshots of a large project
 // differ in a few rows and share all the others, so a full history costs
-// little more than one list. They are kept lean: a new order's renumbered
-// copies are kept as their rows and numbers, and made again when a
-// snapshot comes back (see LeanRows).
+// little more than one list. A list in a new order is kept as the indexes
+// of its rows in a pool the snapshots share, with their numbers (see
+// LeanRows): a sort costs its order, not its rows.
 struct UndoRedoStacks {
     QList<LeanRows> undo;
     QList<LeanRows> redo;
@@ -36,6 +36,13 @@ struct UndoRedoStacks {
     // None when redo is empty; otherwise puts the current rows on undo (no
     // size limit here) and answers the newest redo snapshot.
     std::optional<SharedRows> popRedo(const SharedRows& current);
+    // Works out now, for a list in a new order, the form a snapshot of it
+    // takes, so that the next change pushes it in a few steps.
+    void prepare(const SharedRows& rows);
+
+private:
+    LeanRows keep(const SharedRows& rows);
+    RowPool m_pool;
 };
 
 class RowsHistory {
@@ -45,6 +52,7 @@ public:
     void push(const SharedRows& rows) { m_stacks.push(rows); }
     std::optional<SharedRows> popUndo(const SharedRows& current) { return m_stacks.popUndo(current); }
     std::optional<SharedRows> popRedo(const SharedRows& current) { return m_stacks.popRedo(current); }
+    void prepare(const SharedRows& rows) { m_stacks.prepare(rows); }
 
     // The same on plain row lists.
     void push(const RowsSnapshot& rows) { push(SharedRows(rows)); }

@@ -1,82 +1,98 @@
 #include "store/rows/shared_rows.h"
 
+#include "store/rows/prefetch.h"
+
 #include <algorithm>
-#include <cstdint>
+#include <bit>
+#include <cstring>
+#include <optional>
+#include <unordered_map>
 
 namespace qd {
 
 namespace {
 
-// Renumbered copies made together, each beside the row it was made from. A
-// reference to a copy finds its block through the block's deleter.
-struct Renumbered {
-    std::vector<ComputationRow> copies;
-    std::vector<RowRef> bases; // at the copies' positions
-};
-
-struct RenumberedOwner {
-    Renumbered* block = nullptr;
-    void operator()(Renumbered* b) const { delete b; }
-};
-
-// Copies of the rows, each with its number, in one block; a copy of a copy
-// remembers the first row.
-std::vector<RowRef> renumberedCopies(const std::vector<std::pair<RowRef, int>>& wanted)
-{
-    if (wanted.empty())
-        return {};
-    auto* raw = new Renumbered;
-    const std::shared_ptr<Renumbered> block(raw, RenumberedOwner{raw});
-    raw->copies.reserve(wanted.size());
-    raw->bases.reserve(wanted.size());
-    for (const auto& [row, number] : wanted) {
-        raw->bases.push_back(baseOf(row));
-        raw->copies.push_back(*row);
-        raw->copies.back().orderNumber = number;
+// Unsigned values packed at a fixed bit width, the smallest that holds the
+// largest of them.
+class PackedIndexes {
+public:
+    explicit PackedIndexes(const std::vector<std::uint32_t>& values)
+    {
+        std::uint32_t highest = 0;
+        for (const std::uint32_t v : values)
+            highest = std::max(highest, v);
+        m_width = std::uint8_t(std::max(1, int(std::bit_width(highest))));
+        // One word more: a value may start in the last word and end past it.
+        m_words.assign((values.size() * m_width + 31) / 32 + 1, 0);
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            const std::size_t bit = k * m_width;
+            const std::uint64_t v = std::uint64_t(values[k]) << (bit % 32);
+            m_words[bit / 32] |= std::uint32_t(v);
+            m_words[bit / 32 + 1] |= std::uint32_t(v >> 32);
+        }
+        m_words.shrink_to_fit();
     }
-    std::vector<RowRef> refs;
-    refs.reserve(wanted.size());
-    for (const ComputationRow& copy : raw->copies)
-        refs.emplace_back(block, &copy);
-    return refs;
-}
 
-bool sameOwner(const std::shared_ptr<const void>& a, const std::shared_ptr<const void>& b)
-{
-    return !a.owner_before(b) && !b.owner_before(a);
-}
+    std::uint32_t at(std::size_t k) const
+    {
+        const std::size_t bit = k * m_width;
+        const std::uint64_t two =
+            std::uint64_t(m_words[bit / 32]) | (std::uint64_t(m_words[bit / 32 + 1]) << 32);
+        return std::uint32_t((two >> (bit % 32)) & ((std::uint64_t(1) << m_width) - 1));
+    }
+
+private:
+    std::vector<std::uint32_t> m_words;
+    std::uint8_t m_width = 1;
+};
 
 } // namespace
 
-// A chunk holding renumbered copies, as the history keeps it.
+// A chunk holding renumbered rows, as the history keeps it.
 struct SharedRows::LeanChunk {
-    std::vector<const ComputationRow*> rows; // the rows the copies were made from
-    std::vector<std::uint8_t> ownerOf;        // empty: all owned by owners[0]
-    std::vector<std::shared_ptr<const void>> owners; // keep those rows alive
-    int firstNumber = 0;                      // numbers firstNumber, +1, ...
-    std::vector<int> numbers;                 // or these
+    std::shared_ptr<const std::vector<RowRef>> pool; // keeps the rows alive
+    PackedIndexes rows;                               // indexes into the pool
+    std::size_t count = 0;
+    int firstNumber = 0;      // numbers firstNumber, +1, ...
+    std::vector<int> numbers; // or these
     // The chunk this stands for, while something else holds it.
     mutable std::weak_ptr<Chunk> made;
 
     int numberAt(std::size_t k) const { return numbers.empty() ? firstNumber + int(k) : numbers[k]; }
-    RowRef rowAt(std::size_t k) const
-    {
-        return RowRef(owners[ownerOf.empty() ? 0 : ownerOf[k]], rows[k]);
-    }
+    const RowRef& rowAt(std::size_t k) const { return (*pool)[rows.at(k)]; }
 };
 
-bool isRenumberedCopy(const RowRef& row)
+std::uint32_t RowPool::indexOf(const RowRef& row)
 {
-    return std::get_deleter<RenumberedOwner>(row) != nullptr;
+    if (!m_rows)
+        m_rows = std::make_shared<std::vector<RowRef>>();
+    const auto known = m_index.constFind(row.get());
+    if (known != m_index.constEnd())
+        return *known;
+    const auto next = std::uint32_t(m_rows->size());
+    m_index.insert(row.get(), next);
+    m_rows->push_back(row);
+    return next;
 }
 
-RowRef baseOf(const RowRef& row)
+bool sameFields(const ComputationRow& a, const ComputationRow& b)
 {
-    if (const auto* owner = std::get_deleter<RenumberedOwner>(row)) {
-        const Renumbered& block = *owner->block;
-        return block.bases[std::size_t(row.get() - block.copies.data())];
-    }
-    return row;
+    if (&a == &b)
+        return true;
+    if (a.orderNumber == b.orderNumber)
+        return a == b;
+    ComputationRow c = b;
+    c.orderNumber = a.orderNumber;
+    return a == c;
+}
+
+RowRef numberedRow(const RowSlot& slot)
+{
+    if (slot.row->orderNumber == slot.number)
+        return slot.row;
+    ComputationRow copy = *slot.row;
+    copy.orderNumber = slot.number;
+    return makeRowRef(std::move(copy));
 }
 
 SharedRows::SharedRows(const QList<ComputationRow>& rows)
@@ -86,39 +102,38 @@ SharedRows::SharedRows(const QList<ComputationRow>& rows)
     const auto block = std::make_shared<const std::vector<ComputationRow>>(rows.cbegin(), rows.cend());
     m_chunks.reserve(std::size_t((rows.size() + kChunk - 1) / kChunk));
     for (const ComputationRow& row : *block)
-        append(RowRef(block, &row));
-    // Rows made here are no one's copies: a history keeps these chunks as
-    // they are without looking at them.
-    for (const auto& chunk : m_chunks)
-        chunk->holdsNoCopies = true;
+        append({RowRef(block, &row), row.orderNumber});
+    // Rows made here carry their own numbers: a history keeps these chunks
+    // as they are without looking at them. Whether they hold unbilled
+    // executed rows is seen here too, while the rows are at hand.
+    for (std::size_t c = 0; c < m_chunks.size(); ++c) {
+        Chunk& chunk = *m_chunks[c];
+        chunk.ownNumbers = true;
+        const auto first = rows.cbegin() + qsizetype(c) * kChunk;
+        chunk.unbilled = std::any_of(first, first + qsizetype(chunk.size()), [](const ComputationRow& row) {
+            return row.isAccounting && !row.salId;
+        });
+    }
+}
+
+SharedRows::SharedRows(const std::vector<RowSlot>& list)
+{
+    m_chunks.reserve((list.size() + std::size_t(kChunk) - 1) / std::size_t(kChunk));
+    for (const RowSlot& slot : list)
+        append(slot);
 }
 
 SharedRows::SharedRows(const std::vector<RowRef>& refs)
 {
     m_chunks.reserve((refs.size() + std::size_t(kChunk) - 1) / std::size_t(kChunk));
     for (const RowRef& row : refs)
-        append(row);
-}
-
-qsizetype SharedRows::indexOf(const QString& id, qsizetype hint) const
-{
-    if (hint >= 0 && hint < m_size && at(hint)->id == id)
-        return hint;
-    for (qsizetype i = 0; i < m_size; ++i) {
-        if (at(i)->id == id)
-            return i;
-    }
-    return -1;
+        append(slotOf(row));
 }
 
 SharedRows::SharedRows(const LeanRows& lean)
 {
     m_size = lean.m_size;
     m_chunks.reserve(lean.m_pieces.size());
-    // The copies to make, all in one block, and where they go.
-    std::vector<std::pair<RowRef, int>> wanted;
-    std::vector<std::pair<std::size_t, std::size_t>> places;
-    std::vector<std::size_t> built;
     for (const LeanRows::Piece& piece : lean.m_pieces) {
         if (piece.same) {
             m_chunks.push_back(piece.same);
@@ -130,31 +145,34 @@ SharedRows::SharedRows(const LeanRows& lean)
         }
         const LeanChunk& l = *piece.lean;
         auto chunk = std::make_shared<Chunk>();
-        chunk->reserve(l.rows.size());
-        for (std::size_t k = 0; k < l.rows.size(); ++k) {
-            RowRef row = l.rowAt(k);
-            const int number = l.numberAt(k);
-            if (row->orderNumber != number) {
-                places.emplace_back(m_chunks.size(), k);
-                wanted.emplace_back(std::move(row), number);
-                row = nullptr;
-            }
-            chunk->push_back(std::move(row));
-        }
-        built.push_back(m_chunks.size());
+        chunk->reserve(std::size_t(kChunk));
+        for (std::size_t k = 0; k < l.count; ++k)
+            chunk->push_back({l.rowAt(k), l.numberAt(k)});
+        // Made from the same lean piece: kept again, it costs nothing new.
+        chunk->kept = true;
+        chunk->lean = piece.lean;
+        piece.lean->made = chunk;
         m_chunks.push_back(std::move(chunk));
     }
-    const std::vector<RowRef> copies = renumberedCopies(wanted);
-    for (std::size_t i = 0; i < copies.size(); ++i)
-        (*m_chunks[places[i].first])[places[i].second] = copies[i];
-    // The chunks made here stand for the same lean pieces: kept again, they
-    // cost nothing new.
-    for (const std::size_t c : built) {
-        const Chunk& chunk = *m_chunks[c];
-        chunk.kept = true;
-        chunk.lean = lean.m_pieces[c].lean;
-        chunk.lean->made = m_chunks[c];
+}
+
+ComputationRow SharedRows::row(qsizetype i) const
+{
+    const RowSlot& slot = at(i);
+    ComputationRow copy = *slot.row;
+    copy.orderNumber = slot.number;
+    return copy;
+}
+
+qsizetype SharedRows::indexOf(const QString& id, qsizetype hint) const
+{
+    if (hint >= 0 && hint < m_size && fields(hint).id == id)
+        return hint;
+    for (qsizetype i = 0; i < m_size; ++i) {
+        if (fields(i).id == id)
+            return i;
     }
+    return -1;
 }
 
 SharedRows::Chunk& SharedRows::writable(std::size_t chunk)
@@ -166,72 +184,51 @@ SharedRows::Chunk& SharedRows::writable(std::size_t chunk)
         copy->assign(c->cbegin(), c->cend());
         c = std::move(copy);
     }
-    c->holdsNoCopies = false; // until looked at again
+    // Until looked at again.
+    c->ownNumbers = false;
+    c->unbilled = -1;
     return *c;
 }
 
-std::shared_ptr<const SharedRows::LeanChunk> SharedRows::leanOf(const std::shared_ptr<Chunk>& chunk)
+std::shared_ptr<const SharedRows::LeanChunk> SharedRows::leanOf(const std::shared_ptr<Chunk>& chunk,
+                                                                RowPool& pool)
 {
-    if (chunk->holdsNoCopies || chunk->lean)
+    if (chunk->ownNumbers || chunk->lean)
         return chunk->lean;
     chunk->kept = true;
-    if (std::none_of(chunk->cbegin(), chunk->cend(), isRenumberedCopy)) {
-        chunk->holdsNoCopies = true;
+    if (std::all_of(chunk->cbegin(), chunk->cend(),
+                    [](const RowSlot& s) { return s.row->orderNumber == s.number; })) {
+        chunk->ownNumbers = true;
         return nullptr;
     }
-    std::vector<RowRef> bases;
-    bases.reserve(chunk->size());
-    for (const RowRef& row : *chunk)
-        bases.push_back(baseOf(row));
-    auto lean = std::make_shared<LeanChunk>();
-    lean->rows.reserve(bases.size());
-    std::vector<std::uint8_t> ownerOf;
-    ownerOf.reserve(bases.size());
-    for (const RowRef& base : bases) {
-        lean->rows.push_back(base.get());
-        const std::shared_ptr<const void> owner(base, base.get());
-        std::size_t at = lean->owners.size();
-        // Rows of one load or one block share their owner; look at the
-        // latest one first.
-        if (at > 0 && sameOwner(lean->owners[ownerOf.back()], owner)) {
-            at = ownerOf.back();
-        } else {
-            for (std::size_t o = 0; o < lean->owners.size(); ++o) {
-                if (sameOwner(lean->owners[o], owner)) {
-                    at = o;
-                    break;
-                }
-            }
-        }
-        if (at == lean->owners.size())
-            lean->owners.push_back(owner);
-        ownerOf.push_back(std::uint8_t(at));
-    }
-    if (lean->owners.size() > 1)
-        lean->ownerOf = std::move(ownerOf);
-    const int first = (*chunk)[0]->orderNumber;
+    std::vector<std::uint32_t> indexes;
+    indexes.reserve(chunk->size());
+    for (const RowSlot& slot : *chunk)
+        indexes.push_back(pool.indexOf(slot.row));
+    auto lean = std::make_shared<LeanChunk>(LeanChunk{pool.m_rows, PackedIndexes(indexes), chunk->size(), 0, {}, {}});
+    const int first = chunk->front().number;
     bool consecutive = true;
     for (std::size_t k = 0; k < chunk->size() && consecutive; ++k)
-        consecutive = qint64((*chunk)[k]->orderNumber) == qint64(first) + qint64(k);
+        consecutive = qint64((*chunk)[k].number) == qint64(first) + qint64(k);
     if (consecutive) {
         lean->firstNumber = first;
     } else {
         lean->numbers.reserve(chunk->size());
-        for (const RowRef& row : *chunk)
-            lean->numbers.push_back(row->orderNumber);
+        for (const RowSlot& slot : *chunk)
+            lean->numbers.push_back(slot.number);
     }
     lean->made = chunk;
     chunk->lean = lean;
     return lean;
 }
 
-LeanRows SharedRows::lean() const
+LeanRows SharedRows::lean(RowPool& pool) const
 {
     LeanRows lean;
     lean.m_size = m_size;
     lean.m_pieces.reserve(m_chunks.size());
     for (const auto& chunk : m_chunks) {
-        if (auto l = leanOf(chunk))
+        if (auto l = leanOf(chunk, pool))
             lean.m_pieces.push_back({nullptr, std::move(l)});
         else
             lean.m_pieces.push_back({chunk, nullptr});
@@ -239,24 +236,41 @@ LeanRows SharedRows::lean() const
     return lean;
 }
 
-void SharedRows::set(qsizetype i, RowRef row)
+void SharedRows::set(qsizetype i, RowSlot slot)
 {
-    writable(std::size_t(i / kChunk))[std::size_t(i % kChunk)] = std::move(row);
+    writable(std::size_t(i / kChunk))[std::size_t(i % kChunk)] = std::move(slot);
 }
 
-void SharedRows::append(RowRef row)
+void SharedRows::append(RowSlot slot)
 {
     if (m_size % kChunk == 0) {
         m_chunks.push_back(std::make_shared<Chunk>());
         m_chunks.back()->reserve(std::size_t(kChunk));
     }
-    writable(m_chunks.size() - 1).push_back(std::move(row));
+    writable(m_chunks.size() - 1).push_back(std::move(slot));
     ++m_size;
 }
 
-std::vector<RowRef> SharedRows::refs() const
+void SharedRows::remove(qsizetype i)
 {
-    std::vector<RowRef> all;
+    // Each chunk from i's on gives up its first row to the one before.
+    const auto first = std::size_t(i / kChunk);
+    Chunk& at = writable(first);
+    at.erase(at.begin() + std::ptrdiff_t(i % kChunk));
+    for (std::size_t c = first + 1; c < m_chunks.size(); ++c) {
+        RowSlot moved = m_chunks[c]->front();
+        writable(c - 1).push_back(std::move(moved));
+        Chunk& next = writable(c);
+        next.erase(next.begin());
+    }
+    if (m_chunks.back()->empty())
+        m_chunks.pop_back();
+    --m_size;
+}
+
+std::vector<RowSlot> SharedRows::allSlots() const
+{
+    std::vector<RowSlot> all;
     all.reserve(std::size_t(m_size));
     for (const auto& chunk : m_chunks)
         all.insert(all.end(), chunk->begin(), chunk->end());
@@ -268,19 +282,47 @@ QList<ComputationRow> SharedRows::rows() const
     QList<ComputationRow> all;
     all.reserve(m_size);
     for (const auto& chunk : m_chunks) {
-        for (const RowRef& row : *chunk)
-            all.append(*row);
+        for (const RowSlot& slot : *chunk) {
+            all.append(*slot.row);
+            all.last().orderNumber = slot.number;
+        }
     }
     return all;
 }
 
+bool SharedRows::holdsUnbilledExecutedRows() const
+{
+    for (const auto& chunk : m_chunks) {
+        if (chunk->unbilled < 0) {
+            chunk->unbilled = std::any_of(chunk->cbegin(), chunk->cend(), [](const RowSlot& s) {
+                return s.row->isAccounting && !s.row->salId;
+            });
+        }
+        if (chunk->unbilled)
+            return true;
+    }
+    return false;
+}
+
 CommonEnds commonEnds(const SharedRows& a, const SharedRows& b)
 {
+    constexpr qsizetype K = SharedRows::kChunk;
     const qsizetype common = std::min(a.size(), b.size());
     qsizetype head = 0;
+    // Whole chunks that both lists hold are skipped unseen.
+    while (head + K <= common && a.m_chunks[std::size_t(head / K)] == b.m_chunks[std::size_t(head / K)])
+        head += K;
     while (head < common && a.at(head) == b.at(head))
         ++head;
     qsizetype tail = 0;
+    // From the end, chunks line up only in lists of one size.
+    if (a.size() == b.size()) {
+        for (qsizetype c = (a.size() - 1) / K; c > head / K; --c) {
+            if (a.m_chunks[std::size_t(c)] != b.m_chunks[std::size_t(c)])
+                break;
+            tail = a.size() - c * K;
+        }
+    }
     while (tail < common - head && a.at(a.size() - 1 - tail) == b.at(b.size() - 1 - tail))
         ++tail;
     return {head, tail};
@@ -288,18 +330,67 @@ CommonEnds commonEnds(const SharedRows& a, const SharedRows& b)
 
 void patchRows(QList<ComputationRow>& rows, const SharedRows& from, const SharedRows& to)
 {
+    patchRows(rows, from, to, commonEnds(from, to));
+}
+
+namespace {
+
+// Where each row of to[head, head + count) is in from[head, head + count),
+// relative to head, when the one is a new order of the same row objects;
+// none otherwise.
+std::optional<std::vector<qsizetype>> newOrderOf(const SharedRows& from, const SharedRows& to,
+                                                 qsizetype head, qsizetype count)
+{
+    std::unordered_map<const ComputationRow*, qsizetype> at;
+    at.reserve(std::size_t(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!at.emplace(from.at(head + i).row.get(), i).second)
+            return std::nullopt;
+    }
+    std::vector<qsizetype> positions;
+    positions.reserve(std::size_t(count));
+    std::vector<bool> taken(static_cast<std::size_t>(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto found = at.find(to.at(head + i).row.get());
+        if (found == at.end() || taken[std::size_t(found->second)])
+            return std::nullopt;
+        taken[std::size_t(found->second)] = true;
+        positions.push_back(found->second);
+    }
+    return positions;
+}
+
+} // namespace
+
+void patchRows(QList<ComputationRow>& rows, const SharedRows& from, const SharedRows& to,
+               const CommonEnds& ends)
+{
     if (rows.size() != from.size()) {
         rows = to.rows();
         return;
     }
-    const auto [head, tail] = commonEnds(from, to);
+    const auto [head, tail] = ends;
     const qsizetype fromMiddle = from.size() - head - tail;
     const qsizetype toMiddle = to.size() - head - tail;
 
     if (fromMiddle == toMiddle) {
+        // A new order of many rows (an undo of a sort) moves the rows in
+        // place instead of copying each into the place of another.
+        if (toMiddle > SharedRows::kChunk) {
+            if (const auto positions = newOrderOf(from, to, head, toMiddle)) {
+                moveToPositions(rows, *positions, head);
+                for (qsizetype i = head; i < head + toMiddle; ++i)
+                    rows[i].orderNumber = to.number(i);
+                return;
+            }
+        }
         for (qsizetype i = head; i < head + toMiddle; ++i) {
-            if (from.at(i) != to.at(i))
-                rows[i] = to.row(i);
+            const RowSlot& slot = to.at(i);
+            if (from.at(i) == slot)
+                continue;
+            if (from.at(i).row != slot.row)
+                rows[i] = *slot.row;
+            rows[i].orderNumber = slot.number;
         }
         return;
     }
@@ -308,70 +399,56 @@ void patchRows(QList<ComputationRow>& rows, const SharedRows& from, const Shared
     rows.remove(head, fromMiddle);
     if (toMiddle > 0) {
         rows.insert(head, toMiddle, ComputationRow{});
-        for (qsizetype i = head; i < head + toMiddle; ++i)
-            rows[i] = to.row(i);
+        for (qsizetype i = head; i < head + toMiddle; ++i) {
+            rows[i] = *to.at(i).row;
+            rows[i].orderNumber = to.number(i);
+        }
     }
 }
 
-RowRef withOrderNumber(const RowRef& row, int orderNumber)
+// Puts the row found at positions[i] into place i, within the list's own
+// memory: the rows are relocatable, so their bytes move along each cycle of
+// the new order and no row is built or destroyed. A new list would take a
+// fresh block of the project's size for every sort.
+void moveToPositions(QList<ComputationRow>& rows, const std::vector<qsizetype>& positions, qsizetype offset)
 {
-    if (row->orderNumber == orderNumber)
-        return row;
-    RowRef base = baseOf(row);
-    if (base->orderNumber == orderNumber)
-        return base;
-    return renumberedCopies({{row, orderNumber}}).front();
+    static_assert(QTypeInfo<ComputationRow>::isRelocatable);
+    ComputationRow* const data = rows.data() + offset;
+    const auto bytes = [&](std::size_t i) { return static_cast<void*>(data + i); };
+    std::vector<bool> placed(positions.size());
+    alignas(ComputationRow) unsigned char held[sizeof(ComputationRow)];
+    for (std::size_t start = 0; start < positions.size(); ++start) {
+        if (placed[start] || std::size_t(positions[start]) == start)
+            continue;
+        std::memcpy(held, bytes(start), sizeof(ComputationRow));
+        for (std::size_t at = start;;) {
+            placed[at] = true;
+            const auto from = std::size_t(positions[at]);
+            if (from == start) {
+                std::memcpy(bytes(at), held, sizeof(ComputationRow));
+                break;
+            }
+            // The cycle visits rows all over the list: the row a few steps
+            // on is asked for now.
+            std::size_t ahead = from;
+            for (int step = 0; step < 3; ++step)
+                ahead = std::size_t(positions[ahead]);
+            for (std::size_t line = 0; line < sizeof(ComputationRow); line += 64)
+                prefetch(static_cast<const char*>(bytes(ahead)) + line);
+            std::memcpy(bytes(at), bytes(from), sizeof(ComputationRow));
+            at = from;
+        }
+    }
 }
 
-void numberInOrder(std::vector<RowRef>& rows, std::vector<RowRef>& changed)
+void numberInOrder(std::vector<RowSlot>& rows, std::vector<RowSlot>& changed)
 {
-    std::vector<std::pair<const ComputationRow*, std::size_t>> renumbered;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i]->orderNumber != int(i + 1))
-            renumbered.emplace_back(rows[i].get(), i);
-    }
-    if (renumbered.empty())
-        return;
-    // `changed` lists them in the new order, as the positions come.
-    std::vector<std::size_t> places;
-    places.reserve(renumbered.size());
-    for (const auto& entry : renumbered)
-        places.push_back(entry.second);
-    // A new order of most rows also copies again the rows that an earlier
-    // order copied and that keep their place: a block of copies lives as
-    // long as any of its rows, and a few rows would keep a whole project's
-    // worth of them.
-    if (renumbered.size() * 2 >= rows.size()) {
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i]->orderNumber == int(i + 1) && baseOf(rows[i]) != rows[i])
-                renumbered.emplace_back(rows[i].get(), i);
+        if (rows[i].number != int(i + 1)) {
+            rows[i].number = int(i + 1);
+            changed.push_back(rows[i]);
         }
     }
-    // Copied in the order the rows lie in memory, which is close to the
-    // order their texts were made in: a new order would otherwise visit the
-    // texts of a large project at random. All copies share one block, kept
-    // alive by any of its rows. A row that had this number before it was
-    // copied comes back as itself.
-    std::sort(renumbered.begin(), renumbered.end());
-    std::vector<std::pair<RowRef, int>> wanted;
-    std::vector<std::size_t> copied;
-    wanted.reserve(renumbered.size());
-    copied.reserve(renumbered.size());
-    for (const auto& [row, at] : renumbered) {
-        RowRef base = baseOf(rows[at]);
-        if (base->orderNumber == int(at + 1)) {
-            rows[at] = std::move(base);
-        } else {
-            wanted.emplace_back(rows[at], int(at + 1));
-            copied.push_back(at);
-        }
-    }
-    const std::vector<RowRef> copies = renumberedCopies(wanted);
-    for (std::size_t k = 0; k < copies.size(); ++k)
-        rows[copied[k]] = copies[k];
-    changed.reserve(changed.size() + places.size());
-    for (const std::size_t at : places)
-        changed.push_back(rows[at]);
 }
 
 } // namespace qd

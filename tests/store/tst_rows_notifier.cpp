@@ -59,6 +59,19 @@ int undoAll(ComputationRowsNotifier& n)
     return count;
 }
 
+// Whether the table holds exactly these rows as p1's live rows.
+bool holds(RowsFixture& f, const QList<ComputationRow>& rows)
+{
+    QList<ComputationRow> stored;
+    for (const ComputationRow& row : rows)
+        stored << f.storedRow(row.id);
+    QList<ComputationRow> byNumber = rows;
+    std::sort(byNumber.begin(), byNumber.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.orderNumber, a.id) < std::pair(b.orderNumber, b.id);
+    });
+    return stored == rows && f.liveIds("p1") == idsOf(byNumber);
+}
+
 } // namespace
 
 class TestRowsNotifier : public QObject {
@@ -465,16 +478,7 @@ private slots:
         }
         QVERIFY(shown.at(1) != shown.at(0));
 
-        const auto tableHolds = [&f](const QList<ComputationRow>& rows) {
-            QList<ComputationRow> stored;
-            for (const ComputationRow& row : rows)
-                stored << f.storedRow(row.id);
-            QList<ComputationRow> byNumber = rows;
-            std::sort(byNumber.begin(), byNumber.end(), [](const auto& a, const auto& b) {
-                return std::pair(a.orderNumber, a.id) < std::pair(b.orderNumber, b.id);
-            });
-            return stored == rows && f.liveIds("p1") == idsOf(byNumber);
-        };
+        const auto tableHolds = [&f](const QList<ComputationRow>& rows) { return holds(f, rows); };
         for (qsizetype i = shown.size() - 2; i >= 0; --i) {
             n.undo();
             QCOMPARE(n.state().rows, shown.at(i));
@@ -502,71 +506,158 @@ private slots:
         QVERIFY(tableHolds(sorted));
     }
 
-    // A snapshot of a sorted list holds the rows the sort copied, not the
-    // copies: once nothing else holds them the copies are gone, and the
-    // list comes back equal.
-    void historyDoesNotKeepRenumberedCopies()
+    // A snapshot of a list in a new order keeps the order and the numbers,
+    // not copies of the rows: every list comes back equal, numbers that are
+    // not 1..n included, and made of the very rows that were loaded.
+    void historyKeepsOrdersNotCopies()
     {
         RowsFixture f;
         QList<ComputationRow> loaded;
-        for (int i = 0; i < 260; ++i)
+        for (int i = 0; i < 600; ++i)
             loaded << (i % 5 ? makeRow(QString::number(i), "p1", i + 1) : richRow(QString::number(i), "p1", i + 1));
         RowsHistory history(f.container);
         SharedRows current(loaded);
+        QSet<const ComputationRow*> made;
+        for (qsizetype i = 0; i < current.size(); ++i)
+            made.insert(current.at(i).row.get());
         history.push(current);
 
         QList<QList<ComputationRow>> pushed{loaded};
         // Reversed, then every other row moved to the end, then back to the
-        // loaded order (which needs no copy at all), then reversed again.
-        const QList<std::function<std::vector<RowRef>(const std::vector<RowRef>&)>> orders{
-            [](std::vector<RowRef> r) { std::reverse(r.begin(), r.end()); return r; },
-            [](const std::vector<RowRef>& r) {
-                std::vector<RowRef> out;
+        // loaded order, then reversed again.
+        const QList<std::function<std::vector<RowSlot>(const std::vector<RowSlot>&)>> orders{
+            [](std::vector<RowSlot> r) { std::reverse(r.begin(), r.end()); return r; },
+            [](const std::vector<RowSlot>& r) {
+                std::vector<RowSlot> out;
                 for (std::size_t k = 0; k < r.size(); k += 2) out.push_back(r[k]);
                 for (std::size_t k = 1; k < r.size(); k += 2) out.push_back(r[k]);
                 return out;
             },
-            [](std::vector<RowRef> r) {
-                std::sort(r.begin(), r.end(), [](const RowRef& a, const RowRef& b) { return a->id.toInt() < b->id.toInt(); });
+            [](std::vector<RowSlot> r) {
+                std::sort(r.begin(), r.end(), [](const RowSlot& a, const RowSlot& b) { return a.row->id.toInt() < b.row->id.toInt(); });
                 return r;
             },
-            [](std::vector<RowRef> r) { std::reverse(r.begin(), r.end()); return r; },
+            [](std::vector<RowSlot> r) { std::reverse(r.begin(), r.end()); return r; },
         };
         for (const auto& order : orders) {
-            std::vector<RowRef> rows = order(current.refs());
-            std::vector<RowRef> changed;
+            std::vector<RowSlot> rows = order(current.allSlots());
+            std::vector<RowSlot> changed;
             numberInOrder(rows, changed);
             current = SharedRows(rows);
             history.push(current);
             pushed << current.rows();
         }
-        const std::weak_ptr<const ComputationRow> aCopy = current.at(0);
-        QVERIFY(baseOf(current.at(0)) != current.at(0));
+        QCOMPARE(pushed.last().first().id, QString("599"));
+        QCOMPARE(pushed.last().first().orderNumber, 1);
         {
-            // Numbers that are not 1..n, one of them a copy of a copy.
-            std::vector<RowRef> gaps = current.refs();
-            gaps[3] = withOrderNumber(gaps[3], 1000);
-            gaps[200] = withOrderNumber(gaps[200], -4);
+            // Numbers that are not 1..n.
+            std::vector<RowSlot> gaps = current.allSlots();
+            gaps[3].number = 1000;
+            gaps[500].number = -4;
             history.push(SharedRows(gaps));
             pushed << SharedRows(gaps).rows();
             QCOMPARE(pushed.last().at(3).orderNumber, 1000);
+            QCOMPARE(pushed.last().at(500).orderNumber, -4);
         }
 
         const QList<ComputationRow> now{makeRow("now", "p1", 1)};
         current = SharedRows(now);
-        QVERIFY(aCopy.expired());
+        const auto madeOfLoadedRows = [&](const SharedRows& rows) {
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                if (!made.contains(rows.at(i).row.get()))
+                    return false;
+            }
+            return true;
+        };
         for (qsizetype i = pushed.size() - 1; i >= 0; --i) {
             const std::optional<SharedRows> back = history.popUndo(current);
             QVERIFY(back);
             QCOMPARE(back->rows(), pushed.at(i));
+            QVERIFY(madeOfLoadedRows(*back));
             current = *back;
         }
         QVERIFY(!history.popUndo(current));
         for (qsizetype i = 1; i < pushed.size(); ++i) {
             current = *history.popRedo(current);
             QCOMPARE(current.rows(), pushed.at(i));
+            QVERIFY(madeOfLoadedRows(current));
         }
         QCOMPARE(history.popRedo(current)->rows(), now);
+    }
+
+    // One-row changes find their row wherever the changes before moved it:
+    // in a project of several chunks, deletes, a move, a duplicate, an
+    // insert and a regroup shift the rows, and each edit after them lands on
+    // its own row. Undo and redo then walk back and forth through exactly
+    // the lists shown, in memory and in the table.
+    void oneRowChangesFollowTheirRows()
+    {
+        RowsFixture f;
+        for (int i = 0; i < 600; ++i) {
+            f.store(makeRow(QStringLiteral("r%1").arg(i, 3, 10, QChar('0')), "p1", i + 1,
+                            i % 2 ? QStringLiteral("masonry") : QStringLiteral("demolition")));
+        }
+        ComputationRowsNotifier& n = openHolder(f);
+        QCOMPARE(n.state().rows.size(), 600);
+        const auto rowOf = [&n](const QString& id) {
+            const auto at = std::find_if(n.state().rows.cbegin(), n.state().rows.cend(),
+                                         [&id](const ComputationRow& r) { return r.id == id; });
+            return at == n.state().rows.cend() ? ComputationRow{} : *at;
+        };
+        QStringList edited;
+        const auto edit = [&](const QString& id) {
+            f.clock->advanceSecs(3);
+            n.updateRow(rowOf(id).copyWith({.description = QStringLiteral("Édité %1").arg(id)}));
+            edited << id;
+        };
+        const QList<std::function<void()>> steps{
+            [&] { n.deleteRow(QStringLiteral("r000")); },
+            [&] { edit(QStringLiteral("r599")); },
+            [&] { n.deleteRow(n.state().rows.at(256).id); },
+            [&] { edit(QStringLiteral("r300")); },
+            [&] {
+                QList<ComputationRow> moved = n.state().rows;
+                moved.move(moved.size() - 1, 0);
+                n.setRows(renumberRows(moved));
+            },
+            [&] { edit(QStringLiteral("r100")); },
+            [&] { n.duplicateRow(rowOf(QStringLiteral("r450"))); },
+            [&] { edit(QStringLiteral("r451")); },
+            [&] { n.insertRow(makeRow(QStringLiteral("x"), "p1", 1), 10); },
+            [&] { edit(QStringLiteral("r011")); },
+            [&] { n.autoGroupBySection(); },
+            [&] { edit(QStringLiteral("r200")); },
+            [&] { n.deleteRow(QStringLiteral("r598")); },
+            [&] { edit(QStringLiteral("r597")); },
+            [&] { edit(QStringLiteral("r001")); },
+        };
+        QList<QList<ComputationRow>> shown{n.state().rows};
+        for (const auto& step : steps) {
+            step();
+            QVERIFY(!n.state().error);
+            shown << n.state().rows;
+            QVERIFY(holds(f, shown.last()));
+        }
+        for (const QString& id : std::as_const(edited))
+            QCOMPARE(rowOf(id).description, QStringLiteral("Édité %1").arg(id));
+        QCOMPARE(n.state().rows.size(), 600 - 3 + 2);
+
+        for (qsizetype i = shown.size() - 2; i >= 0; --i) {
+            n.undo();
+            QCOMPARE(n.state().rows, shown.at(i));
+            QVERIFY(holds(f, shown.at(i)));
+        }
+        QVERIFY(!n.state().canUndo);
+        for (qsizetype i = 1; i < shown.size(); ++i) {
+            n.redo();
+            QCOMPARE(n.state().rows, shown.at(i));
+            QVERIFY(holds(f, shown.at(i)));
+        }
+        // Edits after the walk still find their rows.
+        edit(QStringLiteral("r002"));
+        edit(QStringLiteral("r599"));
+        QCOMPARE(rowOf(QStringLiteral("r002")).description, QStringLiteral("Édité r002"));
+        QVERIFY(holds(f, n.state().rows));
     }
 
     void stateCopyClearsTheErrorUnlessGiven()

@@ -1,0 +1,233 @@
+// Shared row lists and the history built on them: a change of a few rows
+// or of the whole order is seen, published and kept exactly, across the
+// chunks the references live in.
+
+#include "rows_test_fixture.h"
+
+#include "store/rows/rows_history.h"
+#include "store/rows/shared_rows.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <functional>
+
+using namespace qd;
+using namespace qd::test;
+
+namespace {
+
+constexpr qsizetype K = SharedRows::kChunk;
+
+QList<ComputationRow> numberedRows(qsizetype count)
+{
+    QList<ComputationRow> rows;
+    for (qsizetype i = 0; i < count; ++i) {
+        ComputationRow row = i % 5 ? makeRow(QStringLiteral("r%1").arg(i), "p1", int(i + 1))
+                                   : richRow(QStringLiteral("r%1").arg(i), "p1", int(i + 1));
+        row.description = QStringLiteral("Enduit ; reprise %1").arg(i);
+        rows << row;
+    }
+    return rows;
+}
+
+// The common ends worked out one row at a time.
+CommonEnds slowEnds(const SharedRows& a, const SharedRows& b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    qsizetype head = 0;
+    while (head < common && a.at(head) == b.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < common - head && a.at(a.size() - 1 - tail) == b.at(b.size() - 1 - tail))
+        ++tail;
+    return {head, tail};
+}
+
+using Change = std::function<SharedRows(const SharedRows&)>;
+
+SharedRows reversedBetween(const SharedRows& rows, qsizetype from, qsizetype to)
+{
+    std::vector<RowSlot> all = rows.allSlots();
+    std::reverse(all.begin() + from, all.begin() + to);
+    return SharedRows(all);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class TestSharedRows : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A list changed one way or another: the common ends are those a walk
+    // over every row finds, and the published copy patched from the old
+    // list holds exactly the new one, numbers included.
+    void changesAreSeenAndPublishedExactly_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<Change>("change");
+        const auto row = [](const QString& id, int number) {
+            return RowSlot{makeRowRef(makeRow(id, "p1", 1)), number};
+        };
+        for (const int count : {1, int(K - 1), int(K), int(K + 1), int(3 * K + 40)}) {
+            const QByteArray n = QByteArray::number(count);
+            QTest::newRow(n + " rows, unchanged") << count << Change([](const SharedRows& r) { return r; });
+            QTest::newRow(n + " rows, the last set") << count << Change([=](const SharedRows& r) {
+                SharedRows c = r;
+                c.set(c.size() - 1, row("new", 7));
+                return c;
+            });
+            QTest::newRow(n + " rows, the first renumbered") << count << Change([](const SharedRows& r) {
+                SharedRows c = r;
+                c.set(0, {c.at(0).row, 99});
+                return c;
+            });
+            QTest::newRow(n + " rows, one appended") << count << Change([=](const SharedRows& r) {
+                SharedRows c = r;
+                c.append(row("added", count + 1));
+                return c;
+            });
+            QTest::newRow(n + " rows, the first removed") << count << Change([](const SharedRows& r) {
+                SharedRows c = r;
+                c.remove(0);
+                return c;
+            });
+            QTest::newRow(n + " rows, all reversed") << count << Change([](const SharedRows& r) {
+                return reversedBetween(r, 0, r.size());
+            });
+            if (count < K + 1)
+                continue;
+            QTest::newRow(n + " rows, the row after a chunk removed") << count << Change([](const SharedRows& r) {
+                SharedRows c = r;
+                c.remove(K);
+                return c;
+            });
+            QTest::newRow(n + " rows, a middle stretch reversed") << count << Change([](const SharedRows& r) {
+                return reversedBetween(r, 3, r.size() - 2);
+            });
+            QTest::newRow(n + " rows, reversed and renumbered") << count << Change([](const SharedRows& r) {
+                std::vector<RowSlot> all = reversedBetween(r, 0, r.size()).allSlots();
+                std::vector<RowSlot> changed;
+                numberInOrder(all, changed);
+                return SharedRows(all);
+            });
+            QTest::newRow(n + " rows, reversed with one row replaced") << count << Change([=](const SharedRows& r) {
+                SharedRows c = reversedBetween(r, 0, r.size());
+                c.set(K / 2, row("other", 5));
+                return c;
+            });
+            QTest::newRow(n + " rows, reversed with one row twice") << count << Change([](const SharedRows& r) {
+                SharedRows c = reversedBetween(r, 0, r.size());
+                c.set(K / 2, c.at(K / 2 + 1));
+                return c;
+            });
+        }
+    }
+    void changesAreSeenAndPublishedExactly()
+    {
+        QFETCH(int, count);
+        QFETCH(Change, change);
+        const SharedRows before(numberedRows(count));
+        const SharedRows after = change(before);
+
+        const CommonEnds ends = commonEnds(before, after);
+        const CommonEnds slow = slowEnds(before, after);
+        QCOMPARE(ends.head, slow.head);
+        QCOMPARE(ends.tail, slow.tail);
+
+        QList<ComputationRow> published = before.rows();
+        patchRows(published, before, after);
+        QCOMPARE(published, after.rows());
+        // The lists themselves are left as they were.
+        QCOMPARE(before.rows(), numberedRows(count));
+    }
+
+    // Removing rows one after another, across chunk boundaries, keeps every
+    // other row and its number, and leaves the lists sharing the rest alone.
+    void removalsKeepTheOtherRows()
+    {
+        const QList<ComputationRow> loaded = numberedRows(3 * K + 7);
+        SharedRows rows(loaded);
+        QList<ComputationRow> expected = loaded;
+        const SharedRows kept = rows;
+        // -1: the last row.
+        for (qsizetype at : {qsizetype(0), K - 1, K, 2 * K + 3, qsizetype(-1), qsizetype(5)}) {
+            if (at < 0)
+                at = rows.size() - 1;
+            rows.remove(at);
+            expected.remove(at);
+            QCOMPARE(rows.size(), expected.size());
+            QCOMPARE(rows.rows(), expected);
+            QCOMPARE(rows.indexOf(expected.last().id), expected.size() - 1);
+        }
+        QCOMPARE(kept.rows(), loaded);
+        while (!rows.isEmpty()) {
+            rows.remove(rows.size() / 2);
+            expected.remove(expected.size() / 2);
+        }
+        QCOMPARE(rows.rows(), expected);
+    }
+
+    // The check that decides whether an undo reads the billing stamps sees
+    // an unbilled executed row wherever it is, and a change of one chunk
+    // is seen again.
+    void unbilledExecutedRowsAreSeenInEveryChunk()
+    {
+        QList<ComputationRow> loaded = numberedRows(2 * K + 10);
+        for (ComputationRow& row : loaded) {
+            row.isAccounting = false;
+            row.salId.reset();
+        }
+        SharedRows rows(loaded);
+        QVERIFY(!rows.holdsUnbilledExecutedRows());
+        ComputationRow executed = loaded.at(2 * K + 4);
+        executed.isAccounting = true;
+        rows.set(2 * K + 4, slotOf(makeRowRef(executed)));
+        QVERIFY(rows.holdsUnbilledExecutedRows());
+        executed.salId = 3;
+        rows.set(2 * K + 4, slotOf(makeRowRef(executed)));
+        QVERIFY(!rows.holdsUnbilledExecutedRows());
+    }
+
+    // A long history of new orders, each of rows made anew (as after a
+    // reload), outgrows the pool the kept orders index into: a new pool
+    // starts, and every list still comes back exactly, by undo and by redo.
+    void historyOutlivesItsPool()
+    {
+        RowsFixture f;
+        const QList<ComputationRow> loaded = numberedRows(K + 50);
+        RowsHistory history(f.container);
+        QList<QList<ComputationRow>> pushed;
+        for (int version = 0; version < 12; ++version) {
+            QList<ComputationRow> rows = loaded;
+            for (ComputationRow& row : rows)
+                row.notes = QStringLiteral("v%1").arg(version);
+            // Rows with their own numbers, in a new order numbered 1..n.
+            std::vector<RowSlot> order = SharedRows(rows).allSlots();
+            std::rotate(order.begin(), order.begin() + version * 17 % order.size(), order.end());
+            if (version % 2)
+                std::reverse(order.begin(), order.end());
+            std::vector<RowSlot> changed;
+            numberInOrder(order, changed);
+            const SharedRows list(order);
+            history.push(list);
+            pushed << list.rows();
+        }
+        SharedRows current(QList<ComputationRow>{makeRow("now", "p1", 1)});
+        for (qsizetype i = pushed.size() - 1; i >= 0; --i) {
+            const std::optional<SharedRows> back = history.popUndo(current);
+            QVERIFY(back);
+            QCOMPARE(back->rows(), pushed.at(i));
+            current = *back;
+        }
+        for (qsizetype i = 1; i < pushed.size(); ++i) {
+            current = *history.popRedo(current);
+            QCOMPARE(current.rows(), pushed.at(i));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSharedRows)
+#include "tst_shared_rows.moc"
