@@ -16,7 +16,6 @@
 #include "store/rows/row_order.h"
 
 #include "bench/bench_support.h"
-#include "bench/event_loop_stall.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -14,7 +14,6 @@
 #include "documents/export_preview_sheet.h"
 
 #include "bench/bench_support.h"
-#include "bench/event_loop_stall.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -84,19 +84,6 @@ void print(const char* name, double value)
     std::printf("%s %.2f\n", name, value);
 }
 
-// Bytes handed out by the allocator and not given back, in MiB; -1 where the
-// allocator cannot tell. The resident size cannot measure a history: the
-// snapshots' few new rows fit in memory freed by earlier steps.
-double heapInUseMib()
-{
-#ifdef __GLIBC__
-    const struct mallinfo2 info = mallinfo2();
-    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
-#else
-    return -1;
-#endif
-}
-
 // The product figure beside the raw one.
 struct Pair {
     std::vector<double> product;
@@ -605,7 +592,9 @@ int main(int argc, char** argv)
         return 1;
     }
     settle();
-    const double before = heapInUseMib();
+    // The heap in use, not the resident size: the snapshots' few new rows
+    // fit in memory freed by earlier steps.
+    const double before = bench::heapInUseMib();
     const double editsMs = msOf([&] {
         for (int i = 0; i < 100; ++i) {
             ComputationRow row = holder.state().rows.at(qsizetype(i) * 97 % holder.state().rows.size());
@@ -615,7 +604,7 @@ int main(int argc, char** argv)
     });
     print("update_avg_ms_100_edits", editsMs / 100);
     settle();
-    const double after = heapInUseMib();
+    const double after = bench::heapInUseMib();
     if (before >= 0 && after >= 0)
         print("history_growth_mib_100_snapshots", after - before);
 
@@ -630,7 +619,7 @@ int main(int argc, char** argv)
     // first sort copy them.
     const QList<ComputationRow> unsorted(holder.state().rows.cbegin(), holder.state().rows.cend());
     settle();
-    const double beforeSorts = heapInUseMib();
+    const double beforeSorts = bench::heapInUseMib();
     const std::vector<void (ComputationRowsNotifier::*)()> sorts{
         &ComputationRowsNotifier::sortByDescription, &ComputationRowsNotifier::sortByTotal,
         &ComputationRowsNotifier::sortByCategory, &ComputationRowsNotifier::sortByZone};
@@ -640,7 +629,7 @@ int main(int argc, char** argv)
     });
     print("sort_avg_ms_100_sorts", sortsMs / 100);
     settle();
-    const double afterSorts = heapInUseMib();
+    const double afterSorts = bench::heapInUseMib();
     if (beforeSorts >= 0 && afterSorts >= 0)
         print("history_growth_mib_100_sorts", afterSorts - beforeSorts);
     // Every sort undone gives back the rows as they were, numbers included.

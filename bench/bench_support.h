@@ -108,16 +108,34 @@ public:
         m_clock.start();
         m_last = m_clock.nsecsElapsed();
         m_ticks.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_ticks, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
+        QObject::connect(&m_ticks, &QTimer::timeout, [this] { note(); });
         m_ticks.start(1);
     }
     double longestMs() const { return double(m_longest) / 1e6; }
 
+    // Counts afresh from now on.
+    void start()
+    {
+        m_last = m_clock.nsecsElapsed();
+        m_longest = 0;
+        m_ticks.start(1);
+    }
+    // The longest gap, the one up to now included; the ticks stop.
+    double stop()
+    {
+        note();
+        m_ticks.stop();
+        return longestMs();
+    }
+
 private:
+    void note()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+
     QElapsedTimer m_clock;
     QTimer m_ticks;
     qint64 m_last = 0;
