@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace qd {
 
@@ -20,10 +21,11 @@ SummaryFigures computeSummaryFigures(const QList<ComputationRow>& rows, double m
     QHash<QString, qsizetype> titleAt;
     double withoutSection = 0;
     bool anyWithoutSection = false;
-    QList<ComputationRow> positive;
+    std::vector<qsizetype> positive;
     QList<SummaryWorkTypeLine> byFirstRow;
 
-    for (const ComputationRow& row : rows) {
+    for (qsizetype position = 0; position < rows.size(); ++position) {
+        const ComputationRow& row = rows[position];
         const double total = lineTotal(row);
         base += total;
         f.labourCost += total * row.laborPercent / 100;
@@ -33,7 +35,7 @@ SummaryFigures computeSummaryFigures(const QList<ComputationRow>& rows, double m
         if (row.isSafety)
             f.safetyCosts += total;
         if (total > 0)
-            positive.append(row);
+            positive.push_back(position);
 
         auto type = std::find_if(byFirstRow.begin(), byFirstRow.end(),
                                  [&](const SummaryWorkTypeLine& l) { return l.category == row.category; });
@@ -79,7 +81,7 @@ SummaryFigures computeSummaryFigures(const QList<ComputationRow>& rows, double m
         for (const SummaryWorkTypeLine& line : byFirstRow)
             if (line.category == category)
                 f.workTypes.append(line);
-    f.topLines = sortRowsByTotal(positive).mid(0, 5);
+    f.topLines = topRowsByTotal(rows, positive, 5);
     return f;
 }
 

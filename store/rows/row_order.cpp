@@ -255,6 +255,28 @@ QList<ComputationRow> sortRowsByTotal(const QList<ComputationRow>& rows)
     return renumberRows(sortedBy(rows, totalKey, totalLess));
 }
 
+QList<ComputationRow> topRowsByTotal(const QList<ComputationRow>& rows, const std::vector<qsizetype>& positions,
+                                     qsizetype count)
+{
+    std::vector<std::pair<double, std::size_t>> keyed;
+    keyed.reserve(positions.size());
+    for (std::size_t k = 0; k < positions.size(); ++k)
+        keyed.emplace_back(totalKey(rows[positions[k]], 0), k);
+    // Equal totals keep their order, as the stable sort keeps them.
+    const auto before = [](const auto& a, const auto& b) {
+        if (totalLess(a.first, b.first) || totalLess(b.first, a.first))
+            return totalLess(a.first, b.first);
+        return a.second < b.second;
+    };
+    const std::size_t taken = std::min(keyed.size(), std::size_t(std::max<qsizetype>(count, 0)));
+    std::partial_sort(keyed.begin(), keyed.begin() + std::ptrdiff_t(taken), keyed.end(), before);
+    QList<ComputationRow> top;
+    top.reserve(qsizetype(taken));
+    for (std::size_t i = 0; i < taken; ++i)
+        top.append(rows[positions[keyed[i].second]]);
+    return renumberRows(std::move(top));
+}
+
 QList<ComputationRow> sortRowsByDescription(const QList<ComputationRow>& rows)
 {
     return renumberRows(sortedBy(rows, descriptionKey, textLess));

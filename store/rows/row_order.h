@@ -35,6 +35,10 @@ QList<ComputationRow> groupRowsBySection(const QList<ComputationRow>& rows);
 
 // By line total (quantity x unit price), largest first.
 QList<ComputationRow> sortRowsByTotal(const QList<ComputationRow>& rows);
+// The first `count` of sortRowsByTotal over the rows at `positions` (in
+// that order), renumbered, without sorting or copying the others.
+QList<ComputationRow> topRowsByTotal(const QList<ComputationRow>& rows, const std::vector<qsizetype>& positions,
+                                     qsizetype count);
 // By the lower-cased description, in code-unit order.
 QList<ComputationRow> sortRowsByDescription(const QList<ComputationRow>& rows);
 // By work type, then orderNumber.

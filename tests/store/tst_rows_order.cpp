@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <cmath>
+
 using namespace qd;
 
 namespace {
@@ -161,6 +163,39 @@ private Q_SLOTS:
         const auto sorted = sortRowsByTotal(rows);
         QCOMPARE(idsOf(sorted), (QStringList{"b", "f", "a", "c", "e", "d"}));
         QCOMPARE(numbersOf(sorted), oneTo(6));
+    }
+
+    // The top rows of a subset are the head of the whole sort of that
+    // subset: equal totals in their order, a NaN total last, renumbered.
+    void topRowsByTotalIsTheHeadOfTheSort_data()
+    {
+        QTest::addColumn<int>("count");
+        for (int count : {0, 1, 5, 13, 40})
+            QTest::addRow("%d", count) << count;
+    }
+    void topRowsByTotalIsTheHeadOfTheSort()
+    {
+        QFETCH(int, count);
+        QList<ComputationRow> rows;
+        for (int i = 0; i < 30; ++i) {
+            ComputationRow r;
+            r.id = QString::number(i);
+            r.orderNumber = 100 - i;
+            r.manualQuantity = 1;
+            r.unitPrice = i == 8 ? std::nan("") : double((i * 7) % 5); // many ties
+            rows.append(r);
+        }
+        std::vector<qsizetype> positions;
+        QList<ComputationRow> subset;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (i % 3 != 1) {
+                positions.push_back(i);
+                subset.append(rows[i]);
+            }
+        const QList<ComputationRow> top = topRowsByTotal(rows, positions, count);
+        QCOMPARE(idsOf(top), idsOf(sortRowsByTotal(subset).mid(0, count)));
+        QCOMPARE(numbersOf(top), oneTo(int(top.size())));
+        QCOMPARE(top.size(), qMin<qsizetype>(count, qsizetype(positions.size())));
     }
 
     void sortRowsByTotalUsesTheRowQuantity()
