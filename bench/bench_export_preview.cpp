@@ -1,12 +1,15 @@
 // Opening the export preview on the reference project (the row count is the
 // first argument, 10 000 by default; 40 sections, 3 measure lines a row) as
-// the page opens it: the document made on a worker, then the sheet (cover,
-// items table, totals, summaries, signatures) made and painted once it
-// lands; then the event loop runs while the table finishes its layout and
-// the page is scrolled to its middle and its end. Prints one figure per line
-// ("name value"): the open time, the resident memory the document, the open
-// and the finished layout added, and the longest time the event loop went
-// without turning from the open on (the sheet's making included).
+// the page opens it, in a window already on screen: the page's body shows
+// its busy bar while the document is made on a worker, then puts the sheet
+// (cover, items table, totals, summaries, signatures) in its place and
+// paints it; then the event loop runs while the table finishes its layout
+// and the page is scrolled to its middle and its end. Last, a setting
+// changes and the page is built again where it was scrolled to. Prints one
+// figure per line ("name value"): the open time (to the sheet's first
+// paint), the resident memory the open and the finished layout added, the longest time the event loop went without turning from
+// the open on, the rebuild's time and longest wait, and the
+// heap the document alone takes.
 // Run with QT_QPA_PLATFORM=offscreen.
 
 #include "documents/export_document.h"
@@ -18,7 +21,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 using namespace qd;
 
@@ -35,44 +40,47 @@ int main(int argc, char** argv)
     // The fonts' first use is not the open's.
     QWidget warm;
     (void)warm.grab();
-    const double before = bench::residentMib();
 
-    // The event loop's turns, timed from the open on.
-    bench::StallMeter stalls;
-    QElapsedTimer clock;
+    // The window the page lives in, on screen before the open.
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    window.resize(1280, 720);
+    window.show();
     const auto runFor = [&](int ms) {
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < ms)
             app.processEvents(QEventLoop::AllEvents, 5);
     };
+    runFor(50);
+    const double before = bench::residentMib();
 
-    QWidget* page = nullptr;
-    PreviewCanvas* table = nullptr;
-    double documentMib = 0;
+    // The event loop's turns, timed from the open on.
+    bench::StallMeter stalls;
+    QElapsedTimer clock;
+    // A body, its sheet painted (or none in time), and when that was.
+    const auto open = [&](const QuotePdfInput& input, int scrollTo, double& ms) -> PreviewBody* {
+        bool shown = false;
+        clock.start();
+        auto* body = new PreviewBody(input, app.font(), scrollTo, &window);
+        QObject::connect(body, &PreviewBody::sheetShown, [&] {
+            shown = true;
+            ms = double(clock.nsecsElapsed()) / 1e6;
+        });
+        column->addWidget(body);
+        while (!shown && clock.elapsed() < 120000)
+            app.processEvents(QEventLoop::AllEvents, 5);
+        return shown ? body : nullptr;
+    };
     double openMs = 0;
-    QFutureWatcher<std::shared_ptr<const ExportDocument>> watcher;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, [&] {
-        const std::shared_ptr<const ExportDocument> document = watcher.result();
-        documentMib = bench::residentMib() - before;
-        page = createPreviewSheet(in, document, app.font(), nullptr);
-        page->resize(1280, 720);
-        page->show();
-        page->repaint();
-        table = page->findChild<PreviewCanvas*>(QStringLiteral("previewRowsTable"));
-        openMs = double(clock.nsecsElapsed()) / 1e6;
-    });
     stalls.start();
-    clock.start();
-    watcher.setFuture(makePreviewDocument(in.rows, in.marginPercent, in.tax2Percent));
-    while (!page && clock.elapsed() < 120000)
-        app.processEvents(QEventLoop::AllEvents, 5);
+    PreviewBody* page = open(in, 0, openMs);
+    PreviewCanvas* table = page ? page->findChild<PreviewCanvas*>(QStringLiteral("previewRowsTable")) : nullptr;
     if (!page || !table)
         return 1;
     bench::print("preview_rows", count);
     bench::print("preview_open_ms", openMs);
-    // The document alone: the floor the preview's own memory sits on.
-    bench::print("preview_document_mib", documentMib);
     bench::print("preview_open_memory_mib", bench::residentMib() - before);
 
     QElapsedTimer waited;
@@ -80,9 +88,9 @@ int main(int argc, char** argv)
     while (table->layoutPending() && waited.elapsed() < 120000)
         runFor(5);
     bench::print("preview_layout_done_ms", double(waited.elapsed()));
-    auto* scroll = qobject_cast<QScrollArea*>(page);
+    QScrollArea* scroll = page->sheet();
     QScrollBar* bar = scroll->verticalScrollBar();
-    for (const double at : {0.5, 1.0}) {
+    for (const double at : {1.0, 0.5}) {
         bar->setValue(int(bar->maximum() * at));
         scroll->viewport()->repaint();
         runFor(50);
@@ -90,6 +98,31 @@ int main(int argc, char** argv)
     bench::print("preview_longest_stall_ms", stalls.stop());
     bench::print("preview_table_height_px", table->height());
     bench::print("preview_memory_mib", bench::residentMib() - before);
+
+    // A setting changes: the page makes a new body where the sheet was.
+    QuotePdfInput changed = in;
+    changed.marginPercent = 5;
+    const int scrolled = page->scrolled();
+    double rebuildMs = 0;
+    stalls.start();
     delete page;
+    PreviewBody* rebuilt = open(changed, scrolled, rebuildMs);
+    runFor(50);
+    const double rebuildStall = stalls.stop();
+    if (!rebuilt || rebuilt->scrolled() != scrolled)
+        return 1;
+    bench::print("preview_rebuild_ms", rebuildMs);
+    bench::print("preview_rebuild_longest_stall_ms", rebuildStall);
+    delete rebuilt;
+
+    // The document alone: the floor the preview's own memory sits on (the
+    // allocator's bytes, as freed pages are kept by now).
+    const double heapBefore = bench::heapInUseMib();
+    QFutureWatcher<std::shared_ptr<const ExportDocument>> watcher;
+    watcher.setFuture(makePreviewDocument(in.rows, in.marginPercent, in.tax2Percent));
+    watcher.waitForFinished();
+    if (!watcher.result())
+        return 1;
+    bench::print("preview_document_mib", bench::heapInUseMib() - heapBefore);
     return 0;
 }

@@ -20,7 +20,9 @@
 #include "store/project/project_config_notifier.h"
 #include "store/rows/computation_rows_notifier.h"
 
+#include <QFontMetricsF>
 #include <QFutureWatcher>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -34,8 +36,117 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qd {
+
+// ----- the body ---------------------------------------------------------------
+
+namespace {
+
+// A font's first use loads its engine, and its glyphs are drawn once before
+// they are cached: done for the sheet's fonts while the document is made.
+void readyFont(const QFont& font)
+{
+    static const QString sample = QStringLiteral(
+        "0123456789 ,.:;%()-/> ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz \u00E9\u00E8\u00E0\u00E7");
+    const QFontMetricsF metrics(font);
+    QImage image(QSize(int(std::ceil(metrics.horizontalAdvance(sample))) + 2, int(std::ceil(metrics.height())) + 2),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setFont(font);
+    p.drawText(QPointF(1, 1 + metrics.ascent()), sample);
+}
+
+} // namespace
+
+PreviewBody::PreviewBody(QuotePdfInput input, const QFont& base, int scrollTo, QWidget* parent)
+    : QWidget(parent), m_input(std::move(input)), m_base(base), m_scrollTo(scrollTo)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_building = new QWidget(this);
+    m_building->setObjectName(QStringLiteral("previewBuilding"));
+    auto* building = new QVBoxLayout(m_building);
+    building->setContentsMargins(0, 0, 0, 0);
+    auto* busy = new QProgressBar(m_building);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedHeight(4);
+    building->addWidget(busy);
+    building->addStretch(1);
+    column->addWidget(m_building);
+
+    for (const QFont& font : preview::previewFonts(base))
+        m_steps.append([font] { readyFont(font); });
+    next();
+    auto* watcher = new QFutureWatcher<std::shared_ptr<const ExportDocument>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        // Out of memory: the busy bar stays.
+        if (const std::shared_ptr<const ExportDocument> document = watcher->result())
+            land(document);
+    });
+    watcher->setFuture(makePreviewDocument(m_input.rows, m_input.marginPercent, m_input.tax2Percent));
+}
+
+QScrollArea* PreviewBody::sheet() const
+{
+    return m_building ? nullptr : m_sheet;
+}
+
+int PreviewBody::scrolled() const
+{
+    return sheet() ? sheet()->verticalScrollBar()->value() : m_scrollTo;
+}
+
+void PreviewBody::next()
+{
+    if (m_stepPending || m_steps.isEmpty())
+        return;
+    m_stepPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_stepPending = false;
+        if (m_steps.isEmpty())
+            return;
+        const std::function<void()> step = m_steps.takeFirst();
+        step();
+        next();
+    });
+}
+
+void PreviewBody::land(std::shared_ptr<const ExportDocument> document)
+{
+    // Made hidden: nothing is laid out or painted yet.
+    m_sheet = createPreviewSheet(m_input, std::move(document), m_base, this);
+    m_sheet->hide();
+    m_steps.append([this] { m_sheet->prepare(size()); });
+    m_steps.append([this] {
+        delete m_building;
+        m_building = nullptr;
+        layout()->addWidget(m_sheet);
+        m_sheet->show();
+        // Its geometry now, from what was measured, so that it is scrolled
+        // to its place before its first paint, which comes on a later turn.
+        layout()->activate();
+        m_sheet->verticalScrollBar()->setValue(m_scrollTo);
+        if (QWidget* card = m_sheet->findChild<QWidget*>(QStringLiteral("previewCard")))
+            card->installEventFilter(this);
+    });
+    next();
+}
+
+bool PreviewBody::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && !m_shown) {
+        m_shown = true;
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, &PreviewBody::sheetShown);
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 // ----- the page ---------------------------------------------------------------
 
@@ -109,11 +220,9 @@ void ExportPreviewScreen::rebuild()
     const bool any = anyEstimateRow(in.rows);
     const Translations& t = in.translations;
 
-    // A body still waiting for its document keeps the place read before.
-    if (auto* sheet = qobject_cast<QScrollArea*>(m_body))
-        m_scrolled = sheet->verticalScrollBar()->value();
-    else if (!m_body || m_body->objectName() != QLatin1String("previewBuilding"))
-        m_scrolled = 0;
+    // A rebuild keeps the place the sheet was scrolled to, or was to be.
+    const auto* previous = qobject_cast<PreviewBody*>(m_body);
+    const int scrolled = previous ? previous->scrolled() : 0;
     delete m_bar;
 
     auto* close = ui::appBarIconButton(this, ui::icon::close, QString(), "previewCloseButton");
@@ -137,7 +246,6 @@ void ExportPreviewScreen::rebuild()
     m_bar->setObjectName(QStringLiteral("previewTitleBar"));
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_bar);
 
-    const int build = ++m_build;
     if (!any) {
         in.rows.clear();
         m_input = in;
@@ -152,35 +260,7 @@ void ExportPreviewScreen::rebuild()
     // The holder's list, shared rather than filtered into a copy: the quote
     // and the document leave the executed rows out themselves.
     m_input = in;
-
-    auto* building = new QWidget(this);
-    building->setObjectName(QStringLiteral("previewBuilding"));
-    auto* column = new QVBoxLayout(building);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* busy = new QProgressBar(building);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedHeight(4);
-    column->addWidget(busy);
-    column->addStretch(1);
-    showBody(building);
-
-    auto* watcher = new QFutureWatcher<std::shared_ptr<const ExportDocument>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, build, in] {
-        watcher->deleteLater();
-        if (build != m_build)
-            return;
-        const std::shared_ptr<const ExportDocument> document = watcher->result();
-        // Out of memory: the busy bar stays.
-        if (!document)
-            return;
-        showBody(createPreviewSheet(in, document, font(), this));
-        if (auto* scroll = qobject_cast<QScrollArea*>(m_body))
-            QTimer::singleShot(0, scroll, [scroll, scrolled = m_scrolled] {
-                scroll->verticalScrollBar()->setValue(scrolled);
-            });
-    });
-    watcher->setFuture(makePreviewDocument(in.rows, in.marginPercent, in.tax2Percent));
+    showBody(new PreviewBody(in, font(), scrolled, this));
 }
 
 void ExportPreviewScreen::showBody(QWidget* body)
@@ -203,8 +283,8 @@ QFuture<std::shared_ptr<const ExportDocument>> makePreviewDocument(const QList<C
     });
 }
 
-QWidget* createPreviewSheet(const QuotePdfInput& in, std::shared_ptr<const ExportDocument> document,
-                            const QFont& base, QWidget* parent)
+preview::PreviewScroll* createPreviewSheet(const QuotePdfInput& in, std::shared_ptr<const ExportDocument> document,
+                                           const QFont& base, QWidget* parent)
 {
     const Translations& t = in.translations;
     const CurrencyType currency = in.config.currency;

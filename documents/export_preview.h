@@ -11,8 +11,10 @@
 #include "documents/quote_pdf.h"
 
 #include <QFuture>
+#include <QScrollArea>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include <qcoro/qcorotask.h>
@@ -20,6 +22,49 @@
 namespace qd {
 
 class AppContainer;
+
+namespace preview {
+class PreviewScroll;
+}
+
+// The page's body for a quote with rows: a busy bar while the document is
+// made on a worker, then the sheet. The sheet takes the bar's place in
+// steps, one per event-loop turn (the fonts readied, the sheet measured at
+// the body's size, then put in place and painted), so that no turn holds
+// the window long. Steps left when the body goes are dropped with it.
+class PreviewBody : public QWidget {
+    Q_OBJECT
+public:
+    // `scrollTo` is where the sheet is scrolled to once shown.
+    PreviewBody(QuotePdfInput input, const QFont& base, int scrollTo, QWidget* parent = nullptr);
+
+    // The sheet once in place, else none.
+    QScrollArea* sheet() const;
+    // Where the sheet is scrolled to, or will be once shown.
+    int scrolled() const;
+
+signals:
+    // The sheet was painted for the first time.
+    void sheetShown();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void next();
+    void land(std::shared_ptr<const ExportDocument> document);
+
+    QuotePdfInput m_input;
+    QFont m_base;
+    int m_scrollTo = 0;
+    QWidget* m_building = nullptr;
+    preview::PreviewScroll* m_sheet = nullptr;
+    // What is left to do, one a turn; the steps after the document's
+    // landing are added when it lands.
+    QList<std::function<void()>> m_steps;
+    bool m_stepPending = false;
+    bool m_shown = false;
+};
 
 // The preview page. It has no state of its own: every build reads the open
 // project's configuration, estimate rows, signatures, margin, second tax
@@ -52,10 +97,6 @@ private:
     QWidget* m_body = nullptr;
     bool m_rebuildPending = false;
     bool m_printing = false;
-    // The document is built on a worker: only the newest build's lands.
-    int m_build = 0;
-    // Where the sheet was scrolled to before a rebuild took it away.
-    int m_scrolled = 0;
 };
 
 // The open project's quote as the holders hold it now: configuration,
@@ -71,8 +112,8 @@ QFuture<std::shared_ptr<const ExportDocument>> makePreviewDocument(const QList<C
 // The sheet of the quote on the page (cover data, items table, totals,
 // summaries, signatures) in the page's vertical scroll area, drawn with
 // fonts made from `base`.
-QWidget* createPreviewSheet(const QuotePdfInput& input, std::shared_ptr<const ExportDocument> document,
-                            const QFont& base, QWidget* parent);
+preview::PreviewScroll* createPreviewSheet(const QuotePdfInput& input, std::shared_ptr<const ExportDocument> document,
+                                           const QFont& base, QWidget* parent);
 
 // Pushes the preview over the window's pages (slide-up, full screen) and
 // answers when it is closed.

@@ -323,29 +323,35 @@ bool PreviewCanvas::layoutPending() const
     return m_workers > 0;
 }
 
-void PreviewCanvas::layoutFor(int width) const
+const PreviewCanvas::Laid& PreviewCanvas::layoutFor(int width) const
 {
-    if (width == m_width)
-        return;
     m_width = width;
-    m_shapes.clear();
-    PreviewLayout layout(*this, m_shapes);
+    if (const auto found = m_laid.find(width); found != m_laid.end())
+        return found->second;
+    // A table laid out whole is kept at one width only.
+    if (m_laid.size() >= (m_builder ? kWidthsKept : 1)) {
+        const auto other = std::find_if(m_laid.begin(), m_laid.end(),
+                                        [this](const auto& laid) { return laid.first != this->width(); });
+        m_laid.erase(other != m_laid.end() ? other : m_laid.begin());
+    }
+    Laid& laid = m_laid[width];
+    PreviewLayout layout(*this, laid.shapes);
     if (m_builder) {
-        m_height = int(std::ceil(m_builder(layout, width)));
-        return;
+        laid.height = int(std::ceil(m_builder(layout, width)));
+        return laid;
     }
     double y = 0;
     for (int i = 0; i < m_blocks.count; ++i)
         y = m_blocks.layout(layout, y, width, i);
-    m_height = int(std::ceil(y));
+    laid.height = int(std::ceil(y));
+    return laid;
 }
 
 int PreviewCanvas::heightForWidth(int width) const
 {
     if (!m_builder)
         return int(std::ceil(heightsFor(width).total(m_blocks.count)));
-    layoutFor(width);
-    return m_height;
+    return layoutFor(width).height;
 }
 
 QSize PreviewCanvas::sizeHint() const
@@ -361,8 +367,7 @@ QSize PreviewCanvas::sizeHint() const
 
 const QList<PreviewShape>& PreviewCanvas::shapes() const
 {
-    layoutFor(width());
-    return m_shapes;
+    return layoutFor(width()).shapes;
 }
 
 QStringList PreviewCanvas::texts(const QString& role) const

@@ -168,7 +168,13 @@ private:
         double total(int count) const;
     };
 
-    void layoutFor(int width) const;
+    // The shapes and height at a width: a few widths are kept, as the
+    // layouts around ask for more than one on their way to a size.
+    struct Laid {
+        int height = 0;
+        QList<PreviewShape> shapes;
+    };
+    const Laid& layoutFor(int width) const;
     const Heights& heightsFor(int width) const;
     void measureOffThread(int width) const;
     void paintBlocks(QPainter& painter, const QRectF& exposed);
@@ -178,8 +184,7 @@ private:
     Builder m_builder;
     PreviewBlocks m_blocks;
     mutable int m_width = -1;
-    mutable int m_height = 0;
-    mutable QList<PreviewShape> m_shapes;
+    mutable std::map<int, Laid> m_laid;
     mutable std::map<int, Heights> m_heights;
     int m_workers = 0;
     std::shared_ptr<std::atomic_bool> m_cancel = std::make_shared<std::atomic_bool>(false);

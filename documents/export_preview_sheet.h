@@ -7,7 +7,9 @@
 #include "documents/export_preview_blocks.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
@@ -17,19 +19,22 @@
 
 namespace qd::preview {
 
-// The white sheet with its rounded corners and faint shadow.
+// The white sheet with its rounded corners and faint shadow. A long sheet
+// is alike from row to row between its ends, so its look is drawn once at a
+// small height, by width, and a paint copies from it only what is exposed.
 class PaperCard : public QWidget {
 public:
     static constexpr int kShadow = 8;
+    // Rows at either end that hold the corners and the shadow's blur.
+    static constexpr int kEnd = 3 * kShadow;
 
     explicit PaperCard(QWidget* parent) : QWidget(parent) {}
 
-protected:
-    void paintEvent(QPaintEvent*) override
+    // The sheet and its shadow drawn whole into a rectangle.
+    static void paintSheet(QPainter& p, const QRect& rect)
     {
-        QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF sheet = QRectF(rect()).adjusted(kShadow, kShadow - 2, -kShadow, -kShadow - 2);
+        const QRectF sheet = QRectF(rect).adjusted(kShadow, kShadow - 2, -kShadow, -kShadow - 2);
         // Black at 4 %, 2 px down, spread over an 8 px blur.
         for (int i = 1; i <= kShadow; ++i) {
             QColor c(0, 0, 0, std::max(1, 10 / i));
@@ -41,6 +46,52 @@ protected:
         p.setBrush(kPaper);
         p.drawRoundedRect(sheet, 4, 4);
     }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter p(this);
+        const int h = height();
+        if (h <= 2 * kEnd + 1) {
+            paintSheet(p, rect());
+            return;
+        }
+        const QPixmap& look = lookAtWidth();
+        const qreal ratio = look.devicePixelRatio();
+        // Rows [top, top + rows) of the card from the look's rows from `from`
+        // on, or from its one row `from` stretched over them.
+        const auto copy = [&](int top, int rows, int from, bool stretched) {
+            const QRect target = QRect(0, top, width(), rows).intersected(event->rect());
+            if (target.isEmpty())
+                return;
+            const int first = stretched ? from : from + target.top() - top;
+            const QRectF source(target.left() * ratio, first * ratio, target.width() * ratio,
+                                (stretched ? 1 : target.height()) * ratio);
+            p.drawPixmap(QRectF(target), look, source);
+        };
+        copy(0, kEnd, 0, false);
+        // Every row between the ends is alike.
+        copy(kEnd, h - 2 * kEnd, kEnd, true);
+        copy(h - kEnd, kEnd, kEnd + 1, false);
+    }
+
+private:
+    const QPixmap& lookAtWidth()
+    {
+        const qreal ratio = devicePixelRatioF();
+        if (m_look.isNull() || m_look.width() != qRound(width() * ratio) || m_look.devicePixelRatio() != ratio) {
+            QPixmap look(QSize(qRound(width() * ratio), qRound((2 * kEnd + 1) * ratio)));
+            look.setDevicePixelRatio(ratio);
+            look.fill(Qt::transparent);
+            QPainter p(&look);
+            paintSheet(p, QRect(0, 0, width(), 2 * kEnd + 1));
+            p.end();
+            m_look = look;
+        }
+        return m_look;
+    }
+
+    QPixmap m_look;
 };
 
 // Centres the card, at most 900 px wide, with 16 px around it.
@@ -163,6 +214,10 @@ public:
         column->onHeightChanged = [this] { fit(); };
     }
 
+    // Measures the column for the size the area is about to get, so that
+    // taking it costs little.
+    void prepare(QSize size) const { columnSize(size); }
+
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
@@ -172,15 +227,21 @@ protected:
 
     void fit()
     {
+        const QSize column = columnSize(size());
+        m_column->resize(column.width(), std::max(column.height(), viewport()->height()));
+    }
+
+    QSize columnSize(QSize size) const
+    {
         // The width without the vertical bar first; with the bar when the
         // column is taller than the view.
-        int w = width();
+        int w = size.width();
         int h = m_column->heightForWidth(w);
-        if (h > height()) {
-            w = width() - verticalScrollBar()->sizeHint().width();
+        if (h > size.height()) {
+            w = size.width() - verticalScrollBar()->sizeHint().width();
             h = m_column->heightForWidth(w);
         }
-        m_column->resize(w, std::max(h, viewport()->height()));
+        return QSize(w, h);
     }
 
 private:
