@@ -78,20 +78,29 @@ protected:
 private:
     const QPixmap& lookAtWidth()
     {
+        // Drawn over what is under the card when that is one colour (the
+        // column's fill, by theme), as a paint straight onto it would be.
+        const QWidget* under = parentWidget();
+        const QBrush fill = under && under->autoFillBackground() ? under->palette().brush(under->backgroundRole())
+                                                                  : QBrush();
+        const QColor ground = fill.style() == Qt::SolidPattern ? fill.color() : QColor(Qt::transparent);
         const qreal ratio = devicePixelRatioF();
-        if (m_look.isNull() || m_look.width() != qRound(width() * ratio) || m_look.devicePixelRatio() != ratio) {
+        if (m_look.isNull() || m_look.width() != qRound(width() * ratio) || m_look.devicePixelRatio() != ratio ||
+            m_ground != ground) {
             QPixmap look(QSize(qRound(width() * ratio), qRound((2 * kEnd + 1) * ratio)));
             look.setDevicePixelRatio(ratio);
-            look.fill(Qt::transparent);
+            look.fill(ground);
             QPainter p(&look);
             paintSheet(p, QRect(0, 0, width(), 2 * kEnd + 1));
             p.end();
             m_look = look;
+            m_ground = ground;
         }
         return m_look;
     }
 
     QPixmap m_look;
+    QColor m_ground;
 };
 
 // Centres the card, at most 900 px wide, with 16 px around it.
