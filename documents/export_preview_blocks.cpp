@@ -229,16 +229,26 @@ double totalsBlock(PreviewLayout& l, double width, const PricingTotals& totals, 
     const double x = width - boxW;
     l.line(QPointF(x, 0.25), QPointF(width, 0.25), 0.5, kPdfRule);
     double y = 12;
+    // The amount stays on one line with its currency: the label wraps
+    // beside it, or goes above it when the box cannot hold both side by side.
     const auto pair = [&](const PdfTotalsLine& line, int labelFont, int valueFont, const QColor& labelColor,
                           const QColor& valueColor, const QString& role) {
-        const double valueW = std::min(boxW * 0.6, l.textWidth(valueFont, line.value));
-        const double labelW = boxW - valueW - 8;
-        const double h = std::max(l.textHeight(labelFont, labelW, line.label), l.textHeight(valueFont, valueW, line.value));
-        l.text(QRectF(x, y, labelW, h), line.label, labelFont, labelColor, Qt::AlignLeft | Qt::AlignVCenter,
-               role + QStringLiteral("Label"));
-        l.text(QRectF(width - valueW, y, valueW, h), line.value, valueFont, valueColor,
-               Qt::AlignRight | Qt::AlignVCenter, role + QStringLiteral("Value"));
-        return h;
+        const double amountW = l.textWidth(valueFont, line.value);
+        const double valueW = std::min(boxW * 0.6, amountW);
+        if (amountW <= valueW || boxW - amountW - 8 >= std::min(l.textWidth(labelFont, line.label), boxW * 0.25)) {
+            const double sideW = std::max(valueW, std::min(amountW, boxW));
+            const double labelW = boxW - sideW - 8;
+            const double h = std::max(l.textHeight(labelFont, labelW, line.label), l.textHeight(valueFont, sideW, line.value));
+            l.text(QRectF(x, y, labelW, h), line.label, labelFont, labelColor, Qt::AlignLeft | Qt::AlignVCenter,
+                   role + QStringLiteral("Label"));
+            l.textLine(QRectF(width - sideW, y, sideW, h), line.value, valueFont, valueColor,
+                       Qt::AlignRight | Qt::AlignVCenter, role + QStringLiteral("Value"));
+            return h;
+        }
+        const double labelH = l.text(QRectF(x, y, boxW, 0), line.label, labelFont, labelColor,
+                                     Qt::AlignLeft | Qt::AlignVCenter, role + QStringLiteral("Label"));
+        return labelH + 4 + l.textLine(QRectF(x, y + labelH + 4, boxW, 0), line.value, valueFont, valueColor,
+                                       Qt::AlignRight | Qt::AlignVCenter, role + QStringLiteral("Value"));
     };
     for (qsizetype i = 0; i + 1 < all.size(); ++i)
         y += pair(all[i], fTotalsLine, fTotalsLine, kPdfLabel, kPdfLabel, QStringLiteral("total")) + 6;

@@ -106,6 +106,25 @@ double PreviewLayout::text(const QRectF& area, const QString& text, int font, co
     return rect.height();
 }
 
+double PreviewLayout::textLine(const QRectF& area, const QString& text, int font, const QColor& color,
+                               Qt::Alignment alignment, const QString& role)
+{
+    const QFontMetricsF metrics(m_fonts[font]);
+    PreviewShape s;
+    s.kind = PreviewShape::Kind::text;
+    s.rect = area;
+    if (s.rect.height() <= 0)
+        s.rect.setHeight(std::ceil(metrics.height()));
+    s.text = metrics.horizontalAdvance(text) <= area.width() ? text : metrics.elidedText(text, Qt::ElideRight, area.width());
+    s.font = font;
+    s.color = color.rgba();
+    s.flags = int(alignment) | Qt::TextSingleLine;
+    s.role = role;
+    const double height = s.rect.height();
+    add(std::move(s));
+    return height;
+}
+
 double PreviewLayout::cellHeight(double width, const PreviewCell& cell, int font) const
 {
     return textHeight(font, width - cell.inset.left() - cell.inset.right(), cell.text) + cell.inset.top() +

@@ -98,6 +98,10 @@ public:
     // Adds a text; answers its height.
     double text(const QRectF& area, const QString& text, int font, const QColor& color, Qt::Alignment alignment,
                 const QString& role, int row = 0, int column = -1);
+    // Adds a text kept on one line, elided if the area cannot hold it;
+    // answers its height.
+    double textLine(const QRectF& area, const QString& text, int font, const QColor& color, Qt::Alignment alignment,
+                    const QString& role);
     // A cell: the text inside its inset, wrapped.
     void cell(const QRectF& rect, const PreviewCell& cell, int font, const QColor& color, const QString& role,
               int row, int column);

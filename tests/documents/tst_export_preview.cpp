@@ -15,9 +15,11 @@
 #include "core/ui/snack.h"
 #include "documents/export_preview.h"
 #include "documents/export_preview_blocks.h"
+#include "documents/export_preview_sheet.h"
 #include "documents/pdf_layout.h"
 #include "documents/quote_pdf.h"
 #include "documents/system_print_service.h"
+#include "pricing/pricing_totals.h"
 #include "store/lists_wiring.h"
 #include "store/photos/signatures.h"
 #include "store/pricing/project_pricing_notifier.h"
@@ -37,6 +39,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QToolButton>
 #include <QtTest>
 
@@ -513,6 +516,97 @@ private slots:
                                                 QStringLiteral("80,00") + kNbsp, QStringLiteral("50.3 %")}));
     }
 
+    // Every amount of the totals keeps its currency on its line, however
+    // long it is and however narrow the box: its label wraps beside it, or
+    // goes above it, and neither is drawn over the other.
+    void totalsKeepAmountAndCurrencyOnOneLine_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<double>("width");
+        QTest::newRow("small, wide") << 159.0 << 852.0;
+        QTest::newRow("millions, wide") << 4737717.6 << 852.0;
+        QTest::newRow("tens of millions, wide") << 47377176.0 << 852.0;
+        QTest::newRow("billions, wide") << 9876543210.5 << 852.0;
+        QTest::newRow("tens of millions, narrow") << 47377176.0 << 340.0;
+        QTest::newRow("billions, narrow") << 9876543210.5 << 330.0;
+    }
+    void totalsKeepAmountAndCurrencyOnOneLine()
+    {
+        QFETCH(double, amount);
+        QFETCH(double, width);
+        PricingTotals totals;
+        totals.base = amount;
+        totals.marginPercent = -10;
+        totals.tax2Percent = 20;
+        const QList<QFont> fonts = preview::previewFonts(QApplication::font());
+        QList<PreviewShape> shapes;
+        PreviewLayout layout(fonts, &shapes);
+        const double height = preview::totalsBlock(layout, width, totals, CurrencyType::eur, Translations(LanguageType::fr));
+        int values = 0;
+        for (const PreviewShape& value : shapes) {
+            if (!value.role.endsWith(QLatin1String("Value")))
+                continue;
+            ++values;
+            QVERIFY2(value.text.endsWith(QStringLiteral(" EUR")), qPrintable(value.text));
+            const QFontMetricsF metrics(fonts[value.font]);
+            QVERIFY2(metrics.horizontalAdvance(value.text) <= value.rect.width(), qPrintable(value.text));
+            QVERIFY(value.rect.right() <= width && value.rect.bottom() <= height);
+            // Its label, drawn before it, stays clear of it.
+            const QString labelRole = value.role.chopped(5) + QStringLiteral("Label");
+            const auto label = std::find_if(shapes.cbegin(), shapes.cend(), [&](const PreviewShape& s) {
+                return s.role == labelRole && s.rect.bottom() >= value.rect.top() - 4 && s.rect.top() <= value.rect.top();
+            });
+            QVERIFY(label != shapes.cend());
+            QVERIFY(label->rect.left() >= width - 320);
+            const QRectF labelInk = QFontMetricsF(fonts[label->font])
+                                        .boundingRect(label->rect, label->flags, label->text);
+            const QRectF valueInk = metrics.boundingRect(value.rect, value.flags, value.text);
+            QVERIFY2(!labelInk.intersects(valueInk), qPrintable(label->text + QStringLiteral(" / ") + value.text));
+        }
+        QCOMPARE(values, 4);
+    }
+
+    // A long sheet paints what it would paint drawn whole, at its ends and
+    // in its middle, over the column's colour in either theme.
+    void sheetPaintsAsDrawnWhole_data()
+    {
+        QTest::addColumn<QColor>("ground");
+        QTest::addColumn<int>("height");
+        QTest::newRow("light, long") << QColor(0xF5, 0xF5, 0xF5) << 4000;
+        QTest::newRow("dark, long") << QColor(0x12, 0x12, 0x18) << 4000;
+        QTest::newRow("dark, short") << QColor(0x12, 0x12, 0x18) << 40;
+        QTest::newRow("light, just taller than its ends") << QColor(0xF5, 0xF5, 0xF5) << 2 * preview::PaperCard::kEnd + 2;
+    }
+    void sheetPaintsAsDrawnWhole()
+    {
+        QFETCH(QColor, ground);
+        QFETCH(int, height);
+        const int width = 900;
+        QWidget column;
+        column.setAutoFillBackground(true);
+        QPalette palette = column.palette();
+        palette.setColor(column.backgroundRole(), ground);
+        column.setPalette(palette);
+        column.resize(width, height);
+        auto* card = new preview::PaperCard(&column);
+        card->setGeometry(0, 0, width, height);
+        QImage whole(width, height, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(ground);
+        {
+            QPainter p(&whole);
+            preview::PaperCard::paintSheet(p, QRect(0, 0, width, height));
+        }
+        for (const QRect view : {QRect(0, 0, width, height), QRect(0, 0, width, 30), QRect(100, 5, 300, 700),
+                                 QRect(0, height / 2, width, 300), QRect(0, height - 35, width, 35)}) {
+            const QRect exposed = view.intersected(card->rect());
+            QImage painted(exposed.size(), QImage::Format_ARGB32_Premultiplied);
+            painted.fill(ground);
+            card->render(&painted, QPoint(), QRegion(exposed), QWidget::RenderFlags());
+            QVERIFY2(painted == whole.copy(exposed),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4").arg(exposed.x()).arg(exposed.y()).arg(exposed.width()).arg(exposed.height())));
+        }
+    }
+
     void longDescriptionShownWhole()
     {
         PreviewRig rig;
@@ -821,6 +915,55 @@ private slots:
         QVERIFY(rig.awaitSheet());
         QCOMPARE(rig.canvas("previewTotals")->texts(QStringLiteral("totalLabel")).size(), 3);
         QCOMPARE(rig.find<QScrollArea>("previewScroll")->verticalScrollBar()->value(), 900);
+    }
+
+    // A setting changed while the page is being built, before its document
+    // lands or after it landed but before the sheet is in place: the page
+    // ends on one sheet, of the newest settings, where it was scrolled to.
+    void changeWhileBuildingEndsOnTheNewestSheet_data()
+    {
+        QTest::addColumn<bool>("landed");
+        QTest::newRow("document being made") << false;
+        QTest::newRow("document landed, sheet not yet in place") << true;
+    }
+    void changeWhileBuildingEndsOnTheNewestSheet()
+    {
+        QFETCH(bool, landed);
+        PreviewRig rig;
+        QList<ComputationRow> rows = fixtureRows();
+        for (int i = 6; i < 60; ++i)
+            rows << makeRow(i, QStringLiteral("Ligne %1").arg(i), QStringLiteral("masonry"), i, 2.5);
+        rig.storeProject(fixtureConfig(), rows);
+        ExportPreviewScreen* page = rig.open();
+        rig.find<QScrollArea>("previewScroll")->verticalScrollBar()->setValue(700);
+        rig.get<MarginPercentNotifier>().setMarginPercent(5);
+        QCoreApplication::sendPostedEvents(page, QEvent::MetaCall);
+        QVERIFY(rig.find("previewBuilding"));
+        if (landed) {
+            // One turn at a time, until the new sheet exists behind the bar.
+            QElapsedTimer waited;
+            waited.start();
+            while (!(rig.find("previewBuilding") && rig.find<PreviewCanvas>("previewRowsTable")) &&
+                   waited.elapsed() < 20000) {
+                QCoreApplication::processEvents();
+                QThread::yieldCurrentThread();
+            }
+            QVERIFY(rig.find("previewBuilding"));
+            QVERIFY(!rig.find<QScrollArea>("previewScroll")->isVisible());
+        }
+        rig.get<SecondTaxPercentNotifier>().setSecondTaxPercent(10);
+        QVERIFY(rig.awaitSheet());
+        QTest::qWait(50);
+        settle();
+        QCOMPARE(page->findChildren<PreviewCanvas*>(QStringLiteral("previewRowsTable")).size(), 1);
+        QCOMPARE(page->findChildren<QScrollArea*>(QStringLiteral("previewScroll")).size(), 1);
+        QVERIFY(rig.find<QScrollArea>("previewScroll")->isVisible());
+        const QuotePdfInput in = rig.quoteInput();
+        const ExportDocument document = buildExportDocument(collectEstimateRows(in.rows), 5, 10);
+        QCOMPARE(rig.canvas("previewTotals")->texts(QStringLiteral("grandValue")),
+                 QStringList{quoteTotalsLines(document.totals, CurrencyType::eur, in.translations).last().value});
+        QCOMPARE(rig.canvas("previewTotals")->texts(QStringLiteral("totalLabel")).size(), 3);
+        QCOMPARE(rig.find<QScrollArea>("previewScroll")->verticalScrollBar()->value(), 700);
     }
 
     void printsTheQuoteThroughThePrintService()
