@@ -23,6 +23,7 @@
 #include "core/ui/overlay_dialog.h"
 #include "core/ui/page_route.h"
 #include "documents/boq_import_dialog.h"
+#include "documents/export_preview_canvas.h"
 #include "followup/contract_dialogs.h"
 #include "followup/sal_panel.h"
 #include "pricing/article_editor.h"
@@ -105,6 +106,26 @@ ComputationRow tourRow(int i, bool executed)
     if (executed)
         row.measurementDate = QDateTime(QDate(2025, 3, 1 + i % 20), QTime(9, 0));
     return row;
+}
+
+// The export preview's totals: each amount on one line with its currency,
+// never wrapped away from it.
+QStringList previewTotalsFaults(const QWidget* root)
+{
+    QStringList faults;
+    for (const PreviewCanvas* totals : root->findChildren<PreviewCanvas*>(QStringLiteral("previewTotals"))) {
+        for (const PreviewShape& s : totals->shapes()) {
+            if (s.kind != PreviewShape::Kind::text || !s.role.endsWith(QLatin1String("Value")))
+                continue;
+            const QFontMetricsF metrics(totals->fonts()[s.font]);
+            const QRectF ink = metrics.boundingRect(s.rect, s.flags, s.text);
+            if (metrics.horizontalAdvance(s.text) > s.rect.width() || ink.height() > metrics.height() + 1)
+                faults << QStringLiteral("preview %1 \"%2\" does not hold on one line in %3 px")
+                              .arg(s.role, s.text)
+                              .arg(s.rect.width());
+        }
+    }
+    return faults;
 }
 
 } // namespace
@@ -518,7 +539,8 @@ private Q_SLOTS:
         QWidget* root = s.open(*this);
         QVERIFY2(root, "the screen did not open");
         settle();
-        const QStringList faults = test::layoutFaults(root, {.buttonTexts = width >= 1280});
+        const QStringList faults =
+            test::layoutFaults(root, {.buttonTexts = width >= 1280}) + previewTotalsFaults(root);
         if (const QByteArray shots = qgetenv("QD_LAYOUT_SHOTS"); !shots.isEmpty()) {
             QDir().mkpath(QString::fromLocal8Bit(shots));
             m_window->grab().save(QStringLiteral("%1/%2_%3x%4_%5.png")
