@@ -20,7 +20,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFutureWatcher>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -117,12 +116,10 @@ int main(int argc, char** argv)
 
     // The document alone: the floor the preview's own memory sits on (the
     // allocator's bytes, as freed pages are kept by now).
+    // Made here rather than on a worker: the allocator tells this thread's
+    // bytes only.
     const double heapBefore = bench::heapInUseMib();
-    QFutureWatcher<std::shared_ptr<const ExportDocument>> watcher;
-    watcher.setFuture(makePreviewDocument(in.rows, in.marginPercent, in.tax2Percent));
-    watcher.waitForFinished();
-    if (!watcher.result())
-        return 1;
+    const ExportDocument document = buildExportDocument(in.rows, in.marginPercent, in.tax2Percent);
     bench::print("preview_document_mib", bench::heapInUseMib() - heapBefore);
-    return 0;
+    return document.items.isEmpty() ? 1 : 0;
 }
