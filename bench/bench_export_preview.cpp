@@ -4,12 +4,12 @@
 // its busy bar while the document is made on a worker, then puts the sheet
 // (cover, items table, totals, summaries, signatures) in its place and
 // paints it; then the event loop runs while the table finishes its layout
-// and the page is scrolled to its middle and its end. Last, a setting
+// and the page is scrolled to its end and its middle. Last, a setting
 // changes and the page is built again where it was scrolled to. Prints one
 // figure per line ("name value"): the open time (to the sheet's first
-// paint), the resident memory the open and the finished layout added, the longest time the event loop went without turning from
-// the open on, the rebuild's time and longest wait, and the
-// heap the document alone takes.
+// paint), the resident memory the document alone, the open and the finished
+// layout added, the longest time the event loop went without turning from
+// the open on, and the rebuild's time and longest wait.
 // Run with QT_QPA_PLATFORM=offscreen.
 
 #include "documents/export_document.h"
@@ -39,6 +39,12 @@ int main(int argc, char** argv)
     // The fonts' first use is not the open's.
     QWidget warm;
     (void)warm.grab();
+    // The document alone, first, while the allocator has nothing freed to
+    // hand back: the floor the preview's own memory sits on. It is kept to
+    // the end, so that the open does not reuse its pages.
+    double residentBefore = bench::residentMib();
+    const ExportDocument document = buildExportDocument(in.rows, in.marginPercent, in.tax2Percent);
+    const double documentMib = bench::residentMib() - residentBefore;
 
     // The window the page lives in, on screen before the open.
     QWidget window;
@@ -80,6 +86,7 @@ int main(int argc, char** argv)
         return 1;
     bench::print("preview_rows", count);
     bench::print("preview_open_ms", openMs);
+    bench::print("preview_document_mib", documentMib);
     bench::print("preview_open_memory_mib", bench::residentMib() - before);
 
     QElapsedTimer waited;
@@ -113,13 +120,5 @@ int main(int argc, char** argv)
     bench::print("preview_rebuild_ms", rebuildMs);
     bench::print("preview_rebuild_longest_stall_ms", rebuildStall);
     delete rebuilt;
-
-    // The document alone: the floor the preview's own memory sits on (the
-    // allocator's bytes, as freed pages are kept by now).
-    // Made here rather than on a worker: the allocator tells this thread's
-    // bytes only.
-    const double heapBefore = bench::heapInUseMib();
-    const ExportDocument document = buildExportDocument(in.rows, in.marginPercent, in.tax2Percent);
-    bench::print("preview_document_mib", bench::heapInUseMib() - heapBefore);
     return document.items.isEmpty() ? 1 : 0;
 }
