@@ -174,6 +174,16 @@ QList<ComputationRow> fixtureRows()
     return {a, b, c, d, executed};
 }
 
+// The fixture's rows and more in "masonry", up to `rows` in all: a sheet
+// taller than the window.
+QList<ComputationRow> longFixtureRows(int rows)
+{
+    QList<ComputationRow> all = fixtureRows();
+    for (int i = 6; i < rows; ++i)
+        all << makeRow(i, QStringLiteral("Ligne %1").arg(i), QStringLiteral("masonry"), i, 2.5);
+    return all;
+}
+
 struct PreviewRig {
     StoreContainer store;
     FakePrintService* printer = nullptr;
@@ -896,10 +906,7 @@ private slots:
     void rebuildKeepsTheScrollPosition()
     {
         PreviewRig rig;
-        QList<ComputationRow> rows = fixtureRows();
-        for (int i = 6; i < 60; ++i)
-            rows << makeRow(i, QStringLiteral("Ligne %1").arg(i), QStringLiteral("masonry"), i, 2.5);
-        rig.storeProject(fixtureConfig(), rows);
+        rig.storeProject(fixtureConfig(), longFixtureRows(60));
         ExportPreviewScreen* page = rig.open();
         QScrollBar* bar = rig.find<QScrollArea>("previewScroll")->verticalScrollBar();
         QVERIFY(bar->maximum() > 1000);
@@ -930,10 +937,7 @@ private slots:
     {
         QFETCH(bool, landed);
         PreviewRig rig;
-        QList<ComputationRow> rows = fixtureRows();
-        for (int i = 6; i < 60; ++i)
-            rows << makeRow(i, QStringLiteral("Ligne %1").arg(i), QStringLiteral("masonry"), i, 2.5);
-        rig.storeProject(fixtureConfig(), rows);
+        rig.storeProject(fixtureConfig(), longFixtureRows(60));
         ExportPreviewScreen* page = rig.open();
         rig.find<QScrollArea>("previewScroll")->verticalScrollBar()->setValue(700);
         rig.get<MarginPercentNotifier>().setMarginPercent(5);
@@ -1028,10 +1032,7 @@ private slots:
     void pdfPrinterGivesTheQuotePages()
     {
         PreviewRig rig;
-        QList<ComputationRow> rows = fixtureRows();
-        for (int i = 6; i < 90; ++i)
-            rows << makeRow(i, QStringLiteral("Ligne %1").arg(i), QStringLiteral("masonry"), i, 2.5);
-        rig.storeProject(fixtureConfig(), rows, 8, 0);
+        rig.storeProject(fixtureConfig(), longFixtureRows(90), 8, 0);
         const QuotePdfInput in = rig.quoteInput();
         QTemporaryDir dir;
         const QString printed = dir.filePath(QStringLiteral("printer.pdf"));
@@ -1071,10 +1072,7 @@ private slots:
         QFETCH(int, to);
         QFETCH(QList<int>, pages);
         PreviewRig rig;
-        QList<ComputationRow> rows = fixtureRows();
-        for (int i = 6; i < 90; ++i)
-            rows << makeRow(i, QStringLiteral("Ligne %1").arg(i), QStringLiteral("masonry"), i, 2.5);
-        rig.storeProject(fixtureConfig(), rows, 8, 0);
+        rig.storeProject(fixtureConfig(), longFixtureRows(90), 8, 0);
         const QuotePdfInput in = rig.quoteInput();
         QTemporaryDir dir;
         const QString quote = writeFile(dir, QStringLiteral("quote.pdf"), generateQuotePdf(in));
