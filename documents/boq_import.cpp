@@ -117,13 +117,17 @@ std::vector<RowRef> storeImportedRows(sql::Database& db, const QString& projectI
     return sharedOf(appendNewRows(db, projectId, newRowsOf(lines), progress));
 }
 
-QFuture<std::vector<RowRef>> storeImportedRowsInBackground(const QString& databasePath,
-                                                           const QString& projectId,
-                                                           const QList<BoqImportRow>& lines)
+QFuture<std::shared_ptr<AppendedRows>> storeImportedRowsInBackground(const QString& databasePath,
+                                                                     const QString& projectId,
+                                                                     const QList<BoqImportRow>& lines,
+                                                                     const SharedRows& shown)
 {
-    return onDocumentWorker<std::vector<RowRef>>(
-        [databasePath, projectId, lines](const BoqReadProgress& progress) {
-            return sharedOf(appendNewRowsToFile(databasePath, projectId, newRowsOf(lines), progress));
+    // Shared, not copied, on its way to the window's thread: the published
+    // copies it carries must stay the holder's own.
+    return onDocumentWorker<std::shared_ptr<AppendedRows>>(
+        [databasePath, projectId, lines, shown](const BoqReadProgress& progress) {
+            return std::make_shared<AppendedRows>(appendedRows(
+                shown, sharedOf(appendNewRowsToFile(databasePath, projectId, newRowsOf(lines), progress))));
         });
 }
 
@@ -133,6 +137,15 @@ qsizetype showImportedRows(AppContainer& container, const QString& projectId, co
         return 0;
     container.get<ComputationRowsNotifier>().appendStoredRows(stored);
     return qsizetype(stored.size());
+}
+
+qsizetype showImportedRows(AppContainer& container, const QString& projectId, AppendedRows stored)
+{
+    if (container.get<CurrentProjectIdProvider>().value() != projectId)
+        return 0;
+    const qsizetype count = stored.count();
+    container.get<ComputationRowsNotifier>().appendStoredRows(std::move(stored));
+    return count;
 }
 
 std::optional<QString> importDatabasePath(AppContainer& container)

@@ -7,6 +7,7 @@
 // and the new rows.
 
 #include "documents/boq_file_reader.h"
+#include "store/rows/appended_rows.h"
 #include "store/rows/computation_row.h"
 #include "store/rows/shared_rows.h"
 
@@ -16,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace qd {
@@ -57,15 +59,18 @@ std::vector<RowRef> storeImportedRows(sql::Database& db, const QString& projectI
                                         const BoqReadProgress& progress = {});
 
 // The same on a worker, on a connection of its own to the database file at
-// `databasePath`.
-QFuture<std::vector<RowRef>> storeImportedRowsInBackground(const QString& databasePath,
-                                                             const QString& projectId,
-                                                             const QList<BoqImportRow>& lines);
+// `databasePath`; the worker also prepares the rows for the holder, after
+// `shown` (the holder's shownRows() now).
+QFuture<std::shared_ptr<AppendedRows>> storeImportedRowsInBackground(const QString& databasePath,
+                                                                     const QString& projectId,
+                                                                     const QList<BoqImportRow>& lines,
+                                                                     const SharedRows& shown);
 
 // The rows holder shows the stored rows as one undo step, unless another
 // project was opened meanwhile. Answers how many rows were shown.
 qsizetype showImportedRows(AppContainer& container, const QString& projectId,
                            const std::vector<RowRef>& stored);
+qsizetype showImportedRows(AppContainer& container, const QString& projectId, AppendedRows stored);
 
 // The database file the open connection works on; none when it has no file
 // of its own that a second connection could open (a memory database).

@@ -539,15 +539,16 @@ QCoro::Task<> BoqImportDialog::importSelectedRows()
     qsizetype stored = 0;
     try {
         const std::optional<QString> databasePath = importDatabasePath(container);
-        std::vector<RowRef> rows;
         if (databasePath) {
-            QFuture<std::vector<RowRef>> storing = storeImportedRowsInBackground(*databasePath, projectId, lines);
+            QFuture<std::shared_ptr<AppendedRows>> storing =
+                storeImportedRowsInBackground(*databasePath, projectId, lines, holder.shownRows());
             const WorkProgress progress(window(), text("importRows"), storing);
-            rows = co_await storing;
+            const std::shared_ptr<AppendedRows> rows = co_await storing;
+            stored = showImportedRows(container, projectId, std::move(*rows));
         } else {
-            rows = storeImportedRows(container.get<AppDatabase>().database(), projectId, lines);
+            stored = showImportedRows(container, projectId,
+                                      storeImportedRows(container.get<AppDatabase>().database(), projectId, lines));
         }
-        stored = showImportedRows(container, projectId, rows);
     } catch (const std::exception& e) {
         holder.refreshUndoFlags(holder.state().copyWith({.error = QString::fromUtf8(e.what())}));
     }

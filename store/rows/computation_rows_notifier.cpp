@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -302,13 +303,35 @@ qsizetype ComputationRowsNotifier::appendRows(const QList<ComputationRow>& rows)
 
 void ComputationRowsNotifier::appendStoredRows(const std::vector<RowRef>& rows)
 {
-    if (rows.empty())
+    appendStoredRows(appendedRows(m_shown, rows));
+}
+
+void ComputationRowsNotifier::appendStoredRows(AppendedRows rows)
+{
+    if (rows.count() <= 0)
         return;
     pushUndoSnapshot();
-    SharedRows shown = m_shown;
-    for (const RowRef& row : rows)
-        shown.append(slotOf(row));
-    publishRows(std::move(shown));
+    // Unless the rows shown changed since the work was done, its list is the
+    // one to show; otherwise its copies are patched where the two differ,
+    // as publishRows patches the published list.
+    const CommonEnds unchanged = commonEnds(m_shown, rows.before);
+    SharedRows next = rows.after;
+    if (unchanged.head != m_shown.size() || m_shown.size() != rows.before.size()) {
+        next = m_shown;
+        for (qsizetype i = rows.before.size(); i < rows.after.size(); ++i)
+            next.append(rows.after.at(i));
+    }
+    const CommonEnds ends = commonEnds(rows.after, next);
+    patchRows(rows.published, rows.after, next, ends);
+    auto previous = std::make_shared<std::pair<QList<ComputationRow>, QHash<QString, qsizetype>>>(
+        std::move(const_cast<ComputationRowsState&>(state()).rows), std::move(m_positions));
+    m_positions = std::move(rows.positions);
+    m_shown = std::move(rows.after);
+    placeRows(next, ends);
+    m_shown = std::move(next);
+    publish({.rows = std::move(rows.published)});
+    // A project's worth of rows takes a while to free.
+    QThreadPool::globalInstance()->start([previous = std::move(previous)]() mutable { previous.reset(); });
 }
 
 void ComputationRowsNotifier::applyTemplate(const QString& templateId)

@@ -6,6 +6,7 @@
 // written to the store through the rows gateway.
 
 #include "core/state_holder.h"
+#include "store/rows/appended_rows.h"
 #include "store/rows/computation_row.h"
 #include "store/rows/computation_rows_use_cases.h"
 #include "store/rows/rows_delta.h"
@@ -93,6 +94,11 @@ public:
     // elsewhere, e.g. by an import on a worker's own connection) shown after
     // the last row, as they are. One undo takes them all back.
     void appendStoredRows(const std::vector<RowRef>& rows);
+    // The same with the work done ahead (appendedRows, from shownRows() of
+    // some moment before): only what changed since is worked out again.
+    void appendStoredRows(AppendedRows rows);
+    // The rows shown, for work on another thread.
+    SharedRows shownRows() const { return m_shown; }
     // One undo step: a new executed row (accounting flag on, measured at the
     // given time, with the given count), stored with one insert and
     // appended. Answers it, or none when the store refused it (then nothing

@@ -338,6 +338,42 @@ private Q_SLOTS:
         QCOMPARE(numbers, (QList<int>{1, 2, 3, 4, 5, 6}));
     }
 
+    // A row edited while the worker stores the lines: the window shows the
+    // edit and the lines after it, the table holds exactly that, one undo
+    // takes the lines away and redo brings them back.
+    void rowEditedWhileTheLinesAreStored()
+    {
+        Rig rig(300);
+        QString csv = QStringLiteral("Désignation;Unité;Prix;Qté\n");
+        for (int i = 1; i <= 400; ++i)
+            csv += QStringLiteral("Ligne %1;m2;%2;%3\n").arg(i).arg(i % 9).arg(i % 5 + 1);
+        rig.writeText(QStringLiteral("bill.csv"), csv.toUtf8());
+        BoqImportDialog* dialog = rig.open();
+        rig.pick(dialog, QStringLiteral("bill.csv"));
+        QTest::mouseClick(child<QPushButton>(dialog, "importRows"), Qt::LeftButton);
+        // The worker's rows reach the window only from its event loop.
+        QCOMPARE(rig.holder().state().rows.size(), 300);
+        ComputationRow edited = rig.holder().state().rows.at(150);
+        edited.description = QStringLiteral("edited meanwhile");
+        rig.holder().updateRow(edited);
+        const QList<ComputationRow> before = rig.holder().state().rows;
+        QCOMPARE(rig.answer(), std::optional<int>(400));
+
+        const QList<ComputationRow> shown = rig.holder().state().rows;
+        QCOMPARE(shown.size(), 700);
+        QCOMPARE(shown.mid(0, 300), before);
+        QCOMPARE(shown.at(300).description, QStringLiteral("Ligne 1"));
+        QCOMPARE(shown.last().description, QStringLiteral("Ligne 400"));
+        QCOMPARE(shown.last().orderNumber, 700);
+        QCOMPARE(rig.rows.repository().loadByProject(kProject), shown);
+        rig.holder().undo();
+        QCOMPARE(rig.holder().state().rows, before);
+        QCOMPARE(rig.rows.repository().loadByProject(kProject), before);
+        rig.holder().redo();
+        QCOMPARE(rig.holder().state().rows, shown);
+        QCOMPARE(rig.rows.repository().loadByProject(kProject), shown);
+    }
+
     void xlsxSheetChoice()
     {
         Rig rig;
