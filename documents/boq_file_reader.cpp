@@ -101,10 +101,11 @@ void forEachRecord(QStringView text, QChar separator, Visit&& visit)
 
 // One field holding quotes, as splitDelimitedLine reads it: the quote that
 // opens it (after blanks) and the one that closes it go, a doubled quote
-// inside is one quote. Copied a stretch at a time.
-QString unquotedField(QStringView field)
+// inside is one quote. Copied a stretch at a time into `out`, whose room
+// is kept from row to row.
+void unquoteField(QStringView field, QString& out)
 {
-    QString out;
+    out.resize(0);
     out.reserve(field.size());
     bool inQuotes = false;
     bool atFieldStart = true;
@@ -133,17 +134,17 @@ QString unquotedField(QStringView field)
         }
     }
     out.append(field.sliced(run));
-    return out;
 }
 
 // splitDelimitedLine over a view: a field without any quote is a view of
 // the line; one with quotes is rebuilt by the same rule in `owned`, whose
-// texts keep their characters where they are while the list grows.
+// texts keep their characters where they are while the list grows, and
+// serve again for the next line.
 void splitDelimitedView(QStringView line, QChar separator, std::vector<QStringView>& cells,
                         std::deque<QString>& owned)
 {
     cells.clear();
-    owned.clear();
+    std::size_t used = 0;
     const qsizetype n = line.size();
     qsizetype start = 0;
     bool inQuotes = false;
@@ -175,8 +176,11 @@ void splitDelimitedView(QStringView line, QChar separator, std::vector<QStringVi
         }
         const QStringView field = line.sliced(start, i - start);
         if (quoted) {
-            owned.push_back(unquotedField(field));
-            cells.push_back(owned.back());
+            if (used == owned.size())
+                owned.emplace_back();
+            QString& text = owned[used++];
+            unquoteField(field, text);
+            cells.push_back(text);
         } else {
             cells.push_back(field);
         }
@@ -308,7 +312,7 @@ UnitType unitOf(QStringView cell)
 {
     const bool ascii = std::all_of(cell.begin(), cell.end(), [](QChar c) { return c.unicode() < 0x80; });
     if (!ascii)
-        return parseUnitText(cleanText(cell.toString()));
+        return parseUnitText(mayNeedComposing(cell) ? cleanText(cell.toString()) : cell.toString());
     const QStringView t = cell.trimmed();
     const auto has = [&](QStringView s) { return t.contains(s, Qt::CaseInsensitive); };
     const auto is = [&](QStringView s) { return t.compare(s, Qt::CaseInsensitive) == 0; };
@@ -525,25 +529,107 @@ int columnIndex(QStringView reference)
     return column - 1;
 }
 
-// Every text run inside the current element, joined (rich text keeps its
-// words); leaves the reader on the element's end.
-QString joinedRuns(QXmlStreamReader& xml)
-{
-    QString text;
-    int depth = 1;
-    while (depth > 0 && !xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (xml.name() == u"t")
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
-            else
-                ++depth;
-        } else if (xml.isEndElement()) {
-            --depth;
+// An XML reader fed a part a piece at a time: it then decodes and scans
+// what stays in the cache instead of the whole part at once, and answers
+// the same tokens. Its text readers stand in for the reader's own, which
+// would stop at the end of a piece.
+class PieceReader {
+public:
+    PieceReader(const QByteArray& part, qsizetype pieceBytes)
+        : m_part(part), m_pieceBytes(std::max<qsizetype>(1, pieceBytes))
+    {
+        feed();
+    }
+
+    QXmlStreamReader& xml() { return m_xml; }
+    bool atEnd() const { return m_xml.atEnd(); }
+
+    QXmlStreamReader::TokenType readNext()
+    {
+        for (;;) {
+            const QXmlStreamReader::TokenType token = m_xml.readNext();
+            if (token == QXmlStreamReader::Invalid
+                && m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && m_fed < m_part.size()) {
+                feed();
+                continue;
+            }
+            return token;
         }
     }
-    return text;
-}
+
+    // The element's text, its children's included, as readElementText
+    // reads it: comments and instructions skipped, an error ends it.
+    QString elementText()
+    {
+        QString text;
+        for (;;) {
+            switch (readNext()) {
+            case QXmlStreamReader::Characters:
+            case QXmlStreamReader::EntityReference:
+                text += m_xml.text();
+                break;
+            case QXmlStreamReader::EndElement:
+                return text;
+            case QXmlStreamReader::StartElement:
+                text += elementText();
+                break;
+            case QXmlStreamReader::ProcessingInstruction:
+            case QXmlStreamReader::Comment:
+                break;
+            default:
+                if (m_xml.hasError())
+                    return text;
+            }
+        }
+    }
+
+    // Every text run inside the current element, joined (rich text keeps
+    // its words); leaves the reader on the element's end.
+    QString joinedRuns()
+    {
+        QString text;
+        int depth = 1;
+        while (depth > 0 && !atEnd()) {
+            readNext();
+            if (m_xml.isStartElement()) {
+                if (m_xml.name() == u"t")
+                    text += elementText();
+                else
+                    ++depth;
+            } else if (m_xml.isEndElement()) {
+                --depth;
+            }
+        }
+        return text;
+    }
+
+    // Raises the reader's error. The reader ends the document where the
+    // root element closes at the end of a piece, before what follows; when
+    // something was left, the whole part is read once more to judge it.
+    void check()
+    {
+        if (!m_xml.hasError() && m_fed < m_part.size()) {
+            QXmlStreamReader whole(m_part);
+            while (!whole.atEnd())
+                whole.readNext();
+            checkXml(whole);
+        }
+        checkXml(m_xml);
+    }
+
+private:
+    void feed()
+    {
+        const qsizetype size = std::min(m_pieceBytes, m_part.size() - m_fed);
+        m_xml.addData(QByteArray::fromRawData(m_part.constData() + m_fed, size));
+        m_fed += size;
+    }
+
+    const QByteArray& m_part;
+    const qsizetype m_pieceBytes;
+    qsizetype m_fed = 0;
+    QXmlStreamReader m_xml;
+};
 
 } // namespace
 
@@ -580,10 +666,22 @@ QByteArray readBoqFileBytes(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw BoqReadError(QStringLiteral("Cannot read file: %1").arg(file.errorString()));
-    // A file that grows while it is read is cut at one byte over the cap.
-    const QByteArray bytes = file.read(kMaxBoqFileBytes + 1);
-    if (file.size() > kMaxBoqFileBytes || bytes.size() > kMaxBoqFileBytes)
-        throw BoqReadError(QStringLiteral("File is too large to import"));
+    const auto tooLarge = [] { return BoqReadError(QStringLiteral("File is too large to import")); };
+    const qint64 size = file.size();
+    if (size > kMaxBoqFileBytes)
+        throw tooLarge();
+    // A buffer of the file's size, not of the cap: one of the cap would be
+    // fresh memory on every import. A file that grows while it is read is
+    // read on, up to one byte over the cap.
+    QByteArray bytes = file.read(size + 1);
+    while (bytes.size() <= kMaxBoqFileBytes) {
+        const QByteArray more = file.read(std::min<qint64>(kMaxBoqFileBytes + 1 - bytes.size(), 1 << 20));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
+    if (bytes.size() > kMaxBoqFileBytes)
+        throw tooLarge();
     return bytes;
 }
 
@@ -773,18 +871,18 @@ double parseImportNumber(const QString& input)
 UnitType parseUnitText(const QString& input)
 {
     const QString t = input.trimmed().toLower();
-    const auto has = [&](const char* s) { return t.contains(QString::fromUtf8(s)); };
-    if (has("m2") || has("m²"))
+    const auto has = [&](QStringView s) { return t.contains(s); };
+    if (has(u"m2") || has(u"m²"))
         return UnitType::m2;
-    if (has("m3") || has("m³"))
+    if (has(u"m3") || has(u"m³"))
         return UnitType::m3;
-    if (has("ml") || t == u"m")
+    if (has(u"ml") || t == u"m")
         return UnitType::ml;
-    if (has("kg"))
+    if (has(u"kg"))
         return UnitType::kg;
-    if (t == u"u" || has("pce") || has("pièce") || has("unit"))
+    if (t == u"u" || has(u"pce") || has(u"pièce") || has(u"unit"))
         return UnitType::unit;
-    if (has("ft") || has("forfait") || has("ff"))
+    if (has(u"ft") || has(u"forfait") || has(u"ff"))
         return UnitType::forfait;
     return UnitType::m2;
 }
@@ -833,16 +931,16 @@ QString resolveWorkbookTarget(const QString& target)
     return cleaned;
 }
 
-QStringList parseSharedStrings(const QByteArray& sharedStringsXml)
+QStringList parseSharedStrings(const QByteArray& sharedStringsXml, qsizetype pieceBytes)
 {
     QStringList strings;
-    QXmlStreamReader xml(sharedStringsXml);
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == u"si")
-            strings.append(joinedRuns(xml));
+    PieceReader reader(sharedStringsXml, pieceBytes);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.xml().isStartElement() && reader.xml().name() == u"si")
+            strings.append(reader.joinedRuns());
     }
-    checkXml(xml);
+    reader.check();
     return strings;
 }
 
@@ -857,15 +955,17 @@ namespace {
 // in the sheet (its r attribute, or the one after the previous row): a
 // sheet of thousands of rows is read without holding all its cells.
 template <typename Visit>
-void forEachSheetRow(const QByteArray& sheetXml, const QStringList& sharedStrings, Visit&& visit)
+void forEachSheetRow(const QByteArray& sheetXml, const QStringList& sharedStrings, qsizetype pieceBytes,
+                     Visit&& visit)
 {
     int rowNumber = 0;
     qint64 cellBudget = kMaxXlsxCells;
-    QXmlStreamReader xml(sheetXml);
+    PieceReader reader(sheetXml, pieceBytes);
+    QXmlStreamReader& xml = reader.xml();
     QList<std::pair<int, QString>> cells;
     bool inRow = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
+    while (!reader.atEnd()) {
+        reader.readNext();
         if (xml.isStartElement()) {
             if (xml.name() == u"row") {
                 inRow = true;
@@ -882,13 +982,13 @@ void forEachSheetRow(const QByteArray& sheetXml, const QStringList& sharedString
                 std::optional<QString> raw;
                 std::optional<QString> inline_;
                 int depth = 1;
-                while (depth > 0 && !xml.atEnd()) {
-                    xml.readNext();
+                while (depth > 0 && !reader.atEnd()) {
+                    reader.readNext();
                     if (xml.isStartElement()) {
                         if (xml.name() == u"v" && !raw)
-                            raw = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                            raw = reader.elementText();
                         else if (xml.name() == u"is" && !inline_)
-                            inline_ = joinedRuns(xml);
+                            inline_ = reader.joinedRuns();
                         else
                             ++depth;
                     } else if (xml.isEndElement()) {
@@ -924,16 +1024,16 @@ void forEachSheetRow(const QByteArray& sheetXml, const QStringList& sharedString
             visit(rowNumber, row);
         }
     }
-    checkXml(xml);
+    reader.check();
 }
 
 } // namespace
 
 QList<QStringList> parseSheetRows(const QByteArray& sheetXml, const QStringList& sharedStrings,
-                                  QList<int>* rowNumbers)
+                                  QList<int>* rowNumbers, qsizetype pieceBytes)
 {
     QList<QStringList> rows;
-    forEachSheetRow(sheetXml, sharedStrings, [&](int rowNumber, QStringList& row) {
+    forEachSheetRow(sheetXml, sharedStrings, pieceBytes, [&](int rowNumber, QStringList& row) {
         rows.append(std::move(row));
         if (rowNumbers)
             rowNumbers->append(rowNumber);
@@ -987,7 +1087,7 @@ BoqImportResult readXlsxSheet(const QByteArray& fileBytes, const QString& sheetN
     QList<int> outOfRange;
     BoqImportRow row;
     CellViews cells;
-    forEachSheetRow(*sheet, shared, [&](int rowNumber, const QStringList& table) {
+    forEachSheetRow(*sheet, shared, kXmlPieceBytes, [&](int rowNumber, const QStringList& table) {
         if (!haveHeader) {
             haveHeader = true;
             columns = findColumns(table);

@@ -53,9 +53,13 @@ ComputationRow rowFromImport(const BoqImportRow& line)
     row.sectionName = line.section;
     if (!line.notes.isEmpty())
         row.customNote = line.notes;
-    row = row.withDimensions(row.measureLines, row.multiplier, line.length, line.width, line.height, std::nullopt);
+    // The dimensions as withDimensions sets them, without copying the row.
+    row.length = line.length;
+    row.width = line.width;
+    row.height = line.height;
+    row.manualQuantity = std::nullopt;
     if (line.quantity && *line.quantity > 0 && std::abs(computeRowQuantity(row) - *line.quantity) > 1e-9)
-        row = row.withDimensions(row.measureLines, row.multiplier, row.length, row.width, row.height, line.quantity);
+        row.manualQuantity = line.quantity;
     return row;
 }
 

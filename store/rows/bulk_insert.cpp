@@ -37,7 +37,9 @@ const QString& bulkInsertSql()
 
 // Binds one row's values by position. The UTF-8 texts stay in `texts` until
 // the row is written, so SQLite reads them where they are; reals go through
-// the statement's own binding, which refuses an infinity or NaN.
+// the statement's own binding, which refuses an infinity or NaN. A column
+// that holds the same text as in the row before (the project, the keys of
+// enumerations, empty texts) keeps its UTF-8 instead of converting again.
 class RowBinder {
 public:
     explicit RowBinder(sql::Statement& statement) : m_statement(statement) {}
@@ -45,7 +47,6 @@ public:
     void bind(const ComputationRowRecord& r)
     {
         m_index = 0;
-        m_text = 0;
         text(r.rowId);
         text(r.projectId);
         integer(r.orderNumber);
@@ -95,9 +96,12 @@ private:
     void value(const std::optional<qint64>& v) { v ? integer(*v) : null(); }
     void text(const QString& v)
     {
-        QByteArray& utf8 = m_texts[std::size_t(m_text++)];
-        utf8 = v.toUtf8();
-        m_statement.bindUtf8Unowned(++m_index, utf8);
+        const std::size_t column = std::size_t(m_index);
+        if (v != m_sources[column]) {
+            m_sources[column] = v;
+            m_texts[column] = v.toUtf8();
+        }
+        m_statement.bindUtf8Unowned(++m_index, m_texts[column]);
     }
     void text(const std::optional<QString>& v)
     {
@@ -109,8 +113,8 @@ private:
 
     sql::Statement& m_statement;
     int m_index = 0;
-    int m_text = 0;
     std::array<QByteArray, kBulkColumns> m_texts;
+    std::array<QString, kBulkColumns> m_sources;
 };
 
 int nextOrderNumber(sql::Database& db, const QString& projectId)
