@@ -435,41 +435,69 @@ public:
     XlsxArchive(const XlsxArchive&) = delete;
     XlsxArchive& operator=(const XlsxArchive&) = delete;
 
-    // The entry's bytes; none when the archive has no such entry. What is
-    // inflated is capped whatever size the entry declares.
-    std::optional<QByteArray> read(const QString& name) const
+    // An entry inflated a piece at a time; what is inflated is capped
+    // whatever size the entry declares.
+    class Entry {
+    public:
+        Entry(zip_file_t* file, qint64 declared) : m_file(file), m_declared(declared) {}
+        ~Entry() { zip_fclose(m_file); }
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+
+        // The size the entry declares, or -1.
+        qint64 declared() const { return m_declared; }
+        // At most `size` more bytes; none at the entry's end.
+        QByteArray next(qsizetype size)
+        {
+            QByteArray out(size, Qt::Uninitialized);
+            const zip_int64_t got = zip_fread(m_file, out.data(), zip_uint64_t(size));
+            if (got < 0)
+                throw BoqReadError(QStringLiteral("Workbook is damaged"));
+            m_inflated += got;
+            if (m_inflated > kMaxXlsxPartBytes)
+                throwTooLarge();
+            out.truncate(qsizetype(got));
+            return out;
+        }
+
+    private:
+        zip_file_t* m_file;
+        qint64 m_declared;
+        qint64 m_inflated = 0;
+    };
+
+    // The entry open for reading; none when the archive has no such entry.
+    std::unique_ptr<Entry> open(const QString& name) const
     {
         const zip_int64_t index = zip_name_locate(m_zip, name.toUtf8().constData(), 0);
         if (index < 0)
-            return std::nullopt;
+            return nullptr;
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)
-            && stat.size > zip_uint64_t(kMaxXlsxPartBytes))
+        const bool sized = zip_stat_index(m_zip, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE);
+        if (sized && stat.size > zip_uint64_t(kMaxXlsxPartBytes))
             throwTooLarge();
         zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
         if (!file)
             throw BoqReadError(QStringLiteral("Workbook is damaged"));
+        return std::make_unique<Entry>(file, sized ? qint64(stat.size) : -1);
+    }
+
+    // The entry's bytes; none when the archive has no such entry.
+    std::optional<QByteArray> read(const QString& name) const
+    {
+        const std::unique_ptr<Entry> entry = open(name);
+        if (!entry)
+            return std::nullopt;
         QByteArray out;
-        if (stat.valid & ZIP_STAT_SIZE)
-            out.reserve(qsizetype(stat.size));
-        char buffer[65536];
+        if (entry->declared() >= 0)
+            out.reserve(qsizetype(entry->declared()));
         for (;;) {
-            const zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
-            if (got < 0) {
-                zip_fclose(file);
-                throw BoqReadError(QStringLiteral("Workbook is damaged"));
-            }
-            if (got == 0)
-                break;
-            if (out.size() + got > kMaxXlsxPartBytes) {
-                zip_fclose(file);
-                throwTooLarge();
-            }
-            out.append(buffer, qsizetype(got));
+            const QByteArray piece = entry->next(65536);
+            if (piece.isEmpty())
+                return out;
+            out.append(piece);
         }
-        zip_fclose(file);
-        return out;
     }
 
 private:
@@ -532,11 +560,15 @@ int columnIndex(QStringView reference)
 // An XML reader fed a part a piece at a time: it then decodes and scans
 // what stays in the cache instead of the whole part at once, and answers
 // the same tokens. Its text readers stand in for the reader's own, which
-// would stop at the end of a piece.
+// would stop at the end of a piece. The pieces come from the part in
+// memory, or straight from the archive as they are inflated.
 class PieceReader {
 public:
-    PieceReader(const QByteArray& part, qsizetype pieceBytes)
-        : m_part(part), m_pieceBytes(std::max<qsizetype>(1, pieceBytes))
+    PieceReader(const QByteArray& part, qsizetype pieceBytes) : m_part(&part), m_pieceBytes(std::max<qsizetype>(1, pieceBytes))
+    {
+        feed();
+    }
+    PieceReader(XlsxArchive::Entry& entry, qsizetype pieceBytes) : m_entry(&entry), m_pieceBytes(pieceBytes)
     {
         feed();
     }
@@ -549,10 +581,8 @@ public:
         for (;;) {
             const QXmlStreamReader::TokenType token = m_xml.readNext();
             if (token == QXmlStreamReader::Invalid
-                && m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && m_fed < m_part.size()) {
-                feed();
+                && m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !m_done && feed())
                 continue;
-            }
             return token;
         }
     }
@@ -605,29 +635,49 @@ public:
 
     // Raises the reader's error. The reader ends the document where the
     // root element closes at the end of a piece, before what follows; when
-    // something was left, the whole part is read once more to judge it.
+    // something was left, the whole part is read once more to judge it (a
+    // part read from the archive is judged by the caller).
     void check()
     {
-        if (!m_xml.hasError() && m_fed < m_part.size()) {
-            QXmlStreamReader whole(m_part);
-            while (!whole.atEnd())
-                whole.readNext();
-            checkXml(whole);
+        if (!m_xml.hasError() && !m_done) {
+            if (!m_part) {
+                if (!m_entry->next(m_pieceBytes).isEmpty())
+                    throw BoqReadError(QStringLiteral("Workbook part goes on after its end"));
+            } else {
+                QXmlStreamReader whole(*m_part);
+                while (!whole.atEnd())
+                    whole.readNext();
+                checkXml(whole);
+            }
         }
         checkXml(m_xml);
     }
 
 private:
-    void feed()
+    // Hands the reader the next piece; false when the part is all read.
+    bool feed()
     {
-        const qsizetype size = std::min(m_pieceBytes, m_part.size() - m_fed);
-        m_xml.addData(QByteArray::fromRawData(m_part.constData() + m_fed, size));
-        m_fed += size;
+        QByteArray piece;
+        if (m_part) {
+            piece = QByteArray::fromRawData(m_part->constData() + m_fed,
+                                            std::min(m_pieceBytes, m_part->size() - m_fed));
+            m_fed += piece.size();
+            m_done = m_fed == m_part->size();
+        } else {
+            piece = m_entry->next(m_pieceBytes);
+            m_done = piece.isEmpty();
+        }
+        if (piece.isEmpty())
+            return false;
+        m_xml.addData(piece);
+        return true;
     }
 
-    const QByteArray& m_part;
+    const QByteArray* m_part = nullptr;
+    XlsxArchive::Entry* m_entry = nullptr;
     const qsizetype m_pieceBytes;
     qsizetype m_fed = 0;
+    bool m_done = false;
     QXmlStreamReader m_xml;
 };
 
@@ -931,10 +981,11 @@ QString resolveWorkbookTarget(const QString& target)
     return cleaned;
 }
 
-QStringList parseSharedStrings(const QByteArray& sharedStringsXml, qsizetype pieceBytes)
+namespace {
+
+QStringList sharedStringsOf(PieceReader& reader)
 {
     QStringList strings;
-    PieceReader reader(sharedStringsXml, pieceBytes);
     while (!reader.atEnd()) {
         reader.readNext();
         if (reader.xml().isStartElement() && reader.xml().name() == u"si")
@@ -942,6 +993,14 @@ QStringList parseSharedStrings(const QByteArray& sharedStringsXml, qsizetype pie
     }
     reader.check();
     return strings;
+}
+
+} // namespace
+
+QStringList parseSharedStrings(const QByteArray& sharedStringsXml, qsizetype pieceBytes)
+{
+    PieceReader reader(sharedStringsXml, pieceBytes);
+    return sharedStringsOf(reader);
 }
 
 QList<QStringList> parseSheetXmlRows(const QByteArray& sheetXml, const QStringList& sharedStrings)
@@ -955,12 +1014,10 @@ namespace {
 // in the sheet (its r attribute, or the one after the previous row): a
 // sheet of thousands of rows is read without holding all its cells.
 template <typename Visit>
-void forEachSheetRow(const QByteArray& sheetXml, const QStringList& sharedStrings, qsizetype pieceBytes,
-                     Visit&& visit)
+void forEachSheetRow(PieceReader& reader, const QStringList& sharedStrings, Visit&& visit)
 {
     int rowNumber = 0;
     qint64 cellBudget = kMaxXlsxCells;
-    PieceReader reader(sheetXml, pieceBytes);
     QXmlStreamReader& xml = reader.xml();
     QList<std::pair<int, QString>> cells;
     bool inRow = false;
@@ -1033,7 +1090,8 @@ QList<QStringList> parseSheetRows(const QByteArray& sheetXml, const QStringList&
                                   QList<int>* rowNumbers, qsizetype pieceBytes)
 {
     QList<QStringList> rows;
-    forEachSheetRow(sheetXml, sharedStrings, pieceBytes, [&](int rowNumber, QStringList& row) {
+    PieceReader reader(sheetXml, pieceBytes);
+    forEachSheetRow(reader, sharedStrings, [&](int rowNumber, QStringList& row) {
         rows.append(std::move(row));
         if (rowNumbers)
             rowNumbers->append(rowNumber);
@@ -1053,41 +1111,20 @@ QList<BoqImportRow> readXlsxSheetRows(const QByteArray& fileBytes, const QString
     return readXlsxSheet(fileBytes, sheetName).rows;
 }
 
-BoqImportResult readXlsxSheet(const QByteArray& fileBytes, const QString& sheetName)
+namespace {
+
+// The sheet's rows as import rows: rows whose figures are out of range are
+// counted as skipped and named in the errors; rows without a description
+// are dropped without a count.
+BoqImportResult sheetRowsOf(PieceReader& sheet, const QStringList& shared)
 {
     BoqImportResult result;
-    const XlsxArchive archive(fileBytes);
-    const std::optional<QByteArray> workbook = archive.read(kWorkbookPart);
-    if (!workbook)
-        return result;
-    const int position = int(listSheetNames(*workbook).indexOf(sheetName));
-    if (position < 0)
-        return result;
-    const std::optional<QByteArray> rels = archive.read(kWorkbookRelsPart);
-    if (!rels)
-        return result;
-    const std::optional<QString> id = findSheetRelationshipId(*workbook, position);
-    if (!id)
-        return result;
-    const std::optional<QString> target = findRelationshipTarget(*rels, *id);
-    if (!target)
-        return result;
-    const QString part = resolveWorkbookTarget(*target);
-    if (part.isEmpty())
-        return result;
-    const std::optional<QByteArray> sheet = archive.read(part);
-    if (!sheet)
-        return result;
-    QStringList shared;
-    if (const std::optional<QByteArray> strings = archive.read(kSharedStringsPart))
-        shared = parseSharedStrings(*strings);
-
     bool haveHeader = false;
     ColumnMap columns;
     QList<int> outOfRange;
     BoqImportRow row;
     CellViews cells;
-    forEachSheetRow(*sheet, shared, kXmlPieceBytes, [&](int rowNumber, const QStringList& table) {
+    forEachSheetRow(sheet, shared, [&](int rowNumber, const QStringList& table) {
         if (!haveHeader) {
             haveHeader = true;
             columns = findColumns(table);
@@ -1111,5 +1148,56 @@ BoqImportResult readXlsxSheet(const QByteArray& fileBytes, const QString& sheetN
     result.importedCount = int(result.rows.size());
     return result;
 }
+
+} // namespace
+
+BoqImportResult readXlsxSheet(const QByteArray& fileBytes, const QString& sheetName)
+{
+    BoqImportResult result;
+    const XlsxArchive archive(fileBytes);
+    const std::optional<QByteArray> workbook = archive.read(kWorkbookPart);
+    if (!workbook)
+        return result;
+    const int position = int(listSheetNames(*workbook).indexOf(sheetName));
+    if (position < 0)
+        return result;
+    const std::optional<QByteArray> rels = archive.read(kWorkbookRelsPart);
+    if (!rels)
+        return result;
+    const std::optional<QString> id = findSheetRelationshipId(*workbook, position);
+    if (!id)
+        return result;
+    const std::optional<QString> target = findRelationshipTarget(*rels, *id);
+    if (!target)
+        return result;
+    const QString part = resolveWorkbookTarget(*target);
+    if (part.isEmpty())
+        return result;
+    // The sheet and its strings are read as they are inflated. A faulty
+    // workbook is read again the long way (the sheet whole, then the
+    // strings, then the rows), which names its first fault as ever.
+    try {
+        const std::unique_ptr<XlsxArchive::Entry> sheet = archive.open(part);
+        if (!sheet)
+            return result;
+        QStringList shared;
+        if (const std::unique_ptr<XlsxArchive::Entry> strings = archive.open(kSharedStringsPart)) {
+            PieceReader reader(*strings, kXmlPieceBytes);
+            shared = sharedStringsOf(reader);
+        }
+        PieceReader reader(*sheet, kXmlPieceBytes);
+        return sheetRowsOf(reader, shared);
+    } catch (const BoqReadError&) {
+    }
+    const std::optional<QByteArray> sheet = archive.read(part);
+    if (!sheet)
+        return result;
+    QStringList shared;
+    if (const std::optional<QByteArray> strings = archive.read(kSharedStringsPart))
+        shared = parseSharedStrings(*strings);
+    PieceReader reader(*sheet, kXmlPieceBytes);
+    return sheetRowsOf(reader, shared);
+}
+
 
 } // namespace qd

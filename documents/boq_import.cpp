@@ -95,22 +95,18 @@ QFuture<BoqImportResult> readWorkbookSheetInBackground(const QByteArray& bytes, 
 
 namespace {
 
-QList<ComputationRow> newRowsOf(const QList<BoqImportRow>& lines)
+NewRows newRowsOf(const QList<BoqImportRow>& lines)
 {
-    QList<ComputationRow> rows;
-    rows.reserve(lines.size());
+    NewRows rows;
+    rows.reserve(std::size_t(lines.size()));
     for (const BoqImportRow& line : lines)
-        rows.append(rowFromImport(line));
+        rows.push_back(std::make_shared<ComputationRow>(rowFromImport(line)));
     return rows;
 }
 
-std::vector<RowRef> sharedOf(QList<ComputationRow> rows)
+std::vector<RowRef> sharedOf(NewRows rows)
 {
-    std::vector<RowRef> refs;
-    refs.reserve(std::size_t(rows.size()));
-    for (ComputationRow& row : rows)
-        refs.push_back(makeRowRef(std::move(row)));
-    return refs;
+    return {std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end())};
 }
 
 } // namespace
@@ -118,7 +114,9 @@ std::vector<RowRef> sharedOf(QList<ComputationRow> rows)
 std::vector<RowRef> storeImportedRows(sql::Database& db, const QString& projectId,
                                       const QList<BoqImportRow>& lines, const BoqReadProgress& progress)
 {
-    return sharedOf(appendNewRows(db, projectId, newRowsOf(lines), progress));
+    NewRows rows = newRowsOf(lines);
+    appendNewRows(db, projectId, rows, progress);
+    return sharedOf(std::move(rows));
 }
 
 QFuture<std::vector<RowRef>> storeImportedRowsInBackground(const QString& databasePath,
@@ -127,7 +125,9 @@ QFuture<std::vector<RowRef>> storeImportedRowsInBackground(const QString& databa
 {
     return onDocumentWorker<std::vector<RowRef>>(
         [databasePath, projectId, lines](const BoqReadProgress& progress) {
-            return sharedOf(appendNewRowsToFile(databasePath, projectId, newRowsOf(lines), progress));
+            NewRows rows = newRowsOf(lines);
+            appendNewRowsToFile(databasePath, projectId, rows, progress);
+            return sharedOf(std::move(rows));
         });
 }
 

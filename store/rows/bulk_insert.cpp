@@ -131,11 +131,10 @@ int nextOrderNumber(sql::Database& db, const QString& projectId)
 
 } // namespace
 
-QList<ComputationRow> appendNewRows(sql::Database& db, const QString& projectId, QList<ComputationRow> rows,
-                                    const RowsWritten& progress)
+void appendNewRows(sql::Database& db, const QString& projectId, const NewRows& rows, const RowsWritten& progress)
 {
-    if (rows.isEmpty())
-        return rows;
+    if (rows.empty())
+        return;
     try {
         const sql::BulkWriteCache cache(db);
         // A group of its own inside a caller's transaction, else a write
@@ -147,17 +146,17 @@ QList<ComputationRow> appendNewRows(sql::Database& db, const QString& projectId,
         else
             transaction.emplace(db);
         int next = nextOrderNumber(db, projectId);
-        for (ComputationRow& row : rows) {
-            row.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-            row.projectId = projectId;
-            row.orderNumber = next++;
+        for (const std::shared_ptr<ComputationRow>& row : rows) {
+            row->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            row->projectId = projectId;
+            row->orderNumber = next++;
         }
         {
             sql::Statement statement(db, bulkInsertSql());
             RowBinder binder(statement);
-            const qsizetype count = rows.size();
+            const qsizetype count = qsizetype(rows.size());
             for (qsizetype i = 0; i < count; ++i) {
-                binder.bind(ComputationRowRecord::fromRow(rows.at(i)));
+                binder.bind(ComputationRowRecord::fromRow(*rows[std::size_t(i)]));
                 statement.step();
                 statement.reset();
                 if (progress && (i + 1) % 1024 == 0)
@@ -172,12 +171,11 @@ QList<ComputationRow> appendNewRows(sql::Database& db, const QString& projectId,
         throw StorageException(QStringLiteral("Failed to insert computation rows"), errorText(e));
     }
     if (progress)
-        progress(rows.size(), rows.size());
-    return rows;
+        progress(qsizetype(rows.size()), qsizetype(rows.size()));
 }
 
-QList<ComputationRow> appendNewRowsToFile(const QString& databasePath, const QString& projectId,
-                                          QList<ComputationRow> rows, const RowsWritten& progress)
+void appendNewRowsToFile(const QString& databasePath, const QString& projectId, const NewRows& rows,
+                         const RowsWritten& progress)
 {
     std::unique_ptr<sql::Database> db;
     try {
@@ -185,7 +183,7 @@ QList<ComputationRow> appendNewRowsToFile(const QString& databasePath, const QSt
     } catch (const std::exception& e) {
         throw StorageException(QStringLiteral("Failed to insert computation rows"), errorText(e));
     }
-    return appendNewRows(*db, projectId, std::move(rows), progress);
+    appendNewRows(*db, projectId, rows, progress);
 }
 
 } // namespace qd

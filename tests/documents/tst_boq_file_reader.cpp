@@ -664,6 +664,40 @@ private Q_SLOTS:
         }
     }
 
+    // A workbook is read as its parts are inflated; a fault in a part is
+    // still named as reading the whole part names it.
+    void damagedSheetParts_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QByteArray>("strings");
+        QTest::addColumn<QString>("error");
+        const QByteArray rows = R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row><row r="2"><c r="A2" t="s"><v>1</v></c></row>)";
+        const QByteArray strings = R"(<sst><si><t>Désignation</t></si><si><t>Mur</t></si></sst>)";
+        const QString damaged = QStringLiteral("Workbook is damaged: ");
+        QTest::newRow("sound") << sheetXml(rows) << strings << QString();
+        QTest::newRow("sheet cut short") << sheetXml(rows).chopped(14) << strings
+                                         << damaged + "Premature end of document.";
+        QTest::newRow("sheet goes on after its end") << sheetXml(rows) + "<x/>" << strings
+                                                     << damaged + "Extra content at end of document.";
+        QTest::newRow("strings cut short") << sheetXml(rows) << strings.chopped(3)
+                                           << damaged + "Premature end of document.";
+    }
+    void damagedSheetParts()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QByteArray, strings);
+        QFETCH(QString, error);
+        const QByteArray book = zipOf({{QStringLiteral("xl/workbook.xml"), workbookXml({"S"})},
+                                       {QStringLiteral("xl/_rels/workbook.xml.rels"), relsXml({"s.xml"})},
+                                       {QStringLiteral("xl/sharedStrings.xml"), strings},
+                                       {QStringLiteral("xl/s.xml"), sheet}});
+        BoqImportResult read;
+        QCOMPARE(readErrorOf([&] { read = readXlsxSheet(book, QStringLiteral("S")); }), error);
+        QCOMPARE(read.rows.size(), error.isEmpty() ? 1 : 0);
+        if (error.isEmpty())
+            QCOMPARE(read.rows[0].description, QStringLiteral("Mur"));
+    }
+
     void hostileWorkbooks_data()
     {
         QTest::addColumn<QByteArray>("bytes");
