@@ -14,6 +14,7 @@
 #include <array>
 #include <charconv>
 #include <deque>
+#include <unordered_map>
 #include <vector>
 #include <cmath>
 #include <memory>
@@ -219,6 +220,36 @@ QString cleanText(QStringView cell)
     return mayNeedComposing(cell) ? cleanText(cell.toString()) : cell.trimmed().toString();
 }
 
+// cleanText for the texts that repeat down a file (sections, notes): each
+// is kept once and every row that holds it shares it, instead of a copy of
+// its own. Bounded, so a file of texts all different costs a lookup a row.
+class RepeatedTexts {
+public:
+    QString operator()(QStringView cell)
+    {
+        if (mayNeedComposing(cell))
+            return cleanText(cell);
+        const QStringView text = cell.trimmed();
+        if (text.isEmpty())
+            return text.toString();
+        if (const auto found = m_texts.find(text); found != m_texts.end())
+            return found->second;
+        QString owned = text.toString();
+        if (m_texts.size() < kKept) {
+            const QStringView key = owned; // the text's characters stay where they are
+            m_texts.emplace(key, owned);
+        }
+        return owned;
+    }
+
+private:
+    static constexpr std::size_t kKept = 1024;
+    struct Hash {
+        std::size_t operator()(QStringView v) const { return qHash(v); }
+    };
+    std::unordered_map<QStringView, QString, Hash> m_texts;
+};
+
 struct ColumnMap {
     std::array<int, kColumns.size()> index{};
     int operator[](BoqColumn c) const { return index[std::size_t(c)]; }
@@ -337,7 +368,7 @@ enum class RowOutcome { read, noDescription, outOfRange };
 // would not be a finite number once stored (a total over a tiny quantity,
 // dimensions whose product overflows or underflows to 0) is refused: the
 // store cannot keep it, and it must not take the file's other lines along.
-RowOutcome readRow(const CellViews& cells, const ColumnMap& columns, BoqImportRow& row)
+RowOutcome readRow(const CellViews& cells, const ColumnMap& columns, RepeatedTexts& repeated, BoqImportRow& row)
 {
     QString description = cleanText(cellAt(cells, columns[BoqColumn::description]));
     if (description.isEmpty())
@@ -374,8 +405,8 @@ RowOutcome readRow(const CellViews& cells, const ColumnMap& columns, BoqImportRo
     row.width = positive(width);
     row.height = positive(height);
     row.unit = unitOf(cellAt(cells, columns[BoqColumn::unit]));
-    row.notes = cleanText(cellAt(cells, columns[BoqColumn::notes]));
-    row.section = cleanText(cellAt(cells, columns[BoqColumn::section]));
+    row.notes = repeated(cellAt(cells, columns[BoqColumn::notes]));
+    row.section = repeated(cellAt(cells, columns[BoqColumn::section]));
     return RowOutcome::read;
 }
 
@@ -780,7 +811,11 @@ BoqImportResult parseDelimitedText(const QString& input, QChar separator, const 
     QList<int> outOfRange;
     BoqImportRow row;
     CellViews cells;
+    RepeatedTexts repeated;
     std::deque<QString> owned;
+    // A line at most a row: the list is not moved as it grows. Capped, so
+    // a file of empty lines does not reserve rows by the million.
+    result.rows.reserve(std::min<qsizetype>(text.count(u'\n') + 1, 1 << 17));
     const qsizetype total = text.size();
     qsizetype nextReport = 0;
     // Tabs are cells only where they separate them; in a CSV a line of
@@ -809,7 +844,7 @@ BoqImportResult parseDelimitedText(const QString& input, QChar separator, const 
                                      + boqColumnSynonyms(BoqColumn::description).join(QStringLiteral(", ")));
             return;
         }
-        switch (readRow(cells, columns, row)) {
+        switch (readRow(cells, columns, repeated, row)) {
         case RowOutcome::read:
             result.rows.append(std::move(row));
             break;
@@ -1124,6 +1159,7 @@ BoqImportResult sheetRowsOf(PieceReader& sheet, const QStringList& shared)
     QList<int> outOfRange;
     BoqImportRow row;
     CellViews cells;
+    RepeatedTexts repeated;
     forEachSheetRow(sheet, shared, [&](int rowNumber, const QStringList& table) {
         if (!haveHeader) {
             haveHeader = true;
@@ -1131,7 +1167,7 @@ BoqImportResult sheetRowsOf(PieceReader& sheet, const QStringList& shared)
             return;
         }
         cells.assign(table.cbegin(), table.cend());
-        switch (readRow(cells, columns, row)) {
+        switch (readRow(cells, columns, repeated, row)) {
         case RowOutcome::read:
             result.rows.append(std::move(row));
             break;
