@@ -595,10 +595,15 @@ int columnIndex(QStringView reference)
 // memory, or straight from the archive as they are inflated.
 class PieceReader {
 public:
-    PieceReader(const QByteArray& part, qsizetype pieceBytes) : m_part(&part), m_pieceBytes(std::max<qsizetype>(1, pieceBytes))
+    // A part that is not plain UTF-8 goes to the reader in one piece, as
+    // pieces would be decoded otherwise than the whole.
+    PieceReader(const QByteArray& part, qsizetype pieceBytes)
+        : m_part(&part),
+          m_pieceBytes(plainUtf8(part) ? std::max<qsizetype>(1, pieceBytes) : std::max<qsizetype>(1, part.size()))
     {
         feed();
     }
+    // Raises BoqReadError when the entry proves not to be plain UTF-8.
     PieceReader(XlsxArchive::Entry& entry, qsizetype pieceBytes) : m_entry(&entry), m_pieceBytes(pieceBytes)
     {
         feed();
@@ -697,6 +702,7 @@ private:
         } else {
             piece = m_entry->next(m_pieceBytes);
             m_done = piece.isEmpty();
+            checkUtf8(piece);
         }
         if (piece.isEmpty())
             return false;
@@ -704,11 +710,72 @@ private:
         return true;
     }
 
+    // UTF-8 throughout, and no other encoding declared.
+    static bool plainUtf8(QByteArrayView part) { return part.isValidUtf8() && !declaresOtherEncoding(part); }
+
+    static bool declaresOtherEncoding(QByteArrayView part)
+    {
+        if (part.startsWith("\xEF\xBB\xBF"))
+            part = part.sliced(3);
+        if (!part.startsWith("<?xml"))
+            return false;
+        const qsizetype end = part.indexOf("?>");
+        if (end < 0)
+            return true;
+        const QByteArrayView declaration = part.first(end);
+        const qsizetype at = declaration.indexOf("encoding");
+        if (at < 0)
+            return false;
+        QByteArrayView rest = declaration.sliced(at + 8).trimmed();
+        if (!rest.startsWith('='))
+            return true;
+        rest = rest.sliced(1).trimmed();
+        if (rest.isEmpty() || (rest[0] != '"' && rest[0] != '\''))
+            return true;
+        const qsizetype close = rest.indexOf(rest[0], 1);
+        return close < 0 || rest.sliced(1, close - 1).compare("UTF-8", Qt::CaseInsensitive) != 0;
+    }
+
+    // An entry is checked a piece at a time; a character cut by the end of
+    // a piece is checked with the next one.
+    void checkUtf8(QByteArrayView piece)
+    {
+        const auto notPlain = [] { return BoqReadError(QStringLiteral("Workbook part is not plain UTF-8")); };
+        if (m_checkedFirst == false) {
+            m_checkedFirst = true;
+            if (declaresOtherEncoding(piece))
+                throw notPlain();
+        }
+        if (piece.isEmpty()) {
+            if (!m_cut.isEmpty())
+                throw notPlain();
+            return;
+        }
+        QByteArray joined = m_cut;
+        joined.append(piece);
+        // The last character's first byte, and whether all of it is here.
+        qsizetype start = joined.size();
+        while (start > 0 && joined.size() - start < 4 && (uchar(joined[start - 1]) & 0xC0) == 0x80)
+            --start;
+        qsizetype whole = joined.size();
+        if (start > 0) {
+            const uchar lead = uchar(joined[start - 1]);
+            const qsizetype length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            if (start - 1 + length > joined.size())
+                whole = start - 1;
+        }
+        if (!QByteArrayView(joined).first(whole).isValidUtf8())
+            throw notPlain();
+        m_cut = joined.sliced(whole);
+    }
+
     const QByteArray* m_part = nullptr;
     XlsxArchive::Entry* m_entry = nullptr;
     const qsizetype m_pieceBytes;
     qsizetype m_fed = 0;
     bool m_done = false;
+    bool m_checkedFirst = false;
+    QByteArray m_cut;
     QXmlStreamReader m_xml;
 };
 

@@ -643,6 +643,13 @@ private Q_SLOTS:
                                                 << damaged + "Extra content at end of document.";
         QTest::newRow("mismatched tags") << sheetXml(QByteArray(cells).replace("</c></row>", "</c></rows>"))
                                          << QList<QStringList>() << damaged + "Opening and ending tag mismatch.";
+        QTest::newRow("not UTF-8") << sheetXml(QByteArray(cells).replace("12.5", "12\xBA5")) << QList<QStringList>()
+                                   << damaged + "Encountered incorrectly encoded content.";
+        QTest::newRow("Latin-1 declared")
+            << QByteArray(R"(<?xml version="1.0" encoding="ISO-8859-1"?>)""\n"
+                          R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>B)""\xE9"
+                          R"(ton</t></is></c></row><row r="2"><c r="A2"><v>1</v></c></row></sheetData></worksheet>)")
+            << QList<QStringList>{{QString::fromUtf8("Béton")}, {"1"}} << QString();
     }
     void piecesReadLikeTheWhole()
     {
@@ -681,6 +688,8 @@ private Q_SLOTS:
                                                      << damaged + "Extra content at end of document.";
         QTest::newRow("strings cut short") << sheetXml(rows) << strings.chopped(3)
                                            << damaged + "Premature end of document.";
+        QTest::newRow("sheet not UTF-8") << sheetXml(QByteArray(rows).replace("<v>1</v>", "<v>\xC3</v>")) << strings
+                                         << damaged + "Encountered incorrectly encoded content.";
     }
     void damagedSheetParts()
     {
