@@ -2,10 +2,11 @@
 // given as the first argument, 10 000 by default), from a CSV file and from
 // an xlsx workbook, into an empty project, beside the raw work done in the
 // same run: the same file read the lean way (views into the text, figures
-// read in place, the workbook's parts inflated and scanned once) and the
-// same rows inserted with one kept statement, bound by column position, in
-// one transaction, with the page cache of the product's bulk writes. Then the longest time the window's event loop stood
-// still while the import ran through the real dialog.
+// read in place, the workbook's parts inflated into the XML reader 64 KB at
+// a time and scanned once) and the same rows inserted with one kept
+// statement, bound by column position, in one transaction, with the page
+// cache of the product's bulk writes. Then the longest time the window's
+// event loop stood still while the import ran through the real dialog.
 //   "csv_ms 180.00 raw 120.00 ratio 1.50"
 //   "csv_stall_ms 12.00"
 
@@ -178,19 +179,54 @@ std::vector<RawRow> rawReadCsv(const QString& path)
     return out;
 }
 
-QByteArray rawInflate(zip_t* z, const char* name)
-{
-    QByteArray out;
-    zip_file_t* f = zip_fopen(z, name, 0);
-    if (!f)
-        return out;
-    char buffer[65536];
-    zip_int64_t got;
-    while ((got = zip_fread(f, buffer, sizeof buffer)) > 0)
-        out.append(buffer, qsizetype(got));
-    zip_fclose(f);
-    return out;
-}
+// A part inflated 64 KB at a time into the XML reader while it is scanned,
+// so that the reader decodes what stays in the cache.
+class RawPart {
+public:
+    RawPart(zip_t* z, const char* name) : m_file(zip_fopen(z, name, 0)) { more(); }
+    ~RawPart()
+    {
+        if (m_file)
+            zip_fclose(m_file);
+    }
+    QXmlStreamReader xml;
+
+    QXmlStreamReader::TokenType next()
+    {
+        for (;;) {
+            const auto token = xml.readNext();
+            if (token != QXmlStreamReader::Invalid
+                || xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || !more())
+                return token;
+        }
+    }
+    // The text of the element the reader is on (no children in these parts).
+    QString text()
+    {
+        QString t;
+        for (;;) {
+            const auto token = next();
+            if (token == QXmlStreamReader::Characters)
+                t += xml.text();
+            else if (token == QXmlStreamReader::EndElement || xml.atEnd())
+                return t;
+        }
+    }
+
+private:
+    bool more()
+    {
+        if (!m_file)
+            return false;
+        char buffer[65536];
+        const zip_int64_t got = zip_fread(m_file, buffer, sizeof buffer);
+        if (got <= 0)
+            return false;
+        xml.addData(QByteArray(buffer, qsizetype(got)));
+        return true;
+    }
+    zip_file_t* m_file;
+};
 
 std::vector<RawRow> rawReadXlsx(const QString& path)
 {
@@ -198,25 +234,26 @@ std::vector<RawRow> rawReadXlsx(const QString& path)
     zip_t* z = zip_open(path.toUtf8().constData(), ZIP_RDONLY, &error);
     QStringList shared;
     {
-        QXmlStreamReader xml(rawInflate(z, "xl/sharedStrings.xml"));
-        while (!xml.atEnd())
-            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"t")
-                shared.append(xml.readElementText());
+        RawPart strings(z, "xl/sharedStrings.xml");
+        while (!strings.xml.atEnd())
+            if (strings.next() == QXmlStreamReader::StartElement && strings.xml.name() == u"t")
+                shared.append(strings.text());
     }
     std::vector<RawRow> out;
-    QXmlStreamReader xml(rawInflate(z, "xl/worksheets/sheet1.xml"));
+    RawPart sheet(z, "xl/worksheets/sheet1.xml");
+    QXmlStreamReader& xml = sheet.xml;
     std::vector<QString> row;
     bool sharedCell = false;
     bool header = true;
     while (!xml.atEnd()) {
-        const auto token = xml.readNext();
+        const auto token = sheet.next();
         if (token == QXmlStreamReader::StartElement) {
             if (xml.name() == u"row")
                 row.clear();
             else if (xml.name() == u"c")
                 sharedCell = xml.attributes().value(QStringLiteral("t")) == u"s";
             else if (xml.name() == u"v") {
-                const QString v = xml.readElementText();
+                const QString v = sheet.text();
                 row.push_back(sharedCell ? shared.value(v.toInt()) : v);
             }
         } else if (token == QXmlStreamReader::EndElement && xml.name() == u"row") {

@@ -14,6 +14,7 @@
 #include <array>
 #include <charconv>
 #include <deque>
+#include <unordered_map>
 #include <vector>
 #include <cmath>
 #include <memory>
@@ -101,10 +102,11 @@ void forEachRecord(QStringView text, QChar separator, Visit&& visit)
 
 // One field holding quotes, as splitDelimitedLine reads it: the quote that
 // opens it (after blanks) and the one that closes it go, a doubled quote
-// inside is one quote. Copied a stretch at a time.
-QString unquotedField(QStringView field)
+// inside is one quote. Copied a stretch at a time into `out`, whose room
+// is kept from row to row.
+void unquoteField(QStringView field, QString& out)
 {
-    QString out;
+    out.resize(0);
     out.reserve(field.size());
     bool inQuotes = false;
     bool atFieldStart = true;
@@ -133,17 +135,17 @@ QString unquotedField(QStringView field)
         }
     }
     out.append(field.sliced(run));
-    return out;
 }
 
 // splitDelimitedLine over a view: a field without any quote is a view of
 // the line; one with quotes is rebuilt by the same rule in `owned`, whose
-// texts keep their characters where they are while the list grows.
+// texts keep their characters where they are while the list grows, and
+// serve again for the next line.
 void splitDelimitedView(QStringView line, QChar separator, std::vector<QStringView>& cells,
                         std::deque<QString>& owned)
 {
     cells.clear();
-    owned.clear();
+    std::size_t used = 0;
     const qsizetype n = line.size();
     qsizetype start = 0;
     bool inQuotes = false;
@@ -175,8 +177,11 @@ void splitDelimitedView(QStringView line, QChar separator, std::vector<QStringVi
         }
         const QStringView field = line.sliced(start, i - start);
         if (quoted) {
-            owned.push_back(unquotedField(field));
-            cells.push_back(owned.back());
+            if (used == owned.size())
+                owned.emplace_back();
+            QString& text = owned[used++];
+            unquoteField(field, text);
+            cells.push_back(text);
         } else {
             cells.push_back(field);
         }
@@ -214,6 +219,36 @@ QString cleanText(QStringView cell)
 {
     return mayNeedComposing(cell) ? cleanText(cell.toString()) : cell.trimmed().toString();
 }
+
+// cleanText for the texts that repeat down a file (sections, notes): each
+// is kept once and every row that holds it shares it, instead of a copy of
+// its own. Bounded, so a file of texts all different costs a lookup a row.
+class RepeatedTexts {
+public:
+    QString operator()(QStringView cell)
+    {
+        if (mayNeedComposing(cell))
+            return cleanText(cell);
+        const QStringView text = cell.trimmed();
+        if (text.isEmpty())
+            return text.toString();
+        if (const auto found = m_texts.find(text); found != m_texts.end())
+            return found->second;
+        QString owned = text.toString();
+        if (m_texts.size() < kKept) {
+            const QStringView key = owned; // the text's characters stay where they are
+            m_texts.emplace(key, owned);
+        }
+        return owned;
+    }
+
+private:
+    static constexpr std::size_t kKept = 1024;
+    struct Hash {
+        std::size_t operator()(QStringView v) const { return qHash(v); }
+    };
+    std::unordered_map<QStringView, QString, Hash> m_texts;
+};
 
 struct ColumnMap {
     std::array<int, kColumns.size()> index{};
@@ -308,7 +343,7 @@ UnitType unitOf(QStringView cell)
 {
     const bool ascii = std::all_of(cell.begin(), cell.end(), [](QChar c) { return c.unicode() < 0x80; });
     if (!ascii)
-        return parseUnitText(cleanText(cell.toString()));
+        return parseUnitText(mayNeedComposing(cell) ? cleanText(cell.toString()) : cell.toString());
     const QStringView t = cell.trimmed();
     const auto has = [&](QStringView s) { return t.contains(s, Qt::CaseInsensitive); };
     const auto is = [&](QStringView s) { return t.compare(s, Qt::CaseInsensitive) == 0; };
@@ -333,7 +368,7 @@ enum class RowOutcome { read, noDescription, outOfRange };
 // would not be a finite number once stored (a total over a tiny quantity,
 // dimensions whose product overflows or underflows to 0) is refused: the
 // store cannot keep it, and it must not take the file's other lines along.
-RowOutcome readRow(const CellViews& cells, const ColumnMap& columns, BoqImportRow& row)
+RowOutcome readRow(const CellViews& cells, const ColumnMap& columns, RepeatedTexts& repeated, BoqImportRow& row)
 {
     QString description = cleanText(cellAt(cells, columns[BoqColumn::description]));
     if (description.isEmpty())
@@ -370,8 +405,8 @@ RowOutcome readRow(const CellViews& cells, const ColumnMap& columns, BoqImportRo
     row.width = positive(width);
     row.height = positive(height);
     row.unit = unitOf(cellAt(cells, columns[BoqColumn::unit]));
-    row.notes = cleanText(cellAt(cells, columns[BoqColumn::notes]));
-    row.section = cleanText(cellAt(cells, columns[BoqColumn::section]));
+    row.notes = repeated(cellAt(cells, columns[BoqColumn::notes]));
+    row.section = repeated(cellAt(cells, columns[BoqColumn::section]));
     return RowOutcome::read;
 }
 
@@ -431,41 +466,69 @@ public:
     XlsxArchive(const XlsxArchive&) = delete;
     XlsxArchive& operator=(const XlsxArchive&) = delete;
 
-    // The entry's bytes; none when the archive has no such entry. What is
-    // inflated is capped whatever size the entry declares.
-    std::optional<QByteArray> read(const QString& name) const
+    // An entry inflated a piece at a time; what is inflated is capped
+    // whatever size the entry declares.
+    class Entry {
+    public:
+        Entry(zip_file_t* file, qint64 declared) : m_file(file), m_declared(declared) {}
+        ~Entry() { zip_fclose(m_file); }
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+
+        // The size the entry declares, or -1.
+        qint64 declared() const { return m_declared; }
+        // At most `size` more bytes; none at the entry's end.
+        QByteArray next(qsizetype size)
+        {
+            QByteArray out(size, Qt::Uninitialized);
+            const zip_int64_t got = zip_fread(m_file, out.data(), zip_uint64_t(size));
+            if (got < 0)
+                throw BoqReadError(QStringLiteral("Workbook is damaged"));
+            m_inflated += got;
+            if (m_inflated > kMaxXlsxPartBytes)
+                throwTooLarge();
+            out.truncate(qsizetype(got));
+            return out;
+        }
+
+    private:
+        zip_file_t* m_file;
+        qint64 m_declared;
+        qint64 m_inflated = 0;
+    };
+
+    // The entry open for reading; none when the archive has no such entry.
+    std::unique_ptr<Entry> open(const QString& name) const
     {
         const zip_int64_t index = zip_name_locate(m_zip, name.toUtf8().constData(), 0);
         if (index < 0)
-            return std::nullopt;
+            return nullptr;
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)
-            && stat.size > zip_uint64_t(kMaxXlsxPartBytes))
+        const bool sized = zip_stat_index(m_zip, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE);
+        if (sized && stat.size > zip_uint64_t(kMaxXlsxPartBytes))
             throwTooLarge();
         zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
         if (!file)
             throw BoqReadError(QStringLiteral("Workbook is damaged"));
+        return std::make_unique<Entry>(file, sized ? qint64(stat.size) : -1);
+    }
+
+    // The entry's bytes; none when the archive has no such entry.
+    std::optional<QByteArray> read(const QString& name) const
+    {
+        const std::unique_ptr<Entry> entry = open(name);
+        if (!entry)
+            return std::nullopt;
         QByteArray out;
-        if (stat.valid & ZIP_STAT_SIZE)
-            out.reserve(qsizetype(stat.size));
-        char buffer[65536];
+        if (entry->declared() >= 0)
+            out.reserve(qsizetype(entry->declared()));
         for (;;) {
-            const zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
-            if (got < 0) {
-                zip_fclose(file);
-                throw BoqReadError(QStringLiteral("Workbook is damaged"));
-            }
-            if (got == 0)
-                break;
-            if (out.size() + got > kMaxXlsxPartBytes) {
-                zip_fclose(file);
-                throwTooLarge();
-            }
-            out.append(buffer, qsizetype(got));
+            const QByteArray piece = entry->next(65536);
+            if (piece.isEmpty())
+                return out;
+            out.append(piece);
         }
-        zip_fclose(file);
-        return out;
     }
 
 private:
@@ -525,25 +588,196 @@ int columnIndex(QStringView reference)
     return column - 1;
 }
 
-// Every text run inside the current element, joined (rich text keeps its
-// words); leaves the reader on the element's end.
-QString joinedRuns(QXmlStreamReader& xml)
-{
-    QString text;
-    int depth = 1;
-    while (depth > 0 && !xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (xml.name() == u"t")
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
-            else
-                ++depth;
-        } else if (xml.isEndElement()) {
-            --depth;
+// An XML reader fed a part a piece at a time: it then decodes and scans
+// what stays in the cache instead of the whole part at once, and answers
+// the same tokens. Its text readers stand in for the reader's own, which
+// would stop at the end of a piece. The pieces come from the part in
+// memory, or straight from the archive as they are inflated.
+class PieceReader {
+public:
+    // A part that is not plain UTF-8 goes to the reader in one piece, as
+    // pieces would be decoded otherwise than the whole.
+    PieceReader(const QByteArray& part, qsizetype pieceBytes)
+        : m_part(&part),
+          m_pieceBytes(plainUtf8(part) ? std::max<qsizetype>(1, pieceBytes) : std::max<qsizetype>(1, part.size()))
+    {
+        feed();
+    }
+    // Raises BoqReadError when the entry proves not to be plain UTF-8.
+    PieceReader(XlsxArchive::Entry& entry, qsizetype pieceBytes) : m_entry(&entry), m_pieceBytes(pieceBytes)
+    {
+        feed();
+    }
+
+    QXmlStreamReader& xml() { return m_xml; }
+    bool atEnd() const { return m_xml.atEnd(); }
+
+    QXmlStreamReader::TokenType readNext()
+    {
+        for (;;) {
+            const QXmlStreamReader::TokenType token = m_xml.readNext();
+            if (token == QXmlStreamReader::Invalid
+                && m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !m_done && feed())
+                continue;
+            return token;
         }
     }
-    return text;
-}
+
+    // The element's text, its children's included, as readElementText
+    // reads it: comments and instructions skipped, an error ends it.
+    QString elementText()
+    {
+        QString text;
+        for (;;) {
+            switch (readNext()) {
+            case QXmlStreamReader::Characters:
+            case QXmlStreamReader::EntityReference:
+                text += m_xml.text();
+                break;
+            case QXmlStreamReader::EndElement:
+                return text;
+            case QXmlStreamReader::StartElement:
+                text += elementText();
+                break;
+            case QXmlStreamReader::ProcessingInstruction:
+            case QXmlStreamReader::Comment:
+                break;
+            default:
+                if (m_xml.hasError())
+                    return text;
+            }
+        }
+    }
+
+    // Every text run inside the current element, joined (rich text keeps
+    // its words); leaves the reader on the element's end.
+    QString joinedRuns()
+    {
+        QString text;
+        int depth = 1;
+        while (depth > 0 && !atEnd()) {
+            readNext();
+            if (m_xml.isStartElement()) {
+                if (m_xml.name() == u"t")
+                    text += elementText();
+                else
+                    ++depth;
+            } else if (m_xml.isEndElement()) {
+                --depth;
+            }
+        }
+        return text;
+    }
+
+    // Raises the reader's error. The reader ends the document where the
+    // root element closes at the end of a piece, before what follows; when
+    // something was left, the whole part is read once more to judge it (a
+    // part read from the archive is judged by the caller).
+    void check()
+    {
+        if (!m_xml.hasError() && !m_done) {
+            if (!m_part) {
+                if (!m_entry->next(m_pieceBytes).isEmpty())
+                    throw BoqReadError(QStringLiteral("Workbook part goes on after its end"));
+            } else {
+                QXmlStreamReader whole(*m_part);
+                while (!whole.atEnd())
+                    whole.readNext();
+                checkXml(whole);
+            }
+        }
+        checkXml(m_xml);
+    }
+
+private:
+    // Hands the reader the next piece; false when the part is all read.
+    bool feed()
+    {
+        QByteArray piece;
+        if (m_part) {
+            piece = QByteArray::fromRawData(m_part->constData() + m_fed,
+                                            std::min(m_pieceBytes, m_part->size() - m_fed));
+            m_fed += piece.size();
+            m_done = m_fed == m_part->size();
+        } else {
+            piece = m_entry->next(m_pieceBytes);
+            m_done = piece.isEmpty();
+            checkUtf8(piece);
+        }
+        if (piece.isEmpty())
+            return false;
+        m_xml.addData(piece);
+        return true;
+    }
+
+    // UTF-8 throughout, and no other encoding declared.
+    static bool plainUtf8(QByteArrayView part) { return part.isValidUtf8() && !declaresOtherEncoding(part); }
+
+    static bool declaresOtherEncoding(QByteArrayView part)
+    {
+        if (part.startsWith("\xEF\xBB\xBF"))
+            part = part.sliced(3);
+        if (!part.startsWith("<?xml"))
+            return false;
+        const qsizetype end = part.indexOf("?>");
+        if (end < 0)
+            return true;
+        const QByteArrayView declaration = part.first(end);
+        const qsizetype at = declaration.indexOf("encoding");
+        if (at < 0)
+            return false;
+        QByteArrayView rest = declaration.sliced(at + 8).trimmed();
+        if (!rest.startsWith('='))
+            return true;
+        rest = rest.sliced(1).trimmed();
+        if (rest.isEmpty() || (rest[0] != '"' && rest[0] != '\''))
+            return true;
+        const qsizetype close = rest.indexOf(rest[0], 1);
+        return close < 0 || rest.sliced(1, close - 1).compare("UTF-8", Qt::CaseInsensitive) != 0;
+    }
+
+    // An entry is checked a piece at a time; a character cut by the end of
+    // a piece is checked with the next one.
+    void checkUtf8(QByteArrayView piece)
+    {
+        const auto notPlain = [] { return BoqReadError(QStringLiteral("Workbook part is not plain UTF-8")); };
+        if (m_checkedFirst == false) {
+            m_checkedFirst = true;
+            if (declaresOtherEncoding(piece))
+                throw notPlain();
+        }
+        if (piece.isEmpty()) {
+            if (!m_cut.isEmpty())
+                throw notPlain();
+            return;
+        }
+        QByteArray joined = m_cut;
+        joined.append(piece);
+        // The last character's first byte, and whether all of it is here.
+        qsizetype start = joined.size();
+        while (start > 0 && joined.size() - start < 4 && (uchar(joined[start - 1]) & 0xC0) == 0x80)
+            --start;
+        qsizetype whole = joined.size();
+        if (start > 0) {
+            const uchar lead = uchar(joined[start - 1]);
+            const qsizetype length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            if (start - 1 + length > joined.size())
+                whole = start - 1;
+        }
+        if (!QByteArrayView(joined).first(whole).isValidUtf8())
+            throw notPlain();
+        m_cut = joined.sliced(whole);
+    }
+
+    const QByteArray* m_part = nullptr;
+    XlsxArchive::Entry* m_entry = nullptr;
+    const qsizetype m_pieceBytes;
+    qsizetype m_fed = 0;
+    bool m_done = false;
+    bool m_checkedFirst = false;
+    QByteArray m_cut;
+    QXmlStreamReader m_xml;
+};
 
 } // namespace
 
@@ -580,10 +814,22 @@ QByteArray readBoqFileBytes(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw BoqReadError(QStringLiteral("Cannot read file: %1").arg(file.errorString()));
-    // A file that grows while it is read is cut at one byte over the cap.
-    const QByteArray bytes = file.read(kMaxBoqFileBytes + 1);
-    if (file.size() > kMaxBoqFileBytes || bytes.size() > kMaxBoqFileBytes)
-        throw BoqReadError(QStringLiteral("File is too large to import"));
+    const auto tooLarge = [] { return BoqReadError(QStringLiteral("File is too large to import")); };
+    const qint64 size = file.size();
+    if (size > kMaxBoqFileBytes)
+        throw tooLarge();
+    // A buffer of the file's size, not of the cap: one of the cap would be
+    // fresh memory on every import. A file that grows while it is read is
+    // read on, up to one byte over the cap.
+    QByteArray bytes = file.read(size + 1);
+    while (bytes.size() <= kMaxBoqFileBytes) {
+        const QByteArray more = file.read(std::min<qint64>(kMaxBoqFileBytes + 1 - bytes.size(), 1 << 20));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
+    if (bytes.size() > kMaxBoqFileBytes)
+        throw tooLarge();
     return bytes;
 }
 
@@ -632,7 +878,11 @@ BoqImportResult parseDelimitedText(const QString& input, QChar separator, const 
     QList<int> outOfRange;
     BoqImportRow row;
     CellViews cells;
+    RepeatedTexts repeated;
     std::deque<QString> owned;
+    // A line at most a row: the list is not moved as it grows. Capped, so
+    // a file of empty lines does not reserve rows by the million.
+    result.rows.reserve(std::min<qsizetype>(text.count(u'\n') + 1, 1 << 17));
     const qsizetype total = text.size();
     qsizetype nextReport = 0;
     // Tabs are cells only where they separate them; in a CSV a line of
@@ -661,7 +911,7 @@ BoqImportResult parseDelimitedText(const QString& input, QChar separator, const 
                                      + boqColumnSynonyms(BoqColumn::description).join(QStringLiteral(", ")));
             return;
         }
-        switch (readRow(cells, columns, row)) {
+        switch (readRow(cells, columns, repeated, row)) {
         case RowOutcome::read:
             result.rows.append(std::move(row));
             break;
@@ -773,18 +1023,18 @@ double parseImportNumber(const QString& input)
 UnitType parseUnitText(const QString& input)
 {
     const QString t = input.trimmed().toLower();
-    const auto has = [&](const char* s) { return t.contains(QString::fromUtf8(s)); };
-    if (has("m2") || has("m²"))
+    const auto has = [&](QStringView s) { return t.contains(s); };
+    if (has(u"m2") || has(u"m²"))
         return UnitType::m2;
-    if (has("m3") || has("m³"))
+    if (has(u"m3") || has(u"m³"))
         return UnitType::m3;
-    if (has("ml") || t == u"m")
+    if (has(u"ml") || t == u"m")
         return UnitType::ml;
-    if (has("kg"))
+    if (has(u"kg"))
         return UnitType::kg;
-    if (t == u"u" || has("pce") || has("pièce") || has("unit"))
+    if (t == u"u" || has(u"pce") || has(u"pièce") || has(u"unit"))
         return UnitType::unit;
-    if (has("ft") || has("forfait") || has("ff"))
+    if (has(u"ft") || has(u"forfait") || has(u"ff"))
         return UnitType::forfait;
     return UnitType::m2;
 }
@@ -833,17 +1083,26 @@ QString resolveWorkbookTarget(const QString& target)
     return cleaned;
 }
 
-QStringList parseSharedStrings(const QByteArray& sharedStringsXml)
+namespace {
+
+QStringList sharedStringsOf(PieceReader& reader)
 {
     QStringList strings;
-    QXmlStreamReader xml(sharedStringsXml);
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == u"si")
-            strings.append(joinedRuns(xml));
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.xml().isStartElement() && reader.xml().name() == u"si")
+            strings.append(reader.joinedRuns());
     }
-    checkXml(xml);
+    reader.check();
     return strings;
+}
+
+} // namespace
+
+QStringList parseSharedStrings(const QByteArray& sharedStringsXml, qsizetype pieceBytes)
+{
+    PieceReader reader(sharedStringsXml, pieceBytes);
+    return sharedStringsOf(reader);
 }
 
 QList<QStringList> parseSheetXmlRows(const QByteArray& sheetXml, const QStringList& sharedStrings)
@@ -857,15 +1116,15 @@ namespace {
 // in the sheet (its r attribute, or the one after the previous row): a
 // sheet of thousands of rows is read without holding all its cells.
 template <typename Visit>
-void forEachSheetRow(const QByteArray& sheetXml, const QStringList& sharedStrings, Visit&& visit)
+void forEachSheetRow(PieceReader& reader, const QStringList& sharedStrings, Visit&& visit)
 {
     int rowNumber = 0;
     qint64 cellBudget = kMaxXlsxCells;
-    QXmlStreamReader xml(sheetXml);
+    QXmlStreamReader& xml = reader.xml();
     QList<std::pair<int, QString>> cells;
     bool inRow = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
+    while (!reader.atEnd()) {
+        reader.readNext();
         if (xml.isStartElement()) {
             if (xml.name() == u"row") {
                 inRow = true;
@@ -882,13 +1141,13 @@ void forEachSheetRow(const QByteArray& sheetXml, const QStringList& sharedString
                 std::optional<QString> raw;
                 std::optional<QString> inline_;
                 int depth = 1;
-                while (depth > 0 && !xml.atEnd()) {
-                    xml.readNext();
+                while (depth > 0 && !reader.atEnd()) {
+                    reader.readNext();
                     if (xml.isStartElement()) {
                         if (xml.name() == u"v" && !raw)
-                            raw = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                            raw = reader.elementText();
                         else if (xml.name() == u"is" && !inline_)
-                            inline_ = joinedRuns(xml);
+                            inline_ = reader.joinedRuns();
                         else
                             ++depth;
                     } else if (xml.isEndElement()) {
@@ -924,16 +1183,17 @@ void forEachSheetRow(const QByteArray& sheetXml, const QStringList& sharedString
             visit(rowNumber, row);
         }
     }
-    checkXml(xml);
+    reader.check();
 }
 
 } // namespace
 
 QList<QStringList> parseSheetRows(const QByteArray& sheetXml, const QStringList& sharedStrings,
-                                  QList<int>* rowNumbers)
+                                  QList<int>* rowNumbers, qsizetype pieceBytes)
 {
     QList<QStringList> rows;
-    forEachSheetRow(sheetXml, sharedStrings, [&](int rowNumber, QStringList& row) {
+    PieceReader reader(sheetXml, pieceBytes);
+    forEachSheetRow(reader, sharedStrings, [&](int rowNumber, QStringList& row) {
         rows.append(std::move(row));
         if (rowNumbers)
             rowNumbers->append(rowNumber);
@@ -952,6 +1212,47 @@ QList<BoqImportRow> readXlsxSheetRows(const QByteArray& fileBytes, const QString
 {
     return readXlsxSheet(fileBytes, sheetName).rows;
 }
+
+namespace {
+
+// The sheet's rows as import rows: rows whose figures are out of range are
+// counted as skipped and named in the errors; rows without a description
+// are dropped without a count.
+BoqImportResult sheetRowsOf(PieceReader& sheet, const QStringList& shared)
+{
+    BoqImportResult result;
+    bool haveHeader = false;
+    ColumnMap columns;
+    QList<int> outOfRange;
+    BoqImportRow row;
+    CellViews cells;
+    RepeatedTexts repeated;
+    forEachSheetRow(sheet, shared, [&](int rowNumber, const QStringList& table) {
+        if (!haveHeader) {
+            haveHeader = true;
+            columns = findColumns(table);
+            return;
+        }
+        cells.assign(table.cbegin(), table.cend());
+        switch (readRow(cells, columns, repeated, row)) {
+        case RowOutcome::read:
+            result.rows.append(std::move(row));
+            break;
+        case RowOutcome::outOfRange:
+            outOfRange.append(rowNumber);
+            ++result.skippedCount;
+            break;
+        case RowOutcome::noDescription:
+            break; // dropped silently, as spreadsheets end in empty rows
+        }
+    });
+    if (!outOfRange.isEmpty())
+        result.errors.append(outOfRangeText(outOfRange, "Row", "Rows"));
+    result.importedCount = int(result.rows.size());
+    return result;
+}
+
+} // namespace
 
 BoqImportResult readXlsxSheet(const QByteArray& fileBytes, const QString& sheetName)
 {
@@ -975,41 +1276,31 @@ BoqImportResult readXlsxSheet(const QByteArray& fileBytes, const QString& sheetN
     const QString part = resolveWorkbookTarget(*target);
     if (part.isEmpty())
         return result;
+    // The sheet and its strings are read as they are inflated. A faulty
+    // workbook is read again the long way (the sheet whole, then the
+    // strings, then the rows), which names its first fault as ever.
+    try {
+        const std::unique_ptr<XlsxArchive::Entry> sheet = archive.open(part);
+        if (!sheet)
+            return result;
+        QStringList shared;
+        if (const std::unique_ptr<XlsxArchive::Entry> strings = archive.open(kSharedStringsPart)) {
+            PieceReader reader(*strings, kXmlPieceBytes);
+            shared = sharedStringsOf(reader);
+        }
+        PieceReader reader(*sheet, kXmlPieceBytes);
+        return sheetRowsOf(reader, shared);
+    } catch (const BoqReadError&) {
+    }
     const std::optional<QByteArray> sheet = archive.read(part);
     if (!sheet)
         return result;
     QStringList shared;
     if (const std::optional<QByteArray> strings = archive.read(kSharedStringsPart))
         shared = parseSharedStrings(*strings);
-
-    bool haveHeader = false;
-    ColumnMap columns;
-    QList<int> outOfRange;
-    BoqImportRow row;
-    CellViews cells;
-    forEachSheetRow(*sheet, shared, [&](int rowNumber, const QStringList& table) {
-        if (!haveHeader) {
-            haveHeader = true;
-            columns = findColumns(table);
-            return;
-        }
-        cells.assign(table.cbegin(), table.cend());
-        switch (readRow(cells, columns, row)) {
-        case RowOutcome::read:
-            result.rows.append(std::move(row));
-            break;
-        case RowOutcome::outOfRange:
-            outOfRange.append(rowNumber);
-            ++result.skippedCount;
-            break;
-        case RowOutcome::noDescription:
-            break; // dropped silently, as spreadsheets end in empty rows
-        }
-    });
-    if (!outOfRange.isEmpty())
-        result.errors.append(outOfRangeText(outOfRange, "Row", "Rows"));
-    result.importedCount = int(result.rows.size());
-    return result;
+    PieceReader reader(*sheet, kXmlPieceBytes);
+    return sheetRowsOf(reader, shared);
 }
+
 
 } // namespace qd

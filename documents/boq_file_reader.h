@@ -96,11 +96,13 @@ std::optional<QString> findSheetRelationshipId(const QByteArray& workbookXml, in
 std::optional<QString> findRelationshipTarget(const QByteArray& relationshipsXml, const QString& id);
 // The archive entry a workbook relationship target points at.
 QString resolveWorkbookTarget(const QString& target);
-QStringList parseSharedStrings(const QByteArray& sharedStringsXml);
+// The XML reader takes a part this many bytes at a time.
+inline constexpr qsizetype kXmlPieceBytes = 64 * 1024;
+QStringList parseSharedStrings(const QByteArray& sharedStringsXml, qsizetype pieceBytes = kXmlPieceBytes);
 QList<QStringList> parseSheetXmlRows(const QByteArray& sheetXml, const QStringList& sharedStrings);
 // The same, with each kept row's number in the sheet (its r attribute, or
 // the one after the previous row) appended to rowNumbers when given.
 QList<QStringList> parseSheetRows(const QByteArray& sheetXml, const QStringList& sharedStrings,
-                                  QList<int>* rowNumbers);
+                                  QList<int>* rowNumbers, qsizetype pieceBytes = kXmlPieceBytes);
 
 } // namespace qd

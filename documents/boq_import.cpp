@@ -53,9 +53,13 @@ ComputationRow rowFromImport(const BoqImportRow& line)
     row.sectionName = line.section;
     if (!line.notes.isEmpty())
         row.customNote = line.notes;
-    row = row.withDimensions(row.measureLines, row.multiplier, line.length, line.width, line.height, std::nullopt);
+    // The dimensions as withDimensions sets them, without copying the row.
+    row.length = line.length;
+    row.width = line.width;
+    row.height = line.height;
+    row.manualQuantity = std::nullopt;
     if (line.quantity && *line.quantity > 0 && std::abs(computeRowQuantity(row) - *line.quantity) > 1e-9)
-        row = row.withDimensions(row.measureLines, row.multiplier, row.length, row.width, row.height, line.quantity);
+        row.manualQuantity = line.quantity;
     return row;
 }
 
@@ -91,22 +95,18 @@ QFuture<BoqImportResult> readWorkbookSheetInBackground(const QByteArray& bytes, 
 
 namespace {
 
-QList<ComputationRow> newRowsOf(const QList<BoqImportRow>& lines)
+NewRows newRowsOf(const QList<BoqImportRow>& lines)
 {
-    QList<ComputationRow> rows;
-    rows.reserve(lines.size());
+    NewRows rows;
+    rows.reserve(std::size_t(lines.size()));
     for (const BoqImportRow& line : lines)
-        rows.append(rowFromImport(line));
+        rows.push_back(std::make_shared<ComputationRow>(rowFromImport(line)));
     return rows;
 }
 
-std::vector<RowRef> sharedOf(QList<ComputationRow> rows)
+std::vector<RowRef> sharedOf(NewRows rows)
 {
-    std::vector<RowRef> refs;
-    refs.reserve(std::size_t(rows.size()));
-    for (ComputationRow& row : rows)
-        refs.push_back(makeRowRef(std::move(row)));
-    return refs;
+    return {std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end())};
 }
 
 } // namespace
@@ -114,7 +114,9 @@ std::vector<RowRef> sharedOf(QList<ComputationRow> rows)
 std::vector<RowRef> storeImportedRows(sql::Database& db, const QString& projectId,
                                       const QList<BoqImportRow>& lines, const BoqReadProgress& progress)
 {
-    return sharedOf(appendNewRows(db, projectId, newRowsOf(lines), progress));
+    NewRows rows = newRowsOf(lines);
+    appendNewRows(db, projectId, rows, progress);
+    return sharedOf(std::move(rows));
 }
 
 QFuture<std::shared_ptr<AppendedRows>> storeImportedRowsInBackground(const QString& databasePath,
@@ -126,8 +128,9 @@ QFuture<std::shared_ptr<AppendedRows>> storeImportedRowsInBackground(const QStri
     // copies it carries must stay the holder's own.
     return onDocumentWorker<std::shared_ptr<AppendedRows>>(
         [databasePath, projectId, lines, shown](const BoqReadProgress& progress) {
-            return std::make_shared<AppendedRows>(appendedRows(
-                shown, sharedOf(appendNewRowsToFile(databasePath, projectId, newRowsOf(lines), progress))));
+            NewRows rows = newRowsOf(lines);
+            appendNewRowsToFile(databasePath, projectId, rows, progress);
+            return std::make_shared<AppendedRows>(appendedRows(shown, sharedOf(std::move(rows))));
         });
 }
 

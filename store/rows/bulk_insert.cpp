@@ -37,7 +37,9 @@ const QString& bulkInsertSql()
 
 // Binds one row's values by position. The UTF-8 texts stay in `texts` until
 // the row is written, so SQLite reads them where they are; reals go through
-// the statement's own binding, which refuses an infinity or NaN.
+// the statement's own binding, which refuses an infinity or NaN. A column
+// that holds the same text as in the row before (the project, the keys of
+// enumerations, empty texts) keeps its UTF-8 instead of converting again.
 class RowBinder {
 public:
     explicit RowBinder(sql::Statement& statement) : m_statement(statement) {}
@@ -45,7 +47,6 @@ public:
     void bind(const ComputationRowRecord& r)
     {
         m_index = 0;
-        m_text = 0;
         text(r.rowId);
         text(r.projectId);
         integer(r.orderNumber);
@@ -95,9 +96,12 @@ private:
     void value(const std::optional<qint64>& v) { v ? integer(*v) : null(); }
     void text(const QString& v)
     {
-        QByteArray& utf8 = m_texts[std::size_t(m_text++)];
-        utf8 = v.toUtf8();
-        m_statement.bindUtf8Unowned(++m_index, utf8);
+        const std::size_t column = std::size_t(m_index);
+        if (v != m_sources[column]) {
+            m_sources[column] = v;
+            m_texts[column] = v.toUtf8();
+        }
+        m_statement.bindUtf8Unowned(++m_index, m_texts[column]);
     }
     void text(const std::optional<QString>& v)
     {
@@ -109,8 +113,8 @@ private:
 
     sql::Statement& m_statement;
     int m_index = 0;
-    int m_text = 0;
     std::array<QByteArray, kBulkColumns> m_texts;
+    std::array<QString, kBulkColumns> m_sources;
 };
 
 int nextOrderNumber(sql::Database& db, const QString& projectId)
@@ -127,11 +131,10 @@ int nextOrderNumber(sql::Database& db, const QString& projectId)
 
 } // namespace
 
-QList<ComputationRow> appendNewRows(sql::Database& db, const QString& projectId, QList<ComputationRow> rows,
-                                    const RowsWritten& progress)
+void appendNewRows(sql::Database& db, const QString& projectId, const NewRows& rows, const RowsWritten& progress)
 {
-    if (rows.isEmpty())
-        return rows;
+    if (rows.empty())
+        return;
     try {
         const sql::BulkWriteCache cache(db);
         // A group of its own inside a caller's transaction, else a write
@@ -143,17 +146,17 @@ QList<ComputationRow> appendNewRows(sql::Database& db, const QString& projectId,
         else
             transaction.emplace(db);
         int next = nextOrderNumber(db, projectId);
-        for (ComputationRow& row : rows) {
-            row.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-            row.projectId = projectId;
-            row.orderNumber = next++;
+        for (const std::shared_ptr<ComputationRow>& row : rows) {
+            row->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            row->projectId = projectId;
+            row->orderNumber = next++;
         }
         {
             sql::Statement statement(db, bulkInsertSql());
             RowBinder binder(statement);
-            const qsizetype count = rows.size();
+            const qsizetype count = qsizetype(rows.size());
             for (qsizetype i = 0; i < count; ++i) {
-                binder.bind(ComputationRowRecord::fromRow(rows.at(i)));
+                binder.bind(ComputationRowRecord::fromRow(*rows[std::size_t(i)]));
                 statement.step();
                 statement.reset();
                 if (progress && (i + 1) % 1024 == 0)
@@ -168,12 +171,11 @@ QList<ComputationRow> appendNewRows(sql::Database& db, const QString& projectId,
         throw StorageException(QStringLiteral("Failed to insert computation rows"), errorText(e));
     }
     if (progress)
-        progress(rows.size(), rows.size());
-    return rows;
+        progress(qsizetype(rows.size()), qsizetype(rows.size()));
 }
 
-QList<ComputationRow> appendNewRowsToFile(const QString& databasePath, const QString& projectId,
-                                          QList<ComputationRow> rows, const RowsWritten& progress)
+void appendNewRowsToFile(const QString& databasePath, const QString& projectId, const NewRows& rows,
+                         const RowsWritten& progress)
 {
     std::unique_ptr<sql::Database> db;
     try {
@@ -181,7 +183,7 @@ QList<ComputationRow> appendNewRowsToFile(const QString& databasePath, const QSt
     } catch (const std::exception& e) {
         throw StorageException(QStringLiteral("Failed to insert computation rows"), errorText(e));
     }
-    return appendNewRows(*db, projectId, std::move(rows), progress);
+    appendNewRows(*db, projectId, rows, progress);
 }
 
 } // namespace qd

@@ -619,6 +619,94 @@ private Q_SLOTS:
         QCOMPARE(rows[2], (QStringList{"", "", "", "12"})); // formula result
     }
 
+    // The reader takes the parts a piece at a time: every piece size, so a
+    // piece ends at every byte, inside a name, an entity, a character of
+    // several bytes, a CDATA section, reads what the whole part reads.
+    void piecesReadLikeTheWhole_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::addColumn<QString>("error");
+        const QByteArray cells = R"(<row r="1"><c r="A1" t="s"><v>1</v></c>)"
+            R"(<c r="B1" t="inlineStr"><is><r><t>Mur </t></r><r><t xml:space="preserve">&amp; b&#xE9;ton — 𝄞</t></r></is></c>)"
+            R"(<c r="C1"><f>B2*2</f><v>12.5</v></c></row>)""\n"
+            R"(<row><c r="B2"><v><![CDATA[</row>]]><!-- n --><?pi x?>7</v></c><c r="C2" t="s"><v>0</v></c></row>)";
+        const QList<QStringList> read{{QString::fromUtf8("Désignation é"), QString::fromUtf8("Mur & béton — 𝄞"), "12.5"},
+                                      {"", "</row>7", "zero"}};
+        QTest::newRow("cells") << sheetXml(cells) << read << QString();
+        QTest::newRow("blank and comment after the root")
+            << sheetXml(cells) + "\n<!-- end -->\n" << read << QString();
+        const QString damaged = QStringLiteral("Workbook is damaged: ");
+        QTest::newRow("cut short") << sheetXml(cells).chopped(9) << QList<QStringList>()
+                                   << damaged + "Premature end of document.";
+        QTest::newRow("element after the root") << sheetXml(cells) + "<x/>" << QList<QStringList>()
+                                                << damaged + "Extra content at end of document.";
+        QTest::newRow("mismatched tags") << sheetXml(QByteArray(cells).replace("</c></row>", "</c></rows>"))
+                                         << QList<QStringList>() << damaged + "Opening and ending tag mismatch.";
+        QTest::newRow("not UTF-8") << sheetXml(QByteArray(cells).replace("12.5", "12\xBA5")) << QList<QStringList>()
+                                   << damaged + "Encountered incorrectly encoded content.";
+        QTest::newRow("Latin-1 declared")
+            << QByteArray(R"(<?xml version="1.0" encoding="ISO-8859-1"?>)""\n"
+                          R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>B)""\xE9"
+                          R"(ton</t></is></c></row><row r="2"><c r="A2"><v>1</v></c></row></sheetData></worksheet>)")
+            << QList<QStringList>{{QString::fromUtf8("Béton")}, {"1"}} << QString();
+    }
+    void piecesReadLikeTheWhole()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(QString, error);
+        const QByteArray strings = R"(<?xml version="1.0" encoding="UTF-8"?>)""\n"
+            R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>zero</t></si>)"
+            R"(<si><r><t>Désignation</t></r><r><rPr><b/></rPr><t xml:space="preserve"> &#233;</t></r></si></sst>)";
+        for (qsizetype piece = 1; piece <= std::max(sheet.size(), strings.size()); ++piece) {
+            const QStringList shared = parseSharedStrings(strings, piece);
+            QCOMPARE(shared, (QStringList{"zero", QString::fromUtf8("Désignation é")}));
+            QList<QStringList> got;
+            QList<int> numbers;
+            QCOMPARE(readErrorOf([&] { got = parseSheetRows(sheet, shared, &numbers, piece); }), error);
+            QCOMPARE(got, rows);
+            if (error.isEmpty())
+                QCOMPARE(numbers, (QList<int>{1, 2}));
+        }
+    }
+
+    // A workbook is read as its parts are inflated; a fault in a part is
+    // still named as reading the whole part names it.
+    void damagedSheetParts_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QByteArray>("strings");
+        QTest::addColumn<QString>("error");
+        const QByteArray rows = R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row><row r="2"><c r="A2" t="s"><v>1</v></c></row>)";
+        const QByteArray strings = R"(<sst><si><t>Désignation</t></si><si><t>Mur</t></si></sst>)";
+        const QString damaged = QStringLiteral("Workbook is damaged: ");
+        QTest::newRow("sound") << sheetXml(rows) << strings << QString();
+        QTest::newRow("sheet cut short") << sheetXml(rows).chopped(14) << strings
+                                         << damaged + "Premature end of document.";
+        QTest::newRow("sheet goes on after its end") << sheetXml(rows) + "<x/>" << strings
+                                                     << damaged + "Extra content at end of document.";
+        QTest::newRow("strings cut short") << sheetXml(rows) << strings.chopped(3)
+                                           << damaged + "Premature end of document.";
+        QTest::newRow("sheet not UTF-8") << sheetXml(QByteArray(rows).replace("<v>1</v>", "<v>\xC3</v>")) << strings
+                                         << damaged + "Encountered incorrectly encoded content.";
+    }
+    void damagedSheetParts()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QByteArray, strings);
+        QFETCH(QString, error);
+        const QByteArray book = zipOf({{QStringLiteral("xl/workbook.xml"), workbookXml({"S"})},
+                                       {QStringLiteral("xl/_rels/workbook.xml.rels"), relsXml({"s.xml"})},
+                                       {QStringLiteral("xl/sharedStrings.xml"), strings},
+                                       {QStringLiteral("xl/s.xml"), sheet}});
+        BoqImportResult read;
+        QCOMPARE(readErrorOf([&] { read = readXlsxSheet(book, QStringLiteral("S")); }), error);
+        QCOMPARE(read.rows.size(), error.isEmpty() ? 1 : 0);
+        if (error.isEmpty())
+            QCOMPARE(read.rows[0].description, QStringLiteral("Mur"));
+    }
+
     void hostileWorkbooks_data()
     {
         QTest::addColumn<QByteArray>("bytes");
