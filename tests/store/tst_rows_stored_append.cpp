@@ -39,9 +39,9 @@ void storeExisting(RowsFixture& f, int count)
 }
 
 // What an import writes: new rows with their texts, prices and dimensions.
-QList<ComputationRow> importedLines(int count)
+NewRows importedLines(int count)
 {
-    QList<ComputationRow> rows;
+    NewRows rows;
     for (int i = 0; i < count; ++i) {
         ComputationRow row;
         row.description = QString::fromUtf8("Importée %1 ; béton").arg(i);
@@ -51,9 +51,18 @@ QList<ComputationRow> importedLines(int count)
         row.customNote = QStringLiteral("note %1").arg(i);
         row.length = 2;
         row.width = 0.5 + i;
-        rows << row;
+        rows.push_back(std::make_shared<ComputationRow>(std::move(row)));
     }
     return rows;
+}
+
+// The rows as they were stored (ids and order numbers set by the store).
+QList<ComputationRow> listOf(const NewRows& rows)
+{
+    QList<ComputationRow> list;
+    for (const auto& row : rows)
+        list << *row;
+    return list;
 }
 
 enum class Meanwhile { nothing, editRow, deleteRow, addRow, deleteRows, sort, undoEarlier, reload };
@@ -142,17 +151,16 @@ private slots:
         QVERIFY(!n.state().error);
         // Stored after the change, as a worker stores them while the window
         // goes on.
-        const QList<ComputationRow> stored = appendNewRows(f.db(), kProject, importedLines(imported));
-        std::vector<RowRef> refs;
-        for (const ComputationRow& row : stored)
-            refs.push_back(makeRowRef(row));
+        const NewRows stored = importedLines(imported);
+        appendNewRows(f.db(), kProject, stored);
+        const std::vector<RowRef> refs(stored.cbegin(), stored.cend());
         AppendedRows prepared = appendedRows(shownAtStart, refs);
         QCOMPARE(prepared.count(), imported);
 
         QList<ComputationRowsState> published;
         connect(&n, &StateHolderBase::changed, this, [&] { published << n.state(); });
         n.appendStoredRows(std::move(prepared));
-        const QList<ComputationRow> after = before + stored;
+        const QList<ComputationRow> after = before + listOf(stored);
         QCOMPARE(published.size(), 1);
         QCOMPARE(published.first().rows, after);
         QCOMPARE(n.state().rows, after);
@@ -195,13 +203,12 @@ private slots:
         ComputationRowsNotifier& n = f.container.get<ComputationRowsNotifier>();
         settle();
         const QList<ComputationRow> before = n.state().rows;
-        const QList<ComputationRow> stored = appendNewRows(f.db(), kProject, importedLines(270));
-        std::vector<RowRef> refs;
-        for (const ComputationRow& row : stored)
-            refs.push_back(makeRowRef(row));
+        const NewRows stored = importedLines(270);
+        appendNewRows(f.db(), kProject, stored);
+        const std::vector<RowRef> refs(stored.cbegin(), stored.cend());
         n.appendStoredRows(refs);
-        QCOMPARE(n.state().rows, before + stored);
-        verifyStored(f, before + stored);
+        QCOMPARE(n.state().rows, before + listOf(stored));
+        verifyStored(f, before + listOf(stored));
         n.undo();
         QCOMPARE(n.state().rows, before);
         verifyStored(f, before);
