@@ -53,6 +53,28 @@ void print(const char* name, double value)
     std::fflush(stdout);
 }
 
+// Where the resident memory is: mapped files (libraries, fonts), the bytes
+// the allocator hands out, and the free bytes it keeps in its heaps (freed
+// but not given back).
+void printMemoryParts(const char* stage)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("RssFile:") || line.startsWith("RssAnon:")) {
+                const QByteArray name = line.left(7) == "RssFile" ? "resident_files" : "resident_anon";
+                std::printf("%s_%s_mib %.2f\n", name.constData(), stage,
+                            line.mid(8).trimmed().split(' ').first().toDouble() / 1024.0);
+            }
+        }
+    }
+#ifdef __GLIBC__
+    const struct mallinfo2 info = mallinfo2();
+    std::printf("heap_free_held_%s_mib %.2f\n", stage, double(info.fordblks) / (1024.0 * 1024.0));
+#endif
+    std::fflush(stdout);
+}
+
 // Lays out and paints the widget now, as a frame would.
 void frame(QWidget& w)
 {
@@ -96,6 +118,7 @@ int main(int argc, char** argv)
 
     print("resident_rows_loaded_mib", bench::residentMib());
     print("heap_rows_loaded_mib", bench::heapInUseMib());
+    printMemoryParts("rows_loaded");
 
     // The holder's own share of a keystroke (an edit burst of one row),
     // before any screen listens.
@@ -136,6 +159,7 @@ int main(int argc, char** argv)
     print("first_paint_ms", double(firstPaint.nsecsElapsed()) / 1e6);
     print("resident_first_paint_mib", bench::residentMib());
     print("heap_first_paint_mib", bench::heapInUseMib());
+    printMemoryParts("first_paint");
     // The side editor's share of it (the row card is built once per row).
     print("side_editor_rebuild_ms", msOf([&] {
               grid->selectRow(holder.state().rows.at(1).id);
@@ -194,5 +218,6 @@ int main(int argc, char** argv)
           }));
     print("resident_mib", bench::residentMib());
     print("heap_mib", bench::heapInUseMib());
+    printMemoryParts("end");
     return holder.state().error ? 1 : 0;
 }

@@ -7,7 +7,21 @@
 #include "core/format.h"
 #include "core/translations.h"
 
+#include <QTimer>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace qd {
+
+namespace {
+
+// Lists at least this long are large blocks whose release is worth handing
+// back to the system.
+constexpr qsizetype kReleaseRows = 2000;
+
+} // namespace
 
 QString gridCategoryLabel(const Translations& t, CategoryType c)
 {
@@ -35,6 +49,14 @@ void ComputationGridModel::setContent(ListedRows listed, QVector<GridItem> items
             && items[i].collapsed == m_items[i].collapsed;
     }
     ++m_contentRebuilds;
+    // New lines or a new list of a large project (a load, a new order, a
+    // filter) drop the old ones; an edit made in place gives the same list
+    // back and keeps the lines.
+    const void* before = m_released ? m_releasedData : m_listed.rows.constData();
+    const qsizetype beforeSize = m_released ? m_releasedSize : m_listed.rows.size();
+    if ((!sameLines || listed.rows.constData() != before)
+        && std::max({beforeSize, listed.rows.size(), m_items.size(), items.size()}) >= kReleaseRows)
+        releaseFreedMemoryLater();
     m_released = false;
     if (!sameLines)
         beginResetModel();
@@ -67,8 +89,26 @@ void ComputationGridModel::updateListedRow(int listed, const ComputationRow& row
 
 void ComputationGridModel::releaseListedRows()
 {
+    m_releasedData = m_listed.rows.constData();
+    m_releasedSize = m_listed.rows.size();
     m_listed.rows = {};
     m_released = true;
+}
+
+void ComputationGridModel::releaseFreedMemoryLater()
+{
+    if (m_releasePending)
+        return;
+    m_releasePending = true;
+    // On the next turn, once every holder of the old rows has let go: the
+    // allocator keeps freed blocks of the heap (tens of MiB for 50 000
+    // rows) until it is told to give their pages back.
+    QTimer::singleShot(0, this, [this] {
+        m_releasePending = false;
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    });
 }
 
 void ComputationGridModel::setColumns(const GridColumns& columns)

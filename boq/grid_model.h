@@ -70,6 +70,9 @@ public:
     QString sectionTitle(int listed) const;
 
 private:
+    // Gives the pages of freed memory back to the system on the next turn.
+    void releaseFreedMemoryLater();
+
     ListedRows m_listed;
     QVector<GridItem> m_items;
     QVector<int> m_lineOfListed;
@@ -77,6 +80,11 @@ private:
     bool m_autoGroup = true;
     QString m_selected;
     bool m_released = false;
+    // The list released last, compared only: the same list given back was
+    // changed in place.
+    const void* m_releasedData = nullptr;
+    qsizetype m_releasedSize = 0;
+    bool m_releasePending = false;
     int m_contentRebuilds = 0;
     bool m_multiSelect = false;
     QSet<QString> m_ticked;

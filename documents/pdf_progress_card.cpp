@@ -18,7 +18,7 @@ constexpr int kWidth = 360;
 constexpr int kBottomGap = 88;
 } // namespace
 
-PdfProgressCard::PdfProgressCard(QWidget* window, const QString& text) : QFrame(window)
+PdfProgressCard::PdfProgressCard(QWidget* window, const QString& text, Shown shown) : QFrame(window)
 {
     setObjectName(QStringLiteral("pdfProgressCard"));
     ui::setKind(this, ui::kind::card);
@@ -46,6 +46,19 @@ PdfProgressCard::PdfProgressCard(QWidget* window, const QString& text) : QFrame(
     m_bar->setRange(0, 0);
     layout->addWidget(m_bar);
     window->installEventFilter(this);
+    if (shown == Shown::now) {
+        showOverWindow();
+        return;
+    }
+    hide();
+    ensurePolished();
+    for (QWidget* child : findChildren<QWidget*>())
+        child->ensurePolished();
+    place();
+}
+
+void PdfProgressCard::showOverWindow()
+{
     place();
     show();
     raise();

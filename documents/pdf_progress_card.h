@@ -13,7 +13,13 @@ namespace qd {
 
 class PdfProgressCard : public QFrame {
 public:
-    PdfProgressCard(QWidget* window, const QString& text);
+    enum class Shown { now, later };
+    // Shown at once, or built and laid out hidden until show() (the text
+    // layout of a first card is the costly part, and gets a turn of its own).
+    PdfProgressCard(QWidget* window, const QString& text, Shown shown = Shown::now);
+
+    // Places the card over its window and shows it.
+    void showOverWindow();
 
     // Pages painted out of the page count; the count is 0 until known.
     void setProgress(int done, int total);

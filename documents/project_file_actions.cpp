@@ -49,18 +49,25 @@ QCoro::Task<> nextTurn()
 }
 
 // The progress card over the window, shown only once the work has taken
-// longer than a moment; gone with this object.
+// longer than a moment; gone with this object. It is built hidden halfway
+// there, so that building it and showing it are two short turns.
 class LateProgressCard {
 public:
     LateProgressCard(QPointer<QWidget> screen, QString text) : m_timer(new QTimer)
     {
         m_timer->setSingleShot(true);
         QObject::connect(m_timer, &QTimer::timeout, m_timer, [this, screen, text] {
-            if (screen)
-                m_card = new PdfProgressCard(screen->window(), text);
-            setProgress(m_done);
+            if (!screen)
+                return;
+            if (!m_card) {
+                m_card = new PdfProgressCard(screen->window(), text, PdfProgressCard::Shown::later);
+                m_card->setProgress(m_done, 1000);
+                m_timer->start(kCardDelayMs - kCardDelayMs / 2);
+                return;
+            }
+            m_card->showOverWindow();
         });
-        m_timer->start(kCardDelayMs);
+        m_timer->start(kCardDelayMs / 2);
     }
     ~LateProgressCard()
     {

@@ -418,6 +418,27 @@ SqliteProjectFileRepository::SnapshotJob::SnapshotJob(sql::Database& db, Project
 
 SqliteProjectFileRepository::SnapshotJob::~SnapshotJob() = default;
 
+void SqliteProjectFileRepository::SnapshotJob::reserveForRows(int columns)
+{
+    // Grown a row at a time, the buffers of a large project would be copied
+    // whole inside a slice (tens of milliseconds at 50 000 rows). The index
+    // counts the rows, soft-deleted ones too: a bound, not the number.
+    sql::Statement& st = m_db.prepared(
+        QStringLiteral("SELECT count(*) FROM computation_rows WHERE project_id = ?"));
+    st.bind(1, m_draftId);
+    const qint64 bound = st.step() ? st.column(0).integer().value_or(0) : 0;
+    st.reset();
+    CompactRecords& rows = m_snapshot.rows;
+    const std::size_t read = rows.size();
+    if (read == 0 || bound <= qint64(read))
+        return;
+    rows.cells.reserve(std::size_t(bound) * std::size_t(columns));
+    rows.starts.reserve(std::size_t(bound) + 1);
+    // The texts of the rows read so far tell the size of the others'.
+    const double bytesPerRow = double(m_snapshot.texts.own.size()) / double(read);
+    m_snapshot.texts.own.reserve(qsizetype(bytesPerRow * 1.25 * double(bound)) + 4096);
+}
+
 bool SqliteProjectFileRepository::SnapshotJob::step(int budgetMs)
 {
     if (m_done)
@@ -466,6 +487,8 @@ bool SqliteProjectFileRepository::SnapshotJob::step(int budgetMs)
             throw;
         }
         st.reset();
+        if (!m_started && count == kBatch)
+            reserveForRows(columns);
         m_started = true;
         m_done = count < kBatch;
     } while (!m_done && timer.elapsed() < budgetMs);

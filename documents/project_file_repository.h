@@ -122,6 +122,10 @@ public:
     ProjectFileSnapshot take() { return std::move(m_snapshot); }
 
 private:
+    // Room for every row of the project in the snapshot's buffers, sized
+    // from the first batch of rows read.
+    void reserveForRows(int columns);
+
     sql::Database& m_db;
     ProjectFileSnapshot m_snapshot;
     QString m_draftId;

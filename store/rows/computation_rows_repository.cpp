@@ -118,6 +118,9 @@ const QString kNextOrderNumberSql =
     QStringLiteral("SELECT MAX(order_number) as max_order FROM computation_rows "
                    "WHERE project_id = ? AND is_deleted = 0");
 
+const QString kRowCountBoundSql =
+    QStringLiteral("SELECT count(*) FROM computation_rows WHERE project_id = ?");
+
 const QString kOrderNumberSql =
     QStringLiteral("UPDATE computation_rows SET order_number = ? WHERE row_id = ?");
 
@@ -402,6 +405,16 @@ QList<ComputationRow> SqliteComputationRowsRepository::loadByProject(const QStri
                 idColumn = i;
         }
         QList<ComputationRow> rows;
+        // Grown a row at a time, a large project's list would be copied
+        // whole several times over. The index counts the project's rows,
+        // deleted ones too: a bound, cheap to read.
+        {
+            sql::Statement& count = m_database.database().prepared(kRowCountBoundSql);
+            count.bindAll({projectId});
+            if (count.step())
+                rows.reserve(qsizetype(count.column(0).integer().value_or(0)));
+            count.reset();
+        }
         struct Loaded {
             PlacedRow place;
             QString id;

@@ -7,6 +7,7 @@
 #include "core/translations.h"
 #include "core/ui/colors.h"
 #include "core/ui/snack.h"
+#include "documents/pdf_progress_card.h"
 #include "documents/project_file_actions.h"
 #include "documents/project_file_repository.h"
 #include "store/data_folder.h"
@@ -376,6 +377,51 @@ private Q_SLOTS:
         QCOMPARE(rig.message(), rig.tr("errorOccurred"));
         QVERIFY(rig.messageIsRed());
         QVERIFY(!QFile::exists(rig.path(QStringLiteral("X.qrdevis"))));
+    }
+
+    // A card built ahead of time stays hidden, and once shown sits where a
+    // card shown at once sits, laid out the same, texts and share included.
+    void cardBuiltHiddenShowsLikeOneShownAtOnce_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("wide window") << 1280 << "Saving the project file";
+        QTest::newRow("narrow window") << 300 << "Saving the project file";
+        QTest::newRow("text on two lines")
+            << 500 << "Saving the project file with a much longer translation than the card is wide";
+    }
+    void cardBuiltHiddenShowsLikeOneShownAtOnce()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(QString, text);
+        QWidget window;
+        window.resize(windowWidth, 720);
+        window.show();
+        auto* now = new PdfProgressCard(&window, text);
+        now->setProgress(250, 1000);
+        auto* later = new PdfProgressCard(&window, text, PdfProgressCard::Shown::later);
+        later->setProgress(250, 1000);
+        QVERIFY(now->isVisible());
+        QVERIFY(!later->isVisible());
+        later->showOverWindow();
+        QVERIFY(later->isVisible());
+        // What a paint shows: every pending layout done.
+        QCoreApplication::processEvents();
+        QCOMPARE(later->geometry(), now->geometry());
+        QVERIFY(later->geometry().bottom() < window.height());
+        QVERIFY(later->width() <= std::max(200, windowWidth - 32));
+        for (const char* name : {"pdfProgressText", "pdfProgressPercent"}) {
+            const auto* shownAtOnce = now->findChild<QLabel*>(QLatin1String(name));
+            const auto* shownLater = later->findChild<QLabel*>(QLatin1String(name));
+            QVERIFY(shownAtOnce && shownLater);
+            QCOMPARE(shownLater->text(), shownAtOnce->text());
+            QCOMPARE(shownLater->geometry(), shownAtOnce->geometry());
+        }
+        QCOMPARE(later->findChild<QLabel*>(QStringLiteral("pdfProgressPercent"))->text(), QStringLiteral("25 %"));
+        // A window resized after the card was built still gets it at its foot.
+        window.resize(windowWidth + 100, 600);
+        QCoreApplication::processEvents();
+        QCOMPARE(later->geometry(), now->geometry());
     }
 };
 
