@@ -625,10 +625,11 @@ std::optional<WriteInProgress> ComputationRowsRepository::startOrderChanges(Orde
     return std::nullopt;
 }
 
-std::optional<WriteInProgress> ComputationRowsRepository::startChangedRowsSync(RowsDelta delta,
+std::optional<WriteInProgress> ComputationRowsRepository::startChangedRowsSync(const SharedRows& shown,
+                                                                              const SharedRows& target,
                                                                               const QString& projectId)
 {
-    syncChangedRows(delta, projectId);
+    syncChangedRows(rowsDelta(shown, target), projectId);
     return std::nullopt;
 }
 
@@ -652,16 +653,20 @@ void SqliteComputationRowsRepository::syncChangedRows(const RowsDelta& given,
             [&] { syncChangedRowsOn(m_database.database(), delta, projectId, now, placement()); });
 }
 
-std::optional<WriteInProgress> SqliteComputationRowsRepository::startChangedRowsSync(RowsDelta delta,
+std::optional<WriteInProgress> SqliteComputationRowsRepository::startChangedRowsSync(const SharedRows& shown,
+                                                                                    const SharedRows& target,
                                                                                     const QString& projectId)
 {
-    const std::size_t rows = delta.renumbered.size() + delta.written.size() + std::size_t(delta.removed.size());
-    if (rows < m_asideFrom) {
-        syncChangedRows(delta, projectId);
+    // The rows between the lists' common ends are the most it may write.
+    const CommonEnds ends = commonEnds(shown, target);
+    const auto span = std::size_t(std::max(shown.size(), target.size()) - ends.head - ends.tail);
+    if (span == 0 || span < m_asideFrom) {
+        syncChangedRows(rowsDelta(shown, target), projectId);
         return std::nullopt;
     }
     struct Data {
-        RowsDelta delta;
+        SharedRows shown;
+        SharedRows target;
         QString projectId;
         QString now;
         PlacementCopy placement;
@@ -670,11 +675,12 @@ std::optional<WriteInProgress> SqliteComputationRowsRepository::startChangedRows
         return m_database.database();
     });
     auto data = std::make_shared<const Data>(
-        Data{std::move(delta), projectId, storedTimeText(m_clock.now()),
+        Data{shown, target, projectId, storedTimeText(m_clock.now()),
              PlacementCopy{m_placed, m_placedAt, m_placedIdTexts, m_placedIds}});
     return writeAside(db, std::move(data), [](sql::Database& on, const Data& d) {
-        storing("Failed to sync computation rows",
-                [&] { syncChangedRowsOn(on, d.delta, d.projectId, d.now, d.placement.view()); });
+        storing("Failed to sync computation rows", [&] {
+            syncChangedRowsOn(on, rowsDelta(d.shown, d.target), d.projectId, d.now, d.placement.view());
+        });
     });
 }
 
@@ -792,7 +798,8 @@ void SqliteComputationRowsRepository::storeOrderChanges(const OrderDelta& given)
 
 std::optional<WriteInProgress> SqliteComputationRowsRepository::startOrderChanges(OrderDelta delta)
 {
-    if (delta.renumbered.size() + delta.rewritten.size() < m_asideFrom) {
+    const std::size_t rows = delta.renumbered.size() + delta.rewritten.size();
+    if (rows == 0 || rows < m_asideFrom) {
         storeOrderChanges(delta);
         return std::nullopt;
     }

@@ -87,8 +87,11 @@ public:
     // worker when they write so many rows that the window would wait for
     // them: then they answer at once with the write in progress. Otherwise
     // (and by default) they run here, throw as those do and answer none.
+    // The second one works out what differs between the rows the table
+    // holds (shown) and the ones it is to hold (target), on the worker too.
     virtual std::optional<WriteInProgress> startOrderChanges(OrderDelta delta);
-    virtual std::optional<WriteInProgress> startChangedRowsSync(RowsDelta delta, const QString& projectId);
+    virtual std::optional<WriteInProgress> startChangedRowsSync(const SharedRows& shown, const SharedRows& target,
+                                                                const QString& projectId);
 };
 
 // Every operation asks the database holder for the open connection first and
@@ -111,7 +114,8 @@ public:
     void storeOrderChanges(const OrderDelta& delta) override;
     QHash<QString, qint64> billingStamps(const QString& projectId) override;
     std::optional<WriteInProgress> startOrderChanges(OrderDelta delta) override;
-    std::optional<WriteInProgress> startChangedRowsSync(RowsDelta delta, const QString& projectId) override;
+    std::optional<WriteInProgress> startChangedRowsSync(const SharedRows& shown, const SharedRows& target,
+                                                        const QString& projectId) override;
 
     // A write of this many rows or more goes to the worker.
     static constexpr std::size_t kWriteAsideFromRows = 1024;

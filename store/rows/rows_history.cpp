@@ -67,8 +67,7 @@ void RowsHistory::persistRows(const RowsSnapshot& rows, const QString& projectId
 std::optional<WriteInProgress> RowsHistory::startChanges(const SharedRows& shown, const SharedRows& restored,
                                                          const QString& projectId) const
 {
-    return m_container.get<ComputationRowsRepository>().startChangedRowsSync(rowsDelta(shown, restored),
-                                                                            projectId);
+    return m_container.get<ComputationRowsRepository>().startChangedRowsSync(shown, restored, projectId);
 }
 
 } // namespace qd
