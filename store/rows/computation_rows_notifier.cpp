@@ -165,6 +165,8 @@ void ComputationRowsNotifier::scheduleLoad()
 
 std::shared_ptr<ComputationRowsUseCases> ComputationRowsNotifier::useCases()
 {
+    // Whatever comes next is told first how the last order write ended.
+    settleWrite();
     if (!m_useCases)
         m_useCases = std::make_shared<ComputationRowsUseCases>(m_container);
     return m_useCases;
@@ -172,6 +174,7 @@ std::shared_ptr<ComputationRowsUseCases> ComputationRowsNotifier::useCases()
 
 std::shared_ptr<RowOrderer> ComputationRowsNotifier::orderer()
 {
+    settleWrite();
     if (!m_orderer)
         m_orderer = std::make_shared<RowOrderer>(m_container);
     return m_orderer;
@@ -289,7 +292,6 @@ void ComputationRowsNotifier::storeOrder(OrderDelta next)
 
 void ComputationRowsNotifier::loadRows()
 {
-    settleWrite();
     const QString projectId = currentProjectId();
     publish({.loading = true});
     try {

@@ -641,16 +641,10 @@ void SqliteComputationRowsRepository::syncChangedRows(const RowsDelta& given,
         syncRows({}, projectId);
         return;
     }
-    // With nothing to change one row is still written, so that a store that
-    // cannot be written fails as the full sync would.
-    RowsDelta touched;
-    if (unchanged)
-        touched.written.push_back({numberedRow(given.target.at(0)), true});
-    const RowsDelta& delta = unchanged ? touched : given;
     // Read once, as the full sync does, whether or not a row goes.
     const QString now = storedTimeText(m_clock.now());
     storing("Failed to sync computation rows",
-            [&] { syncChangedRowsOn(m_database.database(), delta, projectId, now, placement()); });
+            [&] { syncChangedRowsOn(m_database.database(), given, projectId, now, placement()); });
 }
 
 std::optional<WriteInProgress> SqliteComputationRowsRepository::startChangedRowsSync(const SharedRows& shown,
@@ -684,10 +678,17 @@ std::optional<WriteInProgress> SqliteComputationRowsRepository::startChangedRows
     });
 }
 
-void SqliteComputationRowsRepository::syncChangedRowsOn(sql::Database& db, const RowsDelta& delta,
+void SqliteComputationRowsRepository::syncChangedRowsOn(sql::Database& db, const RowsDelta& given,
                                                         const QString& projectId, const QString& now,
                                                         const Placement& placement)
 {
+    // With nothing to change one row is still written, so that a store that
+    // cannot be written fails as the full sync would.
+    RowsDelta touched;
+    const bool unchanged = given.removed.isEmpty() && given.written.empty() && given.renumbered.empty();
+    if (unchanged && !given.target.isEmpty())
+        touched.written.push_back({numberedRow(given.target.at(0)), true});
+    const RowsDelta& delta = unchanged ? touched : given;
     sql::Savepoint transaction(db);
     {
         // An undo or redo of one edit writes a row or two: the statements
