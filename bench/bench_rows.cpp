@@ -484,6 +484,13 @@ int main(int argc, char** argv)
     const auto rawNewId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8(); };
     std::vector<double> addVsUpdate;
 
+    // A new order of the whole project is shown at once and written on a
+    // worker. The figures count the whole work, up to the end of that write:
+    // the connection waits for it before anything else uses it (the raw
+    // work below uses the connection's handle, so it is asked to wait too).
+    AppDatabase& database = container.get<AppDatabase>();
+    const auto written = [&] { database.database().waitAside(); };
+
     Pair load, add, update, remove, undo, redo, sort, regroup;
     for (int run = 0; run < kRuns; ++run) {
         load.product.push_back(msOf([&] { holder.loadRows(); }));
@@ -519,18 +526,30 @@ int main(int argc, char** argv)
         remove.product.push_back(msOf([&] { holder.deleteRow(added); }));
         remove.raw.push_back(rawWrite());
 
-        undo.product.push_back(msOf([&] { holder.undo(); }));
+        undo.product.push_back(msOf([&] {
+            holder.undo();
+            written();
+        }));
         undo.raw.push_back(rawWrite());
-        redo.product.push_back(msOf([&] { holder.redo(); }));
+        redo.product.push_back(msOf([&] {
+            holder.redo();
+            written();
+        }));
         redo.raw.push_back(rawWrite());
 
         // Sorting by description scatters the sections; the grouping brings
         // them back. The raw figures do the same two changes of order
         // numbers, on the same rows.
         const Order grouped = orderOf(holder.state().rows);
-        sort.product.push_back(msOf([&] { holder.sortByDescription(); }));
+        sort.product.push_back(msOf([&] {
+            holder.sortByDescription();
+            written();
+        }));
         const Order byDescription = orderOf(holder.state().rows);
-        regroup.product.push_back(msOf([&] { holder.autoGroupBySection(); }));
+        regroup.product.push_back(msOf([&] {
+            holder.autoGroupBySection();
+            written();
+        }));
         const Order regrouped = orderOf(holder.state().rows);
         if (regrouped != grouped && run > 0)
             std::fprintf(stderr, "the grouping is not stable\n");
@@ -550,7 +569,8 @@ int main(int argc, char** argv)
 
     // The longest wait of the event loop while a new order of the whole
     // project is made, started from the event loop as a click starts it:
-    // a sort, the grouping, and the undo of a sort.
+    // a sort, the grouping, and the undo of a sort, each up to the end of
+    // its write.
     const auto longestStall = [&](const std::function<void()>& work) {
         bench::StallMeter meter;
         bool done = false;
@@ -558,7 +578,7 @@ int main(int argc, char** argv)
             work();
             done = true;
         });
-        while (!done)
+        while (!done || holder.writing())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         // A few ticks more, so that a wait at the very end counts.
         QElapsedTimer after;
@@ -572,6 +592,7 @@ int main(int argc, char** argv)
         sortStall.push_back(longestStall([&] { holder.sortByDescription(); }));
         regroupStall.push_back(longestStall([&] { holder.autoGroupBySection(); }));
         holder.sortByTotal();
+        written();
         undoSortStall.push_back(longestStall([&] { holder.undo(); }));
     }
     print("sort_stall_ms", median(sortStall));
@@ -626,8 +647,10 @@ int main(int argc, char** argv)
     const double sortsMs = msOf([&] {
         for (int i = 0; i < 100; ++i)
             (holder.*sorts[std::size_t(i) % sorts.size()])();
+        written();
     });
     print("sort_avg_ms_100_sorts", sortsMs / 100);
+    QCoreApplication::processEvents(); // the holder lets the last write go
     settle();
     const double afterSorts = bench::heapInUseMib();
     if (beforeSorts >= 0 && afterSorts >= 0)
@@ -636,6 +659,7 @@ int main(int argc, char** argv)
     const double undoSortsMs = msOf([&] {
         for (int i = 0; i < 100; ++i)
             holder.undo();
+        written();
     });
     print("undo_avg_ms_100_sorts", undoSortsMs / 100);
     if (holder.state().canUndo || holder.state().rows != unsorted) {

@@ -345,7 +345,11 @@ sql::Database& AppDatabase::database()
 
 std::optional<QString> AppDatabase::sharedFilePath()
 {
-    const QString path = database().path();
+    sql::Database& db = database();
+    // Another connection must not see the table before a write still
+    // running aside on this one has ended.
+    db.waitAside();
+    const QString path = db.path();
     if (path.isEmpty() || path == u":memory:" || path.startsWith(QStringLiteral("file::memory:")))
         return std::nullopt;
     return path;

@@ -39,6 +39,7 @@ public:
     sql::Database& database();
     // The database file a second connection can open (a worker's, while
     // this one stays with the window's thread); none for a memory database.
+    // A write still running aside on this connection has ended by then.
     std::optional<QString> sharedFilePath();
 
     // The steps of an open, each on the connection given (inside the version

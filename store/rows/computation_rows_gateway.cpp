@@ -100,9 +100,9 @@ void RowOrderer::persistOrder(const QList<ComputationRow>& rows) const
     m_container.get<BatchUpdateComputationRows>().call(rows);
 }
 
-void RowOrderer::persistOrderChanges(const OrderDelta& delta) const
+std::optional<WriteInProgress> RowOrderer::startOrderChanges(OrderDelta delta) const
 {
-    m_container.get<ComputationRowsRepository>().storeOrderChanges(delta);
+    return m_container.get<ComputationRowsRepository>().startOrderChanges(std::move(delta));
 }
 
 } // namespace qd

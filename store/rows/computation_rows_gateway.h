@@ -5,6 +5,7 @@
 // call, so they always act on what the container serves now.
 
 #include "store/rows/computation_row.h"
+#include "store/rows/computation_rows_repository.h"
 #include "store/rows/computation_rows_use_cases.h"
 #include "store/rows/rows_delta.h"
 #include "store/rows/shared_rows.h"
@@ -14,6 +15,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace qd {
 
@@ -61,8 +64,9 @@ public:
     explicit RowOrderer(AppContainer& container) : m_container(container) {}
     void persistOrder(const QList<ComputationRow>& rows) const;
     // The same end when the table holds the rows the delta was made from:
-    // only rows whose number or content changed are written.
-    void persistOrderChanges(const OrderDelta& delta) const;
+    // only rows whose number or content changed are written. A long write
+    // goes on on a worker: then it answers at once with the write.
+    std::optional<WriteInProgress> startOrderChanges(OrderDelta delta) const;
 
 private:
     AppContainer& m_container;

@@ -99,13 +99,50 @@ ComputationRowsNotifier::ComputationRowsNotifier(AppContainer& container, QObjec
 {
     // Direct connection: the holder is reset before anything reads it next.
     connect(&m_projectId, &StateHolderBase::changed, this, guardedSlot([this] { build(); }));
+    connect(&m_writingWatch, &QFutureWatcherBase::finished, this, guardedSlot([this] {
+                // A signal of an earlier write may come late: only an ended
+                // write is settled here, never waited for.
+                if (m_writing && m_writing->finished.isFinished())
+                    settleWrite();
+            }));
     scheduleLoad();
 }
 
-ComputationRowsNotifier::~ComputationRowsNotifier() = default;
+ComputationRowsNotifier::~ComputationRowsNotifier()
+{
+    // Nothing is lost: the write ends, its rows go here.
+    if (m_writing)
+        m_writing->finished.waitForFinished();
+}
+
+void ComputationRowsNotifier::follow(std::optional<WriteInProgress> write)
+{
+    if (!write)
+        return;
+    settleWrite();
+    m_writing = std::move(write);
+    m_writingWatch.setFuture(m_writing->finished);
+}
+
+void ComputationRowsNotifier::settleWrite()
+{
+    if (!m_writing)
+        return;
+    m_writing->finished.waitForFinished();
+    const std::exception_ptr failure = *m_writing->failure;
+    m_writing.reset();
+    if (!failure)
+        return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        publishError(e);
+    }
+}
 
 void ComputationRowsNotifier::build()
 {
+    settleWrite();
     m_useCases.reset();
     m_orderer.reset();
     m_history.reset();
@@ -129,6 +166,8 @@ void ComputationRowsNotifier::scheduleLoad()
 
 std::shared_ptr<ComputationRowsUseCases> ComputationRowsNotifier::useCases()
 {
+    // Whatever comes next is told first how the last order write ended.
+    settleWrite();
     if (!m_useCases)
         m_useCases = std::make_shared<ComputationRowsUseCases>(m_container);
     return m_useCases;
@@ -136,6 +175,7 @@ std::shared_ptr<ComputationRowsUseCases> ComputationRowsNotifier::useCases()
 
 std::shared_ptr<RowOrderer> ComputationRowsNotifier::orderer()
 {
+    settleWrite();
     if (!m_orderer)
         m_orderer = std::make_shared<RowOrderer>(m_container);
     return m_orderer;
@@ -242,12 +282,13 @@ void ComputationRowsNotifier::storeOrder(const QList<ComputationRow>& rows)
     orderer()->persistOrder(rows);
 }
 
-void ComputationRowsNotifier::storeOrder(const OrderDelta& next)
+void ComputationRowsNotifier::storeOrder(OrderDelta next)
 {
+    settleWrite();
     if (m_tableMayDiffer)
         orderer()->persistOrder(next.target.rows());
     else
-        orderer()->persistOrderChanges(next);
+        follow(orderer()->startOrderChanges(std::move(next)));
 }
 
 void ComputationRowsNotifier::loadRows()
@@ -421,11 +462,11 @@ void ComputationRowsNotifier::deleteRows(const QStringList& rowIds)
     try {
         useCases()->deleteRowIds(rowIds);
         const QSet<QString> ids(rowIds.cbegin(), rowIds.cend());
-        const OrderDelta remaining = renumberedOrder(
+        OrderDelta remaining = renumberedOrder(
             slotsWhere(m_shown, [&ids](const ComputationRow& row) { return !ids.contains(row.id); }));
         publishRows(remaining.target);
         if (!remaining.target.isEmpty())
-            storeOrder(remaining);
+            storeOrder(std::move(remaining));
     } catch (const std::exception& e) {
         publishError(e);
     }
@@ -548,6 +589,7 @@ void ComputationRowsNotifier::insertRow(const ComputationRow& row, std::optional
 void ComputationRowsNotifier::setRows(const QList<ComputationRow>& rows)
 {
     const QList<ComputationRow> given = rows; // may be the published list itself
+    settleWrite();
     pushUndoSnapshot();
     const SharedRows stored = m_shown;
     SharedRows next = sharedLike(given, m_shown);
@@ -575,7 +617,7 @@ void ComputationRowsNotifier::reorder(std::vector<qsizetype> (*order)(const Shar
     ordered.reserve(positions.size());
     for (const qsizetype at : positions)
         ordered.push_back(m_shown.at(at));
-    const OrderDelta next = renumberedOrder(std::move(ordered));
+    OrderDelta next = renumberedOrder(std::move(ordered));
 
     // The published rows move to their new places (see publishRows).
     QList<ComputationRow> rows = std::move(const_cast<ComputationRowsState&>(state()).rows);
@@ -591,7 +633,7 @@ void ComputationRowsNotifier::reorder(std::vector<qsizetype> (*order)(const Shar
     history()->prepare(m_shown);
 
     try {
-        storeOrder(next);
+        storeOrder(std::move(next));
     } catch (...) {
         m_tableMayDiffer = true;
         throw; // not caught here: the caller reports it
@@ -643,6 +685,7 @@ void ComputationRowsNotifier::clearAll()
 
 void ComputationRowsNotifier::restore(bool fromUndo)
 {
+    settleWrite();
     const auto h = history();
     const SharedRows shown = m_shown;
     const std::optional<SharedRows> snapshot = fromUndo ? h->popUndo(shown) : h->popRedo(shown);
@@ -656,7 +699,7 @@ void ComputationRowsNotifier::restore(bool fromUndo)
             h->persistRows(state().rows, currentProjectId());
             m_tableMayDiffer = false;
         } else {
-            h->persistChanges(shown, restored, currentProjectId());
+            follow(h->startChanges(shown, restored, currentProjectId()));
         }
     } catch (const std::exception& e) {
         publishError(e);

@@ -8,11 +8,13 @@
 #include "core/state_holder.h"
 #include "store/rows/appended_rows.h"
 #include "store/rows/computation_row.h"
+#include "store/rows/computation_rows_repository.h"
 #include "store/rows/computation_rows_use_cases.h"
 #include "store/rows/rows_delta.h"
 #include "store/rows/shared_rows.h"
 
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -74,6 +76,11 @@ inline constexpr qint64 kEditBurstMicros = 2'000'000;
 // until the next load, undo or redo). The sorts, the grouping and
 // applyArticleChanges let store failures reach the caller, which must catch
 // them at its slot.
+//
+// A new order of many rows (a sort, the grouping, their undo and redo, a
+// move or deletion that renumbers many rows) is shown at once and written
+// on a worker: a failure of that write is published as `error` when it
+// ends, as the others are, and the next change takes it into account.
 class ComputationRowsNotifier : public StateHolder<ComputationRowsState> {
 public:
     explicit ComputationRowsNotifier(AppContainer& container, QObject* parent = nullptr);
@@ -158,6 +165,9 @@ public:
     // Publishes s with the undo flags of the history.
     void refreshUndoFlags(ComputationRowsState s);
 
+    // True while a new order is being written on a worker.
+    bool writing() const { return m_writing.has_value(); }
+
 private:
     void build();
     void scheduleLoad();
@@ -179,7 +189,12 @@ private:
     void storeOrder(const QList<ComputationRow>& rows);
     // The order of `next` (numbered 1..n), writing only what differs from
     // the rows shown before when the table holds them.
-    void storeOrder(const OrderDelta& next);
+    void storeOrder(OrderDelta next);
+    // Follows a write that goes on on a worker.
+    void follow(std::optional<WriteInProgress> write);
+    // Waits for the write on the worker, if any, and publishes its failure:
+    // what comes next must know whether the table holds the rows shown.
+    void settleWrite();
     void reorder(std::vector<qsizetype> (*order)(const SharedRows&), bool snapshot);
     void restore(bool fromUndo);
     // The rows with the stored billing stamps of executed rows that show
@@ -210,6 +225,9 @@ private:
     // A write failed since the table last held exactly the rows shown: the
     // next undo, redo or order write rewrites everything.
     bool m_tableMayDiffer = true;
+    // The order write going on on a worker, and what tells when it ends.
+    std::optional<WriteInProgress> m_writing;
+    QFutureWatcher<void> m_writingWatch;
 
     // The edit-burst marker; survives a project change.
     std::optional<QString> m_lastEditedRowId;

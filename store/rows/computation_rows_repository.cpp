@@ -10,6 +10,7 @@
 
 #include <QByteArrayView>
 #include <QHash>
+#include <QPromise>
 #include <QSet>
 
 #include <sqlite3.h>
@@ -586,6 +587,65 @@ void SqliteComputationRowsRepository::batchSoftDelete(const QStringList& rowIds)
     });
 }
 
+// Where the rows of the last load sit (see PlacedRow).
+struct SqliteComputationRowsRepository::Placement {
+    const std::vector<PlacedRow>& placed;
+    const QHash<const QChar*, qsizetype>& at;
+    const QByteArray& ids;
+};
+
+// The same, copied for a write on the worker: a load on the window's thread
+// may replace the repository's own meanwhile. The id texts keep the keys'
+// buffers alive, so no other text can come to sit at one of them.
+struct SqliteComputationRowsRepository::PlacementCopy {
+    std::vector<PlacedRow> placed;
+    QHash<const QChar*, qsizetype> at;
+    QStringList idTexts;
+    QByteArray ids;
+
+    Placement view() const { return {placed, at, ids}; }
+};
+
+SqliteComputationRowsRepository::Placement SqliteComputationRowsRepository::placement() const
+{
+    return {m_placed, m_placedAt, m_placedIds};
+}
+
+template <typename Data, typename Write>
+WriteInProgress SqliteComputationRowsRepository::writeAside(sql::Database& db, std::shared_ptr<const Data> data,
+                                                            Write write)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    WriteInProgress progress{promise->future(), std::make_shared<std::exception_ptr>(), data};
+    promise->start();
+    db.runAside([&db, data = std::move(data), write = std::move(write), promise,
+                 failure = progress.failure]() mutable {
+        try {
+            write(db, *data);
+        } catch (...) {
+            *failure = std::current_exception();
+        }
+        // The rows go with the caller's copy, on its own thread.
+        data.reset();
+        promise->finish();
+    });
+    return progress;
+}
+
+std::optional<WriteInProgress> ComputationRowsRepository::startOrderChanges(OrderDelta delta)
+{
+    storeOrderChanges(delta);
+    return std::nullopt;
+}
+
+std::optional<WriteInProgress> ComputationRowsRepository::startChangedRowsSync(const SharedRows& shown,
+                                                                              const SharedRows& target,
+                                                                              const QString& projectId)
+{
+    syncChangedRows(rowsDelta(shown, target), projectId);
+    return std::nullopt;
+}
+
 void SqliteComputationRowsRepository::syncChangedRows(const RowsDelta& given,
                                                       const QString& projectId)
 {
@@ -594,48 +654,86 @@ void SqliteComputationRowsRepository::syncChangedRows(const RowsDelta& given,
         syncRows({}, projectId);
         return;
     }
-    // With nothing to change one row is still written, so that a store that
-    // cannot be written fails as the full sync would.
-    RowsDelta touched;
-    if (unchanged)
-        touched.written.push_back({numberedRow(given.target.at(0)), true});
-    const RowsDelta& delta = unchanged ? touched : given;
-    storing("Failed to sync computation rows", [&] {
-        sql::Database& db = m_database.database();
-        sql::Savepoint transaction(db);
-        {
-            // Read once, as the full sync does, whether or not a row goes.
-            const QString now = storedTimeText(m_clock.now());
-            // An undo or redo of one edit writes a row or two: the
-            // statements are the connection's kept ones.
-            if (!delta.removed.isEmpty()) {
-                sql::Statement& remove = db.prepared(kSyncRemoveSql);
-                for (const QString& id : delta.removed)
-                    run(remove, {now, id, projectId});
-            }
-            for (const RowsDelta::Written& written : delta.written) {
-                const ComputationRow& row = *written.row;
-                bool stored = written.live;
-                if (!stored) {
-                    sql::Statement& known = db.prepared(kKnownRowSql);
-                    known.bindAll({row.id, projectId});
-                    stored = known.step();
-                    known.reset();
-                }
-                sql::Params values = columnValues(row);
-                values << 0 << sql::Value();
-                if (stored)
-                    run(db.prepared(syncUpdateSql()), values << row.id);
-                else
-                    run(db.prepared(syncInsertSql()), values);
-            }
-            renumber(db, delta.renumbered);
-        }
-        transaction.release();
+    // Read once, as the full sync does, whether or not a row goes.
+    const QString now = storedTimeText(m_clock.now());
+    storing("Failed to sync computation rows",
+            [&] { syncChangedRowsOn(m_database.database(), given, projectId, now, placement()); });
+}
+
+std::optional<WriteInProgress> SqliteComputationRowsRepository::startChangedRowsSync(const SharedRows& shown,
+                                                                                    const SharedRows& target,
+                                                                                    const QString& projectId)
+{
+    // The rows between the lists' common ends are the most it may write.
+    const CommonEnds ends = commonEnds(shown, target);
+    const auto span = std::size_t(std::max(shown.size(), target.size()) - ends.head - ends.tail);
+    if (span == 0 || span < m_asideFrom) {
+        syncChangedRows(rowsDelta(shown, target), projectId);
+        return std::nullopt;
+    }
+    struct Data {
+        SharedRows shown;
+        SharedRows target;
+        QString projectId;
+        QString now;
+        PlacementCopy placement;
+    };
+    sql::Database& db = storing("Failed to sync computation rows", [&]() -> sql::Database& {
+        return m_database.database();
+    });
+    auto data = std::make_shared<const Data>(
+        Data{shown, target, projectId, storedTimeText(m_clock.now()),
+             PlacementCopy{m_placed, m_placedAt, m_placedIdTexts, m_placedIds}});
+    return writeAside(db, std::move(data), [](sql::Database& on, const Data& d) {
+        storing("Failed to sync computation rows", [&] {
+            syncChangedRowsOn(on, rowsDelta(d.shown, d.target), d.projectId, d.now, d.placement.view());
+        });
     });
 }
 
-void SqliteComputationRowsRepository::renumber(sql::Database& db, const std::vector<RowSlot>& rows)
+void SqliteComputationRowsRepository::syncChangedRowsOn(sql::Database& db, const RowsDelta& given,
+                                                        const QString& projectId, const QString& now,
+                                                        const Placement& placement)
+{
+    // With nothing to change one row is still written, so that a store that
+    // cannot be written fails as the full sync would.
+    RowsDelta touched;
+    const bool unchanged = given.removed.isEmpty() && given.written.empty() && given.renumbered.empty();
+    if (unchanged && !given.target.isEmpty())
+        touched.written.push_back({numberedRow(given.target.at(0)), true});
+    const RowsDelta& delta = unchanged ? touched : given;
+    sql::Savepoint transaction(db);
+    {
+        // An undo or redo of one edit writes a row or two: the statements
+        // are the connection's kept ones.
+        if (!delta.removed.isEmpty()) {
+            sql::Statement& remove = db.prepared(kSyncRemoveSql);
+            for (const QString& id : delta.removed)
+                run(remove, {now, id, projectId});
+        }
+        for (const RowsDelta::Written& written : delta.written) {
+            const ComputationRow& row = *written.row;
+            bool stored = written.live;
+            if (!stored) {
+                sql::Statement& known = db.prepared(kKnownRowSql);
+                known.bindAll({row.id, projectId});
+                stored = known.step();
+                known.reset();
+            }
+            sql::Params values = columnValues(row);
+            values << 0 << sql::Value();
+            if (stored)
+                run(db.prepared(syncUpdateSql()), values << row.id);
+            else
+                run(db.prepared(syncInsertSql()), values);
+        }
+        renumber(db, delta.renumbered, placement);
+    }
+    transaction.release();
+}
+
+void SqliteComputationRowsRepository::renumber(sql::Database& db, const std::vector<RowSlot>& rows,
+                                               const Placement& placement)
 {
     if (rows.empty())
         return;
@@ -643,15 +741,15 @@ void SqliteComputationRowsRepository::renumber(sql::Database& db, const std::vec
     // of the table is visited once, and a known rowid skips the search by
     // row id. Each row found goes to its place's slot, and the slots are in
     // rowid order.
-    std::vector<const RowSlot*> inTableOrder(m_placed.size());
+    std::vector<const RowSlot*> inTableOrder(placement.placed.size());
     std::vector<const RowSlot*> byId;
     const std::size_t count = rows.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (i + 8 < count)
             prefetch(rows[i + 8].row.get());
         const RowSlot* row = &rows[i];
-        const auto at = m_placedAt.constFind(row->row->id.constData());
-        if (at != m_placedAt.constEnd() && !inTableOrder[std::size_t(*at)])
+        const auto at = placement.at.constFind(row->row->id.constData());
+        if (at != placement.at.constEnd() && !inTableOrder[std::size_t(*at)])
             inTableOrder[std::size_t(*at)] = row;
         else
             byId.push_back(row);
@@ -663,10 +761,10 @@ void SqliteComputationRowsRepository::renumber(sql::Database& db, const std::vec
             continue;
         if (!renumber)
             renumber.emplace(db, kOrderNumberAtSql);
-        const PlacedRow& placed = m_placed[at];
+        const PlacedRow& placed = placement.placed[at];
         renumber->bindInteger(1, row->number);
         renumber->bindInteger(2, placed.rowid);
-        renumber->bindUtf8Unowned(3, QByteArrayView(m_placedIds).sliced(placed.idStart, placed.idSize));
+        renumber->bindUtf8Unowned(3, QByteArrayView(placement.ids).sliced(placed.idStart, placed.idSize));
         runBound(*renumber);
         if (sqlite3_changes(db.handle()) == 0)
             byId.push_back(row);
@@ -684,6 +782,21 @@ void SqliteComputationRowsRepository::renumber(sql::Database& db, const std::vec
     }
 }
 
+void SqliteComputationRowsRepository::storeOrderChangesOn(sql::Database& db, const OrderDelta& delta,
+                                                          const Placement& placement)
+{
+    sql::Savepoint transaction(db);
+    {
+        renumber(db, delta.renumbered, placement);
+        if (!delta.rewritten.empty()) {
+            sql::Statement statement(db, updateRowSql());
+            for (const RowRef& row : delta.rewritten)
+                run(statement, columnValues(*row) << row->id);
+        }
+    }
+    transaction.release();
+}
+
 void SqliteComputationRowsRepository::storeOrderChanges(const OrderDelta& given)
 {
     // As above: an unchanged order still writes one order number.
@@ -693,18 +806,29 @@ void SqliteComputationRowsRepository::storeOrderChanges(const OrderDelta& given)
     if (unchanged)
         touched.renumbered.push_back(given.target.at(0));
     const OrderDelta& delta = unchanged ? touched : given;
-    storing("Failed to batch-update computation rows", [&] {
-        sql::Database& db = m_database.database();
-        sql::Savepoint transaction(db);
-        {
-            renumber(db, delta.renumbered);
-            if (!delta.rewritten.empty()) {
-                sql::Statement statement(db, updateRowSql());
-                for (const RowRef& row : delta.rewritten)
-                    run(statement, columnValues(*row) << row->id);
-            }
-        }
-        transaction.release();
+    storing("Failed to batch-update computation rows",
+            [&] { storeOrderChangesOn(m_database.database(), delta, placement()); });
+}
+
+std::optional<WriteInProgress> SqliteComputationRowsRepository::startOrderChanges(OrderDelta delta)
+{
+    const std::size_t rows = delta.renumbered.size() + delta.rewritten.size();
+    if (rows == 0 || rows < m_asideFrom) {
+        storeOrderChanges(delta);
+        return std::nullopt;
+    }
+    struct Data {
+        OrderDelta delta;
+        PlacementCopy placement;
+    };
+    sql::Database& db = storing("Failed to batch-update computation rows", [&]() -> sql::Database& {
+        return m_database.database();
+    });
+    auto data = std::make_shared<const Data>(
+        Data{std::move(delta), PlacementCopy{m_placed, m_placedAt, m_placedIdTexts, m_placedIds}});
+    return writeAside(db, std::move(data), [](sql::Database& on, const Data& d) {
+        storing("Failed to batch-update computation rows",
+                [&] { storeOrderChangesOn(on, d.delta, d.placement.view()); });
     });
 }
 

@@ -9,11 +9,16 @@
 #include "store/rows/rows_delta.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -24,6 +29,19 @@ class Clock;
 namespace sql {
 class Database;
 }
+
+// A write that goes on on the connection's own worker thread after the call
+// that started it has returned. Anything else that uses the connection
+// waits for it first, so it is never seen half done.
+struct WriteInProgress {
+    QFuture<void> finished;
+    // Set before `finished` is: the failure, as the same write run in place
+    // would have thrown it; null when it was stored.
+    std::shared_ptr<std::exception_ptr> failure;
+    // What the write reads (its rows): let go on the window's thread, not
+    // on the worker's.
+    std::shared_ptr<const void> data;
+};
 
 class ComputationRowsRepository {
 public:
@@ -64,6 +82,16 @@ public:
     // and redo put back on screen over their older copies. This default
     // reads the live rows.
     virtual QHash<QString, qint64> billingStamps(const QString& projectId);
+
+    // storeOrderChanges and syncChangedRows, handed to the connection's
+    // worker when they write so many rows that the window would wait for
+    // them: then they answer at once with the write in progress. Otherwise
+    // (and by default) they run here, throw as those do and answer none.
+    // The second one works out what differs between the rows the table
+    // holds (shown) and the ones it is to hold (target), on the worker too.
+    virtual std::optional<WriteInProgress> startOrderChanges(OrderDelta delta);
+    virtual std::optional<WriteInProgress> startChangedRowsSync(const SharedRows& shown, const SharedRows& target,
+                                                                const QString& projectId);
 };
 
 // Every operation asks the database holder for the open connection first and
@@ -85,10 +113,28 @@ public:
     void syncChangedRows(const RowsDelta& delta, const QString& projectId) override;
     void storeOrderChanges(const OrderDelta& delta) override;
     QHash<QString, qint64> billingStamps(const QString& projectId) override;
+    std::optional<WriteInProgress> startOrderChanges(OrderDelta delta) override;
+    std::optional<WriteInProgress> startChangedRowsSync(const SharedRows& shown, const SharedRows& target,
+                                                        const QString& projectId) override;
+
+    // A write of this many rows or more goes to the worker.
+    static constexpr std::size_t kWriteAsideFromRows = 1024;
+    // For tests: the worker takes writes from this many rows on.
+    void setWriteAsideFromRows(std::size_t rows) { m_asideFrom = rows; }
 
 private:
+    struct Placement;
+    struct PlacementCopy;
     // Writes the slots' numbers as their rows' order numbers.
-    void renumber(sql::Database& db, const std::vector<RowSlot>& rows);
+    static void renumber(sql::Database& db, const std::vector<RowSlot>& rows, const Placement& placement);
+    static void storeOrderChangesOn(sql::Database& db, const OrderDelta& delta, const Placement& placement);
+    static void syncChangedRowsOn(sql::Database& db, const RowsDelta& delta, const QString& projectId,
+                                  const QString& now, const Placement& placement);
+    // Where the rows of the last load sit, as renumber reads it.
+    Placement placement() const;
+    // Runs `write` on the connection's worker thread; `data` is what it reads.
+    template <typename Data, typename Write>
+    static WriteInProgress writeAside(sql::Database& db, std::shared_ptr<const Data> data, Write write);
 
     AppDatabase& m_database;
     const Clock& m_clock;
@@ -109,6 +155,7 @@ private:
     QHash<const QChar*, qsizetype> m_placedAt;
     QStringList m_placedIdTexts;
     QByteArray m_placedIds;
+    std::size_t m_asideFrom = kWriteAsideFromRows;
 };
 
 } // namespace qd

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <compare>
 #include <vector>
@@ -119,6 +120,15 @@ private:
         }
         if (high < 0x80)
             return at + size;
+        if (high < 0x100) {
+            // Latin-1 keeps its length: only À to Þ (× aside) have lower cases.
+            for (std::size_t k = 0; k < size; ++k) {
+                const char16_t u = to[k];
+                if (u >= 0xC0 && u <= 0xDE && u != 0xD7)
+                    to[k] = char16_t(u + 0x20);
+            }
+            return at + size;
+        }
         const QString lowered = text.toLower();
         const auto loweredSize = std::size_t(lowered.size());
         if (loweredSize != size) {
@@ -133,6 +143,81 @@ private:
     std::vector<char16_t> m_buffer;
     std::vector<std::size_t> m_ends;
 };
+
+// The positions of the texts in code-unit order, equal texts in their
+// order. Texts of one project often share long beginnings (a description
+// repeated with a different article number at its end): a comparison sort
+// would read those again at every comparison, so this sorts three code
+// units at a time, each group of texts equal so far on its own, and reads
+// each text's units about once.
+template <typename TextAt>
+std::vector<qsizetype> positionsByText(qsizetype count, TextAt textAt)
+{
+    struct Item {
+        std::uint64_t key; // the next three units, each + 1; 0 past the end
+        qsizetype at;
+    };
+    constexpr int kUnits = 3;
+    constexpr std::uint64_t kLastUnit = (std::uint64_t(1) << 17) - 1;
+    std::vector<Item> items(static_cast<std::size_t>(count));
+    for (qsizetype i = 0; i < count; ++i)
+        items[std::size_t(i)] = {0, i};
+    struct Group {
+        std::size_t begin, end;
+        qsizetype depth;
+    };
+    // Every group is in position order: the first, and each run of equal
+    // keys of a group sorted by (key, position).
+    std::vector<Group> groups;
+    if (count > 1)
+        groups.push_back({0, std::size_t(count), 0});
+    while (!groups.empty()) {
+        Group g = groups.back();
+        groups.pop_back();
+        // Past what every text of the group shares, in one read of each:
+        // going a few units at a time would fetch each text again per step.
+        const QStringView first = textAt(items[g.begin].at);
+        qsizetype shared = first.size() - std::min(g.depth, first.size());
+        for (std::size_t k = g.begin + 1; k < g.end && shared > 0; ++k) {
+            const QStringView text = textAt(items[k].at);
+            qsizetype n = 0;
+            const qsizetype most = std::min(shared, text.size() - std::min(g.depth, text.size()));
+            while (n < most && text[g.depth + n] == first[g.depth + n])
+                ++n;
+            shared = n;
+        }
+        g.depth += shared;
+        bool same = true;
+        for (std::size_t k = g.begin; k < g.end; ++k) {
+            const QStringView text = textAt(items[k].at);
+            std::uint64_t key = 0;
+            for (int u = 0; u < kUnits; ++u) {
+                const qsizetype at = g.depth + u;
+                key = (key << 17) | (at < text.size() ? std::uint64_t(text[at].unicode()) + 1 : 0);
+            }
+            items[k].key = key;
+            same = same && key == items[g.begin].key;
+        }
+        if (!same) {
+            std::sort(items.begin() + std::ptrdiff_t(g.begin), items.begin() + std::ptrdiff_t(g.end),
+                      [](const Item& a, const Item& b) { return a.key != b.key ? a.key < b.key : a.at < b.at; });
+        }
+        for (std::size_t k = g.begin; k < g.end;) {
+            std::size_t j = k + 1;
+            while (j < g.end && items[j].key == items[k].key)
+                ++j;
+            // Texts that ended here are equal and already in position order.
+            if (j - k > 1 && (items[k].key & kLastUnit) != 0)
+                groups.push_back({k, j, g.depth + kUnits});
+            k = j;
+        }
+    }
+    std::vector<qsizetype> positions;
+    positions.reserve(items.size());
+    for (const Item& item : items)
+        positions.push_back(item.at);
+    return positions;
+}
 
 struct SectionKey {
     bool noSection;
@@ -318,7 +403,7 @@ std::vector<qsizetype> orderPositionsByDescription(const SharedRows& rows)
 {
     const LoweredTexts lowered(rows.size(),
                                [&](qsizetype i) -> const QString& { return rows.fields(i).description; });
-    return positionsBy(rows.size(), [&](qsizetype i) { return lowered.at(i); }, textLess);
+    return positionsByText(rows.size(), [&](qsizetype i) { return lowered.at(i); });
 }
 
 std::vector<qsizetype> orderPositionsByCategory(const SharedRows& rows)

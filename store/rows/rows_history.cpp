@@ -64,11 +64,10 @@ void RowsHistory::persistRows(const RowsSnapshot& rows, const QString& projectId
     m_container.get<ComputationRowsRepository>().syncRows(rows, projectId);
 }
 
-void RowsHistory::persistChanges(const SharedRows& shown, const SharedRows& restored,
-                                 const QString& projectId) const
+std::optional<WriteInProgress> RowsHistory::startChanges(const SharedRows& shown, const SharedRows& restored,
+                                                         const QString& projectId) const
 {
-    m_container.get<ComputationRowsRepository>().syncChangedRows(
-        rowsDelta(shown, restored), projectId);
+    return m_container.get<ComputationRowsRepository>().startChangedRowsSync(shown, restored, projectId);
 }
 
 } // namespace qd

@@ -3,6 +3,7 @@
 // The undo history of the rows holder: whole row lists, oldest first.
 
 #include "store/rows/computation_row.h"
+#include "store/rows/computation_rows_repository.h"
 #include "store/rows/shared_rows.h"
 
 #include <QList>
@@ -63,9 +64,10 @@ public:
     // failures pass through.
     void persistRows(const RowsSnapshot& rows, const QString& projectId) const;
     // The same when the table holds exactly `shown`: only the rows that
-    // differ between the two lists are written, to the same end.
-    void persistChanges(const SharedRows& shown, const SharedRows& restored,
-                        const QString& projectId) const;
+    // differ between the two lists are written, to the same end. A long
+    // write goes on on a worker: then it answers at once with the write.
+    std::optional<WriteInProgress> startChanges(const SharedRows& shown, const SharedRows& restored,
+                                                const QString& projectId) const;
 
     bool canUndo() const { return !m_stacks.undo.isEmpty(); }
     bool canRedo() const { return !m_stacks.redo.isEmpty(); }

@@ -13,6 +13,10 @@ namespace qd::sql {
 
 namespace {
 
+// The connection whose work runs aside on this thread, if any: that work
+// passes the wait for itself.
+thread_local const Database* t_asideOf = nullptr;
+
 QString errorMessage(sqlite3* db)
 {
     return QString::fromUtf8(sqlite3_errmsg(db));
@@ -257,6 +261,7 @@ QString parameterColumn(const QString& sql, int index, const QString& name)
 
 Statement::Statement(Database& db, const QString& sql) : m_db(db)
 {
+    db.waitAside();
     if (!db.isOpen())
         throw SqliteError(QStringLiteral("database is closed"), SQLITE_MISUSE);
     const QByteArray text = sql.toUtf8();
@@ -499,6 +504,7 @@ Database::~Database()
 
 Statement& Database::prepared(const QString& sql)
 {
+    waitAside();
     std::unique_ptr<Statement>& statement = m_prepared[sql];
     if (!statement) {
         try {
@@ -514,8 +520,29 @@ Statement& Database::prepared(const QString& sql)
     return *statement;
 }
 
+void Database::runAside(std::function<void()> work)
+{
+    waitAside();
+    m_aside = std::make_unique<std::thread>([this, work = std::move(work)] {
+        t_asideOf = this;
+        work();
+        t_asideOf = nullptr;
+    });
+}
+
+void Database::waitAside() const
+{
+    // The work's own thread never looks at m_aside, which is set after the
+    // work has started.
+    if (t_asideOf == this || !m_aside)
+        return;
+    m_aside->join();
+    m_aside.reset();
+}
+
 void Database::close()
 {
+    waitAside();
     m_prepared.clear();
     if (m_db) {
         // The kept statements are finalised above, the others by their
@@ -543,6 +570,7 @@ int Database::exec(const QString& sql, const Params& params)
 
 void Database::execScript(const QString& sql)
 {
+    waitAside();
     if (!m_db)
         throw SqliteError(QStringLiteral("database is closed"), SQLITE_MISUSE);
     char* error = nullptr;
@@ -676,6 +704,7 @@ bool Database::hasTable(const QString& table)
 
 bool Database::inTransaction() const
 {
+    waitAside();
     return m_db && sqlite3_get_autocommit(m_db) == 0;
 }
 

@@ -6,8 +6,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -29,7 +31,9 @@ struct sqlite3_stmt;
 // - A real that is not finite (an infinity, NaN) is never bound: binding it
 //   throws StorageException naming the parameter's column. SQLite would
 //   store an infinity that no amount can be read back from, and NaN as NULL.
-// - One Database is used by one thread at a time.
+// - One Database is used by one thread at a time. The one exception is work
+//   handed to runAside(): it runs on a thread of its own, and every other
+//   use of the connection waits for it to end first.
 // - Every connection waits up to kBusyTimeoutMs for a lock another process
 //   holds, and transactions take the write lock when they begin: a
 //   transaction that read first could not wait for it later (SQLite answers
@@ -123,8 +127,20 @@ public:
     Database& operator=(const Database&) = delete;
 
     bool isOpen() const { return m_db != nullptr; }
+    // Waits for work running aside first.
     void close();
     QString path() const { return m_path; }
+
+    // Runs `work` with this connection on a thread of its own and answers at
+    // once: a long write the window's thread need not wait for. Until the
+    // work has ended, anything else that uses the connection (a statement
+    // made, a kept one handed out, a script, the handle, close) waits for
+    // it, so nothing reads or writes beside it or sees it half done. The
+    // work must catch its own failures and must not start a transaction
+    // left open. Work already running aside is waited for first.
+    void runAside(std::function<void()> work);
+    // Waits for the work running aside, if any; at once from that work.
+    void waitAside() const;
 
     // Runs one statement to its end, discarding rows; answers the number of
     // rows it changed.
@@ -172,7 +188,11 @@ public:
     bool inTransaction() const;
     qint64 lastInsertRowId() const;
 
-    sqlite3* handle() const { return m_db; }
+    sqlite3* handle() const
+    {
+        waitAside();
+        return m_db;
+    }
     // Throws the connection's current error.
     [[noreturn]] void fail() const;
 
@@ -182,6 +202,9 @@ private:
     sqlite3* m_db = nullptr;
     QString m_path;
     std::unordered_map<QString, std::unique_ptr<Statement>> m_prepared;
+    // Touched only by the connection's own thread (the work aside never
+    // waits for itself).
+    mutable std::unique_ptr<std::thread> m_aside;
 };
 
 // A transaction that rolls back when it goes out of scope uncommitted (also

@@ -6,11 +6,14 @@
 
 #include "rows_test_fixture.h"
 
+#include "core/errors.h"
 #include "store/rows/computation_rows_notifier.h"
 
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 using namespace qd;
 using namespace qd::test;
@@ -26,12 +29,15 @@ struct Side {
     QHash<QString, QString> nameOf; // row id -> name
     int added = 0;
 
-    explicit Side(bool rewriteEverything)
+    explicit Side(bool rewriteEverything, bool writesAside = false)
     {
         if (rewriteEverything) {
             // Implements only the full writes: the delta writes fall back to them.
             f.container.set<ComputationRowsRepository>(
                 std::make_unique<HookedRepository>(f.container.get<AppDatabase>(), *f.clock));
+        } else if (writesAside) {
+            // Every order write, however small, goes to the worker.
+            dynamic_cast<SqliteComputationRowsRepository&>(f.repository()).setWriteAsideFromRows(1);
         }
         const QStringList names{"a", "b", "c", "d", "e"};
         for (qsizetype i = 0; i < names.size(); ++i) {
@@ -67,7 +73,32 @@ struct Side {
         return {};
     }
 
+    // Steps joined by "&" run one right after the other, while a write
+    // handed to the worker by the first may still be going on.
     void run(const QString& step)
+    {
+        for (const QString& part : step.split('&'))
+            runOne(part);
+    }
+
+    // Lets a write on the worker end and its outcome be published.
+    void settle()
+    {
+        QTRY_VERIFY(!n->writing());
+    }
+
+    // A new order lets its store failure reach the caller, which shows it
+    // as the grid does.
+    void order(const std::function<void()>& sort)
+    {
+        try {
+            sort();
+        } catch (const std::exception& e) {
+            n->refreshUndoFlags(n->state().copyWith({.error = errorText(e)}));
+        }
+    }
+
+    void runOne(const QString& step)
     {
         const QString verb = step.section(':', 0, 0);
         const QString arg = step.section(':', 1);
@@ -97,11 +128,11 @@ struct Side {
             std::reverse(rows.begin(), rows.end());
             n->setRows(renumberRows(rows));
         } else if (verb == "sortDescription") {
-            n->sortByDescription();
+            order([this] { n->sortByDescription(); });
         } else if (verb == "sortTotal") {
-            n->sortByTotal();
+            order([this] { n->sortByTotal(); });
         } else if (verb == "group") {
-            n->autoGroupBySection(arg != "noSnapshot");
+            order([&] { n->autoGroupBySection(arg != "noSnapshot"); });
         } else if (verb == "clear") {
             n->clearEstimateRows();
         } else if (verb == "undo") {
@@ -148,7 +179,103 @@ class TestRowsHistoryWrites : public QObject {
     Q_OBJECT
 
 private slots:
-    void sameTableAsTheFullRewrite_data()
+    void sameTableAsTheFullRewrite_data() { historyCases(); }
+    void sameTableAsTheFullRewrite() { compareWithTheFullRewrite(false); }
+
+    // The same histories with every order write on the worker: the holder,
+    // the table and the errors end the same, also when the next step comes
+    // before that write has ended, and when it fails.
+    void writesOnTheWorkerEndTheSame_data()
+    {
+        historyCases();
+        QTest::newRow("edit right after a sort") << QStringList{"sortDescription&edit:a", "undo", "undo", "redo"};
+        QTest::newRow("delete right after a grouping")
+            << QStringList{"sortTotal", "group&delete:c", "undo&undo", "redo&redo"};
+        QTest::newRow("undo and redo of sorts in a row")
+            << QStringList{"sortDescription&sortTotal&group", "undo&undo&undo", "redo&redo", "undo&edit:b"};
+        QTest::newRow("add and bulk delete right after undoing a sort")
+            << QStringList{"sortTotal", "undo&add", "sortDescription&deleteRows:a,b", "undo", "undo"};
+        QTest::newRow("failed sort, then a sort that writes everything")
+            << QStringList{"edit:b", "break", "sortDescription", "repair", "sortTotal", "undo", "redo"};
+        QTest::newRow("failed undo of a sort")
+            << QStringList{"sortTotal", "break", "undo", "repair", "redo", "undo"};
+        QTest::newRow("failed grouping, edit before it is told")
+            << QStringList{"sortDescription", "break", "group&edit:c", "repair", "undo", "redo"};
+    }
+    void writesOnTheWorkerEndTheSame() { compareWithTheFullRewrite(true); }
+
+    // A write still going on on the worker when the connection closes or
+    // the application's objects go is finished first: nothing is lost.
+    void closingWaitsForTheWriteOnTheWorker_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("connection closed") << "close";
+        QTest::newRow("container destroyed") << "destroy";
+    }
+    void closingWaitsForTheWriteOnTheWorker()
+    {
+        QFETCH(QString, ending);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pavanel.db"));
+        QStringList shown;
+        {
+            auto f = std::make_unique<AppContainer>();
+            f->set<Clock>(std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 1), QTime(9, 0))));
+            f->set<AppDatabase>(std::make_unique<AppDatabase>([path] { return path; }, f->get<Clock>()));
+            registerRowsStore(*f);
+            auto& repository = dynamic_cast<SqliteComputationRowsRepository&>(f->get<ComputationRowsRepository>());
+            repository.setWriteAsideFromRows(1);
+            // Shown by section, described in the reverse order: each order
+            // below renumbers most rows.
+            QList<ComputationRow> rows;
+            for (int i = 0; i < 300; ++i) {
+                rows << makeRow(QStringLiteral("r%1").arg(i, 3, 10, QLatin1Char('0')), "p1", i + 1,
+                                i % 2 ? QStringLiteral("masonry") : QStringLiteral("demolition"));
+                rows.last().description = QStringLiteral("Row %1").arg(299 - i, 3, 10, QLatin1Char('0'));
+            }
+            repository.syncRows(rows, "p1");
+            f->get<CurrentProjectIdProvider>().update(QStringLiteral("p1"));
+            auto& n = f->get<ComputationRowsNotifier>();
+            QCoreApplication::processEvents();
+            QCOMPARE(n.state().rows.size(), 300);
+            n.sortByDescription();
+            n.autoGroupBySection();
+            QVERIFY(n.writing());
+            shown = idsOf(n.state().rows);
+            if (ending == "close")
+                f->get<AppDatabase>().database().close();
+            else
+                f.reset();
+        }
+        const auto db = sql::Database::open(path);
+        QStringList stored;
+        for (const sql::Row& r : db->query(QStringLiteral("SELECT row_id FROM computation_rows WHERE project_id = ? "
+                                                          "AND is_deleted = 0 ORDER BY order_number"),
+                                           {QStringLiteral("p1")}))
+            stored << *r.value("row_id").text();
+        QCOMPARE(stored, shown);
+    }
+
+    // A worker's own connection (an import, a project file read or saved)
+    // opened right after a new order reads that order, never the old one.
+    void secondConnectionReadsTheNewOrder()
+    {
+        Side side(false, true);
+        side.run("reverse");
+        side.run("sortDescription");
+        QVERIFY(side.n->writing());
+        const std::optional<QString> file = side.f.container.get<AppDatabase>().sharedFilePath();
+        QVERIFY(file);
+        const auto other = sql::Database::open(*file);
+        QStringList stored;
+        for (const sql::Row& r : other->query(QStringLiteral("SELECT row_id FROM computation_rows WHERE project_id = "
+                                                             "'p1' AND is_deleted = 0 ORDER BY order_number")))
+            stored << *r.value("row_id").text();
+        QCOMPARE(stored, idsOf(side.n->state().rows));
+    }
+
+private:
+    static void historyCases()
     {
         QTest::addColumn<QStringList>("steps");
         QTest::newRow("edit") << QStringList{"edit:c", "undo", "redo", "undo", "redo"};
@@ -176,17 +303,19 @@ private slots:
             << QStringList{"edit:b", "break", "reverse", "repair", "sortTotal", "undo", "undo",
                            "redo"};
     }
-    void sameTableAsTheFullRewrite()
+    static void compareWithTheFullRewrite(bool writesAside)
     {
         QFETCH(QStringList, steps);
-        Side changes(false);
+        Side changes(false, writesAside);
         Side everything(true);
         QCOMPARE(changes.table(), everything.table());
         bool broken = false;
         for (const QString& step : steps) {
             changes.run(step);
             everything.run(step);
-            QCOMPARE(changes.n->state().error, everything.n->state().error);
+            QCOMPARE(changes.rows(), everything.rows());
+            changes.settle();
+            QCOMPARE(changes.n->state().error.value_or("none"), everything.n->state().error.value_or("none"));
             QCOMPARE(changes.rows(), everything.rows());
             broken = (broken || step == "break") && step != "repair";
             if (!broken)
@@ -204,6 +333,7 @@ private slots:
         QCOMPARE(byNumber(changes.rows()), shown);
     }
 
+private slots:
     // An undo of one edit writes that one row; after a failed write it
     // writes every row again.
     void undoWritesOnlyTheRowsThatDiffer()

@@ -298,6 +298,45 @@ private Q_SLOTS:
         QCOMPARE(ids, expected);
     }
 
+    // The description order of shared rows reads texts a few code units at
+    // a time: texts that share long beginnings, end inside a group of
+    // units, are beginnings of one another, repeat, or hold units above
+    // the ASCII ones must come in the order of the list sort.
+    void descriptionPositionsMatchTheListSort_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        const QString longStart = QStringLiteral("Fourniture et pose de cloisons ; plaques BA13, ossature ");
+        QTest::newRow("long shared beginnings") << QStringList{longStart + "(art. 12)", longStart + "(art. 2)",
+                                                               longStart + "(art. 1)", longStart + "(art. 100)",
+                                                               longStart + "(art. 11)"};
+        QTest::newRow("ends inside a group") << QStringList{"abcd", "abc", "abcde", "ab", "a", "", "abcdef", "abce"};
+        QTest::newRow("repeated texts keep their order")
+            << QStringList{"same", "Same", "other", "SAME", "same", "other", "sam"};
+        QTest::newRow("units above ASCII")
+            << QStringList{"Ã©tage", "etage", "ð smile", "ï¿¿", "Ã©tag", "zinc",
+                           "ð", "Ä°stanbul"};
+        QStringList many;
+        for (int i = 0; i < 600; ++i)
+            many << longStart.left(10 + (i * 7) % 50) + QString::number((i * 37) % 101);
+        QTest::newRow("many, in groups of many sizes") << many;
+    }
+    void descriptionPositionsMatchTheListSort()
+    {
+        QFETCH(QStringList, texts);
+        QList<ComputationRow> rows;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            ComputationRow r;
+            r.id = QString::number(i);
+            r.description = texts.at(i);
+            r.orderNumber = int(i + 1);
+            rows.append(r);
+        }
+        QStringList ids;
+        for (const qsizetype at : orderPositionsByDescription(SharedRows(rows)))
+            ids.append(rows.at(at).id);
+        QCOMPARE(ids, idsOf(qd::sortRowsByDescription(rows)));
+    }
+
     // Rows equal in every key keep the order they came in, in every sort.
     void sortsAreStable()
     {
