@@ -1,5 +1,6 @@
 #include "documents/boq_file_reader.h"
 
+#include "documents/capped_read.h"
 #include "store/rows/measure_line.h"
 
 #include <QDir>
@@ -811,26 +812,17 @@ QChar detectCsvSeparator(const QString& text)
 
 QByteArray readBoqFileBytes(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw BoqReadError(QStringLiteral("Cannot read file: %1").arg(file.errorString()));
-    const auto tooLarge = [] { return BoqReadError(QStringLiteral("File is too large to import")); };
-    const qint64 size = file.size();
-    if (size > kMaxBoqFileBytes)
-        throw tooLarge();
-    // A buffer of the file's size, not of the cap: one of the cap would be
-    // fresh memory on every import. A file that grows while it is read is
-    // read on, up to one byte over the cap.
-    QByteArray bytes = file.read(size + 1);
-    while (bytes.size() <= kMaxBoqFileBytes) {
-        const QByteArray more = file.read(std::min<qint64>(kMaxBoqFileBytes + 1 - bytes.size(), 1 << 20));
-        if (more.isEmpty())
-            break;
-        bytes += more;
+    CappedRead read = readFileCapped(path, kMaxBoqFileBytes);
+    switch (read.outcome) {
+    case CappedRead::Outcome::read:
+        break;
+    case CappedRead::Outcome::tooLarge:
+        throw BoqReadError(QStringLiteral("File is too large to import"));
+    case CappedRead::Outcome::cannotOpen:
+    case CappedRead::Outcome::failed:
+        throw BoqReadError(QStringLiteral("Cannot read file: %1").arg(read.errorText));
     }
-    if (bytes.size() > kMaxBoqFileBytes)
-        throw tooLarge();
-    return bytes;
+    return std::move(read.bytes);
 }
 
 BoqImportResult parseDelimitedFile(const QString& path)

@@ -3,6 +3,7 @@
 #include "core/app_container.h"
 #include "core/clock.h"
 #include "core/platform/known_folders.h"
+#include "documents/capped_read.h"
 #include "store/app_database.h"
 #include "store/photos/signatures.h"
 #include "store/project/user_scope.h"
@@ -590,27 +591,17 @@ void SqliteProjectFileRepository::copyProjectContent(const QString& sourceProjec
 
 QByteArray readProjectFileBytes(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw StorageException(QStringLiteral("Cannot read the project file"), file.errorString());
-    const qint64 size = file.size();
-    if (size > kProjectFileMaxBytes)
+    CappedRead read = readFileCapped(path, kProjectFileMaxBytes);
+    switch (read.outcome) {
+    case CappedRead::Outcome::read:
+        break;
+    case CappedRead::Outcome::tooLarge:
         throw ProjectFileFormatError(QStringLiteral("too_large"));
-    // Read up to one byte past the limit, since the file may have grown;
-    // a buffer of the whole limit for every small file would cost 50 MB.
-    QByteArray bytes;
-    bytes.reserve(size + 1);
-    while (bytes.size() <= kProjectFileMaxBytes) {
-        const QByteArray chunk = file.read(std::min<qint64>(kProjectFileMaxBytes + 1 - bytes.size(), 1 << 20));
-        if (chunk.isEmpty())
-            break;
-        bytes += chunk;
+    case CappedRead::Outcome::cannotOpen:
+    case CappedRead::Outcome::failed:
+        throw StorageException(QStringLiteral("Cannot read the project file"), read.errorText);
     }
-    if (bytes.size() > kProjectFileMaxBytes)
-        throw ProjectFileFormatError(QStringLiteral("too_large"));
-    if (file.error() != QFileDevice::NoError)
-        throw StorageException(QStringLiteral("Cannot read the project file"), file.errorString());
-    return bytes;
+    return std::move(read.bytes);
 }
 
 QString readProjectFileText(const QString& path)
