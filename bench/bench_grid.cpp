@@ -272,6 +272,14 @@ int main(int argc, char** argv)
         holder.sortByDescription();
         frame(window);
         print("grid_regroup_stall_ms", stallOf([&] { grid->onMenuAction(QStringLiteral("sort_section")); }));
+        // The grid's own share: a rebuild of the same rows (a section that
+        // no row has folded and unfolded), with the list repainted.
+        frame(window);
+        print("grid_rebuild_ms", msOf([&] {
+                  grid->toggleSection(QStringLiteral("no such section"));
+                  grid->view().viewport()->repaint();
+              }));
+        grid->toggleSection(QStringLiteral("no such section"));
     }
     return holder.state().error ? 1 : 0;
 }
