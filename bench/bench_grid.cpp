@@ -227,20 +227,15 @@ int main(int argc, char** argv)
     // grid shows the new order.
     {
         bench::StallMeter meter;
-        const auto listedOrder = [&] {
-            const QList<ComputationRow>& listed = grid->model().listed().rows;
-            QStringList ids;
-            for (const qsizetype at : {qsizetype(0), listed.size() / 2, listed.size() - 1})
-                ids << (at >= 0 && at < listed.size() ? listed.at(at).id : QString());
-            return ids;
-        };
-        const auto holderOrder = [&] {
-            const QList<ComputationRow>& rows = holder.state().rows;
+        // The ids at the start, the middle and the end of a list.
+        const auto orderOf = [](const QList<ComputationRow>& rows) {
             QStringList ids;
             for (const qsizetype at : {qsizetype(0), rows.size() / 2, rows.size() - 1})
                 ids << (at >= 0 && at < rows.size() ? rows.at(at).id : QString());
             return ids;
         };
+        const auto listedOrder = [&] { return orderOf(grid->model().listed().rows); };
+        const auto holderOrder = [&] { return orderOf(holder.state().rows); };
         const auto stallOf = [&](const std::function<void()>& click) {
             frame(window);
             const QStringList before = listedOrder();
