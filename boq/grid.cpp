@@ -465,6 +465,8 @@ void ComputationGrid::layoutPanes()
 int ComputationGrid::estimatePosition(const QString& rowId) const
 {
     const int n = int(m_estimate.size());
+    if (rowId.isEmpty())
+        return -1; // no row selected: not worth indexing every row to learn it
     const int hint = m_positionHint;
     if (hint >= 0 && hint < n && m_estimate.at(hint).id == rowId)
         return hint;
