@@ -8,6 +8,7 @@
 // it: the gap is memory the allocator holds free.
 
 #include "boq/grid.h"
+#include "boq/grid_toolbar.h"
 #include "boq/row_editor.h"
 #include "core/app_container.h"
 #include "core/clock.h"
@@ -26,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -219,5 +221,60 @@ int main(int argc, char** argv)
     print("resident_mib", bench::residentMib());
     print("heap_mib", bench::heapInUseMib());
     printMemoryParts("end");
+
+    // Big changes of the rows list with the grid on screen, each started
+    // from the event loop as a click starts it: the longest stall until the
+    // grid shows the new order.
+    {
+        bench::StallMeter meter;
+        // The ids at the start, the middle and the end of a list.
+        const auto orderOf = [](const QList<ComputationRow>& rows) {
+            QStringList ids;
+            for (const qsizetype at : {qsizetype(0), rows.size() / 2, rows.size() - 1})
+                ids << (at >= 0 && at < rows.size() ? rows.at(at).id : QString());
+            return ids;
+        };
+        const auto listedOrder = [&] { return orderOf(grid->model().listed().rows); };
+        const auto holderOrder = [&] { return orderOf(holder.state().rows); };
+        const auto stallOf = [&](const std::function<void()>& click) {
+            frame(window);
+            const QStringList before = listedOrder();
+            meter.start();
+            QTimer::singleShot(0, grid, click);
+            bool shown = false;
+            QElapsedTimer guard;
+            guard.start();
+            while (!shown && guard.elapsed() < 60000) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                const QStringList now = listedOrder();
+                if (now != before && now == holderOrder()) {
+                    // The repaint the new list asks for, from the event loop.
+                    QTimer::singleShot(0, grid, [&] {
+                        grid->view().viewport()->repaint();
+                        shown = true;
+                    });
+                    while (!shown)
+                        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                }
+            }
+            const double ms = meter.stop();
+            if (!shown)
+                std::fprintf(stderr, "the grid never showed the new order\n");
+            return shown ? ms : -1.0;
+        };
+        print("grid_sort_stall_ms", stallOf([&] { grid->onMenuAction(QStringLiteral("sort_name")); }));
+        print("grid_undo_sort_stall_ms", stallOf([&] { Q_EMIT grid->topBar().undoRequested(); }));
+        holder.sortByDescription();
+        frame(window);
+        print("grid_regroup_stall_ms", stallOf([&] { grid->onMenuAction(QStringLiteral("sort_section")); }));
+        // The grid's own share: a rebuild of the same rows (a section that
+        // no row has folded and unfolded), with the list repainted.
+        frame(window);
+        print("grid_rebuild_ms", msOf([&] {
+                  grid->toggleSection(QStringLiteral("no such section"));
+                  grid->view().viewport()->repaint();
+              }));
+        grid->toggleSection(QStringLiteral("no such section"));
+    }
     return holder.state().error ? 1 : 0;
 }

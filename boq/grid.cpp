@@ -36,7 +36,9 @@
 #include <QMimeData>
 #include <QPropertyAnimation>
 #include <QScrollBar>
+#include <QRunnable>
 #include <QStackedLayout>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -47,6 +49,29 @@ namespace qd {
 namespace {
 
 constexpr int kFoldStripWidth = 40;
+
+// What a rebuild let go of: the rows of the lists it replaced and their id
+// index. Freeing a big project's rows takes milliseconds, and no one else
+// can reach them any more, so a worker thread drops them.
+class DroppedRows : public QRunnable {
+public:
+    QList<ComputationRow> estimate;
+    QList<ComputationRow> listed;
+    QHash<QString, int> index;
+
+    bool worthAWorker() const
+    {
+        constexpr qsizetype kFew = 2000;
+        const auto owned = [](const QList<ComputationRow>& rows) { return rows.isDetached() ? rows.size() : 0; };
+        return owned(estimate) + owned(listed) + index.size() > kFew;
+    }
+    void run() override
+    {
+        estimate = {};
+        listed = {};
+        index = {};
+    }
+};
 
 } // namespace
 
@@ -323,17 +348,16 @@ void ComputationGrid::rebuild()
 {
     const ComputationRowsState& state = m_rows.state();
     m_pendingEdit.reset();
-    m_estimate = gridEstimateRows(state.rows);
+    auto dropped = std::make_unique<DroppedRows>();
+    dropped->estimate = std::exchange(m_estimate, gridEstimateRows(state.rows));
+    dropped->listed = m_model->listed().rows;
+    dropped->index = std::exchange(m_estimateIndex, {});
     m_estimateShared = m_estimate.size() == state.rows.size();
-    m_estimateIndex.clear();
-    m_estimateIndex.reserve(m_estimate.size());
-    for (int i = 0; i < m_estimate.size(); ++i)
-        m_estimateIndex.insert(m_estimate.at(i).id, i);
     onRowCountChanged(int(m_estimate.size()));
 
-    m_zoneFilter = validZoneFilter(m_zoneFilter, m_estimate);
     bool someWithout = false;
     const QStringList zones = zoneNamesOf(m_estimate, &someWithout);
+    m_zoneFilter = validZoneFilter(m_zoneFilter, zones, someWithout);
     m_hasZones = !zones.isEmpty();
     if (!zones.isEmpty()) {
         m_zones->clear();
@@ -352,6 +376,8 @@ void ComputationGrid::rebuild()
         m_listedOfEstimate[listed.estimateIndex[l]] = l;
     m_model->setContent(std::move(listed), std::move(items), m_currency.state(), m_autoGroup.state());
     m_model->setMultiSelect(m_multiSelect, m_selectedRowIds);
+    if (dropped->worthAWorker())
+        QThreadPool::globalInstance()->start(dropped.release());
     layoutPanes();
     refreshTopBar();
 }
@@ -403,7 +429,7 @@ void ComputationGrid::layoutPanes()
 {
     const ListedRows& listed = m_model->listed();
     if (!listed.rows.isEmpty()) {
-        const int at = m_estimateIndex.value(m_selectedRowId, -1);
+        const int at = estimatePosition(m_selectedRowId);
         if (at < 0 || m_listedOfEstimate.value(at, -1) < 0)
             m_selectedRowId = listed.rows.first().id;
     }
@@ -436,10 +462,43 @@ void ComputationGrid::layoutPanes()
     }
 }
 
+int ComputationGrid::estimatePosition(const QString& rowId) const
+{
+    const int n = int(m_estimate.size());
+    if (rowId.isEmpty())
+        return -1; // no row selected: not worth indexing every row to learn it
+    const int hint = m_positionHint;
+    if (hint >= 0 && hint < n && m_estimate.at(hint).id == rowId)
+        return hint;
+    int at = -1;
+    if (m_estimateIndex.isEmpty()) {
+        // Ids taken from the listed rows share their text with the row:
+        // where the text lives finds them without reading every id.
+        for (int i = 0; i < n; ++i) {
+            const QString& id = m_estimate.at(i).id;
+            if (id.constData() == rowId.constData() && id.size() == rowId.size()) {
+                at = i;
+                break;
+            }
+        }
+        if (at < 0 && n > 0) {
+            // Any other id: every row indexed once for this list.
+            m_estimateIndex.reserve(n);
+            for (int i = 0; i < n; ++i)
+                m_estimateIndex.insert(m_estimate.at(i).id, i);
+        }
+    }
+    if (at < 0)
+        at = m_estimateIndex.value(rowId, -1);
+    if (at < 0 || at >= n)
+        return -1;
+    m_positionHint = at;
+    return at;
+}
+
 int ComputationGrid::estimateNumber(const QString& rowId) const
 {
-    const int at = m_estimateIndex.value(rowId, -1);
-    return at >= 0 && at < m_estimate.size() ? at + 1 : 0;
+    return estimatePosition(rowId) + 1;
 }
 
 void ComputationGrid::withRowsHandedOver(const std::function<void()>& change)
@@ -537,7 +596,7 @@ void ComputationGrid::bindEditor(RowEditor* editor)
 
 void ComputationGrid::onRowChanged(const ComputationRow& before, const ComputationRow& edited)
 {
-    const int at = m_estimateShared && !m_pendingEdit ? m_estimateIndex.value(edited.id, -1) : -1;
+    const int at = m_estimateShared && !m_pendingEdit ? estimatePosition(edited.id) : -1;
     if (at >= 0 && at < m_estimate.size())
         m_pendingEdit = PendingEdit{edited.id, m_estimate.at(at), at, m_estimate.size()};
     withRowsHandedOver([&] { m_rows.updateRow(edited); });

@@ -183,6 +183,9 @@ private:
     void placeNewRow(const QList<ComputationRow>& before, qsizetype estimateIndex);
     const Translations& tr() const;
     int estimateNumber(const QString& rowId) const;
+    // Position among the estimate rows, or -1; the id index is built only
+    // when a look-up needs it.
+    int estimatePosition(const QString& rowId) const;
     // An edit of one row the holder is about to publish: applied to the
     // listed row and its line alone when nothing else can have moved.
     bool applyRowEdit();
@@ -220,7 +223,8 @@ private:
     std::optional<QString> m_lastError;
     QList<ComputationRow> m_estimate;
     bool m_estimateShared = false; // the holder's list itself (no executed rows)
-    QHash<QString, int> m_estimateIndex; // row id -> position in m_estimate
+    mutable QHash<QString, int> m_estimateIndex; // row id -> position in m_estimate, once needed
+    mutable int m_positionHint = -1;             // the last position looked up
     QVector<int> m_listedOfEstimate;     // -1 when not listed
     bool m_hasZones = false;
     std::optional<PendingEdit> m_pendingEdit;

@@ -10,8 +10,13 @@
 #include <QDataStream>
 #include <QHash>
 #include <QIODevice>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace qd {
 
@@ -85,17 +90,31 @@ QStringList zoneNamesOf(const QList<ComputationRow>& estimate, bool* someWithout
 {
     QSet<QString> names;
     bool without = false;
+    const QString* previous = nullptr;
     for (const ComputationRow& r : estimate) {
-        if (r.rowZoneName.isEmpty())
+        if (r.rowZoneName.isEmpty()) {
             without = true;
-        else
+        } else if (!previous || *previous != r.rowZoneName) {
+            // Neighbours mostly share their zone: one insert per run.
             names.insert(r.rowZoneName);
+            previous = &r.rowZoneName;
+        }
     }
     if (someWithout)
         *someWithout = without;
     QStringList sorted(names.begin(), names.end());
     std::sort(sorted.begin(), sorted.end());
     return sorted;
+}
+
+std::optional<QString> validZoneFilter(const std::optional<QString>& filter, const QStringList& zoneNames,
+                                       bool someWithout)
+{
+    if (!filter)
+        return std::nullopt;
+    if (filter->isEmpty())
+        return someWithout ? filter : std::nullopt;
+    return std::binary_search(zoneNames.begin(), zoneNames.end(), *filter) ? filter : std::nullopt;
 }
 
 std::optional<QString> validZoneFilter(const std::optional<QString>& filter,
@@ -105,43 +124,105 @@ std::optional<QString> validZoneFilter(const std::optional<QString>& filter,
         return std::nullopt;
     bool without = false;
     const QStringList names = zoneNamesOf(estimate, &without);
-    if (filter->isEmpty())
-        return without ? filter : std::nullopt;
-    return names.contains(*filter) ? filter : std::nullopt;
+    return validZoneFilter(filter, names, without);
 }
+
+namespace {
+
+// Each row's line total. Reading every row's measure lines is most of what
+// a rebuild of a big project costs: slices of the list are shared out to
+// the pool's threads, and this thread takes the slices nobody has started.
+QVector<double> lineTotals(const QList<ComputationRow>& rows)
+{
+    constexpr qsizetype kSlice = 4096;
+    const qsizetype n = rows.size();
+    const qsizetype slices = (n + kSlice - 1) / kSlice;
+    QVector<double> totals(n);
+    double* out = totals.data();
+    struct Progress {
+        std::atomic<qsizetype> next{0};
+        std::atomic<qsizetype> done{0};
+        std::mutex mutex;
+        std::condition_variable finished;
+    };
+    const auto progress = std::make_shared<Progress>();
+    // A helper that starts once every slice is taken touches nothing else.
+    const auto takeSlices = [progress, &rows, out, n, slices] {
+        for (qsizetype s = progress->next++; s < slices; s = progress->next++) {
+            for (qsizetype i = s * kSlice, end = std::min(n, i + kSlice); i < end; ++i)
+                out[i] = gridLineTotal(rows[i]);
+            if (++progress->done == slices) {
+                const std::lock_guard lock(progress->mutex);
+                progress->finished.notify_all();
+            }
+        }
+    };
+    QThreadPool* pool = QThreadPool::globalInstance();
+    constexpr qsizetype kMostHelpers = 3;
+    const qsizetype helpers = std::min({slices - 1, qsizetype(pool->maxThreadCount() - 1), kMostHelpers});
+    for (qsizetype h = 0; h < helpers; ++h)
+        pool->start(takeSlices);
+    takeSlices();
+    std::unique_lock lock(progress->mutex);
+    progress->finished.wait(lock, [&] { return progress->done == slices; });
+    return totals;
+}
+
+} // namespace
 
 QVector<GridItem> buildGridItems(const QList<ComputationRow>& listed, bool autoGroup,
                                  const QSet<QString>& collapsedSections)
 {
     const int n = int(listed.size());
-    QVector<QString> keys(n);
-    QHash<QString, std::pair<int, double>> sections;
-    QVector<double> totals(n);
+    // Each row's section as a small number: a project has few section
+    // names, so each is normalised once and the rows compare numbers.
+    struct Section {
+        int count = 0;
+        double subtotal = 0;
+        bool collapsed = false;
+    };
+    QVector<Section> sections;
+    QHash<QString, int> sectionOfName; // as written
+    QHash<QString, int> sectionOfKey;  // normalised
+    QVector<int> sectionOf(n);
+    const QVector<double> totals = lineTotals(listed);
     for (int i = 0; i < n; ++i) {
-        // Neighbours mostly share their section: normalise once per run.
-        keys[i] = i > 0 && listed[i - 1].sectionName == listed[i].sectionName
-            ? keys[i - 1]
-            : normalizeSectionName(listed[i].sectionName);
-        totals[i] = gridLineTotal(listed[i]);
+        const QString& name = listed[i].sectionName;
+        int s = 0;
+        if (i > 0 && name == listed[i - 1].sectionName) {
+            s = sectionOf[i - 1];
+        } else if (const auto known = sectionOfName.constFind(name); known != sectionOfName.constEnd()) {
+            s = *known;
+        } else {
+            const QString key = normalizeSectionName(name);
+            const auto sameKey = sectionOfKey.constFind(key);
+            if (sameKey != sectionOfKey.constEnd()) {
+                s = *sameKey;
+            } else {
+                s = int(sections.size());
+                sections.append({0, 0, autoGroup && collapsedSections.contains(key)});
+                sectionOfKey.insert(key, s);
+            }
+            sectionOfName.insert(name, s);
+        }
+        sectionOf[i] = s;
         if (autoGroup) {
-            auto& s = sections[keys[i]];
-            ++s.first;
-            s.second += totals[i];
+            ++sections[s].count;
+            sections[s].subtotal += totals[i];
         }
     }
 
     QVector<GridItem> items;
     items.reserve(n + n / 8 + 2);
     for (int i = 0; i < n; ++i) {
-        const bool sectionStarts = autoGroup && (i == 0 || keys[i - 1] != keys[i]);
-        const bool collapsed = autoGroup && collapsedSections.contains(keys[i]);
-        if (sectionStarts) {
-            const auto s = sections.value(keys[i]);
-            items.append({GridItem::Section, i, s.first, s.second, collapsed});
-        }
+        const int s = sectionOf[i];
+        const bool sectionStarts = autoGroup && (i == 0 || sectionOf[i - 1] != s);
+        const bool collapsed = sections[s].collapsed;
+        if (sectionStarts)
+            items.append({GridItem::Section, i, sections[s].count, sections[s].subtotal, collapsed});
         if (!collapsed && (i == 0 || sectionStarts || listed[i - 1].category != listed[i].category)) {
             GridItem sub{GridItem::Category, i, 0, 0, false};
-            for (int j = i; j < n && keys[j] == keys[i] && listed[j].category == listed[i].category; ++j) {
+            for (int j = i; j < n && sectionOf[j] == s && listed[j].category == listed[i].category; ++j) {
                 ++sub.count;
                 sub.subtotal += totals[j];
             }

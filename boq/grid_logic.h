@@ -53,6 +53,9 @@ QStringList zoneNamesOf(const QList<ComputationRow>& estimate, bool* someWithout
 // The filter value still valid against the estimate rows, else none.
 std::optional<QString> validZoneFilter(const std::optional<QString>& filter,
                                        const QList<ComputationRow>& estimate);
+// The same against zone names already gathered (sorted, as zoneNamesOf gives them).
+std::optional<QString> validZoneFilter(const std::optional<QString>& filter, const QStringList& zoneNames,
+                                       bool someWithout);
 
 // One line of the grid's list.
 struct GridItem {

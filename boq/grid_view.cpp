@@ -6,6 +6,7 @@
 #include "boq/grid.h"
 #include "core/ui/colors.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -32,6 +33,13 @@ ComputationGridView::ComputationGridView(ComputationGrid& grid, QWidget* parent)
 void ComputationGridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                                       const QList<int>& roles)
 {
+    // Many lines at once (a new selection, a rebuild that keeps the lines):
+    // the base works out every changed line's rectangle, which costs as
+    // much as laying the list out; what shows is repainted instead.
+    if (topLeft.row() != bottomRight.row() && !QAccessible::isActive()) {
+        viewport()->update();
+        return;
+    }
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
 
