@@ -238,6 +238,9 @@ int main(int argc, char** argv)
         const auto holderOrder = [&] { return orderOf(holder.state().rows); };
         const auto stallOf = [&](const std::function<void()>& click) {
             frame(window);
+            // The last change's write ends first: a click made while it runs
+            // waits for it, and that is the earlier change's stall.
+            container.get<AppDatabase>().database().waitAside();
             const QStringList before = listedOrder();
             meter.start();
             QTimer::singleShot(0, grid, click);
@@ -257,6 +260,10 @@ int main(int argc, char** argv)
                         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
                 }
             }
+            // Up to the end of the change's own write, as the holder's
+            // benchmark measures it.
+            while (shown && holder.writing() && guard.elapsed() < 60000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             const double ms = meter.stop();
             if (!shown)
                 std::fprintf(stderr, "the grid never showed the new order\n");
