@@ -26,6 +26,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <sqlite3.h>
 
 namespace qd {
 
@@ -385,11 +386,44 @@ QString SqliteProjectFileRepository::storeProjectFileTo(const QString& databaseP
 std::unique_ptr<SqliteProjectFileRepository::SnapshotJob>
 SqliteProjectFileRepository::startSnapshot(const QString& draftId)
 {
-    sql::Database& db = database().database();
-    ProjectFileSnapshot s;
+    return std::make_unique<SnapshotJob>(database().database(), m_folders, m_clock, draftId);
+}
+
+SqliteProjectFileRepository::SnapshotJob::SnapshotJob(sql::Database& db, const KnownFolders& folders,
+                                                      const Clock& clock, QString draftId)
+    : m_db(db), m_folders(folders), m_clock(clock), m_draftId(std::move(draftId))
+{
+    readHead();
+}
+
+SqliteProjectFileRepository::SnapshotJob::ChangeMark SqliteProjectFileRepository::SnapshotJob::changeMark()
+{
+    // handle() first waits for work running aside, so its writes are in.
+    ChangeMark mark;
+    mark.own = sqlite3_total_changes64(m_db.handle());
+    sql::Statement& st = m_db.prepared(QStringLiteral("PRAGMA data_version"));
+    mark.others = st.step() ? st.column(0).integer().value_or(0) : 0;
+    st.reset();
+    return mark;
+}
+
+void SqliteProjectFileRepository::SnapshotJob::readHead()
+{
+    m_mark = changeMark();
+    ProjectFileSnapshot& s = m_snapshot;
+    for (CompactRecords* records : {&s.project, &s.rows, &s.zones, &s.pricing}) {
+        records->cells.clear();
+        records->starts.resize(1);
+    }
+    s.texts.own.resize(0);
+    s.rowColumns.clear();
+    s.signatures.clear();
+    m_started = false;
+    m_done = false;
+    m_lastOrder = m_lastRowId = 0;
     {
-        sql::Statement st(db, QStringLiteral("SELECT * FROM config_drafts WHERE draft_id = ? LIMIT 1"));
-        st.bind(1, draftId);
+        sql::Statement st(m_db, QStringLiteral("SELECT * FROM config_drafts WHERE draft_id = ? LIMIT 1"));
+        st.bind(1, m_draftId);
         s.projectColumns = readCompactRecords(st, s.project, s.texts);
     }
     if (s.project.empty())
@@ -398,23 +432,16 @@ SqliteProjectFileRepository::startSnapshot(const QString& draftId)
         std::erase_if(s.project.cells, [owner](const CompactCell& c) { return c.column == owner; });
     s.project.starts.back() = quint32(s.project.cells.size());
     auto read = [&](const QString& sql, CompactRecords& records) {
-        sql::Statement st(db, sql);
-        st.bind(1, draftId);
+        sql::Statement st(m_db, sql);
+        st.bind(1, m_draftId);
         return readCompactRecords(st, records, s.texts);
     };
     s.zoneColumns = read(QStringLiteral("SELECT * FROM zones WHERE project_id = ?"), s.zones);
     s.pricingColumns = read(QStringLiteral("SELECT * FROM project_pricing WHERE project_id = ?"), s.pricing);
     for (const SignatureRole role : kSignatureRoles)
-        if (auto bytes = readSignatureImage(m_folders, draftId, role))
+        if (auto bytes = readSignatureImage(m_folders, m_draftId, role))
             s.signatures.emplace_back(valueName(role), std::move(*bytes));
     s.exportedAt = storedTimeText(m_clock.now());
-    return std::make_unique<SnapshotJob>(db, std::move(s), draftId);
-}
-
-SqliteProjectFileRepository::SnapshotJob::SnapshotJob(sql::Database& db, ProjectFileSnapshot snapshot,
-                                                      QString draftId)
-    : m_db(db), m_snapshot(std::move(snapshot)), m_draftId(std::move(draftId))
-{
 }
 
 SqliteProjectFileRepository::SnapshotJob::~SnapshotJob() = default;
@@ -446,6 +473,14 @@ bool SqliteProjectFileRepository::SnapshotJob::step(int budgetMs)
         return true;
     QElapsedTimer timer;
     timer.start();
+    // Paging by order number is only sound while nothing is written: a
+    // write since the last slice starts the reading over, and once it has
+    // started over often enough the rest is read here, whatever it costs.
+    bool wholeRest = false;
+    if (changeMark() != m_mark) {
+        readHead();
+        wholeRest = ++m_restarts >= kMaxRestarts;
+    }
     // Rows in order_number order, rowid breaking ties as the index does;
     // each slice starts after the last row read.
     const QString first = QStringLiteral(
@@ -488,11 +523,13 @@ bool SqliteProjectFileRepository::SnapshotJob::step(int budgetMs)
             throw;
         }
         st.reset();
-        if (!m_started && count == kBatch)
+        if (!m_reserved && count == kBatch) {
             reserveForRows(columns);
+            m_reserved = true;
+        }
         m_started = true;
         m_done = count < kBatch;
-    } while (!m_done && timer.elapsed() < budgetMs);
+    } while (!m_done && (wholeRest || timer.elapsed() < budgetMs));
     return m_done;
 }
 

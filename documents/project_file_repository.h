@@ -112,24 +112,43 @@ private:
 };
 
 // Reads the project's rows in order a slice at a time (the project record,
-// zones, pricing and signatures at the start). A row edited between two
-// slices is read as it is then.
+// zones, pricing and signatures at the start). The file holds the project
+// as it was at one moment: a write on the connection between two slices (a
+// sort, an edit, rows added or removed, whoever made it) starts the reading
+// over, and after kMaxRestarts the rest is read in one step.
 class SqliteProjectFileRepository::SnapshotJob {
 public:
-    SnapshotJob(sql::Database& db, ProjectFileSnapshot snapshot, QString draftId);
+    static constexpr int kMaxRestarts = 2;
+
+    SnapshotJob(sql::Database& db, const KnownFolders& folders, const Clock& clock, QString draftId);
     ~SnapshotJob();
     bool step(int budgetMs);
     ProjectFileSnapshot take() { return std::move(m_snapshot); }
+    int restarts() const { return m_restarts; }
 
 private:
+    // Writes seen by the connection: its own (work run aside included) and
+    // those other connections committed.
+    struct ChangeMark {
+        qint64 own = 0, others = 0;
+        bool operator==(const ChangeMark&) const = default;
+    };
+    ChangeMark changeMark();
+    // Reads all but the rows, dropping whatever was read before; the
+    // buffers keep their room.
+    void readHead();
     // Room for every row of the project in the snapshot's buffers, sized
     // from the first batch of rows read.
     void reserveForRows(int columns);
 
     sql::Database& m_db;
+    const KnownFolders& m_folders;
+    const Clock& m_clock;
     ProjectFileSnapshot m_snapshot;
     QString m_draftId;
-    bool m_started = false, m_done = false;
+    ChangeMark m_mark;
+    int m_restarts = 0;
+    bool m_started = false, m_reserved = false, m_done = false;
     qint64 m_lastOrder = 0, m_lastRowId = 0;
 };
 

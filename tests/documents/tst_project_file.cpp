@@ -535,6 +535,123 @@ private Q_SLOTS:
                                               QStringLiteral("s698")}));
     }
 
+    // The user works between two slices of a save: the file holds the
+    // project's live rows as they were at one moment, before the change or
+    // after it, each once and in that moment's order, with its values.
+    void savedWhileRowsChange_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("aside");
+        QTest::addColumn<int>("repeats");
+        // Rows are numbered 1..900, zones cycle through three.
+        const QString sortByDescription = QStringLiteral(
+            "UPDATE computation_rows SET order_number = (SELECT n FROM (SELECT row_id, row_number() OVER "
+            "(ORDER BY description DESC) AS n FROM computation_rows WHERE project_id = 'P') AS s "
+            "WHERE s.row_id = computation_rows.row_id) WHERE project_id = 'P'");
+        QTest::newRow("sort") << QString() << sortByDescription << false << 1;
+        QTest::newRow("sort written aside") << QString() << sortByDescription << true << 1;
+        QTest::newRow("regroup") << QString()
+                                 << QStringLiteral(
+                                        "UPDATE computation_rows SET order_number = (SELECT n FROM (SELECT row_id, "
+                                        "row_number() OVER (ORDER BY row_zone_id, order_number) AS n FROM "
+                                        "computation_rows WHERE project_id = 'P') AS s WHERE s.row_id = "
+                                        "computation_rows.row_id) WHERE project_id = 'P'")
+                                 << false << 1;
+        QTest::newRow("undo of a sort")
+            << sortByDescription
+            << QStringLiteral("UPDATE computation_rows SET order_number = CAST(substr(row_id, 2) AS INTEGER) + 1 "
+                              "WHERE project_id = 'P'")
+            << false << 1;
+        QTest::newRow("delete") << QString()
+                                << QStringLiteral("UPDATE computation_rows SET is_deleted = 1, deleted_at = "
+                                                  "'2025-04-01T00:00:00.000' WHERE project_id = 'P' AND "
+                                                  "order_number % 7 = 3")
+                                << false << 1;
+        QTest::newRow("add") << QString()
+                             << QStringLiteral("INSERT INTO computation_rows (row_id, project_id, order_number, "
+                                               "description, total, is_deleted) SELECT 'new' || row_id, 'P', "
+                                               "order_number - 300, 'new ' || description, 1.5, 0 FROM "
+                                               "computation_rows WHERE project_id = 'P' AND order_number % 97 = 0")
+                             << false << 1;
+        QTest::newRow("edit of rows read and unread")
+            << QString()
+            << QStringLiteral("UPDATE computation_rows SET total = total + 1000, description = description || ' bis' "
+                              "WHERE project_id = 'P' AND order_number IN (2, 899)")
+            << false << 1;
+        QTest::newRow("user keeps reordering")
+            << QString()
+            << QStringLiteral("UPDATE computation_rows SET order_number = order_number % 900 + 1 "
+                              "WHERE project_id = 'P'")
+            << false << 1000;
+        QTest::newRow("user keeps editing")
+            << QString()
+            << QStringLiteral("UPDATE computation_rows SET total = total + 1 WHERE project_id = 'P' AND "
+                              "order_number % 5 = 0")
+            << false << 1000;
+    }
+
+    void savedWhileRowsChange()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, change);
+        QFETCH(bool, aside);
+        QFETCH(int, repeats);
+        FileRig rig;
+        rig.putFullDraft(QStringLiteral("P"));
+        for (const char* zone : {"z0", "z1", "z2"})
+            rig.putZone(QString::fromLatin1(zone), QStringLiteral("P"), QString::fromLatin1(zone));
+        for (int i = 0; i < 900; ++i)
+            rig.putFullRow(QStringLiteral("r%1").arg(i), QStringLiteral("P"), i + 1,
+                           QStringLiteral("z%1").arg(i % 3));
+        // Descriptions out of step with the order, for the sorts.
+        rig.db().exec(QStringLiteral("UPDATE computation_rows SET description = 'Démolition ; ' || "
+                                     "((order_number * 37) % 900)"));
+        if (!before.isEmpty())
+            rig.db().exec(before);
+        auto files = std::dynamic_pointer_cast<SqliteProjectFileRepository>(rig.files());
+        QVERIFY(files);
+        auto rowsNow = [&] {
+            return parse(files->buildProjectFileJson(QStringLiteral("P"))).value(QLatin1String("rows")).toArray();
+        };
+        const QJsonArray atStart = rowsNow();
+        QCOMPARE(atStart.size(), 900);
+
+        const auto job = files->startSnapshot(QStringLiteral("P"));
+        QVERIFY(!job->step(0));
+        int changes = 0;
+        int steps = 1;
+        bool done = false;
+        for (; !done && steps < 5000; ++steps) {
+            if (changes < repeats) {
+                ++changes;
+                if (aside) {
+                    sql::Database& db = rig.db();
+                    db.runAside([&db, change] { db.exec(change); });
+                } else {
+                    rig.db().exec(change);
+                }
+            }
+            done = job->step(0);
+        }
+        QVERIFY(done);
+        const QJsonArray atEnd = rowsNow();
+        QVERIFY(atEnd != atStart);
+        const QJsonArray saved =
+            QJsonDocument::fromJson(projectFileJson(job->take())).object().value(QLatin1String("rows")).toArray();
+        // One change: before or after it. Many: the save ends at the last.
+        if (repeats == 1)
+            QVERIFY2(saved == atStart || saved == atEnd, qPrintable(QStringLiteral("%1 rows saved, %2 before, %3 after")
+                                                                        .arg(saved.size())
+                                                                        .arg(atStart.size())
+                                                                        .arg(atEnd.size())));
+        else
+            QVERIFY(saved == atEnd);
+        // A user who keeps working delays the save a bounded number of times.
+        QVERIFY(job->restarts() <= SqliteProjectFileRepository::SnapshotJob::kMaxRestarts);
+        QVERIFY(steps <= (SqliteProjectFileRepository::SnapshotJob::kMaxRestarts + 1) * 4 + 1);
+    }
+
     // Stored a slice at a time: the project shows only with its last slice,
     // and a slice that fails takes the earlier ones with it.
     void slicedStore_data()
