@@ -226,8 +226,11 @@ void ComputationRowsNotifier::publishRows(SharedRows rows, ComputationRowsStateC
     // were (they share nothing that changes).
     QList<ComputationRow> shown = std::move(const_cast<ComputationRowsState&>(state()).rows);
     const CommonEnds ends = commonEnds(m_shown, rows);
-    patchRows(shown, m_shown, rows, ends);
-    placeRows(rows, ends);
+    const std::vector<qsizetype> moved = patchRows(shown, m_shown, rows, ends);
+    if (moved.empty())
+        m_positions.place(m_shown, rows, ends);
+    else
+        m_positions.permute(moved, ends.head);
     m_shown = std::move(rows);
     changes.rows = std::move(shown);
     publish(changes);
@@ -236,31 +239,14 @@ void ComputationRowsNotifier::publishRows(SharedRows rows, ComputationRowsStateC
 void ComputationRowsNotifier::setShown(SharedRows rows)
 {
     m_shown = std::move(rows);
-    m_positions.clear();
-    m_positions.reserve(m_shown.size());
-    for (qsizetype i = 0; i < m_shown.size(); ++i)
-        m_positions.insert(m_shown.fields(i).id, i);
-}
-
-void ComputationRowsNotifier::placeRows(const SharedRows& next, const CommonEnds& ends)
-{
-    const qsizetype oldEnd = m_shown.size() - ends.tail;
-    for (qsizetype i = ends.head; i < oldEnd; ++i) {
-        const auto at = m_positions.constFind(m_shown.fields(i).id);
-        if (at != m_positions.constEnd() && *at == i)
-            m_positions.erase(at);
-    }
-    // Rows after a place that grew or shrank move with it.
-    const qsizetype moved = next.size() == m_shown.size() ? next.size() - ends.tail : next.size();
-    for (qsizetype i = ends.head; i < moved; ++i)
-        m_positions.insert(next.fields(i).id, i);
+    m_positions.reset(m_shown);
 }
 
 qsizetype ComputationRowsNotifier::positionOf(const QString& id, qsizetype hint) const
 {
     if (hint >= 0 && hint < m_shown.size() && m_shown.fields(hint).id == id)
         return hint;
-    const qsizetype at = m_positions.value(id, -1);
+    const qsizetype at = m_positions.find(id);
     if (at >= 0 && at < m_shown.size() && m_shown.fields(at).id == id)
         return at;
     return m_shown.indexOf(id);
@@ -364,11 +350,11 @@ void ComputationRowsNotifier::appendStoredRows(AppendedRows rows)
     }
     const CommonEnds ends = commonEnds(rows.after, next);
     patchRows(rows.published, rows.after, next, ends);
-    auto previous = std::make_shared<std::pair<QList<ComputationRow>, QHash<QString, qsizetype>>>(
+    auto previous = std::make_shared<std::pair<QList<ComputationRow>, RowPositions>>(
         std::move(const_cast<ComputationRowsState&>(state()).rows), std::move(m_positions));
-    m_positions = std::move(rows.positions);
-    m_shown = std::move(rows.after);
-    placeRows(next, ends);
+    m_positions = {};
+    m_positions.adopt(std::move(rows.positions), rows.after.size());
+    m_positions.place(rows.after, next, ends);
     m_shown = std::move(next);
     publish({.rows = std::move(rows.published)});
     // A project's worth of rows takes a while to free.
@@ -628,7 +614,9 @@ void ComputationRowsNotifier::reorder(std::vector<qsizetype> (*order)(const Shar
     } else {
         rows = next.target.rows();
     }
-    setShown(next.target);
+    // The same rows in a new order: their places move, their ids stay.
+    m_shown = next.target;
+    m_positions.permute(positions);
     publish({.rows = std::move(rows)});
     history()->prepare(m_shown);
 

@@ -180,9 +180,6 @@ private:
     void publishError(const std::exception& error);
     // The rows shown from now on, whatever they were before.
     void setShown(SharedRows rows);
-    // Keeps m_positions right for `next`, which differs from the rows shown
-    // only between the ends.
-    void placeRows(const SharedRows& next, const CommonEnds& ends);
     // Where the row with this id is shown, or -1; `hint` is looked at first.
     qsizetype positionOf(const QString& id, qsizetype hint) const;
     // A full order write (the table may not hold what is shown).
@@ -221,7 +218,7 @@ private:
     SharedRows m_shown;
     // Where each row shown is, by id: one-row changes look rows up here
     // instead of walking the project.
-    QHash<QString, qsizetype> m_positions;
+    RowPositions m_positions;
     // A write failed since the table last held exactly the rows shown: the
     // next undo, redo or order write rewrites everything.
     bool m_tableMayDiffer = true;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <unordered_map>
 
@@ -333,11 +334,6 @@ void patchRows(QList<ComputationRow>& rows, const SharedRows& from, const Shared
     patchRows(rows, from, to, commonEnds(from, to));
 }
 
-namespace {
-
-// Where each row of to[head, head + count) is in from[head, head + count),
-// relative to head, when the one is a new order of the same row objects;
-// none otherwise.
 std::optional<std::vector<qsizetype>> newOrderOf(const SharedRows& from, const SharedRows& to,
                                                  qsizetype head, qsizetype count)
 {
@@ -360,14 +356,12 @@ std::optional<std::vector<qsizetype>> newOrderOf(const SharedRows& from, const S
     return positions;
 }
 
-} // namespace
-
-void patchRows(QList<ComputationRow>& rows, const SharedRows& from, const SharedRows& to,
-               const CommonEnds& ends)
+std::vector<qsizetype> patchRows(QList<ComputationRow>& rows, const SharedRows& from, const SharedRows& to,
+                                 const CommonEnds& ends)
 {
     if (rows.size() != from.size()) {
         rows = to.rows();
-        return;
+        return {};
     }
     const auto [head, tail] = ends;
     const qsizetype fromMiddle = from.size() - head - tail;
@@ -377,11 +371,11 @@ void patchRows(QList<ComputationRow>& rows, const SharedRows& from, const Shared
         // A new order of many rows (an undo of a sort) moves the rows in
         // place instead of copying each into the place of another.
         if (toMiddle > SharedRows::kChunk) {
-            if (const auto positions = newOrderOf(from, to, head, toMiddle)) {
+            if (auto positions = newOrderOf(from, to, head, toMiddle)) {
                 moveToPositions(rows, *positions, head);
                 for (qsizetype i = head; i < head + toMiddle; ++i)
                     rows[i].orderNumber = to.number(i);
-                return;
+                return std::move(*positions);
             }
         }
         for (qsizetype i = head; i < head + toMiddle; ++i) {
@@ -392,7 +386,7 @@ void patchRows(QList<ComputationRow>& rows, const SharedRows& from, const Shared
                 rows[i] = *slot.row;
             rows[i].orderNumber = slot.number;
         }
-        return;
+        return {};
     }
     // Rows added or removed in one place (an add, a delete, an undo of
     // either): the rest moves as memory, without copying a row.
@@ -404,6 +398,7 @@ void patchRows(QList<ComputationRow>& rows, const SharedRows& from, const Shared
             rows[i].orderNumber = to.number(i);
         }
     }
+    return {};
 }
 
 // Puts the row found at positions[i] into place i, within the list's own
@@ -449,6 +444,98 @@ void numberInOrder(std::vector<RowSlot>& rows, std::vector<RowSlot>& changed)
             changed.push_back(rows[i]);
         }
     }
+}
+
+} // namespace qd
+
+namespace qd {
+
+void RowPositions::reset(const SharedRows& rows)
+{
+    m_keys.clear();
+    m_keys.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        m_keys.insert(rows.fields(i).id, i);
+    m_keyAt.resize(std::size_t(rows.size()));
+    std::iota(m_keyAt.begin(), m_keyAt.end(), qsizetype(0));
+    m_placeOf = m_keyAt;
+    // A repeated id keeps its last place, as a plain map would.
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        m_keyAt[std::size_t(i)] = m_keys.value(rows.fields(i).id);
+}
+
+void RowPositions::adopt(QHash<QString, qsizetype> byId, qsizetype size)
+{
+    m_keys = std::move(byId);
+    m_keyAt.assign(std::size_t(size), -1);
+    m_placeOf.assign(std::size_t(size), -1);
+    for (auto it = m_keys.cbegin(); it != m_keys.cend(); ++it) {
+        if (it.value() >= 0 && it.value() < size) {
+            m_keyAt[std::size_t(it.value())] = it.value();
+            m_placeOf[std::size_t(it.value())] = it.value();
+        }
+    }
+}
+
+void RowPositions::permute(const std::vector<qsizetype>& positions, qsizetype offset)
+{
+    std::vector<qsizetype> keys(positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        keys[i] = m_keyAt[std::size_t(offset + positions[i])];
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const qsizetype place = offset + qsizetype(i);
+        m_keyAt[std::size_t(place)] = keys[i];
+        if (keys[i] >= 0)
+            m_placeOf[std::size_t(keys[i])] = place;
+    }
+}
+
+void RowPositions::place(const SharedRows& before, const SharedRows& next, const CommonEnds& ends)
+{
+    const qsizetype oldEnd = before.size() - ends.tail;
+    for (qsizetype i = ends.head; i < oldEnd; ++i) {
+        const qsizetype key = m_keyAt[std::size_t(i)];
+        if (key >= 0 && m_placeOf[std::size_t(key)] == i)
+            m_placeOf[std::size_t(key)] = -1;
+    }
+    // The rows after the middle move with it as it grows or shrinks.
+    const qsizetype shift = next.size() - before.size();
+    if (shift > 0) {
+        m_keyAt.insert(m_keyAt.begin() + oldEnd, std::size_t(shift), -1);
+    } else if (shift < 0) {
+        m_keyAt.erase(m_keyAt.begin() + oldEnd + shift, m_keyAt.begin() + oldEnd);
+    }
+    if (shift != 0) {
+        for (qsizetype i = next.size() - ends.tail; i < next.size(); ++i) {
+            const qsizetype key = m_keyAt[std::size_t(i)];
+            if (key >= 0)
+                m_placeOf[std::size_t(key)] = i;
+        }
+    }
+    for (qsizetype i = ends.head; i < next.size() - ends.tail; ++i) {
+        const qsizetype key = keyOf(next.fields(i).id);
+        m_keyAt[std::size_t(i)] = key;
+        m_placeOf[std::size_t(key)] = i;
+    }
+}
+
+qsizetype RowPositions::keyOf(const QString& id)
+{
+    const auto found = m_keys.constFind(id);
+    if (found != m_keys.constEnd())
+        return *found;
+    const auto key = qsizetype(m_placeOf.size());
+    m_keys.insert(id, key);
+    m_placeOf.push_back(-1);
+    return key;
+}
+
+qsizetype RowPositions::find(const QString& id) const
+{
+    const auto found = m_keys.constFind(id);
+    if (found == m_keys.constEnd())
+        return -1;
+    return m_placeOf[std::size_t(*found)];
 }
 
 } // namespace qd

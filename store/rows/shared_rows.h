@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qd {
@@ -174,13 +175,47 @@ CommonEnds commonEnds(const SharedRows& a, const SharedRows& b);
 // Makes `rows` (a copy of what `from` held, in the same order) hold what
 // `to` holds, touching only the places where the two differ.
 void patchRows(QList<ComputationRow>& rows, const SharedRows& from, const SharedRows& to);
-// The same with the lists' common ends already worked out.
-void patchRows(QList<ComputationRow>& rows, const SharedRows& from, const SharedRows& to,
-               const CommonEnds& ends);
+// The same with the lists' common ends already worked out. When the rows
+// between the ends were moved in place as a new order of the same rows,
+// answers where each came from (see moveToPositions); nothing otherwise.
+std::vector<qsizetype> patchRows(QList<ComputationRow>& rows, const SharedRows& from, const SharedRows& to,
+                                 const CommonEnds& ends);
+
+// Where each row of to[head, head + count) is in from[head, head + count),
+// relative to head, when the one is a new order of the same row objects;
+// none otherwise.
+std::optional<std::vector<qsizetype>> newOrderOf(const SharedRows& from, const SharedRows& to,
+                                                 qsizetype head, qsizetype count);
 
 // Puts the row found at offset + positions[i] into place offset + i.
 void moveToPositions(QList<ComputationRow>& rows, const std::vector<qsizetype>& positions,
                      qsizetype offset = 0);
+
+// Where each row of a list is, by id. An id maps to a fixed key and a key
+// to a place, so a new order of the same rows rewrites integers only, and
+// nothing is hashed. Answers may be stale for rows no longer shown: the
+// caller checks the row found.
+class RowPositions {
+public:
+    // Every row of the list, from scratch.
+    void reset(const SharedRows& rows);
+    // Positions already worked out by id for a list of `size` rows.
+    void adopt(QHash<QString, qsizetype> byId, qsizetype size);
+    // Place offset + i now holds the row that was at offset + positions[i].
+    void permute(const std::vector<qsizetype>& positions, qsizetype offset = 0);
+    // `next` differs from `before` (the list placed so far) only between
+    // the ends.
+    void place(const SharedRows& before, const SharedRows& next, const CommonEnds& ends);
+    // The place of the row with this id, or -1.
+    qsizetype find(const QString& id) const;
+
+private:
+    qsizetype keyOf(const QString& id);
+
+    QHash<QString, qsizetype> m_keys;
+    std::vector<qsizetype> m_keyAt;    // by place; -1 when none
+    std::vector<qsizetype> m_placeOf;  // by key; -1 when not shown
+};
 
 // Numbers the rows 1..n in list order, in place; each slot whose number
 // changes is also appended to `changed`.

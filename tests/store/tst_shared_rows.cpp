@@ -62,8 +62,9 @@ class TestSharedRows : public QObject {
 
 private slots:
     // A list changed one way or another: the common ends are those a walk
-    // over every row finds, and the published copy patched from the old
-    // list holds exactly the new one, numbers included.
+    // over every row finds, the published copy patched from the old list
+    // holds exactly the new one, numbers included, and the places kept by
+    // id follow the change, whether the rows were moved or patched.
     void changesAreSeenAndPublishedExactly_data()
     {
         QTest::addColumn<int>("count");
@@ -138,10 +139,35 @@ private slots:
         QCOMPARE(ends.tail, slow.tail);
 
         QList<ComputationRow> published = before.rows();
-        patchRows(published, before, after);
+        RowPositions places;
+        places.reset(before);
+        const std::vector<qsizetype> moved = patchRows(published, before, after, ends);
         QCOMPARE(published, after.rows());
         // The lists themselves are left as they were.
         QCOMPARE(before.rows(), numberedRows(count));
+
+        if (moved.empty())
+            places.place(before, after, ends);
+        else
+            places.permute(moved, ends.head);
+        QHash<QString, int> shown;
+        for (qsizetype i = 0; i < after.size(); ++i)
+            ++shown[after.fields(i).id];
+        for (qsizetype i = 0; i < after.size(); ++i) {
+            const QString& id = after.fields(i).id;
+            const qsizetype at = places.find(id);
+            // A row shown twice may be found at either place.
+            if (shown.value(id) == 1)
+                QCOMPARE(at, i);
+            else
+                QCOMPARE(after.fields(at).id, id);
+        }
+        // A row no longer shown is not found where another row now is.
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            const QString& id = before.fields(i).id;
+            if (!shown.contains(id))
+                QCOMPARE(places.find(id), qsizetype(-1));
+        }
     }
 
     // Removing rows one after another, across chunk boundaries, keeps every
