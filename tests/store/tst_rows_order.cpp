@@ -263,16 +263,22 @@ private Q_SLOTS:
         using Positions = std::vector<qsizetype> (*)(const SharedRows&);
         QTest::addColumn<quintptr>("listSort");
         QTest::addColumn<quintptr>("positions");
-        QTest::newRow("section") << quintptr(ListSort(groupRowsBySection))
-                                 << quintptr(Positions(orderPositionsBySection));
-        QTest::newRow("description") << quintptr(ListSort(qd::sortRowsByDescription))
-                                     << quintptr(Positions(orderPositionsByDescription));
-        QTest::newRow("total") << quintptr(ListSort(sortRowsByTotal))
-                               << quintptr(Positions(orderPositionsByTotal));
-        QTest::newRow("category") << quintptr(ListSort(qd::sortRowsByCategory))
-                                  << quintptr(Positions(orderPositionsByCategory));
-        QTest::newRow("zone") << quintptr(ListSort(qd::sortRowsByZone))
-                              << quintptr(Positions(orderPositionsByZone));
+        QTest::addColumn<int>("copies");
+        const std::pair<const char*, std::pair<ListSort, Positions>> sorts[] = {
+            {"section", {groupRowsBySection, orderPositionsBySection}},
+            {"description", {qd::sortRowsByDescription, orderPositionsByDescription}},
+            {"total", {sortRowsByTotal, orderPositionsByTotal}},
+            {"category", {qd::sortRowsByCategory, orderPositionsByCategory}},
+            {"zone", {qd::sortRowsByZone, orderPositionsByZone}},
+        };
+        // A big project is sorted in parts and merged: equal keys in every
+        // part, numbers out of order, must still come as one stable sort.
+        for (const int copies : {1, 1500}) {
+            for (const auto& [name, sort] : sorts) {
+                QTest::addRow("%s, %d copies", name, copies)
+                    << quintptr(sort.first) << quintptr(sort.second) << copies;
+            }
+        }
     }
     void sharedRowOrdersMatchListSorts()
     {
@@ -280,7 +286,8 @@ private Q_SLOTS:
         using Positions = std::vector<qsizetype> (*)(const SharedRows&);
         QFETCH(quintptr, listSort);
         QFETCH(quintptr, positions);
-        const auto rows = rowsOf({
+        QFETCH(int, copies);
+        const auto base = rowsOf({
             {"istanbul", "masonry", renovation, 9, "\xc4\xb0stanbul b", "Zone B", 3},
             {"etai", " Masonry ", demolition, 2, "\xc3\x89TAI", "zone b", 1},
             {"acier-upper", "MASONRY", newConstruction, 4, "Acier", "", 7},
@@ -291,6 +298,17 @@ private Q_SLOTS:
             {"zinc", "demolition", renovation, 8, "Zinc", "", 5},
             {"free", "Free text", demolition, 7, "ZINC", "\xc3\xa9tage", 2},
         });
+        QList<ComputationRow> rows;
+        for (int c = 0; c < copies; ++c) {
+            for (ComputationRow r : base) {
+                if (copies > 1) {
+                    r.id += QStringLiteral("-%1").arg(c);
+                    // Numbers shared by a few rows each, in no order.
+                    r.orderNumber = int((qsizetype(c) * 7919 + rows.size() * 31) % (copies * 3));
+                }
+                rows.append(r);
+            }
+        }
         const QStringList expected = idsOf(ListSort(listSort)(rows));
         QStringList ids;
         for (const qsizetype at : Positions(positions)(SharedRows(rows)))
@@ -319,6 +337,20 @@ private Q_SLOTS:
         for (int i = 0; i < 600; ++i)
             many << longStart.left(10 + (i * 7) % 50) + QString::number((i * 37) % 101);
         QTest::newRow("many, in groups of many sizes") << many;
+        // Each unit of the basic plane beside its lower case: a unit whose
+        // lowering here differs from the toolkit's would leave its twin.
+        QStringList plane;
+        for (char32_t u = 0x20; u <= 0xFFFF; ++u) {
+            if (QChar::isSurrogate(u))
+                continue;
+            const QString text = QStringLiteral("a") + QChar(char16_t(u));
+            plane << text;
+            if (const QString lowered = text.toLower(); lowered != text)
+                plane << lowered;
+        }
+        plane << QStringLiteral("b\u2014 \U0001D400x") << QStringLiteral("b\u2014 \U0001D41Ax")
+              << QStringLiteral("B\u2014 \u0130x") << QStringLiteral("b\u2014 i\u0307x");
+        QTest::newRow("the basic plane, surrogates and a two-unit lower case") << plane;
     }
     void descriptionPositionsMatchTheListSort()
     {
