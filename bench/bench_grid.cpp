@@ -212,10 +212,17 @@ int main(int argc, char** argv)
               grid->setSearchText(QString());
               frame(window);
           }));
+    // A big project's order is worked out on a worker and shown when ready.
+    const auto ordered = [&] {
+        while (holder.ordering())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+    };
     holder.sortByDescription();
+    ordered();
     frame(window);
     print("regroup_ms", msOf([&] {
               grid->regroupQuietly();
+              ordered();
               frame(window);
           }));
     print("resident_mib", bench::residentMib());
@@ -272,6 +279,7 @@ int main(int argc, char** argv)
         print("grid_sort_stall_ms", stallOf([&] { grid->onMenuAction(QStringLiteral("sort_name")); }));
         print("grid_undo_sort_stall_ms", stallOf([&] { Q_EMIT grid->topBar().undoRequested(); }));
         holder.sortByDescription();
+        ordered();
         frame(window);
         print("grid_regroup_stall_ms", stallOf([&] { grid->onMenuAction(QStringLiteral("sort_section")); }));
         // The grid's own share: a rebuild of the same rows (a section that

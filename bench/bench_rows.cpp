@@ -484,12 +484,17 @@ int main(int argc, char** argv)
     const auto rawNewId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8(); };
     std::vector<double> addVsUpdate;
 
-    // A new order of the whole project is shown at once and written on a
-    // worker. The figures count the whole work, up to the end of that write:
-    // the connection waits for it before anything else uses it (the raw
-    // work below uses the connection's handle, so it is asked to wait too).
+    // A new order of the whole project is worked out and written on
+    // workers. The figures count the whole work, up to the end of that
+    // write: the connection waits for it before anything else uses it (the
+    // raw work below uses the connection's handle, so it is asked to wait
+    // too).
     AppDatabase& database = container.get<AppDatabase>();
-    const auto written = [&] { database.database().waitAside(); };
+    const auto written = [&] {
+        while (holder.writing())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        database.database().waitAside();
+    };
 
     Pair load, add, update, remove, undo, redo, sort, regroup;
     for (int run = 0; run < kRuns; ++run) {

@@ -264,6 +264,10 @@ ComputationGrid::ComputationGrid(AppContainer& container, bool readOnly, QWidget
 
     m_model->setTranslations(&m_translations.state());
     connect(&m_rows, &StateHolderBase::changed, this, [this] { onRowsChanged(); });
+    // A new order moves the holder's rows in place when the grid holds no
+    // reference to them; otherwise every row is copied first. It may come
+    // from a worker's sort, after the click that asked for it.
+    m_rows.onRowsAboutToMove(this, [this] { letGoOfRows(); });
     connect(&m_currency, &StateHolderBase::changed, this, [this] { rebuild(); });
     connect(&m_autoGroup, &StateHolderBase::changed, this, [this] { rebuild(); });
     connect(&m_folds.of(PanelFold::panel), &StateHolderBase::changed, this, [this] { layoutPanes(); });
@@ -501,7 +505,7 @@ int ComputationGrid::estimateNumber(const QString& rowId) const
     return estimatePosition(rowId) + 1;
 }
 
-void ComputationGrid::withRowsHandedOver(const std::function<void()>& change)
+bool ComputationGrid::letGoOfRows()
 {
     const bool handed = m_estimateShared && !m_model->listedRowsReleased() && !m_estimate.isEmpty();
     if (handed) {
@@ -509,6 +513,12 @@ void ComputationGrid::withRowsHandedOver(const std::function<void()>& change)
             m_model->releaseListedRows();
         m_estimate = {};
     }
+    return handed;
+}
+
+void ComputationGrid::withRowsHandedOver(const std::function<void()>& change)
+{
+    const bool handed = letGoOfRows();
     auto takeBack = [this, handed] {
         if (m_model->listedRowsReleased() || (handed && m_estimate.isEmpty()))
             rebuild();

@@ -193,6 +193,9 @@ private:
     // list dropped, so that the holder changes it in place instead of
     // copying every row; what it publishes is taken back.
     void withRowsHandedOver(const std::function<void()>& change);
+    // Drops the grid's references to the holder's rows, so that they can
+    // change in place; answers whether it held any. Rebuild after.
+    bool letGoOfRows();
 
     struct PendingEdit {
         QString rowId;

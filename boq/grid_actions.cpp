@@ -223,9 +223,9 @@ bool ComputationGrid::ranCleanly(const std::function<void()>& operation)
 void ComputationGrid::runOrdering(const std::function<void()>& ordering)
 {
     try {
-        // A new order moves the holder's rows in place when the grid holds
-        // no reference to them; otherwise every row is copied first.
-        withRowsHandedOver(ordering);
+        // The grid lets go of the holder's rows when they move (see
+        // letGoOfRows), now or once a worker has sorted them.
+        ordering();
     } catch (const std::exception& e) {
         publishOrderError(e);
     }

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QSet>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 
 #include <algorithm>
@@ -105,6 +106,10 @@ ComputationRowsNotifier::ComputationRowsNotifier(AppContainer& container, QObjec
                 if (m_writing && m_writing->finished.isFinished())
                     settleWrite();
             }));
+    connect(&m_orderingWatch, &QFutureWatcherBase::finished, this, guardedSlot([this] {
+                if (m_ordering && m_ordering->work.isFinished())
+                    settleOrdering();
+            }));
     scheduleLoad();
 }
 
@@ -142,6 +147,8 @@ void ComputationRowsNotifier::settleWrite()
 
 void ComputationRowsNotifier::build()
 {
+    // An order of the rows of the project that was open is not shown.
+    m_ordering.reset();
     settleWrite();
     m_useCases.reset();
     m_orderer.reset();
@@ -195,6 +202,7 @@ QString ComputationRowsNotifier::currentProjectId() const
 
 void ComputationRowsNotifier::refreshUndoFlags(ComputationRowsState s)
 {
+    settleOrdering();
     if (!s.rows.isSharedWith(state().rows)) {
         // Rows from outside replace the ones shown as a whole; nothing says
         // the table holds them.
@@ -260,6 +268,7 @@ void ComputationRowsNotifier::publishError(const std::exception& error)
 
 void ComputationRowsNotifier::pushUndoSnapshot()
 {
+    settleOrdering();
     history()->push(m_shown);
 }
 
@@ -279,6 +288,8 @@ void ComputationRowsNotifier::storeOrder(OrderDelta next)
 
 void ComputationRowsNotifier::loadRows()
 {
+    // The rows read replace the ones an order was worked out from.
+    m_ordering.reset();
     const QString projectId = currentProjectId();
     publish({.loading = true});
     try {
@@ -300,6 +311,7 @@ void ComputationRowsNotifier::loadRows()
 
 void ComputationRowsNotifier::addRow(const NewRowFields& fields)
 {
+    settleOrdering();
     pushUndoSnapshot();
     try {
         NewRowFields unlocked = fields;
@@ -315,6 +327,7 @@ void ComputationRowsNotifier::addRow(const NewRowFields& fields)
 
 qsizetype ComputationRowsNotifier::appendRows(const QList<ComputationRow>& rows)
 {
+    settleOrdering();
     if (rows.isEmpty())
         return 0;
     pushUndoSnapshot();
@@ -330,11 +343,13 @@ qsizetype ComputationRowsNotifier::appendRows(const QList<ComputationRow>& rows)
 
 void ComputationRowsNotifier::appendStoredRows(const std::vector<RowRef>& rows)
 {
+    settleOrdering();
     appendStoredRows(appendedRows(m_shown, rows));
 }
 
 void ComputationRowsNotifier::appendStoredRows(AppendedRows rows)
 {
+    settleOrdering();
     if (rows.count() <= 0)
         return;
     pushUndoSnapshot();
@@ -378,6 +393,7 @@ void ComputationRowsNotifier::applyTemplate(const QString& templateId)
 
 void ComputationRowsNotifier::saveTemplate(const QString& name)
 {
+    settleOrdering();
     m_container.get<ProjectTemplateService>().saveTemplate(name, state().rows);
 }
 
@@ -385,6 +401,7 @@ std::optional<ComputationRow> ComputationRowsNotifier::addExecutedRow(const NewR
                                                                      const QDateTime& measuredAt,
                                                                      double multiplier)
 {
+    settleOrdering();
     try {
         NewRowFields unlocked = fields;
         unlocked.basic.categoryLocked = false;
@@ -404,6 +421,9 @@ std::optional<ComputationRow> ComputationRowsNotifier::addExecutedRow(const NewR
 
 void ComputationRowsNotifier::updateRow(const ComputationRow& row)
 {
+    // A row edited while a new order was being worked out keeps the number
+    // that order gives it (the caller's copy has the one it had before).
+    const bool reordered = settleOrdering();
     const QDateTime now = m_clock.now();
     const bool continuesBurst = m_lastEditedRowId == row.id && m_lastEditTime
         && m_lastEditTime->msecsTo(now) * 1000 < kEditBurstMicros;
@@ -413,9 +433,11 @@ void ComputationRowsNotifier::updateRow(const ComputationRow& row)
     m_lastEditTime = now;
 
     // The row may live in the published list, which is about to change.
-    const RowRef edited = makeRowRef(row);
+    RowRef edited = makeRowRef(row);
     SharedRows rows = m_shown;
     const qsizetype at = positionOf(edited->id, m_lastEditedIndex);
+    if (reordered && at >= 0 && rows.number(at) != row.orderNumber)
+        edited = makeRowRef(row.copyWith({.orderNumber = rows.number(at)}));
     if (at >= 0)
         rows.set(at, slotOf(edited));
     m_lastEditedIndex = at;
@@ -429,6 +451,7 @@ void ComputationRowsNotifier::updateRow(const ComputationRow& row)
 
 void ComputationRowsNotifier::deleteRow(const QString& rowId)
 {
+    settleOrdering();
     pushUndoSnapshot();
     try {
         useCases()->deleteRow(rowId);
@@ -444,6 +467,7 @@ void ComputationRowsNotifier::deleteRow(const QString& rowId)
 
 void ComputationRowsNotifier::deleteRows(const QStringList& rowIds)
 {
+    settleOrdering();
     pushUndoSnapshot();
     try {
         useCases()->deleteRowIds(rowIds);
@@ -460,6 +484,7 @@ void ComputationRowsNotifier::deleteRows(const QStringList& rowIds)
 
 void ComputationRowsNotifier::duplicateRow(const ComputationRow& source)
 {
+    settleOrdering();
     pushUndoSnapshot();
     try {
         const auto gateway = useCases();
@@ -519,6 +544,7 @@ void ComputationRowsNotifier::duplicateRow(const ComputationRow& source)
 
 void ComputationRowsNotifier::insertRow(const ComputationRow& row, std::optional<qsizetype> index)
 {
+    settleOrdering();
     pushUndoSnapshot();
     try {
         const auto gateway = useCases();
@@ -575,6 +601,7 @@ void ComputationRowsNotifier::insertRow(const ComputationRow& row, std::optional
 void ComputationRowsNotifier::setRows(const QList<ComputationRow>& rows)
 {
     const QList<ComputationRow> given = rows; // may be the published list itself
+    settleOrdering();
     settleWrite();
     pushUndoSnapshot();
     const SharedRows stored = m_shown;
@@ -593,17 +620,71 @@ void ComputationRowsNotifier::setRows(const QList<ComputationRow>& rows)
     }
 }
 
-void ComputationRowsNotifier::reorder(std::vector<qsizetype> (*order)(const SharedRows&),
-                                      bool snapshot)
+void ComputationRowsNotifier::onRowsAboutToMove(QObject* receiver, std::function<void()> letGo)
+{
+    m_rowsMoveListeners.emplace_back(receiver, std::move(letGo));
+}
+
+ComputationRowsNotifier::WorkedOrder ComputationRowsNotifier::workOut(const SharedRows& rows, Order order)
+{
+    WorkedOrder worked;
+    worked.positions = order(rows);
+    std::vector<RowSlot> ordered;
+    ordered.reserve(worked.positions.size());
+    for (const qsizetype at : worked.positions)
+        ordered.push_back(rows.at(at));
+    worked.next = renumberedOrder(std::move(ordered));
+    return worked;
+}
+
+void ComputationRowsNotifier::reorder(Order order, bool snapshot)
+{
+    settleOrdering();
+    if (m_shown.size() < m_orderAsideFrom) {
+        WorkedOrder worked = workOut(m_shown, order);
+        applyOrder(worked.positions, std::move(worked.next), snapshot);
+        return;
+    }
+    // Shared rows never change: the worker reads its own copy.
+    m_ordering = PendingOrder{m_shown, order, snapshot,
+                              QtConcurrent::run([from = m_shown, order] { return workOut(from, order); })};
+    m_orderingWatch.setFuture(m_ordering->work);
+}
+
+bool ComputationRowsNotifier::settleOrdering()
+{
+    if (!m_ordering)
+        return false;
+    const PendingOrder pending = std::move(*m_ordering);
+    m_ordering.reset();
+    // Every change settles the order first, so the rows are still the ones
+    // it was worked out from; anything else is ordered again.
+    const CommonEnds same = commonEnds(m_shown, pending.from);
+    WorkedOrder worked = m_shown.size() == pending.from.size() && same.head == m_shown.size()
+        ? pending.work.result()
+        : workOut(m_shown, pending.order);
+    try {
+        applyOrder(worked.positions, std::move(worked.next), pending.snapshot);
+    } catch (const std::exception& e) {
+        publishError(e);
+    }
+    return true;
+}
+
+void ComputationRowsNotifier::rowsAboutToMove()
+{
+    std::erase_if(m_rowsMoveListeners, [](const auto& listener) { return listener.first.isNull(); });
+    for (const auto& listener : std::vector(m_rowsMoveListeners)) {
+        if (listener.first)
+            listener.second();
+    }
+}
+
+void ComputationRowsNotifier::applyOrder(const std::vector<qsizetype>& positions, OrderDelta next, bool snapshot)
 {
     if (snapshot)
         pushUndoSnapshot();
-    const std::vector<qsizetype> positions = order(m_shown);
-    std::vector<RowSlot> ordered;
-    ordered.reserve(positions.size());
-    for (const qsizetype at : positions)
-        ordered.push_back(m_shown.at(at));
-    OrderDelta next = renumberedOrder(std::move(ordered));
+    rowsAboutToMove();
 
     // The published rows move to their new places (see publishRows).
     QList<ComputationRow> rows = std::move(const_cast<ComputationRowsState&>(state()).rows);
@@ -655,6 +736,7 @@ void ComputationRowsNotifier::autoGroupBySection(bool pushUndo)
 
 void ComputationRowsNotifier::clearAll()
 {
+    settleOrdering();
     pushUndoSnapshot();
     try {
         QList<ComputationRow> estimate;
@@ -673,6 +755,7 @@ void ComputationRowsNotifier::clearAll()
 
 void ComputationRowsNotifier::restore(bool fromUndo)
 {
+    settleOrdering();
     settleWrite();
     const auto h = history();
     const SharedRows shown = m_shown;
@@ -681,6 +764,8 @@ void ComputationRowsNotifier::restore(bool fromUndo)
         return;
     m_lastEditedRowId.reset();
     const SharedRows restored = withStoredBillingStamps(*snapshot);
+    // An undone sort moves every row.
+    rowsAboutToMove();
     publishRows(restored);
     try {
         if (m_tableMayDiffer) {
@@ -728,6 +813,7 @@ void ComputationRowsNotifier::redo()
 
 void ComputationRowsNotifier::applyArticleChanges(const ArticleRowChanges& article)
 {
+    settleOrdering();
     const auto linked = [&](const ComputationRow& row) {
         return row.priceListItemId == article.articleId;
     };

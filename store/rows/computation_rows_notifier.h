@@ -17,9 +17,11 @@
 #include <QFutureWatcher>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -130,6 +132,9 @@ public:
     void setRows(const QList<ComputationRow>& rows);
 
     // Snapshot, new order published, then stored; store failures throw.
+    // From kOrderAsideFromRows rows on, the order is worked out on a worker
+    // and all of this happens when it is ready, or before the next change
+    // of the rows, whichever comes first; store failures are published then.
     void sortByTotal();
     void sortByDescription();
     void sortByCategory();
@@ -165,8 +170,21 @@ public:
     // Publishes s with the undo flags of the history.
     void refreshUndoFlags(ComputationRowsState s);
 
-    // True while a new order is being written on a worker.
-    bool writing() const { return m_writing.has_value(); }
+    // True while a new order is being worked out or written on a worker.
+    bool writing() const { return m_writing.has_value() || ordering(); }
+    // True while a new order is being worked out on a worker, not yet shown.
+    bool ordering() const { return m_ordering.has_value(); }
+
+    // Calls letGo (while the receiver lives) right before the published rows
+    // move to a new order in place (a sort, the grouping, an undo or redo):
+    // a screen that keeps the published list lets go of it then, or every
+    // row is copied first. The new state is published right after.
+    void onRowsAboutToMove(QObject* receiver, std::function<void()> letGo);
+
+    // From how many rows a sort or grouping works out its order on a worker
+    // (changed by tests).
+    static constexpr qsizetype kOrderAsideFromRows = 4096;
+    void setOrderAsideFromRows(qsizetype rows) { m_orderAsideFrom = rows; }
 
 private:
     void build();
@@ -192,7 +210,19 @@ private:
     // Waits for the write on the worker, if any, and publishes its failure:
     // what comes next must know whether the table holds the rows shown.
     void settleWrite();
-    void reorder(std::vector<qsizetype> (*order)(const SharedRows&), bool snapshot);
+    using Order = std::vector<qsizetype> (*)(const SharedRows&);
+    void reorder(Order order, bool snapshot);
+    // Shows the rows shown at `positions` in that order, renumbered, and
+    // stores the order; store failures throw.
+    void applyOrder(const std::vector<qsizetype>& positions, OrderDelta next, bool snapshot);
+    // Applies the order being worked out on the worker, if any, waiting for
+    // it: whatever comes next comes after it, as it would have after a
+    // sort done at once. Answers whether there was one. A store failure is
+    // published.
+    bool settleOrdering();
+    // Whoever keeps the published list lets go of it, so that it changes in
+    // place; the new state must come right after.
+    void rowsAboutToMove();
     void restore(bool fromUndo);
     // The rows with the stored billing stamps of executed rows that show
     // none; the rows as they are when the stamps cannot be read.
@@ -225,6 +255,24 @@ private:
     // The order write going on on a worker, and what tells when it ends.
     std::optional<WriteInProgress> m_writing;
     QFutureWatcher<void> m_writingWatch;
+    // A new order of many rows worked out on the worker from `from`, which
+    // stays the rows shown until it is applied: every change settles it
+    // first.
+    struct WorkedOrder {
+        std::vector<qsizetype> positions;
+        OrderDelta next;
+    };
+    struct PendingOrder {
+        SharedRows from;
+        Order order = nullptr;
+        bool snapshot = false;
+        QFuture<WorkedOrder> work;
+    };
+    static WorkedOrder workOut(const SharedRows& rows, Order order);
+    std::optional<PendingOrder> m_ordering;
+    QFutureWatcher<WorkedOrder> m_orderingWatch;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_rowsMoveListeners;
+    qsizetype m_orderAsideFrom = kOrderAsideFromRows;
 
     // The edit-burst marker; survives a project change.
     std::optional<QString> m_lastEditedRowId;

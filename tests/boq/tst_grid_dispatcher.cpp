@@ -145,6 +145,8 @@ private Q_SLOTS:
     void everyKeyReachesItsAction_data();
     void everyKeyReachesItsAction();
     void sortNameTurnsGroupingOffFirst();
+    void sortsWorkedOutOnAWorker_data();
+    void sortsWorkedOutOnAWorker();
     void menuEntriesSendTheirKeys();
     void measurementBookFollowsWindowWidth();
     void excelWithOnlyExecutedRows();
@@ -221,6 +223,50 @@ void TstGridDispatcher::everyKeyReachesItsAction()
     QCOMPARE(moduleSelection(rig.container()).value() == ModuleType::libretto, state == QLatin1String("libretto"));
     if (log.isEmpty() && order == QStringList{"r3", "r2", "r1"} && state.isEmpty())
         QCOMPARE(rig.snack(), QString());
+}
+
+void TstGridDispatcher::sortsWorkedOutOnAWorker_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("sort_section") << "sort_section" << QStringList{"r1", "r2", "r3"};
+    QTest::newRow("sort_name") << "sort_name" << QStringList{"r2", "r1", "r3"};
+    QTest::newRow("sort_total") << "sort_total" << QStringList{"r3", "r1", "r2"};
+}
+
+// A big project's order is worked out on a worker: the grid shows it when
+// it is ready, and lets go of the holder's rows then, so that they move in
+// place instead of being copied.
+void TstGridDispatcher::sortsWorkedOutOnAWorker()
+{
+    QFETCH(QString, key);
+    QFETCH(QStringList, order);
+    Fakes fakes;
+    GridRig rig(threeRows(), 1400, false, [&fakes](AppContainer& c) { fakes.install(c); });
+    reverseRows(rig);
+    rig.holder().setOrderAsideFromRows(1);
+    const ComputationRow* published = rig.holder().state().rows.constData();
+    rig.grid->onMenuAction(key);
+    QVERIFY(rig.holder().writing());
+    QTRY_VERIFY(!rig.holder().writing());
+    settle();
+    QCOMPARE(rig.holderIds(), order);
+    QStringList listed;
+    for (const ComputationRow& row : rig.grid->model().listed().rows)
+        listed << row.id;
+    QCOMPARE(listed, order);
+    QCOMPARE(rig.rows.liveIds(kGridProject), order);
+    QCOMPARE(rig.holder().state().rows.constData(), published);
+    // One undo takes the order back, in place too.
+    Q_EMIT rig.grid->topBar().undoRequested();
+    QTRY_VERIFY(!rig.holder().writing());
+    settle();
+    QCOMPARE(rig.holderIds(), (QStringList{"r3", "r2", "r1"}));
+    listed.clear();
+    for (const ComputationRow& row : rig.grid->model().listed().rows)
+        listed << row.id;
+    QCOMPARE(listed, rig.holderIds());
+    QCOMPARE(rig.holder().state().rows.constData(), published);
 }
 
 void TstGridDispatcher::sortNameTurnsGroupingOffFirst()

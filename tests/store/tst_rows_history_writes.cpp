@@ -29,7 +29,7 @@ struct Side {
     QHash<QString, QString> nameOf; // row id -> name
     int added = 0;
 
-    explicit Side(bool rewriteEverything, bool writesAside = false)
+    explicit Side(bool rewriteEverything, bool writesAside = false, bool ordersAside = false)
     {
         if (rewriteEverything) {
             // Implements only the full writes: the delta writes fall back to them.
@@ -55,6 +55,8 @@ struct Side {
         name("gone", "gone");
         f.project().update(QStringLiteral("p1"));
         n = &f.container.get<ComputationRowsNotifier>();
+        if (ordersAside)
+            n->setOrderAsideFromRows(1); // every new order worked out on the worker
         QCoreApplication::processEvents();
     }
 
@@ -204,6 +206,20 @@ private slots:
     }
     void writesOnTheWorkerEndTheSame() { compareWithTheFullRewrite(true); }
 
+    // The same again with every new order also worked out on the worker and
+    // shown when it is ready: whatever comes before that (an edit of a row
+    // as it was shown, an add, a delete, another order, an undo) comes after
+    // it, as after a sort done at once.
+    void ordersOnTheWorkerEndTheSame_data()
+    {
+        writesOnTheWorkerEndTheSame_data();
+        QTest::newRow("add, delete and clear right after an order")
+            << QStringList{"sortDescription&add", "group&delete:a", "sortTotal&clear", "undo", "undo", "undo"};
+        QTest::newRow("a section edit right after a sort, then the grouping")
+            << QStringList{"sortDescription&section:c&group:noSnapshot", "undo", "redo"};
+    }
+    void ordersOnTheWorkerEndTheSame() { compareWithTheFullRewrite(true, true); }
+
     // A write still going on on the worker when the connection closes or
     // the application's objects go is finished first: nothing is lost.
     void closingWaitsForTheWriteOnTheWorker_data()
@@ -303,17 +319,19 @@ private:
             << QStringList{"edit:b", "break", "reverse", "repair", "sortTotal", "undo", "undo",
                            "redo"};
     }
-    static void compareWithTheFullRewrite(bool writesAside)
+    static void compareWithTheFullRewrite(bool writesAside, bool ordersAside = false)
     {
         QFETCH(QStringList, steps);
-        Side changes(false, writesAside);
+        Side changes(false, writesAside, ordersAside);
         Side everything(true);
         QCOMPARE(changes.table(), everything.table());
         bool broken = false;
         for (const QString& step : steps) {
             changes.run(step);
             everything.run(step);
-            QCOMPARE(changes.rows(), everything.rows());
+            // A new order worked out on the worker is shown once it is ready.
+            if (!ordersAside)
+                QCOMPARE(changes.rows(), everything.rows());
             changes.settle();
             QCOMPARE(changes.n->state().error.value_or("none"), everything.n->state().error.value_or("none"));
             QCOMPARE(changes.rows(), everything.rows());
