@@ -2,17 +2,13 @@
 
 #include "store/rows/prefetch.h"
 
-#include <QFuture>
 #include <QHash>
 #include <QStringView>
-#include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <compare>
 #include <vector>
 
@@ -54,75 +50,18 @@ List sortedBy(List rows, KeyOf keyOf, Less less)
     return out;
 }
 
-// A big project is sorted in parts, each on a thread of the pool (this one
-// takes the first), and the parts merged in turn. Among equal keys the rows
-// of an earlier part come first, so the result is the one stable sort's.
-constexpr qsizetype kPartsFrom = 8192;
-
-int partsFor(qsizetype count)
-{
-    if (count < kPartsFrom)
-        return 1;
-    return std::clamp(QThread::idealThreadCount(), 1, 4);
-}
-
-qsizetype partBound(qsizetype count, int parts, int part)
-{
-    return count * part / parts;
-}
-
-// sortPart(part, begin, end) answers the items of rows [begin, end) in
-// order; before(a, b) whether item a comes before item b by key alone.
-template <typename Item, typename SortPart, typename Before>
-std::vector<Item> sortInParts(qsizetype count, int parts, SortPart sortPart, Before before)
-{
-    if (parts <= 1)
-        return sortPart(0, 0, count);
-    std::vector<std::vector<Item>> sorted(static_cast<std::size_t>(parts));
-    std::vector<QFuture<void>> others;
-    for (int p = 1; p < parts; ++p) {
-        others.push_back(QtConcurrent::run([&, p] {
-            sorted[std::size_t(p)] = sortPart(p, partBound(count, parts, p), partBound(count, parts, p + 1));
-        }));
-    }
-    sorted[0] = sortPart(0, 0, partBound(count, parts, 1));
-    // A part not started yet is run here rather than waited for.
-    for (QFuture<void>& other : others)
-        other.waitForFinished();
-    std::vector<Item> merged = std::move(sorted[0]);
-    std::vector<Item> out;
-    for (int p = 1; p < parts; ++p) {
-        const std::vector<Item>& next = sorted[std::size_t(p)];
-        out.clear();
-        out.reserve(merged.size() + next.size());
-        std::merge(std::make_move_iterator(merged.begin()), std::make_move_iterator(merged.end()),
-                   next.begin(), next.end(), std::back_inserter(out), before);
-        std::swap(merged, out);
-    }
-    return merged;
-}
-
 // The same sort over shared rows, answering the positions of the rows in
-// their new order. keyAt() makes what gives the key of the row at a
-// position; each part makes its own.
-template <typename MakeKeyAt, typename Less>
-std::vector<qsizetype> positionsBy(qsizetype count, MakeKeyAt makeKeyAt, Less less)
+// their new order. keyAt gives the key of the row at a position.
+template <typename KeyAt, typename Less>
+std::vector<qsizetype> positionsBy(qsizetype count, KeyAt keyAt, Less less)
 {
-    using Key = decltype(makeKeyAt()(qsizetype()));
-    using Keyed = std::pair<Key, qsizetype>;
-    const auto before = [&](const Keyed& a, const Keyed& b) { return less(a.first, b.first); };
-    const std::vector<Keyed> keyed = sortInParts<Keyed>(
-        count, partsFor(count),
-        [&](int, qsizetype begin, qsizetype end) {
-            auto keyAt = makeKeyAt();
-            std::vector<Keyed> part;
-            part.reserve(std::size_t(end - begin));
-            for (qsizetype i = begin; i < end; ++i)
-                part.emplace_back(keyAt(i), i);
-            std::stable_sort(part.begin(), part.end(), before);
-            return part;
-        },
-        before);
+    using Key = decltype(keyAt(qsizetype()));
+    std::vector<std::pair<Key, qsizetype>> keyed;
+    keyed.reserve(std::size_t(count));
+    for (qsizetype i = 0; i < count; ++i)
+        keyed.emplace_back(keyAt(i), i);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [&](const auto& a, const auto& b) { return less(a.first, b.first); });
     std::vector<qsizetype> positions;
     positions.reserve(keyed.size());
     for (const auto& k : keyed)
@@ -133,8 +72,7 @@ std::vector<qsizetype> positionsBy(qsizetype count, MakeKeyAt makeKeyAt, Less le
 template <typename KeyOf, typename Less>
 std::vector<qsizetype> positionsBy(const SharedRows& rows, KeyOf keyOf, Less less)
 {
-    return positionsBy(
-        rows.size(), [&] { return [&](qsizetype i) { return keyOf(rows.fields(i), rows.number(i)); }; }, less);
+    return positionsBy(rows.size(), [&](qsizetype i) { return keyOf(rows.fields(i), rows.number(i)); }, less);
 }
 
 // The lower-cased texts of many rows, kept in one buffer: a sort of a large
@@ -456,21 +394,19 @@ QList<ComputationRow> sortRowsByZone(const QList<ComputationRow>& rows)
 
 std::vector<qsizetype> orderPositionsBySection(const SharedRows& rows)
 {
-    // A project has few sections: each one's key parts are worked out once
-    // (per part of the sort).
-    const auto makeKeyAt = [&] {
-        return [&rows, bySection = QHash<QString, SectionKey>()](qsizetype i) mutable {
-            const ComputationRow& row = rows.fields(i);
-            auto known = bySection.constFind(row.sectionName);
-            if (known == bySection.constEnd())
-                known = bySection.insert(row.sectionName, sectionKeyOf(row, 0));
-            SectionKey key = *known;
-            key.workType = categoryPosition(row.category);
-            key.orderNumber = rows.number(i);
-            return key;
-        };
+    // A project has few sections: each one's key parts are worked out once.
+    QHash<QString, SectionKey> bySection;
+    const auto keyAt = [&](qsizetype i) {
+        const ComputationRow& row = rows.fields(i);
+        auto known = bySection.constFind(row.sectionName);
+        if (known == bySection.constEnd())
+            known = bySection.insert(row.sectionName, sectionKeyOf(row, 0));
+        SectionKey key = *known;
+        key.workType = categoryPosition(row.category);
+        key.orderNumber = rows.number(i);
+        return key;
     };
-    return positionsBy(rows.size(), makeKeyAt, sectionLess);
+    return positionsBy(rows.size(), keyAt, sectionLess);
 }
 
 std::vector<qsizetype> orderPositionsByTotal(const SharedRows& rows)
@@ -480,27 +416,9 @@ std::vector<qsizetype> orderPositionsByTotal(const SharedRows& rows)
 
 std::vector<qsizetype> orderPositionsByDescription(const SharedRows& rows)
 {
-    const qsizetype count = rows.size();
-    const int parts = partsFor(count);
-    // Each part lowers its own texts; the merge reads them where they are.
-    std::vector<std::optional<LoweredTexts>> lowered(static_cast<std::size_t>(parts));
-    const auto textOf = [&](qsizetype at) {
-        int part = 0;
-        while (part + 1 < parts && at >= partBound(count, parts, part + 1))
-            ++part;
-        return lowered[std::size_t(part)]->at(at - partBound(count, parts, part));
-    };
-    return sortInParts<qsizetype>(
-        count, parts,
-        [&](int part, qsizetype begin, qsizetype end) {
-            const LoweredTexts& texts = lowered[std::size_t(part)].emplace(
-                end - begin, [&](qsizetype i) -> const QString& { return rows.fields(begin + i).description; });
-            std::vector<qsizetype> positions = positionsByText(end - begin, [&](qsizetype i) { return texts.at(i); });
-            for (qsizetype& at : positions)
-                at += begin;
-            return positions;
-        },
-        [&](qsizetype a, qsizetype b) { return textLess(textOf(a), textOf(b)); });
+    const LoweredTexts lowered(rows.size(),
+                               [&](qsizetype i) -> const QString& { return rows.fields(i).description; });
+    return positionsByText(rows.size(), [&](qsizetype i) { return lowered.at(i); });
 }
 
 std::vector<qsizetype> orderPositionsByCategory(const SharedRows& rows)

@@ -271,8 +271,8 @@ private Q_SLOTS:
             {"category", {qd::sortRowsByCategory, orderPositionsByCategory}},
             {"zone", {qd::sortRowsByZone, orderPositionsByZone}},
         };
-        // A big project is sorted in parts and merged: equal keys in every
-        // part, numbers out of order, must still come as one stable sort.
+        // A big project, equal keys all through it and numbers out of
+        // order, must still come as one stable sort.
         for (const int copies : {1, 1500}) {
             for (const auto& [name, sort] : sorts) {
                 QTest::addRow("%s, %d copies", name, copies)
