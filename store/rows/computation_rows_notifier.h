@@ -80,9 +80,11 @@ inline constexpr qint64 kEditBurstMicros = 2'000'000;
 // them at its slot.
 //
 // A new order of many rows (a sort, the grouping, their undo and redo, a
-// move or deletion that renumbers many rows) is shown at once and written
-// on a worker: a failure of that write is published as `error` when it
-// ends, as the others are, and the next change takes it into account.
+// move or deletion that renumbers many rows) is written on a worker: a
+// failure of that write is published as `error` when it ends, as the others
+// are, and the next change takes it into account. The sorts and the
+// grouping of a big project also work out the order on a worker, and show
+// it when it is ready or when the next change comes, whichever is first.
 class ComputationRowsNotifier : public StateHolder<ComputationRowsState> {
 public:
     explicit ComputationRowsNotifier(AppContainer& container, QObject* parent = nullptr);
