@@ -646,22 +646,24 @@ void ComputationRowsNotifier::reorder(Order order, bool snapshot)
         return;
     }
     // Shared rows never change: the worker reads its own copy.
-    m_ordering = PendingOrder{m_shown, order, snapshot,
-                              QtConcurrent::run([from = m_shown, order] { return workOut(from, order); })};
-    m_orderingWatch.setFuture(m_ordering->work);
+    auto worked = std::make_shared<WorkedOrder>();
+    QFuture<void> work = QtConcurrent::run([from = m_shown, order, worked] { *worked = workOut(from, order); });
+    m_ordering = PendingOrder{m_shown, order, snapshot, std::move(worked), work};
+    m_orderingWatch.setFuture(work);
 }
 
 bool ComputationRowsNotifier::settleOrdering()
 {
     if (!m_ordering)
         return false;
-    const PendingOrder pending = std::move(*m_ordering);
+    PendingOrder pending = std::move(*m_ordering);
     m_ordering.reset();
+    pending.work.waitForFinished();
     // Every change settles the order first, so the rows are still the ones
     // it was worked out from; anything else is ordered again.
     const CommonEnds same = commonEnds(m_shown, pending.from);
     WorkedOrder worked = m_shown.size() == pending.from.size() && same.head == m_shown.size()
-        ? pending.work.result()
+        ? std::move(*pending.worked)
         : workOut(m_shown, pending.order);
     try {
         applyOrder(worked.positions, std::move(worked.next), pending.snapshot);

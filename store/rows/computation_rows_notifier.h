@@ -268,11 +268,14 @@ private:
         SharedRows from;
         Order order = nullptr;
         bool snapshot = false;
-        QFuture<WorkedOrder> work;
+        // Filled by the worker; not a result of the future, which the
+        // watcher would keep, rows and all, until the next order.
+        std::shared_ptr<WorkedOrder> worked;
+        QFuture<void> work;
     };
     static WorkedOrder workOut(const SharedRows& rows, Order order);
     std::optional<PendingOrder> m_ordering;
-    QFutureWatcher<WorkedOrder> m_orderingWatch;
+    QFutureWatcher<void> m_orderingWatch;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_rowsMoveListeners;
     qsizetype m_orderAsideFrom = kOrderAsideFromRows;
 
