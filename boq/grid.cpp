@@ -265,7 +265,10 @@ ComputationGrid::ComputationGrid(AppContainer& container, bool readOnly, QWidget
     m_model->setTranslations(&m_translations.state());
     connect(&m_rows, &StateHolderBase::changed, this, [this] { onRowsChanged(); });
     connect(&m_currency, &StateHolderBase::changed, this, [this] { rebuild(); });
-    connect(&m_autoGroup, &StateHolderBase::changed, this, [this] { rebuild(); });
+    connect(&m_autoGroup, &StateHolderBase::changed, this, [this] {
+        if (!m_rebuildHeld)
+            rebuild();
+    });
     connect(&m_folds.of(PanelFold::panel), &StateHolderBase::changed, this, [this] { layoutPanes(); });
     connect(&m_translations, &StateHolderBase::changed, this, [this] {
         m_model->setTranslations(&m_translations.state());

@@ -63,6 +63,8 @@ public:
     // The line of a listed row, -1 when it has none (collapsed).
     int lineOfListed(int listed) const;
     CurrencyType currency() const { return m_currency; }
+    // Whether the lines were built grouped by section.
+    bool autoGroup() const { return m_autoGroup; }
     const QString& selectedRowId() const { return m_selected; }
     const Translations* translations() const { return m_translations; }
     // The text a line shows, as one string (headers: title, count, subtotal).
