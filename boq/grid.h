@@ -229,6 +229,9 @@ private:
     mutable QHash<QString, int> m_estimateIndex; // row id -> position in m_estimate, once needed
     mutable int m_positionHint = -1;             // the last position looked up
     QVector<int> m_listedOfEstimate;     // -1 when not listed
+    // The lines the model let go of last and the build's buffers, reused.
+    QVector<GridItem> m_spareItems;
+    GridItemsScratch m_itemsScratch;
     bool m_hasZones = false;
     std::optional<PendingEdit> m_pendingEdit;
     bool m_rebuildHeld = false; // a change of grouping waits for the sort's rebuild

@@ -72,6 +72,16 @@ struct GridItem {
 // work type) and row lines; rows of a collapsed section have no line.
 QVector<GridItem> buildGridItems(const QList<ComputationRow>& listed, bool autoGroup,
                                  const QSet<QString>& collapsedSections);
+// Buffers a build works in, kept from one build to the next: a big
+// project's would otherwise be mapped afresh, page by page, at every rebuild.
+struct GridItemsScratch {
+    QVector<double> totals;
+    QVector<int> sectionOf;
+};
+// The same lines written into `items` (its old content replaced, its
+// memory reused).
+void buildGridItems(const QList<ComputationRow>& listed, bool autoGroup, const QSet<QString>& collapsedSections,
+                    QVector<GridItem>& items, GridItemsScratch& scratch);
 
 // The side editor's width for a row area w wide, and whether w takes two panes.
 int gridSideWidth(int rowAreaWidth);
