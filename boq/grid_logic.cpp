@@ -129,9 +129,6 @@ std::optional<QString> validZoneFilter(const std::optional<QString>& filter,
 
 namespace {
 
-// Each row's line total. Reading every row's measure lines is most of what
-// a rebuild of a big project costs: slices of the list are shared out to
-// the pool's threads, and this thread takes the slices nobody has started.
 // Emptied with room for n, keeping the memory it has unless that is far
 // too much.
 template <typename T>
@@ -143,6 +140,9 @@ void emptyWithRoom(QVector<T>& buffer, qsizetype n)
     buffer.reserve(n);
 }
 
+// Each row's line total. Reading every row's measure lines is most of what
+// a rebuild of a big project costs: slices of the list are shared out to
+// the pool's threads, and this thread takes the slices nobody has started.
 void lineTotals(const QList<ComputationRow>& rows, QVector<double>& totals)
 {
     constexpr qsizetype kSlice = 4096;
