@@ -269,7 +269,10 @@ ComputationGrid::ComputationGrid(AppContainer& container, bool readOnly, QWidget
     // from a worker's sort, after the click that asked for it.
     m_rows.onRowsAboutToMove(this, [this] { letGoOfRows(); });
     connect(&m_currency, &StateHolderBase::changed, this, [this] { rebuild(); });
-    connect(&m_autoGroup, &StateHolderBase::changed, this, [this] { rebuild(); });
+    connect(&m_autoGroup, &StateHolderBase::changed, this, [this] {
+        if (!m_rebuildHeld)
+            rebuild();
+    });
     connect(&m_folds.of(PanelFold::panel), &StateHolderBase::changed, this, [this] { layoutPanes(); });
     connect(&m_translations, &StateHolderBase::changed, this, [this] {
         m_model->setTranslations(&m_translations.state());
@@ -354,7 +357,10 @@ void ComputationGrid::rebuild()
     m_pendingEdit.reset();
     auto dropped = std::make_unique<DroppedRows>();
     dropped->estimate = std::exchange(m_estimate, gridEstimateRows(state.rows));
-    dropped->listed = m_model->listed().rows;
+    // Unfiltered, the model lists the estimate list itself: held twice here
+    // it would look shared and be freed on this thread.
+    if (m_model->listed().rows.constData() != dropped->estimate.constData())
+        dropped->listed = m_model->listed().rows;
     dropped->index = std::exchange(m_estimateIndex, {});
     m_estimateShared = m_estimate.size() == state.rows.size();
     onRowCountChanged(int(m_estimate.size()));
@@ -374,11 +380,11 @@ void ComputationGrid::rebuild()
     }
 
     ListedRows listed = listRows(m_estimate, {m_search->text(), m_zoneFilter});
-    QVector<GridItem> items = buildGridItems(listed.rows, m_autoGroup.state(), m_collapsed);
+    buildGridItems(listed.rows, m_autoGroup.state(), m_collapsed, m_spareItems, m_itemsScratch);
     m_listedOfEstimate.fill(-1, m_estimate.size());
     for (int l = 0; l < listed.estimateIndex.size(); ++l)
         m_listedOfEstimate[listed.estimateIndex[l]] = l;
-    m_model->setContent(std::move(listed), std::move(items), m_currency.state(), m_autoGroup.state());
+    m_model->setContent(std::move(listed), m_spareItems, m_currency.state(), m_autoGroup.state());
     m_model->setMultiSelect(m_multiSelect, m_selectedRowIds);
     if (dropped->worthAWorker())
         QThreadPool::globalInstance()->start(dropped.release());
@@ -477,16 +483,18 @@ int ComputationGrid::estimatePosition(const QString& rowId) const
     int at = -1;
     if (m_estimateIndex.isEmpty()) {
         // Ids taken from the listed rows share their text with the row:
-        // where the text lives finds them without reading every id.
+        // where the text lives finds them without reading it. One look-up
+        // (the selection after an undo brought back other copies of the
+        // rows) reads the ids once, far less than indexing them.
         for (int i = 0; i < n; ++i) {
             const QString& id = m_estimate.at(i).id;
-            if (id.constData() == rowId.constData() && id.size() == rowId.size()) {
+            if (id.size() == rowId.size() && (id.constData() == rowId.constData() || id == rowId)) {
                 at = i;
                 break;
             }
         }
         if (at < 0 && n > 0) {
-            // Any other id: every row indexed once for this list.
+            // An id not in the list: every row indexed once for this list.
             m_estimateIndex.reserve(n);
             for (int i = 0; i < n; ++i)
                 m_estimateIndex.insert(m_estimate.at(i).id, i);

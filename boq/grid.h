@@ -172,6 +172,9 @@ private:
     // Runs a sort or regroup of the holder; a failed write becomes the
     // rows state's error.
     void runOrdering(const std::function<void()>& ordering);
+    // The same for a sort that needs grouping off: the grid is rebuilt once,
+    // for both.
+    void runUngroupedOrdering(const std::function<void()>& ordering);
     void openRowSheet(const QString& rowId);
     void closeSheet();
     void bindEditor(RowEditor* editor);
@@ -229,8 +232,12 @@ private:
     mutable QHash<QString, int> m_estimateIndex; // row id -> position in m_estimate, once needed
     mutable int m_positionHint = -1;             // the last position looked up
     QVector<int> m_listedOfEstimate;     // -1 when not listed
+    // The lines the model let go of last and the build's buffers, reused.
+    QVector<GridItem> m_spareItems;
+    GridItemsScratch m_itemsScratch;
     bool m_hasZones = false;
     std::optional<PendingEdit> m_pendingEdit;
+    bool m_rebuildHeld = false; // a change of grouping waits for the sort's rebuild
 
     bool m_searchOpen = false;
     bool m_multiSelect = false;

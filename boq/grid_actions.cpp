@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -231,6 +232,21 @@ void ComputationGrid::runOrdering(const std::function<void()>& ordering)
     }
 }
 
+void ComputationGrid::runUngroupedOrdering(const std::function<void()>& ordering)
+{
+    // Rebuilding for grouping off and again for the new order would cost a
+    // big project two rebuilds in one click.
+    {
+        const QScopedValueRollback<bool> held(m_rebuildHeld, true);
+        disableAutoGroup();
+    }
+    runOrdering(ordering);
+    // An ordering that published nothing still owes grouping off its
+    // rebuild, unless its order is being worked out: it publishes then.
+    if (m_model->autoGroup() != m_autoGroup.state() && !m_rows.ordering())
+        rebuild();
+}
+
 void ComputationGrid::addEmptyRow()
 {
     NewRowFields fields;
@@ -380,11 +396,9 @@ QCoro::Task<> ComputationGrid::onMenuAction(QString key)
     } else if (key == QLatin1String("sort_category")) {
         runOrdering([this] { m_rows.sortByCategory(); });
     } else if (key == QLatin1String("sort_name")) {
-        disableAutoGroup();
-        runOrdering([this] { m_rows.sortByDescription(); });
+        runUngroupedOrdering([this] { m_rows.sortByDescription(); });
     } else if (key == QLatin1String("sort_total")) {
-        disableAutoGroup();
-        runOrdering([this] { m_rows.sortByTotal(); });
+        runUngroupedOrdering([this] { m_rows.sortByTotal(); });
     } else if (key == QLatin1String("bulk")) {
         enterMultiSelect();
     } else if (key == QLatin1String("autogroup")) {

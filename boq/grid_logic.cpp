@@ -129,15 +129,27 @@ std::optional<QString> validZoneFilter(const std::optional<QString>& filter,
 
 namespace {
 
+// Emptied with room for n, keeping the memory it has unless that is far
+// too much.
+template <typename T>
+void emptyWithRoom(QVector<T>& buffer, qsizetype n)
+{
+    if (buffer.capacity() > 4 * n + 1024)
+        buffer = {};
+    buffer.clear();
+    buffer.reserve(n);
+}
+
 // Each row's line total. Reading every row's measure lines is most of what
 // a rebuild of a big project costs: slices of the list are shared out to
 // the pool's threads, and this thread takes the slices nobody has started.
-QVector<double> lineTotals(const QList<ComputationRow>& rows)
+void lineTotals(const QList<ComputationRow>& rows, QVector<double>& totals)
 {
     constexpr qsizetype kSlice = 4096;
     const qsizetype n = rows.size();
     const qsizetype slices = (n + kSlice - 1) / kSlice;
-    QVector<double> totals(n);
+    emptyWithRoom(totals, n);
+    totals.resize(n);
     double* out = totals.data();
     struct Progress {
         std::atomic<qsizetype> next{0};
@@ -165,13 +177,21 @@ QVector<double> lineTotals(const QList<ComputationRow>& rows)
     takeSlices();
     std::unique_lock lock(progress->mutex);
     progress->finished.wait(lock, [&] { return progress->done == slices; });
-    return totals;
 }
 
 } // namespace
 
 QVector<GridItem> buildGridItems(const QList<ComputationRow>& listed, bool autoGroup,
                                  const QSet<QString>& collapsedSections)
+{
+    QVector<GridItem> items;
+    GridItemsScratch scratch;
+    buildGridItems(listed, autoGroup, collapsedSections, items, scratch);
+    return items;
+}
+
+void buildGridItems(const QList<ComputationRow>& listed, bool autoGroup, const QSet<QString>& collapsedSections,
+                    QVector<GridItem>& items, GridItemsScratch& scratch)
 {
     const int n = int(listed.size());
     // Each row's section as a small number: a project has few section
@@ -184,8 +204,11 @@ QVector<GridItem> buildGridItems(const QList<ComputationRow>& listed, bool autoG
     QVector<Section> sections;
     QHash<QString, int> sectionOfName; // as written
     QHash<QString, int> sectionOfKey;  // normalised
-    QVector<int> sectionOf(n);
-    const QVector<double> totals = lineTotals(listed);
+    QVector<int>& sectionOf = scratch.sectionOf;
+    emptyWithRoom(sectionOf, n);
+    sectionOf.resize(n);
+    lineTotals(listed, scratch.totals);
+    const QVector<double>& totals = scratch.totals;
     for (int i = 0; i < n; ++i) {
         const QString& name = listed[i].sectionName;
         int s = 0;
@@ -212,8 +235,18 @@ QVector<GridItem> buildGridItems(const QList<ComputationRow>& listed, bool autoG
         }
     }
 
-    QVector<GridItem> items;
-    items.reserve(n + n / 8 + 2);
+    // The exact count first: without grouping, work types can change at
+    // most rows, and a list grown by doubling maps its pages twice.
+    qsizetype lines = 0;
+    for (int i = 0; i < n; ++i) {
+        const int s = sectionOf[i];
+        const bool sectionStarts = autoGroup && (i == 0 || sectionOf[i - 1] != s);
+        const bool collapsed = sections[s].collapsed;
+        lines += (sectionStarts ? 1 : 0)
+            + (!collapsed && (i == 0 || sectionStarts || listed[i - 1].category != listed[i].category) ? 1 : 0)
+            + (collapsed ? 0 : 1);
+    }
+    emptyWithRoom(items, lines);
     for (int i = 0; i < n; ++i) {
         const int s = sectionOf[i];
         const bool sectionStarts = autoGroup && (i == 0 || sectionOf[i - 1] != s);
@@ -231,7 +264,6 @@ QVector<GridItem> buildGridItems(const QList<ComputationRow>& listed, bool autoG
         if (!collapsed)
             items.append({GridItem::Row, i, 0, 0, false});
     }
-    return items;
 }
 
 int gridSideWidth(int rowAreaWidth)

@@ -59,19 +59,35 @@ std::optional<QString> validZoneFilter(const std::optional<QString>& filter, con
 
 // One line of the grid's list.
 struct GridItem {
-    enum Kind { Section, Category, Row };
-    Kind kind = Row;
+    enum Kind : quint8 { Section, Category, Row };
+    constexpr GridItem() = default;
+    constexpr GridItem(Kind kind, int listed, int count, double subtotal, bool collapsed)
+        : subtotal(subtotal), listed(listed), count(count), kind(kind), collapsed(collapsed) {}
+    // Widest first: a big project has a line per row, twice (shown, and
+    // kept for the next rebuild).
+    double subtotal = 0; // headers: sum of their line totals
     int listed = 0;      // the listed row it belongs to (a header: the row below it)
     int count = 0;       // headers: rows counted
-    double subtotal = 0; // headers: sum of their line totals
+    Kind kind = Row;
     bool collapsed = false; // section headers
 };
+static_assert(sizeof(GridItem) <= 24);
 
 // Section headers (auto-group only, one per run, counting every listed row
 // of the section), work-type sub-headers (run up to a change of section or
 // work type) and row lines; rows of a collapsed section have no line.
 QVector<GridItem> buildGridItems(const QList<ComputationRow>& listed, bool autoGroup,
                                  const QSet<QString>& collapsedSections);
+// Buffers a build works in, kept from one build to the next: a big
+// project's would otherwise be mapped afresh, page by page, at every rebuild.
+struct GridItemsScratch {
+    QVector<double> totals;
+    QVector<int> sectionOf;
+};
+// The same lines written into `items` (its old content replaced, its
+// memory reused).
+void buildGridItems(const QList<ComputationRow>& listed, bool autoGroup, const QSet<QString>& collapsedSections,
+                    QVector<GridItem>& items, GridItemsScratch& scratch);
 
 // The side editor's width for a row area w wide, and whether w takes two panes.
 int gridSideWidth(int rowAreaWidth);

@@ -40,7 +40,7 @@ QString gridSectionTitle(const Translations* t, const QString& sectionName)
     return itemCategoryTitle(parseItemCategory(sectionName));
 }
 
-void ComputationGridModel::setContent(ListedRows listed, QVector<GridItem> items, CurrencyType currency,
+void ComputationGridModel::setContent(ListedRows listed, QVector<GridItem>& items, CurrencyType currency,
                                       bool autoGroup)
 {
     bool sameLines = items.size() == m_items.size() && currency == m_currency && autoGroup == m_autoGroup;
@@ -61,7 +61,7 @@ void ComputationGridModel::setContent(ListedRows listed, QVector<GridItem> items
     if (!sameLines)
         beginResetModel();
     m_listed = std::move(listed);
-    m_items = std::move(items);
+    m_items.swap(items);
     m_currency = currency;
     m_autoGroup = autoGroup;
     m_lineOfListed.fill(-1, m_listed.rows.size());

@@ -30,7 +30,9 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     // Replaces the content; a change that keeps the same lines only repaints.
-    void setContent(ListedRows listed, QVector<GridItem> items, CurrencyType currency, bool autoGroup);
+    // The lines replaced are left in `items`, whose memory the next build
+    // can reuse.
+    void setContent(ListedRows listed, QVector<GridItem>& items, CurrencyType currency, bool autoGroup);
     // One listed row edited in place (same section, work type, zone, filter
     // match and line total): only its line repaints. `rows` is the whole listed list when the model shares it with
     // its source, else none and only that row is replaced.
@@ -63,6 +65,8 @@ public:
     // The line of a listed row, -1 when it has none (collapsed).
     int lineOfListed(int listed) const;
     CurrencyType currency() const { return m_currency; }
+    // Whether the lines were built grouped by section.
+    bool autoGroup() const { return m_autoGroup; }
     const QString& selectedRowId() const { return m_selected; }
     const Translations* translations() const { return m_translations; }
     // The text a line shows, as one string (headers: title, count, subtotal).

@@ -147,6 +147,8 @@ private Q_SLOTS:
     void sortNameTurnsGroupingOffFirst();
     void sortsWorkedOutOnAWorker_data();
     void sortsWorkedOutOnAWorker();
+    void ungroupedSortsRebuildOnce_data();
+    void ungroupedSortsRebuildOnce();
     void menuEntriesSendTheirKeys();
     void measurementBookFollowsWindowWidth();
     void excelWithOnlyExecutedRows();
@@ -287,6 +289,90 @@ void TstGridDispatcher::sortNameTurnsGroupingOffFirst()
     settle();
     QCOMPARE(rig.snack(), QString());
     QVERIFY(!rig.autoGroup().state());
+}
+
+void TstGridDispatcher::ungroupedSortsRebuildOnce_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("grouped");  // grouping on before the click
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("folded"); // a section collapsed before the click
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<bool>("aside"); // the order worked out on a worker
+    const QStringList byName{"r2", "r1", "r3", "r4"};
+    const QStringList byTotal{"r3", "r1", "r4", "r2"};
+    QTest::newRow("name, grouped") << "sort_name" << true << "" << "" << byName << false;
+    QTest::newRow("name, grouped, folded") << "sort_name" << true << "" << "masonry" << byName << false;
+    QTest::newRow("name, grouped, searched") << "sort_name" << true << "an" << "" << byName << false;
+    QTest::newRow("name, ungrouped") << "sort_name" << false << "" << "" << byName << false;
+    QTest::newRow("total, grouped") << "sort_total" << true << "" << "" << byTotal << false;
+    QTest::newRow("total, grouped, searched") << "sort_total" << true << "e" << "roofing" << byTotal << false;
+    QTest::newRow("total, ungrouped") << "sort_total" << false << "" << "" << byTotal << false;
+    QTest::newRow("name, grouped, folded, on a worker") << "sort_name" << true << "" << "masonry" << byName << true;
+    QTest::newRow("total, ungrouped, on a worker") << "sort_total" << false << "" << "" << byTotal << true;
+}
+
+void TstGridDispatcher::ungroupedSortsRebuildOnce()
+{
+    // One rebuild for grouping off and the new order together, with the
+    // lines a grid built afresh from the sorted rows would show.
+    QFETCH(QString, key);
+    QFETCH(bool, grouped);
+    QFETCH(QString, search);
+    QFETCH(QString, folded);
+    QFETCH(QStringList, order);
+    QFETCH(bool, aside);
+    ComputationRow r4 =
+        gridRow(QStringLiteral("r4"), 4, QStringLiteral("site_installation"), 3, 15, QStringLiteral("date"));
+    r4.category = CategoryType::demolition;
+    GridRig rig(threeRows() << r4);
+    if (!grouped) {
+        rig.autoGroup().toggleAutoGroupSections();
+        settle();
+    }
+    if (!folded.isEmpty())
+        rig.grid->toggleSection(folded);
+    rig.grid->setSearchText(search);
+    settle();
+    rig.clearSnack();
+    const int rebuilds = rig.grid->model().contentRebuilds();
+
+    if (aside)
+        rig.holder().setOrderAsideFromRows(1);
+    rig.grid->onMenuAction(key);
+    if (aside) {
+        // Grouping off is shown with the order, once it is ready.
+        QCOMPARE(rig.grid->model().contentRebuilds() - rebuilds, 0);
+        QTRY_VERIFY(!rig.holder().ordering());
+    }
+    QCOMPARE(rig.grid->model().contentRebuilds() - rebuilds, 1);
+    settle();
+    QCOMPARE(rig.holderIds(), order);
+    QVERIFY(!rig.autoGroup().state());
+    QCOMPARE(PreferencesFile([&] { return rig.prefsPath; }).readBool(QStringLiteral("autoGroupSections")),
+             std::optional<bool>(false));
+    QVERIFY(!rig.grid->topBar().state().autoGroup);
+    QCOMPARE(rig.snack(), grouped ? rig.tr("groupingTurnedOff") : QString());
+
+    const ListedRows expected = listRows(gridEstimateRows(rig.holder().state().rows), {search, std::nullopt});
+    const auto ids = [](const QList<ComputationRow>& rows) {
+        QStringList out;
+        for (const ComputationRow& r : rows)
+            out << r.id;
+        return out;
+    };
+    QCOMPARE(ids(rig.grid->model().listed().rows), ids(expected.rows));
+    const auto lines = [](const QVector<GridItem>& items) {
+        QStringList out;
+        for (const GridItem& it : items)
+            out << QStringLiteral("%1 %2 %3 %4 %5").arg(int(it.kind)).arg(it.listed).arg(it.count).arg(it.subtotal)
+                       .arg(it.collapsed);
+        return out;
+    };
+    QCOMPARE(lines(rig.grid->model().items()),
+             lines(buildGridItems(expected.rows, false, rig.grid->collapsedSections())));
+    QCOMPARE(rig.grid->model().rowCount(), int(rig.grid->model().items().size()));
+    QCOMPARE(rig.grid->collapsedSections().contains(folded), !folded.isEmpty());
 }
 
 void TstGridDispatcher::menuEntriesSendTheirKeys()

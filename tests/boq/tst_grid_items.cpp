@@ -130,6 +130,37 @@ private Q_SLOTS:
                  describe(plainItems(listed, autoGroup, collapsedSet)));
     }
 
+    void itemsIntoReusedBuffers()
+    {
+        // One set of buffers through builds that grow, shrink and change
+        // their kind of lines, as a grid's rebuilds go: nothing of an
+        // earlier build shows in a later one.
+        struct Build {
+            int rows, sectionRun, categoryRun;
+            bool autoGroup;
+            QStringList collapsed;
+        };
+        const Build builds[] = {{3001, 40, 7, true, {}},        {3001, 1, 1, false, {}},
+                                {12, 3, 2, true, {"masonry"}}, {5003, 2, 1, false, {}},
+                                {5003, 700, 3, true, {}},       {0, 1, 1, true, {}},
+                                {40, 1, 2, true, {"roofing"}}};
+        QVector<GridItem> items;
+        GridItemsScratch scratch;
+        for (const Build& b : builds) {
+            const QList<ComputationRow> listed = mixedRows(b.rows, b.sectionRun, b.categoryRun);
+            const QSet<QString> collapsedSet(b.collapsed.begin(), b.collapsed.end());
+            buildGridItems(listed, b.autoGroup, collapsedSet, items, scratch);
+            QCOMPARE(describe(items), describe(plainItems(listed, b.autoGroup, collapsedSet)));
+            QCOMPARE(scratch.totals.size(), qsizetype(b.rows));
+        }
+        // Lines still shared with a model are left alone.
+        const QVector<GridItem> kept = items;
+        const QString keptText = describe(kept);
+        buildGridItems(mixedRows(900, 5, 3), true, {}, items, scratch);
+        QCOMPARE(describe(kept), keptText);
+        QCOMPARE(describe(items), describe(plainItems(mixedRows(900, 5, 3), true, {})));
+    }
+
     void zoneChoices_data()
     {
         QTest::addColumn<QStringList>("zones"); // one per row
