@@ -7,7 +7,7 @@
 #include <cstring>
 #include <numeric>
 #include <optional>
-#include <unordered_map>
+#include <cstdint>
 
 namespace qd {
 
@@ -337,21 +337,41 @@ void patchRows(QList<ComputationRow>& rows, const SharedRows& from, const Shared
 std::optional<std::vector<qsizetype>> newOrderOf(const SharedRows& from, const SharedRows& to,
                                                  qsizetype head, qsizetype count)
 {
-    std::unordered_map<const ComputationRow*, qsizetype> at;
-    at.reserve(std::size_t(count));
+    // Where each row object is in `from`, in a flat table probed in line:
+    // a node per row would cost a project's worth of allocations per undo.
+    const std::size_t capacity = std::bit_ceil(std::size_t(count) * 2);
+    const int shift = 64 - std::countr_zero(capacity);
+    struct Entry {
+        const ComputationRow* row = nullptr;
+        qsizetype at = 0;
+    };
+    std::vector<Entry> table(capacity);
+    const auto home = [&](const ComputationRow* row) {
+        return std::size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(row)) * 0x9E3779B97F4A7C15ull) >> shift);
+    };
     for (qsizetype i = 0; i < count; ++i) {
-        if (!at.emplace(from.at(head + i).row.get(), i).second)
+        const ComputationRow* row = from.at(head + i).row.get();
+        if (!row)
             return std::nullopt;
+        std::size_t k = home(row);
+        while (table[k].row && table[k].row != row)
+            k = (k + 1) & (capacity - 1);
+        if (table[k].row) // the same row twice
+            return std::nullopt;
+        table[k] = {row, i};
     }
     std::vector<qsizetype> positions;
     positions.reserve(std::size_t(count));
     std::vector<bool> taken(static_cast<std::size_t>(count));
     for (qsizetype i = 0; i < count; ++i) {
-        const auto found = at.find(to.at(head + i).row.get());
-        if (found == at.end() || taken[std::size_t(found->second)])
+        const ComputationRow* row = to.at(head + i).row.get();
+        std::size_t k = home(row);
+        while (table[k].row && table[k].row != row)
+            k = (k + 1) & (capacity - 1);
+        if (!row || !table[k].row || taken[std::size_t(table[k].at)])
             return std::nullopt;
-        taken[std::size_t(found->second)] = true;
-        positions.push_back(found->second);
+        taken[std::size_t(table[k].at)] = true;
+        positions.push_back(table[k].at);
     }
     return positions;
 }
