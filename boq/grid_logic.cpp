@@ -235,25 +235,32 @@ void buildGridItems(const QList<ComputationRow>& listed, bool autoGroup, const Q
         }
     }
 
+    // The lines row i opens: its section's header, a work-type sub-header
+    // (up to a change of section or work type) and its own line.
+    struct Opens {
+        bool section, category, row;
+    };
+    const auto opensAt = [&](int i) {
+        const int s = sectionOf[i];
+        const bool sectionStarts = autoGroup && (i == 0 || sectionOf[i - 1] != s);
+        const bool shown = !sections[s].collapsed;
+        return Opens{sectionStarts,
+                     shown && (i == 0 || sectionStarts || listed[i - 1].category != listed[i].category), shown};
+    };
     // The exact count first: without grouping, work types can change at
     // most rows, and a list grown by doubling maps its pages twice.
     qsizetype lines = 0;
     for (int i = 0; i < n; ++i) {
-        const int s = sectionOf[i];
-        const bool sectionStarts = autoGroup && (i == 0 || sectionOf[i - 1] != s);
-        const bool collapsed = sections[s].collapsed;
-        lines += (sectionStarts ? 1 : 0)
-            + (!collapsed && (i == 0 || sectionStarts || listed[i - 1].category != listed[i].category) ? 1 : 0)
-            + (collapsed ? 0 : 1);
+        const Opens opens = opensAt(i);
+        lines += int(opens.section) + int(opens.category) + int(opens.row);
     }
     emptyWithRoom(items, lines);
     for (int i = 0; i < n; ++i) {
         const int s = sectionOf[i];
-        const bool sectionStarts = autoGroup && (i == 0 || sectionOf[i - 1] != s);
-        const bool collapsed = sections[s].collapsed;
-        if (sectionStarts)
-            items.append({GridItem::Section, i, sections[s].count, sections[s].subtotal, collapsed});
-        if (!collapsed && (i == 0 || sectionStarts || listed[i - 1].category != listed[i].category)) {
+        const Opens opens = opensAt(i);
+        if (opens.section)
+            items.append({GridItem::Section, i, sections[s].count, sections[s].subtotal, sections[s].collapsed});
+        if (opens.category) {
             GridItem sub{GridItem::Category, i, 0, 0, false};
             for (int j = i; j < n && sectionOf[j] == s && listed[j].category == listed[i].category; ++j) {
                 ++sub.count;
@@ -261,7 +268,7 @@ void buildGridItems(const QList<ComputationRow>& listed, bool autoGroup, const Q
             }
             items.append(sub);
         }
-        if (!collapsed)
+        if (opens.row)
             items.append({GridItem::Row, i, 0, 0, false});
     }
 }

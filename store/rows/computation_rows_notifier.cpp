@@ -232,6 +232,7 @@ void ComputationRowsNotifier::publishRows(SharedRows rows, ComputationRowsStateC
     // the state in between, and a list nobody else holds is changed in
     // place instead of copied whole. Lists that callers keep stay as they
     // were (they share nothing that changes).
+    rowsAboutToMove();
     QList<ComputationRow> shown = std::move(const_cast<ComputationRowsState&>(state()).rows);
     const CommonEnds ends = commonEnds(m_shown, rows);
     const std::vector<qsizetype> moved = patchRows(shown, m_shown, rows, ends);
@@ -766,8 +767,6 @@ void ComputationRowsNotifier::restore(bool fromUndo)
         return;
     m_lastEditedRowId.reset();
     const SharedRows restored = withStoredBillingStamps(*snapshot);
-    // An undone sort moves every row.
-    rowsAboutToMove();
     publishRows(restored);
     try {
         if (m_tableMayDiffer) {

@@ -178,9 +178,9 @@ public:
     bool ordering() const { return m_ordering.has_value(); }
 
     // Calls letGo (while the receiver lives) right before the published rows
-    // move to a new order in place (a sort, the grouping, an undo or redo):
-    // a screen that keeps the published list lets go of it then, or every
-    // row is copied first. The new state is published right after.
+    // change in place (a new order, an undo, an add, a delete...): a screen
+    // that keeps the published list lets go of it then, or every row is
+    // copied first. The new state is published right after.
     void onRowsAboutToMove(QObject* receiver, std::function<void()> letGo);
 
     // From how many rows a sort or grouping works out its order on a worker

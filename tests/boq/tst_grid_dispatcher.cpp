@@ -147,6 +147,7 @@ private Q_SLOTS:
     void sortNameTurnsGroupingOffFirst();
     void sortsWorkedOutOnAWorker_data();
     void sortsWorkedOutOnAWorker();
+    void rowsChangeInPlaceWithTheGridOnScreen();
     void ungroupedSortsRebuildOnce_data();
     void ungroupedSortsRebuildOnce();
     void menuEntriesSendTheirKeys();
@@ -268,6 +269,34 @@ void TstGridDispatcher::sortsWorkedOutOnAWorker()
     for (const ComputationRow& row : rig.grid->model().listed().rows)
         listed << row.id;
     QCOMPARE(listed, rig.holderIds());
+    QCOMPARE(rig.holder().state().rows.constData(), published);
+}
+
+// A row deleted, many rows deleted or the order dragged while the grid
+// shows the rows: the grid lets go of the holder's list first, so the list
+// changes in place instead of being copied whole, and shows the change.
+void TstGridDispatcher::rowsChangeInPlaceWithTheGridOnScreen()
+{
+    GridRig rig(threeRows());
+    const ComputationRow* published = rig.holder().state().rows.constData();
+    const auto listedIds = [&] {
+        QStringList ids;
+        for (const ComputationRow& row : rig.grid->model().listed().rows)
+            ids << row.id;
+        return ids;
+    };
+    rig.holder().deleteRow(QStringLiteral("r2"));
+    settle();
+    QCOMPARE(rig.holderIds(), (QStringList{"r1", "r3"}));
+    QCOMPARE(listedIds(), rig.holderIds());
+    QCOMPARE(rig.holder().state().rows.constData(), published);
+    reverseRows(rig);
+    QCOMPARE(rig.holderIds(), (QStringList{"r3", "r1"}));
+    QCOMPARE(listedIds(), rig.holderIds());
+    QCOMPARE(rig.holder().state().rows.constData(), published);
+    rig.holder().deleteRows({QStringLiteral("r3")});
+    settle();
+    QCOMPARE(listedIds(), (QStringList{"r1"}));
     QCOMPARE(rig.holder().state().rows.constData(), published);
 }
 
