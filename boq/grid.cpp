@@ -44,6 +44,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 namespace qd {
 
 namespace {
@@ -75,6 +79,53 @@ public:
 
 } // namespace
 
+// Lists and lines of a big project take milliseconds to work out, as long
+// as building the screen's widgets: both are done at once.
+class ComputationGrid::FirstBuild {
+public:
+    FirstBuild(const QList<ComputationRow>& rows, bool autoGroup)
+        : source(rows), estimate(gridEstimateRows(rows)), autoGroup(autoGroup)
+    {
+    }
+    // Builds the lines unless the other side has started to.
+    void runOnce()
+    {
+        if (claimed.exchange(true))
+            return;
+        try {
+            listed = listRows(estimate, {});
+            buildGridItems(listed.rows, autoGroup, {}, items, scratch);
+            built = true;
+        } catch (...) {
+            built = false; // the rebuild works them out again
+        }
+        const std::lock_guard lock(mutex);
+        finished = true;
+        done.notify_all();
+    }
+    // Not started yet (the pool is busy): built here rather than waited for.
+    void wait()
+    {
+        runOnce();
+        std::unique_lock lock(mutex);
+        done.wait(lock, [this] { return finished; });
+    }
+
+    const QList<ComputationRow> source; // the holder's rows it was started from
+    const QList<ComputationRow> estimate;
+    const bool autoGroup;
+    ListedRows listed;
+    QVector<GridItem> items;
+    GridItemsScratch scratch;
+    bool built = false;
+
+private:
+    std::atomic<bool> claimed{false};
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+};
+
 ComputationGrid::ComputationGrid(AppContainer& container, bool readOnly, QWidget* totalsBar, QWidget* parent)
     : QWidget(parent),
       m_container(container),
@@ -88,6 +139,7 @@ ComputationGrid::ComputationGrid(AppContainer& container, bool readOnly, QWidget
     setObjectName(QStringLiteral("computationGrid"));
     if (container.canProvide<ProjectConfigNotifier>())
         m_projectConfig = &container.get<ProjectConfigNotifier>();
+    startFirstBuild();
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -285,8 +337,40 @@ ComputationGrid::ComputationGrid(AppContainer& container, bool readOnly, QWidget
     onRowsChanged();
 }
 
+void ComputationGrid::startFirstBuild()
+{
+    // A few rows are quicker to list here than to hand over.
+    constexpr qsizetype kWorthAWorker = 2000;
+    const ComputationRowsState& state = m_rows.state();
+    if (state.loading || state.rows.size() < kWorthAWorker)
+        return;
+    m_firstBuild = std::make_shared<FirstBuild>(state.rows, m_autoGroup.state());
+    // A task still queued once the grid has built the lines itself holds
+    // no reference to the rows.
+    QThreadPool::globalInstance()->start([weak = std::weak_ptr<FirstBuild>(m_firstBuild)] {
+        if (const std::shared_ptr<FirstBuild> first = weak.lock())
+            first->runOnce();
+    });
+}
+
+std::shared_ptr<ComputationGrid::FirstBuild> ComputationGrid::takeFirstBuild()
+{
+    if (!m_firstBuild)
+        return {};
+    std::shared_ptr<FirstBuild> first = std::exchange(m_firstBuild, {});
+    first->wait();
+    const ComputationRowsState& state = m_rows.state();
+    if (!first->built || state.loading || first->source.constData() != state.rows.constData()
+        || first->source.size() != state.rows.size() || first->autoGroup != m_autoGroup.state()
+        || !m_search->text().isEmpty() || m_zoneFilter || !m_collapsed.isEmpty())
+        return {};
+    return first;
+}
+
 ComputationGrid::~ComputationGrid()
 {
+    if (m_firstBuild)
+        m_firstBuild->wait();
     if (m_sheet)
         delete m_sheet;
 }
@@ -356,7 +440,8 @@ void ComputationGrid::rebuild()
     const ComputationRowsState& state = m_rows.state();
     m_pendingEdit.reset();
     auto dropped = std::make_unique<DroppedRows>();
-    dropped->estimate = std::exchange(m_estimate, gridEstimateRows(state.rows));
+    const std::shared_ptr<FirstBuild> first = takeFirstBuild();
+    dropped->estimate = std::exchange(m_estimate, first ? first->estimate : gridEstimateRows(state.rows));
     // Unfiltered, the model lists the estimate list itself: held twice here
     // it would look shared and be freed on this thread.
     if (m_model->listed().rows.constData() != dropped->estimate.constData())
@@ -379,8 +464,15 @@ void ComputationGrid::rebuild()
         m_zones->setCurrentIndex(m_zoneFilter ? std::max(0, m_zones->findData(*m_zoneFilter)) : 0);
     }
 
-    ListedRows listed = listRows(m_estimate, {m_search->text(), m_zoneFilter});
-    buildGridItems(listed.rows, m_autoGroup.state(), m_collapsed, m_spareItems, m_itemsScratch);
+    ListedRows listed;
+    if (first) {
+        listed = std::move(first->listed);
+        m_spareItems = std::move(first->items);
+        m_itemsScratch = std::move(first->scratch);
+    } else {
+        listed = listRows(m_estimate, {m_search->text(), m_zoneFilter});
+        buildGridItems(listed.rows, m_autoGroup.state(), m_collapsed, m_spareItems, m_itemsScratch);
+    }
     m_listedOfEstimate.fill(-1, m_estimate.size());
     for (int l = 0; l < listed.estimateIndex.size(); ++l)
         m_listedOfEstimate[listed.estimateIndex[l]] = l;

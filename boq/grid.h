@@ -156,6 +156,13 @@ protected:
 
 private:
     void rebuild();
+    // The first build's lines, worked out on a worker while the widgets are
+    // built; taken by the first rebuild when its rows and filter are the
+    // ones it was started with (else it is dropped and the lines built
+    // here).
+    class FirstBuild;
+    void startFirstBuild();
+    std::shared_ptr<FirstBuild> takeFirstBuild();
     void layoutPanes();
     // The columns of the header and the tiles, for the list's width.
     void fitColumns();
@@ -235,6 +242,7 @@ private:
     // The lines the model let go of last and the build's buffers, reused.
     QVector<GridItem> m_spareItems;
     GridItemsScratch m_itemsScratch;
+    std::shared_ptr<FirstBuild> m_firstBuild;
     bool m_hasZones = false;
     std::optional<PendingEdit> m_pendingEdit;
     bool m_rebuildHeld = false; // a change of grouping waits for the sort's rebuild

@@ -16,6 +16,7 @@
 #include "core/ui/snack.h"
 #include "store/current_project.h"
 #include "store/rows/computation_rows_notifier.h"
+#include "store/rows/computation_rows_repository.h"
 #include "tests/boq/grid_rig.h"
 #include "tests/store/rows_test_fixture.h"
 
@@ -145,6 +146,8 @@ private Q_SLOTS:
     void layoutFollowsWidth();
     void headersCountWholeSections();
     void subHeadersWithoutAutoGroup();
+    void bigProjectOpensWithItsLines_data();
+    void bigProjectOpensWithItsLines();
     void collapseHidesRows();
     void searchHidesAndRestoresEditor();
     void tilesShowTheirFigures();
@@ -249,6 +252,65 @@ void TstGrid::subHeadersWithoutAutoGroup()
     QCOMPARE(rig.lines(), (QStringList{"C:1", "a", "C:1", "b", "C:1", "c", "d", "e"}));
     QCOMPARE(rig.model().item(4).count, 1);
     QCOMPARE(rig.model().item(4).subtotal, 30.0);
+}
+
+void TstGrid::bigProjectOpensWithItsLines_data()
+{
+    QTest::addColumn<bool>("autoGroup");
+    QTest::addColumn<int>("executedEvery"); // 0: no executed rows
+    QTest::newRow("grouped") << true << 0;
+    QTest::newRow("ungrouped") << false << 0;
+    QTest::newRow("grouped, executed rows among them") << true << 37;
+    QTest::newRow("ungrouped, executed rows among them") << false << 37;
+}
+
+void TstGrid::bigProjectOpensWithItsLines()
+{
+    // Enough rows for the opening build to run beside the widgets': what it
+    // lists must be what a build of the same rows lists.
+    QFETCH(bool, autoGroup);
+    QFETCH(int, executedEvery);
+    const QStringList sections{QStringLiteral("masonry"), QStringLiteral("roofing"), QString(),
+                               QStringLiteral("site_installation"), QStringLiteral(" Masonry")};
+    QList<ComputationRow> stored;
+    for (int i = 0; i < 2600; ++i) {
+        // Sections in runs that come back (one spelled apart), work types
+        // changing inside them.
+        ComputationRow r = row(QStringLiteral("r%1").arg(i, 4, 10, QLatin1Char('0')), i + 1,
+                               sections[(i / 13) % sections.size()], CategoryType(i / 4 % 3), 1 + i % 7,
+                               0.1 + i % 11 * 1.37);
+        r.isAccounting = executedEvery > 0 && i % executedEvery == 5;
+        stored << r;
+    }
+    GridRig rig({}, 1400, false, [&](AppContainer& c) {
+        if (!autoGroup)
+            c.get<AutoGroupSectionsNotifier>().toggleAutoGroupSections();
+        c.get<ComputationRowsRepository>().syncRows(stored, kProject);
+    });
+    QCOMPARE(rig.holder().state().rows.size(), stored.size());
+    QCOMPARE(rig.autoGroup().state(), autoGroup);
+
+    const QList<ComputationRow> estimate = gridEstimateRows(rig.holder().state().rows);
+    QVERIFY(executedEvery == 0 || estimate.size() < stored.size());
+    const QVector<GridItem> expected = buildGridItems(estimate, autoGroup, {});
+    const ComputationGridModel& model = rig.grid->model();
+    QCOMPARE(model.rowCount(), int(expected.size()));
+    for (int i = 0; i < expected.size(); ++i) {
+        const GridItem& it = model.item(i);
+        const GridItem& want = expected[i];
+        if (it.kind != want.kind || it.listed != want.listed || it.count != want.count
+            || it.subtotal != want.subtotal || it.collapsed != want.collapsed)
+            QFAIL(qPrintable(QStringLiteral("line %1 differs: %2").arg(i).arg(model.lineText(i))));
+    }
+    QCOMPARE(model.listed().rows.size(), estimate.size());
+    for (int i = 0; i < estimate.size(); ++i) {
+        QCOMPARE(model.listedRow(i).id, estimate[i].id);
+        QCOMPARE(model.numberOf(i), i + 1);
+    }
+    // The first row is selected and its card shows beside the list.
+    QVERIFY(rig.grid->sideEditor());
+    QCOMPARE(rig.grid->sideEditor()->rowId(), estimate.first().id);
+    QVERIFY(rig.grid->sideEditor()->isVisible());
 }
 
 void TstGrid::collapseHidesRows()
