@@ -277,6 +277,7 @@ void GridTopBar::refreshTexts()
 void GridTopBar::refreshIcons()
 {
     const QColor text = ui::primaryTextColor();
+    m_undoIcon = m_redoIcon = m_selectAllIcon = {};
     refreshStateIcons();
     m_newRow->setIcon(ui::materialIcon(glyph::add, Qt::white, 20));
     m_newRowCompact->setIcon(ui::materialIcon(glyph::addBox, ui::tealAccentColor(), 26));
@@ -294,10 +295,18 @@ void GridTopBar::refreshStateIcons()
 {
     const QColor text = ui::primaryTextColor();
     const QColor muted = ui::mutedTextColor();
-    m_undo->setIcon(ui::materialIcon(glyph::undo, m_state.canUndo ? text : muted));
-    m_redo->setIcon(ui::materialIcon(glyph::redo, m_state.canRedo ? text : muted));
+    setStateIcon(m_undo, m_undoIcon, glyph::undo, m_state.canUndo ? text : muted);
+    setStateIcon(m_redo, m_redoIcon, glyph::redo, m_state.canRedo ? text : muted);
     const bool all = m_state.listedCount > 0 && m_state.selectedCount == m_state.listedCount;
-    m_selectAll->setIcon(ui::materialIcon(all ? glyph::deselect : glyph::selectAll, text));
+    setStateIcon(m_selectAll, m_selectAllIcon, all ? glyph::deselect : glyph::selectAll, text);
+}
+
+void GridTopBar::setStateIcon(QToolButton* button, DrawnIcon& drawn, char16_t glyph, const QColor& colour)
+{
+    if (drawn.glyph == glyph && drawn.colour == colour.rgba())
+        return;
+    drawn = {glyph, colour.rgba()};
+    button->setIcon(ui::materialIcon(glyph, colour));
 }
 
 void GridTopBar::relayout()

@@ -5,6 +5,7 @@
 // selection bar; in the narrow layout the search field moves to a bar of its
 // own below. Every menu entry hands its action key to the grid's dispatcher.
 
+#include <QColor>
 #include <QFrame>
 #include <QString>
 
@@ -91,6 +92,13 @@ private:
     void refreshIcons();
     // The icons that follow the state: undo, redo, select all.
     void refreshStateIcons();
+    // What a state icon was last drawn with: drawn again only when that
+    // changes (the state changes with every edit of the rows).
+    struct DrawnIcon {
+        char16_t glyph = 0;
+        QRgb colour = 0;
+    };
+    static void setStateIcon(QToolButton* button, DrawnIcon& drawn, char16_t glyph, const QColor& colour);
 
     const Translations* m_tr;
     GridTopBarState m_state;
@@ -117,6 +125,7 @@ private:
     QLabel* m_selectionCount = nullptr;
     QToolButton* m_selectAll = nullptr;
     QPushButton* m_bulkDelete = nullptr;
+    DrawnIcon m_undoIcon, m_redoIcon, m_selectAllIcon;
 };
 
 } // namespace qd

@@ -102,6 +102,8 @@ private Q_SLOTS:
     void readOnlyScopeKeepsItsShortcuts();
     void focusFallingBackReturnsToTheGrid();
     void toolbarButtons();
+    void stateIconsFollowTheState_data();
+    void stateIconsFollowTheState();
     void menuEntriesShowTheirAmpersands();
     void multiSelectDeleteWithUndo();
     void multiSelectCancelKeepsRows();
@@ -362,6 +364,72 @@ void TstGridToolbar::focusFallingBackReturnsToTheGrid()
     QCOMPARE(QApplication::focusWidget(), rig.grid);
     press(rig.grid, QStringLiteral("Ctrl+N"));
     QCOMPARE(rig.holder().state().rows.size(), 5);
+}
+
+void TstGridToolbar::stateIconsFollowTheState_data()
+{
+    QTest::addColumn<bool>("canUndo");
+    QTest::addColumn<bool>("allSelected");
+    QTest::addColumn<bool>("paletteChange");
+    QTest::addColumn<bool>("undoDrawn");      // the undo icon drawn again
+    QTest::addColumn<bool>("selectAllDrawn"); // the select-all icon drawn again
+    QTest::newRow("rows counted anew") << false << false << false << false << false;
+    QTest::newRow("something to undo") << true << false << false << true << false;
+    QTest::newRow("every row ticked") << false << true << false << false << true;
+    QTest::newRow("new palette") << false << false << true << true << true;
+}
+
+void TstGridToolbar::stateIconsFollowTheState()
+{
+    QFETCH(bool, canUndo);
+    QFETCH(bool, allSelected);
+    QFETCH(bool, paletteChange);
+    QFETCH(bool, undoDrawn);
+    QFETCH(bool, selectAllDrawn);
+    GridRig rig(fourRows(), 1400);
+    GridTopBar& bar = rig.grid->topBar();
+    auto* undo = rig.child<QToolButton>("gridUndo");
+    auto* redo = rig.child<QToolButton>("gridRedo");
+    auto* selectAll = rig.child<QToolButton>("gridSelectAll");
+    QVERIFY(!bar.state().canUndo);
+    const qint64 undoKey = undo->icon().cacheKey();
+    const qint64 redoKey = redo->icon().cacheKey();
+    const qint64 selectAllKey = selectAll->icon().cacheKey();
+
+    GridTopBarState state = bar.state();
+    state.estimateRows += 1;
+    state.listedCount += 1;
+    state.canUndo = canUndo;
+    if (allSelected) {
+        state.multiSelect = true;
+        state.selectedCount = state.listedCount;
+    }
+    bar.setState(state);
+    if (paletteChange) {
+        QPalette palette = bar.palette();
+        palette.setColor(QPalette::Window, Qt::darkGray);
+        bar.setPalette(palette);
+    }
+    QCOMPARE(undo->icon().cacheKey() != undoKey, undoDrawn);
+    QCOMPARE(redo->icon().cacheKey() != redoKey, paletteChange);
+    QCOMPARE(selectAll->icon().cacheKey() != selectAllKey, selectAllDrawn);
+
+    // What shows: the glyph's colour at its most opaque pixel.
+    const auto inkOf = [](const QToolButton* button) {
+        const QImage image = button->icon().pixmap(QSize(22, 22), 2.0).toImage();
+        QColor ink;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (!ink.isValid() || c.alpha() > ink.alpha())
+                    ink = c;
+            }
+        }
+        ink.setAlpha(255);
+        return ink.rgb();
+    };
+    QCOMPARE(inkOf(undo), (canUndo ? ui::primaryTextColor() : ui::mutedTextColor()).rgb());
+    QCOMPARE(inkOf(redo), ui::mutedTextColor().rgb());
 }
 
 void TstGridToolbar::menuEntriesShowTheirAmpersands()
