@@ -59,19 +59,19 @@ std::optional<QString> validZoneFilter(const std::optional<QString>& filter, con
 
 // One line of the grid's list.
 struct GridItem {
-    enum Kind : quint8 { Section, Category, Row };
+    enum Kind { Section, Category, Row };
     constexpr GridItem() = default;
     constexpr GridItem(Kind kind, int listed, int count, double subtotal, bool collapsed)
         : subtotal(subtotal), listed(listed), count(count), kind(kind), collapsed(collapsed) {}
-    // Widest first: a big project has a line per row, twice (shown, and
-    // kept for the next rebuild).
-    double subtotal = 0; // headers: sum of their line totals
-    int listed = 0;      // the listed row it belongs to (a header: the row below it)
-    int count = 0;       // headers: rows counted
-    Kind kind = Row;
-    bool collapsed = false; // section headers
+    // Packed: a big project has a line per row, twice (shown, and kept for
+    // the next rebuild), and each page of them is mapped when first written.
+    double subtotal = 0;   // headers: sum of their line totals
+    int listed = 0;        // the listed row it belongs to (a header: the row below it)
+    int count : 29 = 0;    // headers: rows counted
+    Kind kind : 2 = Row;
+    bool collapsed : 1 = false; // section headers
 };
-static_assert(sizeof(GridItem) <= 24);
+static_assert(sizeof(GridItem) <= 16);
 
 // Section headers (auto-group only, one per run, counting every listed row
 // of the section), work-type sub-headers (run up to a change of section or
