@@ -318,9 +318,19 @@ void ComputationRowsNotifier::addRow(const NewRowFields& fields)
         NewRowFields unlocked = fields;
         unlocked.basic.categoryLocked = false;
         const ComputationRow added = useCases()->addRow(unlocked);
-        SharedRows rows = m_shown;
-        rows.append(slotOf(makeRowRef(added)));
-        publishRows(std::move(rows));
+        // The row goes onto the end of the shown rows and of the published
+        // list in place: at 50 000 rows a copy of either, or a walk through
+        // them, costs more than the insert.
+        rowsAboutToMove();
+        QList<ComputationRow> published = std::move(const_cast<ComputationRowsState&>(state()).rows);
+        const bool inStep = published.size() == m_shown.size();
+        m_shown.append(slotOf(makeRowRef(added)));
+        m_positions.append(m_shown);
+        if (inStep)
+            published.append(added);
+        else
+            published = m_shown.rows();
+        publish({.rows = std::move(published)});
     } catch (const std::exception& e) {
         publishError(e);
     }
