@@ -319,12 +319,13 @@ void ComputationRowsNotifier::addRow(const NewRowFields& fields)
         unlocked.basic.categoryLocked = false;
         const ComputationRow added = useCases()->addRow(unlocked);
         // The row goes onto the end of the shown rows and of the published
-        // list in place: at 50 000 rows a copy of either, or a walk through
-        // them, costs more than the insert.
+        // list in place: a copy of the shown list would touch each of its
+        // blocks (200 at 50 000 rows) for one row added.
+        RowSlot slot = slotOf(makeRowRef(added));
         rowsAboutToMove();
         QList<ComputationRow> published = std::move(const_cast<ComputationRowsState&>(state()).rows);
         const bool inStep = published.size() == m_shown.size();
-        m_shown.append(slotOf(makeRowRef(added)));
+        m_shown.append(std::move(slot));
         m_positions.append(m_shown);
         if (inStep)
             published.append(added);
