@@ -52,12 +52,11 @@ ComputationRow ComputationRowsUseCases::addExecutedRow(const NewRowFields& field
 {
     auto& repository = m_container.get<ComputationRowsRepository>();
     const QString projectId = currentProjectId();
-    ComputationRow row = AddComputationRow::newRow(projectId, repository.nextOrderNumber(projectId),
-                                                   fields.basic);
+    ComputationRow row = AddComputationRow::newRow(projectId, 0, fields.basic);
     if (fields.hasExtras())
         row = row.copyWith(fields.extras());
     row = row.copyWith({.multiplier = multiplier, .isAccounting = true, .measurementDate = measuredAt});
-    repository.insert(row);
+    row.orderNumber = repository.insertNext(row);
     return row;
 }
 

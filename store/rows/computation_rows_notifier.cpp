@@ -318,9 +318,20 @@ void ComputationRowsNotifier::addRow(const NewRowFields& fields)
         NewRowFields unlocked = fields;
         unlocked.basic.categoryLocked = false;
         const ComputationRow added = useCases()->addRow(unlocked);
-        SharedRows rows = m_shown;
-        rows.append(slotOf(makeRowRef(added)));
-        publishRows(std::move(rows));
+        // The row goes onto the end of the shown rows and of the published
+        // list in place: a copy of the shown list would touch each of its
+        // blocks (200 at 50 000 rows) for one row added.
+        RowSlot slot = slotOf(makeRowRef(added));
+        rowsAboutToMove();
+        QList<ComputationRow> published = std::move(const_cast<ComputationRowsState&>(state()).rows);
+        const bool inStep = published.size() == m_shown.size();
+        m_shown.append(std::move(slot));
+        m_positions.append(m_shown);
+        if (inStep)
+            published.append(added);
+        else
+            published = m_shown.rows();
+        publish({.rows = std::move(published)});
     } catch (const std::exception& e) {
         publishError(e);
     }

@@ -119,6 +119,35 @@ const QString kNextOrderNumberSql =
     QStringLiteral("SELECT MAX(order_number) as max_order FROM computation_rows "
                    "WHERE project_id = ? AND is_deleted = 0");
 
+// The insert that numbers its own row with what nextOrderNumber answers:
+// the project's highest live order number plus 1 (a real cut), 1 when it
+// has none, read by the same statement. A highest number nextOrderNumber
+// would refuse (a text, a number out of range) inserts nothing. The check is
+// a subquery so that SQLite leaves it out of the MAX read: moved in there,
+// it makes the read walk every row of the project.
+const QString& insertNextRowSql()
+{
+    static const QString sql = [] {
+        const QStringList& columns = ComputationRowRecord::columnNames();
+        QStringList values;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            values << (columns.at(i) == QLatin1String("order_number")
+                           ? QStringLiteral("COALESCE(CAST(highest.n AS INTEGER) + 1, 1)")
+                           : QStringLiteral("?%1").arg(i + 1));
+        }
+        const qsizetype project = columns.indexOf(QStringLiteral("project_id")) + 1;
+        return QStringLiteral("INSERT INTO computation_rows (%1) SELECT %2 FROM ("
+                              "SELECT MAX(order_number) AS n FROM computation_rows "
+                              "WHERE project_id = ?%3 AND is_deleted = 0) AS highest "
+                              "WHERE (SELECT highest.n IS NULL OR (typeof(highest.n) IN ('integer', 'real') "
+                              "AND highest.n >= -2147483648 AND highest.n < 2147483647)) "
+                              "RETURNING order_number")
+            .arg(joined(columns, QStringLiteral(", ")), joined(values, QStringLiteral(", ")))
+            .arg(project);
+    }();
+    return sql;
+}
+
 const QString kRowCountBoundSql =
     QStringLiteral("SELECT count(*) FROM computation_rows WHERE project_id = ?");
 
@@ -370,6 +399,14 @@ void ComputationRowsRepository::syncChangedRows(const RowsDelta& delta, const QS
     syncRows(delta.target.rows(), projectId);
 }
 
+int ComputationRowsRepository::insertNext(const ComputationRow& row)
+{
+    ComputationRow numbered = row;
+    numbered.orderNumber = nextOrderNumber(row.projectId);
+    insert(numbered);
+    return numbered.orderNumber;
+}
+
 void ComputationRowsRepository::storeOrderChanges(const OrderDelta& delta)
 {
     batchUpdate(delta.target.rows());
@@ -496,6 +533,26 @@ void SqliteComputationRowsRepository::insert(const ComputationRow& row)
     storing("Failed to insert computation row", [&] {
         run(m_database.database().prepared(insertRowSql()), columnValues(row));
     });
+}
+
+int SqliteComputationRowsRepository::insertNext(const ComputationRow& row)
+{
+    std::optional<qint64> stored;
+    try {
+        sql::Statement& statement = m_database.database().prepared(insertNextRowSql());
+        statement.bindAll(columnValues(row));
+        if (statement.step())
+            stored = statement.column(0).integer();
+        runBound(statement);
+    } catch (const std::exception&) {
+        // A failed statement stores nothing. The two steps below fail again,
+        // each with its own message.
+        stored.reset();
+    }
+    // Also when the number found is one nextOrderNumber refuses.
+    if (!stored)
+        return ComputationRowsRepository::insertNext(row);
+    return int(*stored);
 }
 
 void SqliteComputationRowsRepository::update(const ComputationRow& row)

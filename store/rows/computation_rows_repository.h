@@ -54,6 +54,11 @@ public:
     virtual int nextOrderNumber(const QString& projectId) = 0;
     // A plain insert: an existing row_id fails.
     virtual void insert(const ComputationRow& row) = 0;
+    // insert() of the row under nextOrderNumber(row.projectId) (the row's own
+    // orderNumber is not read); answers that number. Fails as those two do:
+    // when the number cannot be read, nothing is inserted. This default
+    // runs the two in turn.
+    virtual int insertNext(const ComputationRow& row);
     // Rewrites the row's 36 columns; a deleted row stays deleted, an unknown
     // id changes nothing. A stored sal_id is never cleared or replaced (here,
     // in batchUpdate and in syncRows): only a billing statement sets it.
@@ -105,6 +110,8 @@ public:
     QList<ComputationRow> loadByProject(const QString& projectId) override;
     int nextOrderNumber(const QString& projectId) override;
     void insert(const ComputationRow& row) override;
+    // Reads the number and inserts in one statement.
+    int insertNext(const ComputationRow& row) override;
     void update(const ComputationRow& row) override;
     void softDelete(const QString& rowId) override;
     void batchUpdate(const QList<ComputationRow>& rows) override;

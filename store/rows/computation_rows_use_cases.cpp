@@ -40,8 +40,8 @@ QList<ComputationRow> LoadComputationRows::call(const QString& projectId) const
 
 ComputationRow AddComputationRow::call(const QString& projectId, const BasicRowFields& fields) const
 {
-    const ComputationRow row = newRow(projectId, m_repository.nextOrderNumber(projectId), fields);
-    m_repository.insert(row);
+    ComputationRow row = newRow(projectId, 0, fields);
+    row.orderNumber = m_repository.insertNext(row);
     return row;
 }
 

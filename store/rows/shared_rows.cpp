@@ -539,6 +539,14 @@ void RowPositions::place(const SharedRows& before, const SharedRows& next, const
     }
 }
 
+void RowPositions::append(const SharedRows& rows)
+{
+    const qsizetype at = rows.size() - 1;
+    const qsizetype key = keyOf(rows.fields(at).id);
+    m_keyAt.push_back(key);
+    m_placeOf[std::size_t(key)] = at;
+}
+
 qsizetype RowPositions::keyOf(const QString& id)
 {
     const auto found = m_keys.constFind(id);

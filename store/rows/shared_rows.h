@@ -206,6 +206,9 @@ public:
     // `next` differs from `before` (the list placed so far) only between
     // the ends.
     void place(const SharedRows& before, const SharedRows& next, const CommonEnds& ends);
+    // `rows` is the list placed so far with one row appended: the same as
+    // place() with the list before, without a second list.
+    void append(const SharedRows& rows);
     // The place of the row with this id, or -1.
     qsizetype find(const QString& id) const;
 

@@ -207,6 +207,71 @@ private slots:
         QVERIFY(n.state().canUndo);
     }
 
+    // Adds grow the holder's list in place: it stays the table's live rows,
+    // in order, with the numbers the table gave them (deleted rows do not
+    // count), across the chunks of the shared list; each added row is found
+    // by id for an edit, and undo takes the adds back.
+    void addsKeepTheListTheTableRows_data()
+    {
+        QTest::addColumn<int>("adds");
+        QTest::newRow("one") << 1;
+        QTest::newRow("past a chunk") << int(SharedRows::kChunk + 3);
+    }
+    void addsKeepTheListTheTableRows()
+    {
+        QFETCH(int, adds);
+        RowsFixture f;
+        f.store(makeRow("a", "p1", 1));
+        f.store(makeRow("b", "p1", 2));
+        f.store(makeRow("c", "p1", 3));
+        f.store(makeRow("old", "p1", 40), true, "2026-01-01T00:00:00.000");
+        ComputationRowsNotifier& n = openHolder(f);
+        n.deleteRow("c");
+        for (int i = 0; i < adds; ++i)
+            n.addRow({.basic = {.description = QString::number(i)}});
+        const QList<ComputationRow> rows = n.state().rows;
+        QCOMPARE(rows.size(), 2 + adds);
+        for (int i = 0; i < adds; ++i) {
+            QCOMPARE(rows.at(2 + i).orderNumber, 3 + i);
+            QCOMPARE(rows.at(2 + i).description, QString::number(i));
+        }
+        QVERIFY(holds(f, rows));
+
+        ComputationRow edited = rows.last();
+        edited.description = "edited";
+        n.updateRow(edited);
+        QCOMPARE(n.state().rows.last(), edited);
+        QVERIFY(holds(f, n.state().rows));
+
+        n.undo(); // the edit
+        n.undo(); // the last add
+        QCOMPARE(n.state().rows, rows.first(rows.size() - 1));
+        QVERIFY(holds(f, n.state().rows));
+    }
+
+    // A refused insert leaves the list and the table as they were, and the
+    // next add goes on from there.
+    void failedAddChangesNothing()
+    {
+        RowsFixture f;
+        f.store(makeRow("a", "p1", 1));
+        ComputationRowsNotifier& n = openHolder(f);
+        n.addRow({});
+        const QList<ComputationRow> before = n.state().rows;
+        f.db().execScript("CREATE TRIGGER refuse BEFORE INSERT ON computation_rows "
+                          "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        n.addRow({.basic = {.description = "lost"}});
+        QVERIFY2(errorOf(n).startsWith("AppException: Failed to insert computation row"), qPrintable(errorOf(n)));
+        QCOMPARE(n.state().rows, before);
+        QVERIFY(holds(f, before));
+
+        f.db().execScript("DROP TRIGGER refuse;");
+        n.addRow({.basic = {.description = "kept"}});
+        QCOMPARE(n.state().rows.size(), 3);
+        QCOMPARE(n.state().rows.last().orderNumber, 3);
+        QVERIFY(holds(f, n.state().rows));
+    }
+
     void wiringKeepsAnotherProjectIdProvider()
     {
         AppContainer container;

@@ -73,6 +73,108 @@ private slots:
         QCOMPARE(f.repository().nextOrderNumber("p1"), 4);
     }
 
+    // The add's own insert reads the number in the same statement; it must
+    // store what nextOrderNumber answers, and nothing when that fails. Live
+    // numbers are stored as given (whole numbers as integers, others as
+    // reals, texts as texts); every case also holds a higher deleted row of
+    // p1 and rows of another project.
+    void insertNextStoresTheNextOrderNumber_data()
+    {
+        QTest::addColumn<QVariantList>("live");
+        QTest::addColumn<int>("expected"); // 0: refused
+        QTest::newRow("first row of an empty project") << QVariantList{} << 1;
+        QTest::newRow("numbers in a row") << QVariantList{1, 2, 3} << 4;
+        QTest::newRow("gap in the numbers") << QVariantList{5, 1} << 6;
+        QTest::newRow("real cut") << QVariantList{1, 3.9} << 4;
+        QTest::newRow("negative real cut toward zero") << QVariantList{-2.5} << -1;
+        QTest::newRow("negative numbers") << QVariantList{-7, -3} << -2;
+        QTest::newRow("highest that fits") << QVariantList{2147483646} << 2147483647;
+        QTest::newRow("real just below the limit") << QVariantList{2147483646.5} << 2147483647;
+        QTest::newRow("too high") << QVariantList{1, 2147483647} << 0;
+        QTest::newRow("far too high") << QVariantList{9007199254740993.0} << 0;
+        QTest::newRow("a text") << QVariantList{1, QStringLiteral("x")} << 0;
+    }
+    void insertNextStoresTheNextOrderNumber()
+    {
+        QFETCH(QVariantList, live);
+        QFETCH(int, expected);
+        RowsFixture f;
+        int n = 0;
+        for (const QVariant& order : live) {
+            const sql::Value value = order.typeId() == QMetaType::QString ? sql::Value(order.toString())
+                : order.typeId() == QMetaType::Double                 ? sql::Value(order.toDouble())
+                                                                       : sql::Value(order.toLongLong());
+            f.db().exec("INSERT INTO computation_rows (row_id, project_id, order_number) VALUES (?, 'p1', ?)",
+                        {QStringLiteral("l%1").arg(++n), value});
+        }
+        f.store(makeRow("gone", "p1", 2147483600), true, "2026-01-01T00:00:00.000");
+        f.store(makeRow("other", "p2", 40));
+        const QStringList before = f.liveIds("p1");
+        ComputationRow row = richRow("new", "p1", 0);
+
+        if (!expected) {
+            for (int attempt = 0; attempt < 2; ++attempt) { // the kept statement, then again
+                try {
+                    f.repository().insertNext(row);
+                    QFAIL("no failure");
+                } catch (const StorageException& e) {
+                    QCOMPARE(e.message(), QStringLiteral("Failed to get next order number"));
+                }
+            }
+            QCOMPARE(f.liveIds("p1"), before);
+            QVERIFY(f.stored("new").isEmpty());
+            return;
+        }
+        QCOMPARE(f.repository().nextOrderNumber("p1"), expected);
+        QCOMPARE(f.repository().insertNext(row), expected);
+        row.orderNumber = expected;
+        QCOMPARE(f.storedRow("new"), row);
+        QCOMPARE(f.stored("new").value("order_number"), sql::Value(expected));
+        QCOMPARE(f.liveIds("p1").size(), before.size() + 1);
+        QCOMPARE(f.liveIds("p2"), QStringList{"other"});
+        QVERIFY(!f.db().inTransaction());
+    }
+
+    // Which step failed decides the message, as when the number is read
+    // first and the row inserted next; a refused row is not stored.
+    void insertNextFailures_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("causeHas");
+        QTest::newRow("no table") << "no table" << "Failed to get next order number" << "no such table";
+        QTest::newRow("existing id") << "existing id" << "Failed to insert computation row" << "UNIQUE";
+        QTest::newRow("refused row") << "refused row" << "Failed to insert computation row" << "refused";
+    }
+    void insertNextFailures()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, message);
+        QFETCH(QString, causeHas);
+        RowsFixture f;
+        f.store(makeRow("a", "p1", 1));
+        const ComputationRow row = makeRow(cause == "existing id" ? "a" : "b", "p1", 0);
+        // The kept statement is made before the table changes under it.
+        f.repository().insertNext(makeRow("first", "p1", 0));
+        const sql::Row first = f.stored("a");
+        if (cause == "no table")
+            f.breakTable();
+        else if (cause == "refused row")
+            failWritesOf(f.db(), "b");
+        try {
+            f.repository().insertNext(row);
+            QFAIL("no failure");
+        } catch (const StorageException& e) {
+            QCOMPARE(e.message(), message);
+            QVERIFY2(e.cause()->contains(causeHas), qPrintable(*e.cause()));
+        }
+        QVERIFY(!f.db().inTransaction());
+        if (cause == "no table")
+            f.repairTable();
+        QCOMPARE(f.liveIds("p1"), (QStringList{"a", "first"}));
+        QCOMPARE(f.stored("a"), first);
+    }
+
     // Sections masonry, demolition, a free text and none; demolition rows
     // before renovation before new construction inside a section.
     void loadGivesTheDisplayOrder()
@@ -506,7 +608,7 @@ private slots:
         if (updates)
             QVERIFY(log.statements().indexOf(log.starting("UPDATE").first())
                     > log.statements().indexOf(log.starting("INSERT").first()));
-        QCOMPARE(log.statements().size(), 2 + updates); // the order-number query first
+        QCOMPARE(log.statements().size(), 1 + updates); // the insert reads the order number itself
 
         const ComputationRow stored = f.storedRow(added.id);
         QCOMPARE(stored, added);

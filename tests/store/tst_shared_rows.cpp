@@ -170,6 +170,50 @@ private slots:
         }
     }
 
+    // A row appended in place (an add) is placed without the list before
+    // it: every row, old or new, is found where it is, also after a later
+    // change placed the usual way; an id appended again is found at its
+    // newest place.
+    void appendedRowsArePlaced_data()
+    {
+        QTest::addColumn<int>("count");
+        for (const int count : {0, 1, int(K - 1), int(K), int(3 * K + 40)})
+            QTest::newRow(QByteArray::number(count) + " rows") << count;
+    }
+    void appendedRowsArePlaced()
+    {
+        QFETCH(int, count);
+        SharedRows rows(numberedRows(count));
+        RowPositions places;
+        places.reset(rows);
+        // Where each row shown once is found; "" when all are where they are.
+        const auto misplaced = [&](const SharedRows& list) {
+            QHash<QString, qsizetype> at;
+            for (qsizetype i = 0; i < list.size(); ++i)
+                at[list.fields(i).id] = at.contains(list.fields(i).id) ? -2 : i;
+            for (auto it = at.cbegin(); it != at.cend(); ++it) {
+                if (it.value() >= 0 && places.find(it.key()) != it.value())
+                    return it.key();
+            }
+            return QString();
+        };
+        const QString repeated = count ? QStringLiteral("r0") : QStringLiteral("n1");
+        for (const QString& id : {QStringLiteral("n1"), QStringLiteral("n2"), repeated, QStringLiteral("n3")}) {
+            rows.append({makeRowRef(makeRow(id, "p1", 1)), int(rows.size() + 1)});
+            places.append(rows);
+            QCOMPARE(misplaced(rows), QString());
+        }
+        QCOMPARE(places.find(repeated), rows.size() - 2);
+
+        // The appended rows move up with the rest.
+        const SharedRows before = rows;
+        SharedRows after = rows;
+        after.remove(0);
+        places.place(before, after, commonEnds(before, after));
+        QCOMPARE(misplaced(after), QString());
+        QCOMPARE(places.find(QStringLiteral("n3")), after.size() - 1);
+    }
+
     // Removing rows one after another, across chunk boundaries, keeps every
     // other row and its number, and leaves the lists sharing the rest alone.
     void removalsKeepTheOtherRows()
