@@ -507,13 +507,24 @@ int main(int argc, char** argv)
         // The first write after the load costs about a quarter of a
         // millisecond more, whoever makes it (the raw add, timed first,
         // costs that much more too): an untimed write first, so that both
-        // adds start alike.
+        // adds start alike. Even after it, the first add of a run still
+        // costs a little more inside SQLite, whoever makes it: the two adds
+        // take turns at going first.
         rawWrite();
-        add.product.push_back(
-            msOf([&] { holder.addRow({.basic = {.description = QStringLiteral("New")}}); }));
         const QByteArray rawId = rawNewId();
         rawNew.rowId = QString::fromLatin1(rawId);
-        add.raw.push_back(msOf([&] { rawAddOne(rawAdd, rawNew); }));
+        const auto productAdd = [&] {
+            add.product.push_back(
+                msOf([&] { holder.addRow({.basic = {.description = QStringLiteral("New")}}); }));
+        };
+        const auto rawAddTimed = [&] { add.raw.push_back(msOf([&] { rawAddOne(rawAdd, rawNew); })); };
+        if (run % 2 == 0) {
+            productAdd();
+            rawAddTimed();
+        } else {
+            rawAddTimed();
+            productAdd();
+        }
         {
             RawStatement drop(db, "DELETE FROM computation_rows WHERE row_id = ?");
             sqlite3_bind_text(*drop, 1, rawId.constData(), int(rawId.size()), SQLITE_TRANSIENT);
