@@ -299,7 +299,10 @@ void ComputationRowsNotifier::loadRows()
             return; // the holder was rebuilt for another project meanwhile
         setShown(SharedRows(rows));
         m_tableMayDiffer = false;
+        // The rows replaced are let go of once the new ones are shown.
+        QList<ComputationRow> replaced = state().rows;
         publish({.rows = std::move(rows), .loading = false});
+        releaseRows(replaced);
     } catch (const std::exception& e) {
         // A failure of a load for a project that is no longer open is
         // dropped like its result.

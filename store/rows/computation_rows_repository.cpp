@@ -453,12 +453,21 @@ QList<ComputationRow> SqliteComputationRowsRepository::loadByProject(const QStri
                 rows.reserve(qsizetype(count.column(0).integer().value_or(0)));
             count.reset();
         }
+        // The id texts are kept in the order read, while each row is at
+        // hand; the places are then sorted by rowid with their keys.
         struct Loaded {
             PlacedRow place;
-            QString id;
+            const QChar* key;
         };
         std::vector<Loaded> loaded;
+        loaded.reserve(std::size_t(rows.capacity()));
+        // A load that fails midway leaves no places: every row is then
+        // written by its id.
+        m_placed.clear();
+        m_placedAt.clear();
         m_placedIds.clear();
+        m_placedIdTexts.clear();
+        m_placedIdTexts.reserve(rows.capacity());
         while (statement.step()) {
             std::optional<ComputationRow> row;
             if (decoder.complete())
@@ -469,22 +478,20 @@ QList<ComputationRow> SqliteComputationRowsRepository::loadByProject(const QStri
             // An empty id has no text of its own to be known by.
             if (at && idColumn >= 0 && !rows.last().id.isEmpty()) {
                 const QByteArrayView id = statement.columnUtf8(idColumn);
-                loaded.push_back({{*at, m_placedIds.size(), id.size()}, rows.last().id});
+                loaded.push_back({{*at, m_placedIds.size(), id.size()}, rows.last().id.constData()});
                 m_placedIds.append(id);
+                m_placedIdTexts.append(rows.last().id);
             }
         }
-        std::sort(loaded.begin(), loaded.end(),
-                  [](const Loaded& a, const Loaded& b) { return a.place.rowid < b.place.rowid; });
-        m_placed.clear();
+        // Rows added in their order come out in rowid order already.
+        const auto byRowid = [](const Loaded& a, const Loaded& b) { return a.place.rowid < b.place.rowid; };
+        if (!std::is_sorted(loaded.begin(), loaded.end(), byRowid))
+            std::sort(loaded.begin(), loaded.end(), byRowid);
         m_placed.reserve(loaded.size());
-        m_placedAt.clear();
         m_placedAt.reserve(qsizetype(loaded.size()));
-        m_placedIdTexts.clear();
-        m_placedIdTexts.reserve(qsizetype(loaded.size()));
         for (const Loaded& row : loaded) {
-            m_placedAt.insert(row.id.constData(), qsizetype(m_placed.size()));
+            m_placedAt.insert(row.key, qsizetype(m_placed.size()));
             m_placed.push_back(row.place);
-            m_placedIdTexts.append(row.id);
         }
         return rows;
     });

@@ -47,6 +47,33 @@ private:
     std::uint8_t m_width = 1;
 };
 
+// The headers of a text's buffer: where a copy counts its reference and a
+// hash finds the length.
+void prefetchHeader(const QString& text)
+{
+    // data_ptr() only hands out the pointer; nothing is changed.
+    prefetch(const_cast<QString&>(text).data_ptr().d_ptr());
+}
+
+// A row's own buffers, the ones its copies share.
+void prefetchBuffers(const ComputationRow& row)
+{
+    prefetchHeader(row.id);
+    prefetchHeader(row.description);
+    prefetch(row.measureLines.constData());
+}
+
+// Lets go of each row's buffers in turn, those of the rows a few places on
+// asked for ahead: a big list freed as it lies waits for each in turn.
+void releaseInOrder(ComputationRow* rows, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 4 < count)
+            prefetchBuffers(rows[i + 4]);
+        rows[i] = ComputationRow();
+    }
+}
+
 } // namespace
 
 // A chunk holding renumbered rows, as the history keeps it.
@@ -99,8 +126,20 @@ RowRef numberedRow(const RowSlot& slot)
 SharedRows::SharedRows(const QList<ComputationRow>& rows)
 {
     // The copies live in one block that each reference keeps alive: a load
-    // of 10 000 rows allocates once, not 10 000 times.
-    const auto block = std::make_shared<const std::vector<ComputationRow>>(rows.cbegin(), rows.cend());
+    // of 10 000 rows allocates once, not 10 000 times. A copy counts one
+    // more reference in each of the row's own buffers, which lie all over
+    // the heap: those of the rows a few places on are asked for ahead.
+    const std::shared_ptr<std::vector<ComputationRow>> block(new std::vector<ComputationRow>,
+                                                             [](std::vector<ComputationRow>* copies) {
+                                                                 releaseInOrder(copies->data(), copies->size());
+                                                                 delete copies;
+                                                             });
+    block->reserve(std::size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i + 4 < rows.size())
+            prefetchBuffers(rows[i + 4]);
+        block->push_back(rows[i]);
+    }
     m_chunks.reserve(std::size_t((rows.size() + kChunk - 1) / kChunk));
     for (const ComputationRow& row : *block)
         append({RowRef(block, &row), row.orderNumber});
@@ -267,6 +306,14 @@ void SharedRows::remove(qsizetype i)
     if (m_chunks.back()->empty())
         m_chunks.pop_back();
     --m_size;
+}
+
+void releaseRows(QList<ComputationRow>& rows)
+{
+    // A list held elsewhere too only loses this reference.
+    if (rows.isDetached())
+        releaseInOrder(rows.data(), std::size_t(rows.size()));
+    rows = QList<ComputationRow>();
 }
 
 std::vector<RowSlot> SharedRows::allSlots() const
@@ -474,14 +521,24 @@ void RowPositions::reset(const SharedRows& rows)
 {
     m_keys.clear();
     m_keys.reserve(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        m_keys.insert(rows.fields(i).id, i);
-    m_keyAt.resize(std::size_t(rows.size()));
+    const std::size_t count = std::size_t(rows.size());
+    m_keyAt.resize(count);
     std::iota(m_keyAt.begin(), m_keyAt.end(), qsizetype(0));
     m_placeOf = m_keyAt;
-    // A repeated id keeps its last place, as a plain map would.
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        m_keyAt[std::size_t(i)] = m_keys.value(rows.fields(i).id);
+    // Each id is hashed once; only a repeated id (it keeps its last place,
+    // as a plain map would) sends the rows back to the index.
+    bool repeated = false;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i + 8 < rows.size())
+            prefetch(rows.fields(i + 8).id.constData());
+        const qsizetype before = m_keys.size();
+        m_keys.insert(rows.fields(i).id, i);
+        repeated = repeated || m_keys.size() == before;
+    }
+    if (repeated) {
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            m_keyAt[std::size_t(i)] = m_keys.value(rows.fields(i).id);
+    }
 }
 
 void RowPositions::adopt(QHash<QString, qsizetype> byId, qsizetype size)

@@ -117,6 +117,11 @@ public:
 private:
     friend class LeanRows;
     friend CommonEnds commonEnds(const SharedRows& a, const SharedRows& b);
+
+// Empties the list. When nobody else holds it, its rows let go of their
+// texts and lines in order, faster than the list's own destructor for a
+// big project.
+void releaseRows(QList<ComputationRow>& rows);
     struct LeanChunk;
     struct Chunk : std::vector<RowSlot> {
         // Once the history has looked at a chunk it never changes in place:
@@ -171,6 +176,11 @@ private:
 };
 
 CommonEnds commonEnds(const SharedRows& a, const SharedRows& b);
+
+// Empties the list. When nobody else holds it, its rows let go of their
+// texts and lines in order, faster than the list's own destructor for a
+// big project.
+void releaseRows(QList<ComputationRow>& rows);
 
 // Makes `rows` (a copy of what `from` held, in the same order) hold what
 // `to` holds, touching only the places where the two differ.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 using namespace qd;
 using namespace qd::test;
@@ -212,6 +213,68 @@ private slots:
         places.place(before, after, commonEnds(before, after));
         QCOMPARE(misplaced(after), QString());
         QCOMPARE(places.find(QStringLiteral("n3")), after.size() - 1);
+    }
+
+    // The places of a list read whole (a load): each id is found at its
+    // last place, even when it is shown more than once; others are not.
+    void placesOfAListReadWhole_data()
+    {
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("each id once") << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("one id twice, apart") << QStringList{"a", "b", "a", "c"};
+        QTest::newRow("one id three times, last at the end") << QStringList{"x", "a", "x", "b", "x"};
+        QTest::newRow("two ids repeated") << QStringList{"a", "b", "b", "a", "c"};
+        QStringList many;
+        for (qsizetype i = 0; i < 2 * K + 9; ++i)
+            many << QStringLiteral("r%1").arg(i);
+        many << QStringLiteral("r3") << QStringLiteral("r%1").arg(K + 1);
+        QTest::newRow("across chunks, two repeated past them") << many;
+    }
+    void placesOfAListReadWhole()
+    {
+        QFETCH(QStringList, ids);
+        QList<ComputationRow> rows;
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            rows << makeRow(ids[i], "p1", int(i + 1));
+        const SharedRows shared(rows);
+        RowPositions places;
+        places.reset(shared);
+        for (const QString& id : std::as_const(ids))
+            QCOMPARE(places.find(id), ids.lastIndexOf(id));
+        QCOMPARE(places.find(QStringLiteral("elsewhere")), qsizetype(-1));
+
+        // A new order of the same rows keeps every id found where it is.
+        std::vector<RowSlot> reversed = shared.allSlots();
+        std::reverse(reversed.begin(), reversed.end());
+        const SharedRows after(reversed);
+        std::vector<qsizetype> moved(std::size_t(ids.size()));
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            moved[std::size_t(i)] = ids.size() - 1 - i;
+        places.permute(moved);
+        for (qsizetype i = 0; i < after.size(); ++i)
+            QCOMPARE(after.fields(places.find(after.fields(i).id)).id, after.fields(i).id);
+    }
+
+    // Rows let go of by one holder stay whole for every other: a list
+    // released while another holds it, and the copies of a shared list
+    // while one of its references is kept.
+    void releasedRowsStayWholeElsewhere()
+    {
+        const QList<ComputationRow> original = numberedRows(K + 5);
+        QList<ComputationRow> released(original.cbegin(), original.cend());
+        const QList<ComputationRow> kept = released;
+        releaseRows(released);
+        QVERIFY(released.isEmpty());
+        QCOMPARE(kept, original);
+
+        QList<ComputationRow> owned(original.cbegin(), original.cend());
+        auto shared = std::make_unique<SharedRows>(owned);
+        releaseRows(owned);
+        QVERIFY(owned.isEmpty());
+        QCOMPARE(shared->rows(), original);
+        const RowRef one = shared->at(K + 2).row;
+        shared.reset();
+        QCOMPARE(*one, original.at(K + 2));
     }
 
     // Removing rows one after another, across chunk boundaries, keeps every
