@@ -39,12 +39,20 @@ List sortedBy(List rows, KeyOf keyOf, Less less)
         const ComputationRow& row = rowOf(rows[i]);
         keyed.emplace_back(keyOf(row, row.orderNumber), i);
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [&](const auto& a, const auto& b) { return less(a.first, b.first); });
-    List out;
+    const auto before = [&](const auto& a, const auto& b) { return less(a.first, b.first); };
     // Room for a few rows more: the rows shown after a load are this list,
     // and the first rows added to it should not move the whole project.
-    out.reserve(decltype(rows.size())(count + count / 32 + 16));
+    const auto room = decltype(rows.size())(count + count / 32 + 16);
+    // Rows already in order (a project reopened, a sort asked twice) stay
+    // where they are rather than moving into a new list.
+    if (std::is_sorted(keyed.begin(), keyed.end(), before)) {
+        if (rows.capacity() < room)
+            rows.reserve(room);
+        return rows;
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), before);
+    List out;
+    out.reserve(room);
     for (const auto& k : keyed)
         out.push_back(std::move(rows[k.second]));
     return out;

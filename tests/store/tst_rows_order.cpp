@@ -309,11 +309,24 @@ private Q_SLOTS:
                 rows.append(r);
             }
         }
-        const QStringList expected = idsOf(ListSort(listSort)(rows));
-        QStringList ids;
-        for (const qsizetype at : Positions(positions)(SharedRows(rows)))
-            ids.append(rows.at(at).id);
-        QCOMPARE(ids, expected);
+        const auto sameOrder = [&](const QList<ComputationRow>& input) {
+            const QStringList expected = idsOf(ListSort(listSort)(input));
+            QStringList ids;
+            for (const qsizetype at : Positions(positions)(SharedRows(input)))
+                ids.append(input.at(at).id);
+            QCOMPARE(ids, expected);
+        };
+        sameOrder(rows);
+        // Rows already in order are left as they are; one pair out of
+        // order at either end is still seen.
+        const QList<ComputationRow> sorted = ListSort(listSort)(rows);
+        sameOrder(sorted);
+        QCOMPARE(idsOf(ListSort(listSort)(sorted)), idsOf(sorted));
+        for (const qsizetype at : {qsizetype(0), sorted.size() - 2}) {
+            QList<ComputationRow> swapped = sorted;
+            swapped.swapItemsAt(at, at + 1);
+            sameOrder(swapped);
+        }
     }
 
     // The description order of shared rows reads texts a few code units at
