@@ -117,11 +117,6 @@ public:
 private:
     friend class LeanRows;
     friend CommonEnds commonEnds(const SharedRows& a, const SharedRows& b);
-
-// Empties the list. When nobody else holds it, its rows let go of their
-// texts and lines in order, faster than the list's own destructor for a
-// big project.
-void releaseRows(QList<ComputationRow>& rows);
     struct LeanChunk;
     struct Chunk : std::vector<RowSlot> {
         // Once the history has looked at a chunk it never changes in place:
