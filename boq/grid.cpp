@@ -369,8 +369,6 @@ std::shared_ptr<ComputationGrid::FirstBuild> ComputationGrid::takeFirstBuild()
 
 ComputationGrid::~ComputationGrid()
 {
-    if (m_firstBuild)
-        m_firstBuild->wait();
     if (m_sheet)
         delete m_sheet;
 }

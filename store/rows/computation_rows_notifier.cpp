@@ -245,6 +245,24 @@ void ComputationRowsNotifier::publishRows(SharedRows rows, ComputationRowsStateC
     publish(changes);
 }
 
+void ComputationRowsNotifier::publishAppended(const ComputationRow& added)
+{
+    // The row goes onto the end of the shown rows and of the published list
+    // in place: a copy of the shown list would touch each of its blocks (200
+    // at 50 000 rows) for one row added.
+    RowSlot slot = slotOf(makeRowRef(added));
+    rowsAboutToMove();
+    QList<ComputationRow> published = std::move(const_cast<ComputationRowsState&>(state()).rows);
+    const bool inStep = published.size() == m_shown.size();
+    m_shown.append(std::move(slot));
+    m_positions.append(m_shown);
+    if (inStep)
+        published.append(added);
+    else
+        published = m_shown.rows();
+    publish({.rows = std::move(published)});
+}
+
 void ComputationRowsNotifier::setShown(SharedRows rows)
 {
     m_shown = std::move(rows);
@@ -320,21 +338,7 @@ void ComputationRowsNotifier::addRow(const NewRowFields& fields)
     try {
         NewRowFields unlocked = fields;
         unlocked.basic.categoryLocked = false;
-        const ComputationRow added = useCases()->addRow(unlocked);
-        // The row goes onto the end of the shown rows and of the published
-        // list in place: a copy of the shown list would touch each of its
-        // blocks (200 at 50 000 rows) for one row added.
-        RowSlot slot = slotOf(makeRowRef(added));
-        rowsAboutToMove();
-        QList<ComputationRow> published = std::move(const_cast<ComputationRowsState&>(state()).rows);
-        const bool inStep = published.size() == m_shown.size();
-        m_shown.append(std::move(slot));
-        m_positions.append(m_shown);
-        if (inStep)
-            published.append(added);
-        else
-            published = m_shown.rows();
-        publish({.rows = std::move(published)});
+        publishAppended(useCases()->addRow(unlocked));
     } catch (const std::exception& e) {
         publishError(e);
     }
@@ -424,9 +428,7 @@ std::optional<ComputationRow> ComputationRowsNotifier::addExecutedRow(const NewR
         // The snapshot only once the row exists: a refused add leaves no
         // undo step that would undo nothing.
         pushUndoSnapshot();
-        SharedRows rows = m_shown;
-        rows.append(slotOf(makeRowRef(added)));
-        publishRows(std::move(rows));
+        publishAppended(added);
         return added;
     } catch (const std::exception& e) {
         publishError(e);

@@ -225,6 +225,8 @@ private:
     // Whoever keeps the published list lets go of it, so that it changes in
     // place; the new state must come right after.
     void rowsAboutToMove();
+    // Publishes the shown rows with `added` (stored already) at their end.
+    void publishAppended(const ComputationRow& added);
     void restore(bool fromUndo);
     // The rows with the stored billing stamps of executed rows that show
     // none; the rows as they are when the stamps cannot be read.

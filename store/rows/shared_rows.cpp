@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 #include <optional>
-#include <cstdint>
 
 namespace qd {
 
@@ -393,32 +393,33 @@ std::optional<std::vector<qsizetype>> newOrderOf(const SharedRows& from, const S
         qsizetype at = 0;
     };
     std::vector<Entry> table(capacity);
-    const auto home = [&](const ComputationRow* row) {
-        return std::size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(row)) * 0x9E3779B97F4A7C15ull) >> shift);
+    // The row's entry, or the empty one where it would go.
+    const auto entryOf = [&](const ComputationRow* row) -> Entry& {
+        std::size_t k =
+            std::size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(row)) * 0x9E3779B97F4A7C15ull) >> shift);
+        while (table[k].row && table[k].row != row)
+            k = (k + 1) & (capacity - 1);
+        return table[k];
     };
     for (qsizetype i = 0; i < count; ++i) {
         const ComputationRow* row = from.at(head + i).row.get();
         if (!row)
             return std::nullopt;
-        std::size_t k = home(row);
-        while (table[k].row && table[k].row != row)
-            k = (k + 1) & (capacity - 1);
-        if (table[k].row) // the same row twice
+        Entry& entry = entryOf(row);
+        if (entry.row) // the same row twice
             return std::nullopt;
-        table[k] = {row, i};
+        entry = {row, i};
     }
     std::vector<qsizetype> positions;
     positions.reserve(std::size_t(count));
     std::vector<bool> taken(static_cast<std::size_t>(count));
     for (qsizetype i = 0; i < count; ++i) {
         const ComputationRow* row = to.at(head + i).row.get();
-        std::size_t k = home(row);
-        while (table[k].row && table[k].row != row)
-            k = (k + 1) & (capacity - 1);
-        if (!row || !table[k].row || taken[std::size_t(table[k].at)])
+        const Entry& entry = entryOf(row);
+        if (!row || !entry.row || taken[std::size_t(entry.at)])
             return std::nullopt;
-        taken[std::size_t(table[k].at)] = true;
-        positions.push_back(table[k].at);
+        taken[std::size_t(entry.at)] = true;
+        positions.push_back(entry.at);
     }
     return positions;
 }
