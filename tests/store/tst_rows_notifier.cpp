@@ -210,16 +210,21 @@ private slots:
     // Adds grow the holder's list in place: it stays the table's live rows,
     // in order, with the numbers the table gave them (deleted rows do not
     // count), across the chunks of the shared list; each added row is found
-    // by id for an edit, and undo takes the adds back.
+    // by id for an edit, and undo takes the adds back. Executed rows (the
+    // measurement book's) are added the same way.
     void addsKeepTheListTheTableRows_data()
     {
         QTest::addColumn<int>("adds");
-        QTest::newRow("one") << 1;
-        QTest::newRow("past a chunk") << int(SharedRows::kChunk + 3);
+        QTest::addColumn<bool>("executed");
+        for (const bool executed : {false, true}) {
+            QTest::addRow("one%s", executed ? ", executed" : "") << 1 << executed;
+            QTest::addRow("past a chunk%s", executed ? ", executed" : "") << int(SharedRows::kChunk + 3) << executed;
+        }
     }
     void addsKeepTheListTheTableRows()
     {
         QFETCH(int, adds);
+        QFETCH(bool, executed);
         RowsFixture f;
         f.store(makeRow("a", "p1", 1));
         f.store(makeRow("b", "p1", 2));
@@ -227,13 +232,19 @@ private slots:
         f.store(makeRow("old", "p1", 40), true, "2026-01-01T00:00:00.000");
         ComputationRowsNotifier& n = openHolder(f);
         n.deleteRow("c");
-        for (int i = 0; i < adds; ++i)
-            n.addRow({.basic = {.description = QString::number(i)}});
+        for (int i = 0; i < adds; ++i) {
+            const NewRowFields fields{.basic = {.description = QString::number(i)}};
+            if (executed)
+                QVERIFY(n.addExecutedRow(fields, QDateTime(QDate(2026, 3, 2), QTime(9, 0))));
+            else
+                n.addRow(fields);
+        }
         const QList<ComputationRow> rows = n.state().rows;
         QCOMPARE(rows.size(), 2 + adds);
         for (int i = 0; i < adds; ++i) {
             QCOMPARE(rows.at(2 + i).orderNumber, 3 + i);
             QCOMPARE(rows.at(2 + i).description, QString::number(i));
+            QCOMPARE(rows.at(2 + i).isAccounting, executed);
         }
         QVERIFY(holds(f, rows));
 
