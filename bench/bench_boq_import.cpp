@@ -425,6 +425,7 @@ double longestStall(Store& store, QWidget& screen, const QString& path, qsizetyp
 
 int main(int argc, char** argv)
 {
+    configureAllocator(); // as the application does at start
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -417,6 +417,7 @@ double median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
+    configureAllocator(); // as the application does at start
     const int count = bench::rowCountFromArgs(argc, argv);
     const QList<ComputationRow> rows = bench::referenceRows(QStringLiteral("bench-project"), count);
     const Translations t(LanguageType::fr);

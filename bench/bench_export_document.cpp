@@ -99,6 +99,7 @@ LeanDocument leanDocument(const QList<ComputationRow>& rows)
 
 int main(int argc, char** argv)
 {
+    configureAllocator(); // as the application does at start
     QCoreApplication app(argc, argv);
     const int count = bench::rowCountFromArgs(argc, argv);
     const int runs = 7;

@@ -28,6 +28,7 @@ using namespace qd;
 
 int main(int argc, char** argv)
 {
+    configureAllocator(); // as the application does at start
     QApplication app(argc, argv);
     const int count = bench::rowCountFromArgs(argc, argv);
     QuotePdfInput in;

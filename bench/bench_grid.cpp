@@ -88,6 +88,7 @@ void frame(QWidget& w)
 
 int main(int argc, char** argv)
 {
+    configureAllocator(); // as the application does at start
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int kRows = bench::rowCountFromArgs(argc, argv);

@@ -198,6 +198,7 @@ double longestStall(Task task)
 
 int main(int argc, char** argv)
 {
+    configureAllocator(); // as the application does at start
     if (argc == 3 && qstrcmp(argv[1], "--open-peak") == 0) {
         QCoreApplication app(argc, argv);
         return printOpenPeak(QString::fromLocal8Bit(argv[2]));

@@ -408,6 +408,7 @@ void keepBest(Timing& best, const std::function<void()>& work)
 
 int main(int argc, char** argv)
 {
+    configureAllocator(); // as the application does at start
     QGuiApplication app(argc, argv);
     const int rowCount = bench::rowCountFromArgs(argc, argv);
     const QuotePdfInput in = referenceQuote(rowCount);

@@ -429,6 +429,7 @@ void rawReorder(sqlite3* db, const Order& to, const Order& from)
 
 int main(int argc, char** argv)
 {
+    configureAllocator(); // as the application does at start
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     if (!dir.isValid())

@@ -100,6 +100,7 @@ QByteArray leanSummary(const QList<ComputationRow>& rows)
 
 int main(int argc, char** argv)
 {
+    configureAllocator(); // as the application does at start
     QApplication app(argc, argv);
     const int count = bench::rowCountFromArgs(argc, argv);
     SummaryPdfRequest request;

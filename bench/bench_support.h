@@ -4,6 +4,7 @@
 // sections with 3 measure lines each) and the timing and printing helpers.
 
 #include "core/enums.h"
+#include "core/free_memory.h"
 #include "store/rows/computation_row.h"
 
 #include <QByteArray>

@@ -11,6 +11,7 @@
 #include "core/app_container.h"
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/free_memory.h"
 #include "core/preferences.h"
 #include "core/translations.h"
 #include "core/ui/colors.h"
@@ -36,7 +37,6 @@
 #include <QMimeData>
 #include <QPropertyAnimation>
 #include <QScrollBar>
-#include <QRunnable>
 #include <QStackedLayout>
 #include <QThreadPool>
 #include <QTimer>
@@ -57,8 +57,7 @@ constexpr int kFoldStripWidth = 40;
 // What a rebuild let go of: the rows of the lists it replaced and their id
 // index. Freeing a big project's rows takes milliseconds, and no one else
 // can reach them any more, so a worker thread drops them.
-class DroppedRows : public QRunnable {
-public:
+struct DroppedRows {
     QList<ComputationRow> estimate;
     QList<ComputationRow> listed;
     QHash<QString, int> index;
@@ -68,12 +67,6 @@ public:
         constexpr qsizetype kFew = 2000;
         const auto owned = [](const QList<ComputationRow>& rows) { return rows.isDetached() ? rows.size() : 0; };
         return owned(estimate) + owned(listed) + index.size() > kFew;
-    }
-    void run() override
-    {
-        estimate = {};
-        listed = {};
-        index = {};
     }
 };
 
@@ -437,14 +430,14 @@ void ComputationGrid::rebuild()
 {
     const ComputationRowsState& state = m_rows.state();
     m_pendingEdit.reset();
-    auto dropped = std::make_unique<DroppedRows>();
+    DroppedRows dropped;
     const std::shared_ptr<FirstBuild> first = takeFirstBuild();
-    dropped->estimate = std::exchange(m_estimate, first ? first->estimate : gridEstimateRows(state.rows));
+    dropped.estimate = std::exchange(m_estimate, first ? first->estimate : gridEstimateRows(state.rows));
     // Unfiltered, the model lists the estimate list itself: held twice here
     // it would look shared and be freed on this thread.
-    if (m_model->listed().rows.constData() != dropped->estimate.constData())
-        dropped->listed = m_model->listed().rows;
-    dropped->index = std::exchange(m_estimateIndex, {});
+    if (m_model->listed().rows.constData() != dropped.estimate.constData())
+        dropped.listed = m_model->listed().rows;
+    dropped.index = std::exchange(m_estimateIndex, {});
     m_estimateShared = m_estimate.size() == state.rows.size();
     onRowCountChanged(int(m_estimate.size()));
 
@@ -476,8 +469,8 @@ void ComputationGrid::rebuild()
         m_listedOfEstimate[listed.estimateIndex[l]] = l;
     m_model->setContent(std::move(listed), m_spareItems, m_currency.state(), m_autoGroup.state());
     m_model->setMultiSelect(m_multiSelect, m_selectedRowIds);
-    if (dropped->worthAWorker())
-        QThreadPool::globalInstance()->start(dropped.release());
+    if (dropped.worthAWorker())
+        freeAside(std::move(dropped));
     layoutPanes();
     refreshTopBar();
 }

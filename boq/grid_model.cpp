@@ -5,13 +5,10 @@
 
 #include "boq/row_text.h"
 #include "core/format.h"
+#include "core/free_memory.h"
 #include "core/translations.h"
 
 #include <QTimer>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace qd {
 
@@ -105,9 +102,7 @@ void ComputationGridModel::releaseFreedMemoryLater()
     // rows) until it is told to give their pages back.
     QTimer::singleShot(0, this, [this] {
         m_releasePending = false;
-#ifdef __GLIBC__
-        malloc_trim(0);
-#endif
+        returnFreedMemory();
     });
 }
 

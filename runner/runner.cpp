@@ -1,6 +1,7 @@
 #include "runner/runner.h"
 
 #include "core/app/app_entry.h"
+#include "core/free_memory.h"
 #include "core/platform/plugin_registry.h"
 #include "runner/host_window.h"
 #include "runner/plugins/register_plugins.h"
@@ -69,6 +70,7 @@ LoadResult startApplication(const QString& programDir, const QStringList& args, 
 int run(int argc, char** argv)
 {
     prepareProcess();
+    configureAllocator();
     // Taken before QApplication strips the options it recognises.
     const QStringList args = programArguments(argc, argv);
 

@@ -3,6 +3,7 @@
 #include "core/app_container.h"
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/free_memory.h"
 #include "core/guard.h"
 #include "store/current_project.h"
 #include "store/rows/computation_rows_gateway.h"
@@ -13,7 +14,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 
@@ -392,7 +392,7 @@ void ComputationRowsNotifier::appendStoredRows(AppendedRows rows)
     m_shown = std::move(next);
     publish({.rows = std::move(rows.published)});
     // A project's worth of rows takes a while to free.
-    QThreadPool::globalInstance()->start([previous = std::move(previous)]() mutable { previous.reset(); });
+    freeAside(std::move(previous));
 }
 
 void ComputationRowsNotifier::applyTemplate(const QString& templateId)
