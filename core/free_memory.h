@@ -21,15 +21,19 @@ void configureAllocator();
 // rows are let go) until told; this takes a few milliseconds.
 void returnFreedMemory();
 
-// Drops `what` on a worker thread, then gives the freed pages back there:
-// a trim made on the window's thread before the worker has finished would
-// leave what the worker frees held.
+enum class FreedPages { GiveBack, Keep };
+
+// Drops `what` on a worker thread and by default gives the freed pages back
+// there: a trim made on the window's thread before the worker has finished
+// would leave what the worker frees held. Frequent small drops keep them:
+// a trim locks every heap while it walks them.
 template <typename T>
-void freeAside(T what)
+void freeAside(T what, FreedPages pages = FreedPages::GiveBack)
 {
-    QThreadPool::globalInstance()->start([what = std::move(what)]() mutable {
+    QThreadPool::globalInstance()->start([what = std::move(what), pages]() mutable {
         { [[maybe_unused]] T dropped = std::move(what); }
-        returnFreedMemory();
+        if (pages == FreedPages::GiveBack)
+            returnFreedMemory();
     });
 }
 

@@ -1,9 +1,27 @@
 #include "store/rows/rows_history.h"
 
 #include "core/app_container.h"
+#include "core/free_memory.h"
 #include "store/rows/computation_rows_repository.h"
 
 namespace qd {
+
+namespace {
+
+// A snapshot the history lets go of may be the last holder of an older
+// list of every row (freeing 50 000 rows takes tens of milliseconds), and
+// so may a pool: a big project's go to a worker. It happens at most once
+// a change, so the pages stay with the allocator for the next lists.
+constexpr qsizetype kDropAsideRows = 2000;
+
+template <typename T>
+void drop(T what, qsizetype rows)
+{
+    if (rows >= kDropAsideRows)
+        freeAside(std::move(what), FreedPages::Keep);
+}
+
+} // namespace
 
 LeanRows UndoRedoStacks::keep(const SharedRows& rows)
 {
@@ -13,8 +31,10 @@ LeanRows UndoRedoStacks::keep(const SharedRows& rows)
     // last snapshot that uses it. Only a list in a new order adds rows to
     // the pool, so the old index is dropped by the change that made the
     // order, not by a one-row change after it.
-    if (m_pool.size() > 2 * rows.size() + 4 * SharedRows::kChunk)
-        m_pool = RowPool();
+    if (m_pool.size() > 2 * rows.size() + 4 * SharedRows::kChunk) {
+        const qsizetype size = m_pool.size();
+        drop(std::exchange(m_pool, RowPool()), size);
+    }
     return lean;
 }
 
@@ -26,9 +46,13 @@ void UndoRedoStacks::prepare(const SharedRows& rows)
 void UndoRedoStacks::push(const SharedRows& rows)
 {
     undo.append(keep(rows));
+    QList<LeanRows> dropped = std::exchange(redo, {});
     while (undo.size() > kRowsHistorySize)
-        undo.removeFirst();
-    redo.clear();
+        dropped.append(undo.takeFirst());
+    qsizetype size = 0;
+    for (const LeanRows& lean : dropped)
+        size += lean.size();
+    drop(std::move(dropped), size);
 }
 
 std::optional<SharedRows> UndoRedoStacks::popUndo(const SharedRows& current)

@@ -7,6 +7,7 @@
 #include "store/rows/rows_history.h"
 #include "store/rows/shared_rows.h"
 
+#include <QThreadPool>
 #include <QtTest>
 
 #include <algorithm>
@@ -358,6 +359,72 @@ private slots:
         for (qsizetype i = 1; i < pushed.size(); ++i) {
             current = *history.popRedo(current);
             QCOMPARE(current.rows(), pushed.at(i));
+        }
+    }
+
+    // A full history lets go of its oldest snapshot, and a new change of
+    // the redo snapshots, on a worker for a big project: the rows only they
+    // held are freed, those a kept snapshot shares stay, and undo still
+    // gives every kept list back.
+    void droppedSnapshotsFreeOnlyTheirOwnRows()
+    {
+        RowsFixture f;
+        RowsHistory history(f.container);
+        const auto watch = [](const SharedRows& rows) {
+            std::vector<std::weak_ptr<const ComputationRow>> weak;
+            for (const RowSlot& slot : rows.allSlots())
+                weak.emplace_back(slot.row);
+            return weak;
+        };
+        const auto alive = [](const std::vector<std::weak_ptr<const ComputationRow>>& weak) {
+            return std::count_if(weak.begin(), weak.end(), [](const auto& w) { return !w.expired(); });
+        };
+        const qsizetype count = 8 * K + 7; // a big project's
+        // Each row on its own (a list read whole shares one count).
+        const auto ownRows = [count] {
+            std::vector<RowSlot> own;
+            for (const ComputationRow& row : numberedRows(count))
+                own.push_back(slotOf(makeRowRef(row)));
+            return SharedRows(own);
+        };
+        auto oldest = std::make_optional<SharedRows>(ownRows());
+        const auto oldestRows = watch(*oldest);
+        // The next list changes the first row and shares all the others.
+        SharedRows next = *oldest;
+        ComputationRow changed = *next.at(0).row;
+        changed.notes = QStringLiteral("changed");
+        next.set(0, slotOf(makeRowRef(changed)));
+        history.push(*oldest);
+        oldest.reset();
+
+        QList<QList<ComputationRow>> kept;
+        for (qsizetype i = 0; i < kRowsHistorySize; ++i) {
+            history.push(next);
+            kept << next.rows();
+        }
+        QCOMPARE(history.stacks().undo.size(), kRowsHistorySize);
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(alive(oldestRows), count - 1);
+        QVERIFY(oldestRows.front().expired());
+
+        // Undone once, then changed again: the undone list, held by redo
+        // alone, goes.
+        auto fresh = std::make_optional<SharedRows>(ownRows());
+        const auto freshRows = watch(*fresh);
+        std::optional<SharedRows> back = history.popUndo(*fresh);
+        fresh.reset();
+        QVERIFY(back);
+        QCOMPARE(back->rows(), kept.last());
+        QCOMPARE(alive(freshRows), count);
+        history.push(*back);
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(alive(freshRows), 0);
+        QVERIFY(!history.canRedo());
+
+        SharedRows current = *back;
+        while (const std::optional<SharedRows> earlier = history.popUndo(current)) {
+            QCOMPARE(earlier->rows(), kept.last());
+            current = *earlier;
         }
     }
 };
