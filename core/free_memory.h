@@ -6,14 +6,13 @@
 
 namespace qd {
 
-// Sets how the allocator gives freed memory back; called once at start.
-// Left to itself, it raises the free size the top of a heap must reach
-// before it is given back each time a big block is freed (to 48 MiB after
-// a 24 MiB list), and no trim reaches the top of a worker thread's heap: a
-// project's list ordered on a worker (13 MiB at 50 000 rows) then stayed
-// resident once freed. Fixed limits keep blocks of up to 32 MiB in the
-// heaps, as the raised limit did, and give back a free top above 4 MiB as
-// soon as it forms.
+// Sets up the allocator once at start, before any other thread runs: every
+// thread allocates from one heap. With a heap per thread, a project's rows
+// renumbered on a worker (13 MiB at 50 000 rows) could gather, once freed,
+// at the top of that thread's heap, which no trim reaches and which the
+// allocator keeps below a limit it raises as big blocks are freed (48 MiB
+// after a 24 MiB list): they stayed resident for good. Our workers
+// allocate little while the window's thread does, so they rarely wait.
 void configureAllocator();
 
 // Gives the pages of freed memory back to the system, in every thread's

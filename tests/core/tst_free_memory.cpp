@@ -38,7 +38,6 @@ private Q_SLOTS:
 #endif
         if (residentAnonMib() < 0)
             QSKIP("No resident memory figures here");
-        configureAllocator();
     }
 
     // A list of a big project's rows (13 MiB at 50 000 rows) made on a
@@ -81,5 +80,12 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFreeMemory)
+// Set up as the application does, before the test's own threads start.
+int main(int argc, char** argv)
+{
+    configureAllocator();
+    QCoreApplication app(argc, argv);
+    TestFreeMemory test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_free_memory.moc"
