@@ -31,6 +31,25 @@ QFont withWeight(QFont f, QFont::Weight w, qreal scale = 1.0)
 
 } // namespace
 
+const ComputationGridDelegate::Wrapped& ComputationGridDelegate::wrapped(const QString& description,
+                                                                      const QFont& font, int width) const
+{
+    // Enough for every tile of a few screens; past it, start again.
+    constexpr qsizetype kMaxWrapped = 4096;
+    if (font != m_wrappedFont || m_wrapped.size() >= kMaxWrapped) {
+        m_wrapped.clear();
+        m_wrappedFont = font;
+    }
+    Wrapped& entry = m_wrapped[description];
+    if (entry.lines.isEmpty() || entry.width != width) {
+        const QFontMetrics fm(font);
+        entry.width = width;
+        entry.lines = gridDescriptionLines(description, fm, width);
+        entry.lastLineAdvance = fm.horizontalAdvance(entry.lines.constLast());
+    }
+    return entry;
+}
+
 QSize ComputationGridDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     switch (index.data(ComputationGridModel::KindRole).toInt()) {
@@ -198,11 +217,10 @@ void ComputationGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     p->setFont(base);
     p->setPen(empty ? ui::mutedTextColor() : ui::primaryTextColor());
     const QRect textRect(left, r.top() + 4, std::max(20, right - left - iconsW), r.height() - 8);
-    const QFontMetrics fm(base);
     // Two lines fit a fixed-height tile; the second is elided.
     const int maxW = textRect.width();
-    const QStringList lines =
-        gridDescriptionLines(empty ? QStringLiteral("—") : row.description, fm, maxW);
+    const Wrapped& description = wrapped(empty ? QStringLiteral("—") : row.description, base, maxW);
+    const QStringList lines = description.lines;
     const QString& first = lines.first();
     const QString second = lines.value(1);
     if (second.isEmpty()) {
@@ -214,7 +232,8 @@ void ComputationGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
                     Qt::AlignLeft | Qt::AlignTop, second);
     }
     if (!trailing.isEmpty()) {
-        const int textW = std::min(maxW, fm.horizontalAdvance(second.isEmpty() ? first : second));
+        const int textW = std::min(maxW, description.lastLineAdvance);
+        const QFontMetrics fm(base);
         p->setFont(icons);
         p->setPen(ui::secondaryTextColor());
         // Beside the line it follows: centred on the tile, it would cover the

@@ -5,6 +5,9 @@
 // two-line description with its marks, quantity, unit, price, total). No
 // widget per line, so long projects scroll smoothly.
 
+#include <QFont>
+#include <QHash>
+#include <QStringList>
 #include <QStyledItemDelegate>
 
 namespace qd {
@@ -20,6 +23,20 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    struct Wrapped {
+        int width = 0;
+        QStringList lines;
+        int lastLineAdvance = 0;
+    };
+    const Wrapped& wrapped(const QString& description, const QFont& font, int width) const;
+
+    // Wrapping a description measures it word by word, the dearest part of
+    // a tile: a repaint of the same rows (each keystroke in the row card)
+    // takes their lines from here.
+    mutable QHash<QString, Wrapped> m_wrapped;
+    mutable QFont m_wrappedFont;
 };
 
 } // namespace qd

@@ -226,8 +226,29 @@ void MeasureLineModel::reformat(const QModelIndex& index, bool entering)
     *text = entering ? m_state.textOnFocusIn(kind, *text) : m_state.textOnFocusOut(kind, *text);
 }
 
+QList<QVariant> MeasureLineModel::paintedData() const
+{
+    static constexpr int roles[] = {Qt::DisplayRole, highlightRole, mutedRole, hintRole};
+    QList<QVariant> painted;
+    painted.reserve(rowCount() * columnCount_ * qsizetype(std::size(roles)));
+    for (int row = 0; row < rowCount(); ++row) {
+        for (int column = 0; column < columnCount_; ++column) {
+            const QModelIndex at = index(row, column);
+            for (const int role : roles)
+                painted.append(data(at, role));
+        }
+    }
+    return painted;
+}
+
 void MeasureLineModel::refreshFigures()
 {
+    // The card refreshes at each keystroke in any of its fields: the table
+    // repaints only when one of its cells would show something else.
+    QList<QVariant> painted = paintedData();
+    if (painted == m_painted)
+        return;
+    m_painted = std::move(painted);
     if (rowCount() > 0)
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
 }
@@ -235,6 +256,7 @@ void MeasureLineModel::refreshFigures()
 void MeasureLineModel::reset()
 {
     beginResetModel();
+    m_painted = paintedData();
     endResetModel();
 }
 
@@ -446,11 +468,14 @@ int MeasureLineTable::contentWidth() const
 
 void MeasureLineTable::updateLayout(bool densityShown, bool ownLineDimmed)
 {
+    const bool changed = densityShown != m_densityShown || ownLineDimmed != m_ownLineDimmed;
+    m_densityShown = densityShown;
     setColumnHidden(MeasureLineModel::density, !densityShown);
     m_ownLineDimmed = ownLineDimmed;
     setProperty("ownLineDimmed", ownLineDimmed);
     setFixedSize(contentWidth(), horizontalHeader()->height() + m_model->rowCount() * MeasureLineModel::kRowHeight);
-    viewport()->update();
+    if (changed)
+        viewport()->update();
 }
 
 void MeasureLineTable::mousePressEvent(QMouseEvent* event)

@@ -58,8 +58,11 @@ Q_SIGNALS:
 
 private:
     QString* textOf(int row, int column);
+    QList<QVariant> paintedData() const;
     RowEditorState& m_state;
     Translations m_tr;
+    // What the cells last painted.
+    QList<QVariant> m_painted;
 };
 
 class MeasureLineDelegate : public QStyledItemDelegate {
@@ -98,6 +101,7 @@ protected:
 private:
     MeasureLineModel* m_model;
     bool m_ownLineDimmed = false;
+    bool m_densityShown = true;
 };
 
 } // namespace qd

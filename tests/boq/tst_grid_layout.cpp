@@ -4,6 +4,7 @@
 // headers whole.
 
 #include "boq/grid.h"
+#include "boq/grid_delegate.h"
 #include "boq/row_editor.h"
 #include "core/platform/known_folders.h"
 #include "store/app_database.h"
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void wheelOverTheUnitScrollsTheCard();
     void columnsLeaveRoomForTheDescription_data();
     void columnsLeaveRoomForTheDescription();
+    void tileWrapsItsDescriptionAfreshWhenItChanges();
 };
 
 void TstGridLayout::editorHoldsItsFields_data()
@@ -288,6 +290,61 @@ void TstGridLayout::columnsLeaveRoomForTheDescription()
     // A narrow list makes that room by leaving out the unit price.
     QCOMPARE(columns.price > 0, priceShown);
     QCOMPARE(shown.contains(rig.tr("unitPriceShort").toUpper()), priceShown);
+}
+
+// A tile keeps the lines of the descriptions it wrapped: each one painted
+// again, after its width, its font or its text changed, reads as a tile
+// painted the first time.
+void TstGridLayout::tileWrapsItsDescriptionAfreshWhenItChanges()
+{
+    GridRig rig(measuredRows(), 1400);
+    ComputationGridModel& model = rig.grid->model();
+    auto lineOf = [&](const QString& id) {
+        for (int i = 0; i < model.rowCount(); ++i) {
+            if (model.item(i).kind == GridItem::Row && model.listedRow(model.item(i).listed).id == id)
+                return model.index(i, 0);
+        }
+        return QModelIndex();
+    };
+    auto paintTile = [&](const ComputationGridDelegate& delegate, const QString& id, int width, const QFont& font) {
+        QImage image(width, ComputationGridDelegate::kRowHeight, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = image.rect();
+        option.font = font;
+        delegate.paint(&painter, option, lineOf(id));
+        return image;
+    };
+    // As painted by a tile that never painted before.
+    auto freshTile = [&](const QString& id, int width, const QFont& font) {
+        const ComputationGridDelegate fresh;
+        return paintTile(fresh, id, width, font);
+    };
+    const QFont font = rig.grid->view().font();
+    QFont larger = font;
+    larger.setPixelSize(QFontInfo(font).pixelSize() + 3);
+    ComputationGridDelegate used;
+    const QImage wide = paintTile(used, QStringLiteral("a"), 1400, font);
+    QCOMPARE(paintTile(used, QStringLiteral("a"), 1400, font), wide);
+
+    // Description boxes of about 750, 600 and 950 px.
+    for (const int width : {1200, 1050, 1400}) {
+        QCOMPARE(paintTile(used, QStringLiteral("a"), width, font), freshTile(QStringLiteral("a"), width, font));
+        QCOMPARE(paintTile(used, QStringLiteral("a"), width, larger), freshTile(QStringLiteral("a"), width, larger));
+    }
+    QVERIFY(paintTile(used, QStringLiteral("a"), 1050, font) != paintTile(used, QStringLiteral("a"), 1050, larger));
+
+    // Another row's text, and then this row's text changed.
+    QCOMPARE(paintTile(used, QStringLiteral("b"), 1050, font), freshTile(QStringLiteral("b"), 1050, font));
+    ComputationRow edited = rig.holder().state().rows.value(0);
+    QCOMPARE(edited.id, QStringLiteral("a"));
+    edited.description = QStringLiteral("Cloisons en briques creuses, y compris enduit plâtre sur les deux faces");
+    rig.holder().updateRow(edited);
+    settle();
+    const QImage after = paintTile(used, QStringLiteral("a"), 1400, font);
+    QVERIFY(after != wide);
+    QCOMPARE(after, freshTile(QStringLiteral("a"), 1400, font));
 }
 
 QTEST_MAIN(TstGridLayout)

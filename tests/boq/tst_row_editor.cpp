@@ -507,6 +507,58 @@ private slots:
         QCOMPARE(rig.stored().measureLines.value(0).length, std::optional<double>(3));
     }
 
+    // The card refreshes at each keystroke in any of its fields; the measure
+    // table repaints only when one of its cells would show something else,
+    // and then always, whatever changed it.
+    void measureTableRepaintsWhenItsCellsChange()
+    {
+        ComputationRow row = baseRow();
+        row.calcMode = CalcMode::area;
+        row.length = 2;
+        row.width = 3;
+        Rig rig(row);
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        rig.table()->viewport()->installEventFilter(&counter);
+        QSignalSpy changed(rig.table()->model(), &QAbstractItemModel::dataChanged);
+
+        auto* description = rig.find<QPlainTextEdit>("descriptionField");
+        description->setFocus();
+        description->moveCursor(QTextCursor::End);
+        QTest::keyClicks(description, " C25");
+        rig.typeInto("priceField", QStringLiteral("12"));
+        settle();
+        QCOMPARE(rig.stored().description, QStringLiteral("Concrete slab C25"));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(counter.paints, 0);
+
+        // The own line's length changed from elsewhere (an undo).
+        ComputationRow undone = rig.stored();
+        undone.length = 4;
+        rig.editor->setRow(undone);
+        settle();
+        QCOMPARE(rig.cellShown(0, MeasureLineModel::length), QStringLiteral("4"));
+        QCOMPARE(rig.cellShown(0, MeasureLineModel::quantity), QStringLiteral("= 12,00"));
+        QVERIFY(changed.count() > 0);
+        QVERIFY(counter.paints > 0);
+
+        // Its formula's abbreviation in another language.
+        const QString english = rig.cellShown(0, MeasureLineModel::formula);
+        changed.clear();
+        counter.paints = 0;
+        rig.language.setLanguage(LanguageType::it);
+        settle();
+        QVERIFY(rig.cellShown(0, MeasureLineModel::formula) != english);
+        QVERIFY(changed.count() > 0);
+        QVERIFY(counter.paints > 0);
+    }
+
     void measureLines()
     {
         ComputationRow row = baseRow();
