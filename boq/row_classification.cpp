@@ -45,6 +45,11 @@ void paintPill(QToolButton* button, bool highlighted)
 {
     ui::setStyleFlag(button, "selected", highlighted);
     const QColor c = highlighted ? ui::linkColor() : ui::secondaryTextColor();
+    // The card refreshes at each keystroke: the icon is drawn again only
+    // when its colour changes.
+    if (!button->icon().isNull() && button->property("iconColor").value<QColor>() == c)
+        return;
+    button->setProperty("iconColor", c);
     button->setIcon(ui::materialIcon(char16_t(button->property("glyph").toInt()), c, 16));
 }
 

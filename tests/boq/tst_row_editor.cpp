@@ -967,6 +967,41 @@ private slots:
         QVERIFY(chip->text().contains(QStringLiteral("Demolition")));
     }
 
+    // A pill's icon takes the link colour while it holds a choice, in
+    // either theme, and is drawn again only when that colour changes.
+    void classificationPillIcons()
+    {
+        auto iconColour = [](const QToolButton* pill) {
+            const QImage image = pill->icon().pixmap(QSize(16, 16), 2.0).toImage();
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.alpha() == 255)
+                        return QColor(c.rgb());
+                }
+            }
+            return QColor();
+        };
+        Rig rig(baseRow());
+        auto* section = rig.find<QToolButton>("sectionPicker");
+        QCOMPARE(iconColour(section), QColor(ui::secondaryTextColor().rgb()));
+
+        const qint64 drawn = section->icon().cacheKey();
+        auto* description = rig.find<QPlainTextEdit>("descriptionField");
+        description->setFocus();
+        QTest::keyClicks(description, " C25");
+        QCOMPARE(section->icon().cacheKey(), drawn);
+
+        Rig::pick(rig.openMenu("sectionMenu"), QStringLiteral("masonry"));
+        QCOMPARE(iconColour(section), QColor(ui::linkColor().rgb()));
+        applyAppTheme(true);
+        settle();
+        QCOMPARE(iconColour(section), QColor(ui::linkColor().rgb()));
+        Rig::pick(rig.openMenu("sectionMenu"), QString());
+        QCOMPARE(iconColour(section), QColor(ui::secondaryTextColor().rgb()));
+        applyAppTheme(false);
+    }
+
     // Phase and category names hold "&" ("Préparation & Infrastructure"):
     // the pickers and their menus show it, never a shortcut underline.
     void ampersandsOfDataAreShown()
