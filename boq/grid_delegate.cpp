@@ -220,7 +220,7 @@ void ComputationGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     // Two lines fit a fixed-height tile; the second is elided.
     const int maxW = textRect.width();
     const Wrapped& description = wrapped(empty ? QStringLiteral("—") : row.description, base, maxW);
-    const QStringList lines = description.lines;
+    const QStringList& lines = description.lines;
     const QString& first = lines.first();
     const QString second = lines.value(1);
     if (second.isEmpty()) {
