@@ -5,8 +5,9 @@
 // read in place, the workbook's parts inflated into the XML reader 64 KB at
 // a time and scanned once) and the same rows inserted with one kept
 // statement, bound by column position, in one transaction, with the page
-// cache of the product's bulk writes. Then the longest time the window's
-// event loop stood still while the import ran through the real dialog.
+// cache of the product's bulk writes; each the fastest of five runs, the
+// two taking turns. Then the longest time the window's event loop stood
+// still while the import ran through the real dialog.
 //   "csv_ms 180.00 raw 120.00 ratio 1.50"
 //   "csv_stall_ms 12.00"
 
@@ -47,12 +48,6 @@ using namespace qd;
 namespace {
 
 constexpr int kRuns = 5;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 // --- the file ----------------------------------------------------------------
 
@@ -442,12 +437,10 @@ int main(int argc, char** argv)
     writeWorkbook(xlsxPath, lines);
 
     Store store;
-    struct Figures {
-        std::vector<double> product, raw;
-    } csv, xlsx;
+    bench::Pair csv, xlsx;
     for (int run = 0; run < kRuns; ++run) {
         for (const bool isCsv : {true, false}) {
-            Figures& f = isCsv ? csv : xlsx;
+            bench::Pair& f = isCsv ? csv : xlsx;
             const QString path = isCsv ? csvPath : xlsxPath;
             const QString id = store.openNewProject();
             qsizetype shown = 0;
@@ -482,14 +475,9 @@ int main(int argc, char** argv)
             }
         }
     }
-    const auto print = [](const char* name, const Figures& f) {
-        const double p = median(f.product);
-        const double r = median(f.raw);
-        std::printf("%s %.2f raw %.2f ratio %.2f\n", name, p, r, p / r);
-    };
     std::printf("rows %d\n", count);
-    print("csv_ms", csv);
-    print("xlsx_ms", xlsx);
+    bench::print("csv_ms", csv);
+    bench::print("xlsx_ms", xlsx);
 
     QWidget window;
     window.resize(1280, 720);

@@ -5,8 +5,8 @@
 // formats, merges, heights and formulas with their cached values, all
 // worked out before its clock starts. The two files are unzipped and
 // compared part by part, so the floor cannot drift from what we write.
-// Each side runs several times, alternately; the medians are printed with
-// their ratio (target: at most 1.3).
+// Each side runs several times, alternately; the fastest runs are printed
+// with their ratio (target: at most 1.3).
 
 #include "boq/row_text.h"
 #include "core/json_writer.h"
@@ -407,12 +407,6 @@ QStringList differingParts(const QByteArray& a, const QByteArray& b)
     return differing;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -441,8 +435,8 @@ int main(int argc, char** argv)
         ours.push_back(bench::msOf([&] { oursBytes = buildExcelWorkbook(config, rows, t, kMargin, kTax, today); }));
         alone.push_back(bench::msOf([&] { aloneBytes = writeAlone(script); }));
     }
-    const double oursMs = median(ours);
-    const double aloneMs = median(alone);
+    const double oursMs = bench::fastest(ours);
+    const double aloneMs = bench::fastest(alone);
     std::printf("rows %d\n", count);
     bench::print("excel_workbook_ms", oursMs);
     bench::print("xlsxwriter_alone_ms", aloneMs);

@@ -29,16 +29,6 @@ using namespace qd;
 
 namespace {
 
-// The median of a few runs.
-double medianMs(const std::function<void()>& work, int runs)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i)
-        ms.push_back(bench::msOf(work));
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
 // The floor's document: a header, a row or a subtotal, by position.
 struct LeanItem {
     enum Kind : int { header, row, subtotal } kind;
@@ -121,15 +111,15 @@ int main(int argc, char** argv)
     }
     bench::print("export_document_rows", count);
     bench::print("export_document_interleaved_ms",
-                 medianMs([&] { items += buildExportDocument(interleaved, 10, 20).items.size(); }, runs));
+                 bench::fastestMs([&] { items += buildExportDocument(interleaved, 10, 20).items.size(); }, runs));
     bench::print("export_document_interleaved_floor_ms",
-                 medianMs([&] { items += qsizetype(leanDocument(interleaved).items.size()); }, runs));
+                 bench::fastestMs([&] { items += qsizetype(leanDocument(interleaved).items.size()); }, runs));
     bench::print("export_document_grouped_ms",
-                 medianMs([&] { items += buildExportDocument(grouped, 10, 20).items.size(); }, runs));
+                 bench::fastestMs([&] { items += buildExportDocument(grouped, 10, 20).items.size(); }, runs));
     bench::print("export_document_grouped_floor_ms",
-                 medianMs([&] { items += qsizetype(leanDocument(grouped).items.size()); }, runs));
+                 bench::fastestMs([&] { items += qsizetype(leanDocument(grouped).items.size()); }, runs));
     // The line totals alone: what every build computes.
-    bench::print("rows_subtotal_ms", medianMs([&] { sum += sumEstimateRows(grouped); }, runs));
+    bench::print("rows_subtotal_ms", bench::fastestMs([&] { sum += sumEstimateRows(grouped); }, runs));
     bench::print("export_document_mib", documentMib);
     bench::print("export_document_floor_mib", floorMib);
 

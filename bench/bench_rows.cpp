@@ -1,5 +1,5 @@
 // The rows store on the reference project: 10 000 rows (or the count given
-// as the first argument) in 40 sections with 3 measure lines each. Every figure is the median of several runs, printed
+// as the first argument) in 40 sections with 3 measure lines each. Every figure is the fastest of several runs, printed
 // beside the same database work done directly with SQLite on the same
 // connection in the same run, and their ratio:
 //   "update_ms 3.10 raw 2.05 ratio 1.51"
@@ -72,30 +72,9 @@ double msOf(const std::function<void()>& work)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-void print(const char* name, double value)
-{
-    std::printf("%s %.2f\n", name, value);
-}
-
-// The product figure beside the raw one.
-struct Pair {
-    std::vector<double> product;
-    std::vector<double> raw;
-};
-
-void print(const char* name, const Pair& pair)
-{
-    const double p = median(pair.product);
-    const double r = median(pair.raw);
-    std::printf("%s %.2f raw %.2f ratio %.2f\n", name, p, r, p / r);
-}
+using bench::median;
+using bench::Pair;
+using bench::print;
 
 // --- The same work done directly with SQLite -------------------------------
 

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <functional>
 #include <unistd.h>
+#include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -98,6 +99,49 @@ inline double msOf(const std::function<void()>& work)
 inline void print(const char* name, double value)
 {
     std::printf("%s %.2f\n", name, value);
+}
+
+// The fastest of several runs of the same work. What else the host does
+// only ever adds time, and it adds a lot: the same floor read 1.3 s and
+// 2.2 s in two runs seconds apart, so a middle run can land on either side.
+// The fastest run is what the work itself costs.
+inline double fastest(const std::vector<double>& runs)
+{
+    return runs.empty() ? 0 : *std::min_element(runs.begin(), runs.end());
+}
+
+// The fastest of `runs` runs of `work`.
+inline double fastestMs(const std::function<void()>& work, int runs)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i)
+        ms.push_back(msOf(work));
+    return fastest(ms);
+}
+
+// The middle one of several readings (an even count: the two middle ones'
+// mean), for what is not a cost, such as the longest stall of a job.
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// A piece of work timed several times beside its floor, the two taking
+// turns; printed "name ms raw ms ratio r", the fastest run of each.
+struct Pair {
+    std::vector<double> product;
+    std::vector<double> raw;
+};
+
+inline void print(const char* name, const Pair& pair)
+{
+    const double p = fastest(pair.product);
+    const double r = fastest(pair.raw);
+    std::printf("%s %.2f raw %.2f ratio %.2f\n", name, p, r, p / r);
 }
 
 // The longest wait of the event loop while it runs: a ticker asks to be
