@@ -521,14 +521,20 @@ void RowEditor::setRow(const ComputationRow& row)
     refresh();
 }
 
+// The grid hands both back with every change of its rows: a keystroke
+// would refresh the card twice more for nothing.
 void RowEditor::setNumber(int number)
 {
+    if (number == m_number)
+        return;
     m_number = number;
     refresh();
 }
 
 void RowEditor::setCurrency(CurrencyType currency)
 {
+    if (currency == m_state.currency())
+        return;
     m_state.setCurrency(currency);
     refresh();
 }

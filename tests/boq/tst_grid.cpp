@@ -168,6 +168,7 @@ private Q_SLOTS:
     void autoGroupToggleIsStoredAndAnnounced();
     void orderWriteFailureIsReported();
     void editorEditCommitsAndRegroupsOnSectionChange();
+    void sideCardFollowsItsNumberAndTheCurrency();
     void oneRowEditRepaintsItsLineOnly_data();
     void oneRowEditRepaintsItsLineOnly();
     void newRowTakesWhatIsTyped_data();
@@ -691,6 +692,36 @@ void TstGrid::editorEditCommitsAndRegroupsOnSectionChange()
     Q_EMIT editor->changed(edited);
     settle();
     QCOMPARE(rig.holderIds().mid(0, 2), (QStringList{"a", "e"}));
+}
+
+void TstGrid::sideCardFollowsItsNumberAndTheCurrency()
+{
+    Rig rig(fiveRows(), 1400);
+    rig.grid->selectRow(QStringLiteral("e"));
+    settle();
+    const QPointer<RowEditor> card = rig.grid->sideEditor();
+    QVERIFY(card);
+    const auto shown = [&](const char* name) { return card->findChild<QLabel*>(QLatin1String(name))->text(); };
+    QCOMPARE(shown("rowNumberBadge"), QStringLiteral("5"));
+    QCOMPARE(shown("lineTotal"), formatMoney(7, CurrencyType::eur));
+
+    // A row before it moves to the executed works, the card's own row
+    // unchanged: the same card takes its new number.
+    ComputationRow executed = rig.holder().state().rows.value(0);
+    QCOMPARE(executed.id, QStringLiteral("a"));
+    executed.isAccounting = true;
+    rig.holder().updateRow(executed);
+    settle();
+    QCOMPARE(rig.grid->sideEditor(), card.data());
+    QCOMPARE(shown("rowNumberBadge"), QStringLiteral("4"));
+    QCOMPARE(shown("lineTotal"), formatMoney(7, CurrencyType::eur));
+
+    // The project's currency changes: the same card shows its figures in it.
+    rig.container().get<ProjectCurrencyProvider>().update(CurrencyType::usd);
+    settle();
+    QCOMPARE(rig.grid->sideEditor(), card.data());
+    QCOMPARE(shown("lineTotal"), formatMoney(7, CurrencyType::usd));
+    QCOMPARE(shown("rowNumberBadge"), QStringLiteral("4"));
 }
 
 void TstGrid::oneRowEditRepaintsItsLineOnly_data()
