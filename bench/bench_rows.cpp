@@ -25,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
 
@@ -479,6 +480,9 @@ int main(int argc, char** argv)
     Pair load, add, update, remove, undo, redo, sort, regroup;
     for (int run = 0; run < kRuns; ++run) {
         load.product.push_back(msOf([&] { holder.loadRows(); }));
+        // The rows replaced are freed on a worker: not while the raw load
+        // runs.
+        QThreadPool::globalInstance()->waitForDone();
         load.raw.push_back(msOf([&] {
             if (rawLoad(db).size() != std::size_t(rowCount))
                 std::fprintf(stderr, "raw load lost rows\n");

@@ -18,11 +18,29 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace qd {
 
 namespace {
+
+// A list that lets go of its rows in order when dropped (see releaseRows).
+struct ReleasedRows {
+    explicit ReleasedRows(QList<ComputationRow> list) : rows(std::move(list)) {}
+    ReleasedRows(ReleasedRows&&) = default;
+    ~ReleasedRows() { releaseRows(rows); }
+    QList<ComputationRow> rows;
+};
+
+// What held a project's rows, let go of: on a worker once the project is
+// big, so that the window's thread does not free them.
+template <typename... Held>
+void letGo(qsizetype rows, FreedPages pages, Held... held)
+{
+    if (rows >= kDropAsideRows)
+        freeAside(std::make_shared<std::tuple<Held...>>(std::move(held)...), pages);
+}
 
 QList<ComputationRow> withoutId(const QList<ComputationRow>& rows, const QString& id)
 {
@@ -152,11 +170,18 @@ void ComputationRowsNotifier::build()
     settleWrite();
     m_useCases.reset();
     m_orderer.reset();
-    m_history.reset();
+    std::shared_ptr<RowsHistory> history = std::exchange(m_history, nullptr);
     // The edit-burst marker is deliberately kept.
+    SharedRows shown = std::move(m_shown);
+    RowPositions positions = std::exchange(m_positions, {});
     setShown({});
     m_tableMayDiffer = true; // until the load shows what the table holds
+    QList<ComputationRow> rows = state().rows;
     setState(ComputationRowsState{});
+    // The project closed gives its memory back.
+    const qsizetype size = std::max(rows.size(), shown.size());
+    letGo(size, FreedPages::GiveBack, ReleasedRows(std::move(rows)), std::move(shown), std::move(positions),
+          std::move(history));
     scheduleLoad();
 }
 
@@ -315,12 +340,17 @@ void ComputationRowsNotifier::loadRows()
         QList<ComputationRow> rows = useCases()->loadRows();
         if (currentProjectId() != projectId)
             return; // the holder was rebuilt for another project meanwhile
+        SharedRows replacedShown = std::move(m_shown);
+        RowPositions replacedPositions = std::exchange(m_positions, {});
         setShown(SharedRows(rows));
         m_tableMayDiffer = false;
-        // The rows replaced are let go of once the new ones are shown.
+        // The rows replaced are let go of once the new ones are shown. Their
+        // pages stay with the allocator for the rows read next.
         QList<ComputationRow> replaced = state().rows;
         publish({.rows = std::move(rows), .loading = false});
-        releaseRows(replaced);
+        const qsizetype size = std::max(replaced.size(), replacedShown.size());
+        letGo(size, FreedPages::Keep, ReleasedRows(std::move(replaced)), std::move(replacedShown),
+              std::move(replacedPositions));
     } catch (const std::exception& e) {
         // A failure of a load for a project that is no longer open is
         // dropped like its result.

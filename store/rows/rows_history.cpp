@@ -9,10 +9,9 @@ namespace qd {
 namespace {
 
 // A snapshot the history lets go of may be the last holder of an older
-// list of every row (freeing 50 000 rows takes tens of milliseconds), and
-// so may a pool: a big project's go to a worker. It happens at most once
-// a change, so the pages stay with the allocator for the next lists.
-constexpr qsizetype kDropAsideRows = 2000;
+// list of every row, and so may a pool: a big project's go to a worker.
+// It happens at most once a change, so the pages stay with the allocator
+// for the next lists.
 
 template <typename T>
 void drop(T what, qsizetype rows)

@@ -6,8 +6,10 @@
 #include "core/errors.h"
 #include "store/rows/computation_rows_notifier.h"
 #include "store/rows/rows_history.h"
+#include "store/rows/shared_rows.h"
 
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <algorithm>
@@ -185,6 +187,42 @@ private slots:
         settle();
         QCOMPARE(changes.count(), 0);
         QCOMPARE(n.state(), before);
+    }
+
+    void aBigProjectLetGoOfLeavesWhatOthersHoldWhole()
+    {
+        // Big enough for the holder to free its rows on a worker.
+        RowsFixture f;
+        const int count = int(kDropAsideRows) + 10;
+        f.db().exec(QStringLiteral("BEGIN"));
+        for (int i = 1; i <= count; ++i)
+            f.store(richRow(QStringLiteral("a%1").arg(i), QStringLiteral("p1"), i));
+        f.store(makeRow("b1", "p2", 1));
+        f.db().exec(QStringLiteral("COMMIT"));
+        ComputationRowsNotifier& n = openHolder(f);
+        QCOMPARE(n.state().rows.size(), count);
+        n.updateRow(n.state().rows.at(0).copyWith({.notes = QStringLiteral("edited")}));
+        QVERIFY(n.state().canUndo);
+        // Held elsewhere, as the grid holds its list.
+        const QList<ComputationRow> kept = n.state().rows;
+        const QStringList ids = idsOf(kept);
+
+        n.loadRows();
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(idsOf(kept), ids);
+        QCOMPARE(n.state().rows, kept);
+
+        f.project().update(QStringLiteral("p2"));
+        settle();
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(idsOf(kept), ids);
+        QCOMPARE(kept.at(0).notes, QStringLiteral("edited"));
+        QCOMPARE(idsOf(n.state().rows), QStringList{"b1"});
+        QVERIFY(!n.state().canUndo);
+
+        f.project().update(QStringLiteral("p1"));
+        settle();
+        QCOMPARE(n.state().rows, kept);
     }
 
     void addedRowIsAppendedUnlocked()
