@@ -244,13 +244,12 @@ int main(int argc, char** argv)
     auto files = std::dynamic_pointer_cast<SqliteProjectFileRepository>(userScoped<ProjectFileRepository>(container));
     if (!files)
         return 1;
+    // Each the fastest of five runs.
     auto best = [](const std::function<void(int)>& work) {
-        double ms = 0;
-        for (int run = 0; run < 3; ++run) {
-            const double t = msOf([&] { work(run); });
-            ms = run == 0 ? t : std::min(ms, t);
-        }
-        return ms;
+        std::vector<double> ms;
+        for (int run = 0; run < 5; ++run)
+            ms.push_back(msOf([&] { work(run); }));
+        return bench::fastest(ms);
     };
     QByteArray text;
     const double saveMs = best([&](int) { text = projectFileJson(files->snapshotForFile(kProject)); });
