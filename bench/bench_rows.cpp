@@ -479,9 +479,11 @@ int main(int argc, char** argv)
 
     Pair load, add, update, remove, undo, redo, sort, regroup;
     for (int run = 0; run < kRuns; ++run) {
+        // What the holder and its history drop goes to workers (the rows a
+        // load replaces, the snapshots a sort lets go of): none of it runs
+        // while a load is timed, the product's or the raw one.
+        QThreadPool::globalInstance()->waitForDone();
         load.product.push_back(msOf([&] { holder.loadRows(); }));
-        // The rows replaced are freed on a worker: not while the raw load
-        // runs.
         QThreadPool::globalInstance()->waitForDone();
         load.raw.push_back(msOf([&] {
             if (rawLoad(db).size() != std::size_t(rowCount))
