@@ -64,9 +64,8 @@ struct DroppedRows {
 
     bool worthAWorker() const
     {
-        constexpr qsizetype kFew = 2000;
         const auto owned = [](const QList<ComputationRow>& rows) { return rows.isDetached() ? rows.size() : 0; };
-        return owned(estimate) + owned(listed) + index.size() > kFew;
+        return owned(estimate) + owned(listed) + index.size() >= kDropAsideRows;
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include <QThreadPool>
 
+#include <memory>
+#include <tuple>
 #include <utility>
 
 namespace qd {
@@ -34,6 +36,19 @@ void freeAside(T what, FreedPages pages = FreedPages::GiveBack)
         if (pages == FreedPages::GiveBack)
             returnFreedMemory();
     });
+}
+
+// From this many rows, what held a list of rows goes to a worker when it is
+// let go of: freeing 50 000 rows takes tens of milliseconds.
+inline constexpr qsizetype kDropAsideRows = 2000;
+
+// Drops what held `rows` rows: on a worker from kDropAsideRows on, here and
+// now below that.
+template <typename... Held>
+void dropRowsAside(qsizetype rows, FreedPages pages, Held... held)
+{
+    if (rows >= kDropAsideRows)
+        freeAside(std::make_shared<std::tuple<Held...>>(std::move(held)...), pages);
 }
 
 } // namespace qd

@@ -18,7 +18,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <tuple>
 #include <vector>
 
 namespace qd {
@@ -32,15 +31,6 @@ struct ReleasedRows {
     ~ReleasedRows() { releaseRows(rows); }
     QList<ComputationRow> rows;
 };
-
-// What held a project's rows, let go of: on a worker once the project is
-// big, so that the window's thread does not free them.
-template <typename... Held>
-void letGo(qsizetype rows, FreedPages pages, Held... held)
-{
-    if (rows >= kDropAsideRows)
-        freeAside(std::make_shared<std::tuple<Held...>>(std::move(held)...), pages);
-}
 
 QList<ComputationRow> withoutId(const QList<ComputationRow>& rows, const QString& id)
 {
@@ -180,7 +170,7 @@ void ComputationRowsNotifier::build()
     setState(ComputationRowsState{});
     // The project closed gives its memory back.
     const qsizetype size = std::max(rows.size(), shown.size());
-    letGo(size, FreedPages::GiveBack, ReleasedRows(std::move(rows)), std::move(shown), std::move(positions),
+    dropRowsAside(size, FreedPages::GiveBack, ReleasedRows(std::move(rows)), std::move(shown), std::move(positions),
           std::move(history));
     scheduleLoad();
 }
@@ -349,7 +339,7 @@ void ComputationRowsNotifier::loadRows()
         QList<ComputationRow> replaced = state().rows;
         publish({.rows = std::move(rows), .loading = false});
         const qsizetype size = std::max(replaced.size(), replacedShown.size());
-        letGo(size, FreedPages::Keep, ReleasedRows(std::move(replaced)), std::move(replacedShown),
+        dropRowsAside(size, FreedPages::Keep, ReleasedRows(std::move(replaced)), std::move(replacedShown),
               std::move(replacedPositions));
     } catch (const std::exception& e) {
         // A failure of a load for a project that is no longer open is

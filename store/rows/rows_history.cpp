@@ -6,21 +6,10 @@
 
 namespace qd {
 
-namespace {
-
 // A snapshot the history lets go of may be the last holder of an older
 // list of every row, and so may a pool: a big project's go to a worker.
 // It happens at most once a change, so the pages stay with the allocator
 // for the next lists.
-
-template <typename T>
-void drop(T what, qsizetype rows)
-{
-    if (rows >= kDropAsideRows)
-        freeAside(std::move(what), FreedPages::Keep);
-}
-
-} // namespace
 
 LeanRows UndoRedoStacks::keep(const SharedRows& rows)
 {
@@ -32,7 +21,7 @@ LeanRows UndoRedoStacks::keep(const SharedRows& rows)
     // order, not by a one-row change after it.
     if (m_pool.size() > 2 * rows.size() + 4 * SharedRows::kChunk) {
         const qsizetype size = m_pool.size();
-        drop(std::exchange(m_pool, RowPool()), size);
+        dropRowsAside(size, FreedPages::Keep, std::exchange(m_pool, RowPool()));
     }
     return lean;
 }
@@ -51,7 +40,7 @@ void UndoRedoStacks::push(const SharedRows& rows)
     qsizetype size = 0;
     for (const LeanRows& lean : dropped)
         size += lean.size();
-    drop(std::move(dropped), size);
+    dropRowsAside(size, FreedPages::Keep, std::move(dropped));
 }
 
 std::optional<SharedRows> UndoRedoStacks::popUndo(const SharedRows& current)

@@ -177,10 +177,6 @@ CommonEnds commonEnds(const SharedRows& a, const SharedRows& b);
 // big project.
 void releaseRows(QList<ComputationRow>& rows);
 
-// From this many rows, a list let go of is dropped on a worker: freeing
-// 50 000 rows takes tens of milliseconds.
-inline constexpr qsizetype kDropAsideRows = 2000;
-
 // Makes `rows` (a copy of what `from` held, in the same order) hold what
 // `to` holds, touching only the places where the two differ.
 void patchRows(QList<ComputationRow>& rows, const SharedRows& from, const SharedRows& to);

@@ -4,9 +4,9 @@
 #include "rows_test_fixture.h"
 
 #include "core/errors.h"
+#include "core/free_memory.h"
 #include "store/rows/computation_rows_notifier.h"
 #include "store/rows/rows_history.h"
-#include "store/rows/shared_rows.h"
 
 #include <QSignalSpy>
 #include <QThreadPool>
