@@ -1,9 +1,9 @@
 // The project file of the reference project (the row count is the first
 // argument, 10 000 by default), each figure beside the same work done the
 // lean way with the libraries alone in the same run:
-// - save: reading the project and writing its text, beside the rows read
-//   through one kept statement, columns by index, and written by
-//   QJsonDocument;
+// - save: reading the project and writing its file, beside the rows read
+//   through one kept statement, columns by index, and written as JSON text
+//   straight into a file;
 // - open: parsing the text and storing it with new ids, beside
 //   QJsonDocument parsing it and its rows inserted through one kept
 //   statement, columns by index, with the page cache of the product's bulk
@@ -12,13 +12,14 @@
 // - the longest the event loop waits during an open and a save through the
 //   screen actions (a timer ticking every 2 ms records the largest gap).
 // Targets: open and save at most 1.5 times their floor, the open's peak at
-// most 3 times the file, no wait above 50 ms. Times are the best of three.
+// most 3 times the file, no wait above 50 ms. Times are the fastest of five.
 
 #include "bench/bench_support.h"
 #include "core/app_container.h"
 #include "core/auth/auth_providers.h"
 #include "core/auth/auth_service.h"
 #include "core/clock.h"
+#include "core/json_writer.h"
 #include "core/platform/file_dialogs.h"
 #include "core/platform/known_folders.h"
 #include "core/translations.h"
@@ -35,14 +36,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QProcess>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QSaveFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <charconv>
 
 using namespace qd;
 using namespace qd::bench;
@@ -51,32 +54,57 @@ namespace {
 
 const QString kProject = QStringLiteral("bench-project");
 
-// The rows read through one statement, columns by index, and written by
-// QJsonDocument.
-QByteArray floorSave(sql::Database& db)
+// The rows read through one kept statement, columns by index, each value
+// written as JSON text straight from the statement into the file, a
+// mebibyte at a time.
+void floorSave(sql::Database& db, const QString& path)
 {
     sql::Statement& st = db.prepared(QStringLiteral(
         "SELECT * FROM computation_rows WHERE project_id = ? AND is_deleted = 0 ORDER BY order_number"));
     st.bind(1, kProject);
     const int columns = st.columnCount();
-    QStringList names;
-    for (int c = 0; c < columns; ++c)
-        names << st.columnName(c);
-    QJsonArray rows;
+    QList<QByteArray> keys;
+    for (int c = 0; c < columns; ++c) {
+        QByteArray key("\n   ");
+        appendJsonQuotedUtf8(key, st.columnName(c).toUtf8());
+        keys << key + ": ";
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        std::abort();
+    QByteArray out;
+    out.reserve(qsizetype(5) << 18);
+    out += "{\n \"rows\": [";
+    bool first = true;
     while (st.step()) {
-        QJsonObject row;
+        out += first ? "\n  {" : ",\n  {";
+        first = false;
         for (int c = 0; c < columns; ++c) {
+            if (c > 0)
+                out += ',';
+            out += keys[c];
             switch (st.columnKind(c)) {
-            case sql::Value::Kind::Integer: row.insert(names[c], *st.column(c).integer()); break;
-            case sql::Value::Kind::Real: row.insert(names[c], *st.column(c).real()); break;
-            case sql::Value::Kind::Text: row.insert(names[c], QString::fromUtf8(st.columnUtf8(c))); break;
-            default: row.insert(names[c], QJsonValue::Null); break;
+            case sql::Value::Kind::Integer: {
+                char buf[24];
+                out.append(buf, std::to_chars(buf, buf + sizeof buf, *st.column(c).integer()).ptr - buf);
+                break;
+            }
+            case sql::Value::Kind::Real: appendJsonReal(out, *st.column(c).real()); break;
+            case sql::Value::Kind::Text: appendJsonQuotedUtf8(out, st.columnUtf8(c)); break;
+            default: out += "null"; break;
             }
         }
-        rows.append(row);
+        out += "\n  }";
+        if (out.size() >= (qsizetype(1) << 20)) {
+            file.write(out);
+            out.resize(0);
+        }
     }
     st.reset();
-    return QJsonDocument(QJsonObject{{QStringLiteral("rows"), rows}}).toJson(QJsonDocument::Indented);
+    out += "\n ]\n}";
+    file.write(out);
+    if (!file.commit())
+        std::abort();
 }
 
 // The text parsed by QJsonDocument, then each row's columns bound by index
@@ -251,9 +279,18 @@ int main(int argc, char** argv)
             ms.push_back(msOf([&] { work(run); }));
         return bench::fastest(ms);
     };
+    const QString file = dir.filePath(QStringLiteral("bench.qrdevis"));
+    const double saveMs = best([&](int) { writeProjectFile(file, files->snapshotForFile(kProject)); });
+    const QString floorFile = dir.filePath(QStringLiteral("floor.json"));
+    const double floorSaveMs = best([&](int) { floorSave(db, floorFile); });
+    QFile::remove(floorFile);
     QByteArray text;
-    const double saveMs = best([&](int) { text = projectFileJson(files->snapshotForFile(kProject)); });
-    const double floorSaveMs = best([&](int) { floorSave(db); });
+    {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            return 1;
+        text = in.readAll();
+    }
     const ProjectFileSchema schema = files->projectFileSchema();
     const double openMs = best(
         [&](int) { files->storeProjectFile(schema, parseProjectFile(text, schema, files->newImportStamp())); });
@@ -261,12 +298,6 @@ int main(int argc, char** argv)
 
     // The open's peak, from the file on disk to the stored project, in a
     // process of its own so that nothing freed here hides it.
-    const QString file = dir.filePath(QStringLiteral("bench.qrdevis"));
-    {
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size())
-            return 1;
-    }
     const double fileMib = double(text.size()) / (1024.0 * 1024.0);
     text = QByteArray();
     QProcess peak;

@@ -30,11 +30,16 @@ namespace qd {
 
 namespace {
 
+[[noreturn]] void cannotWrite(const QSaveFile& file)
+{
+    throw StorageException(QStringLiteral("Cannot write the project file"), file.errorString());
+}
+
 void writeWholeFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw StorageException(QStringLiteral("Cannot write the project file"), file.errorString());
+        cannotWrite(file);
 }
 
 // The database part of an open or a save runs on the UI thread in slices
@@ -190,6 +195,19 @@ QCoro::Task<bool> openProjectFile(QWidget* screen, AppContainer& container, std:
     co_return true;
 }
 
+void writeProjectFile(const QString& path, const ProjectFileSnapshot& snapshot)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        cannotWrite(file);
+    writeProjectFileJson(snapshot, [&file](QByteArrayView piece) {
+        if (file.write(piece.data(), piece.size()) != piece.size())
+            cannotWrite(file);
+    });
+    if (!file.commit())
+        cannotWrite(file);
+}
+
 QCoro::Task<> saveProjectFile(QWidget* screen, AppContainer& container, ConfigDraft project)
 {
     QPointer<QWidget> self = screen;
@@ -217,7 +235,7 @@ QCoro::Task<> saveProjectFile(QWidget* screen, AppContainer& container, ConfigDr
             card.setProgress(500);
             auto snapshot = std::make_shared<const ProjectFileSnapshot>(job->take());
             QFuture<void> writing = onWorker<void>(
-                [snapshot, path](QPromise<void>&) { writeWholeFile(path, projectFileJson(*snapshot)); }, card, 500,
+                [snapshot, path](QPromise<void>&) { writeProjectFile(path, *snapshot); }, card, 500,
                 1000);
             co_await writing;
         }

@@ -15,6 +15,7 @@ class QWidget;
 namespace qd {
 
 class AppContainer;
+struct ProjectFileSnapshot;
 
 // Imports the project file at path, or one the user picks. True when a
 // project was imported (callers reload their lists only then); false when
@@ -23,5 +24,10 @@ QCoro::Task<bool> openProjectFile(QWidget* screen, AppContainer& container, std:
 
 // Writes the project's file where the user chooses. Changes no stored data.
 QCoro::Task<> saveProjectFile(QWidget* screen, AppContainer& container, ConfigDraft project);
+
+// The file of a project read for it, written at path in place of what was
+// there only once whole. Throws StorageException when it cannot be written.
+// Touches no database: a save runs it on a worker.
+void writeProjectFile(const QString& path, const ProjectFileSnapshot& snapshot);
 
 } // namespace qd

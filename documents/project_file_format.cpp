@@ -43,6 +43,42 @@ void appendCell(QByteArray& out, const CompactTexts& texts, const CompactCell& c
     }
 }
 
+// The text as it is made: handed on to `write` in pieces of about
+// kPieceBytes once a record ends, or kept whole when there is nowhere to
+// write it. A big project's file is never held whole on its way to disk.
+class JsonOut {
+public:
+    static constexpr qsizetype kPieceBytes = qsizetype(1) << 20;
+
+    explicit JsonOut(const std::function<void(QByteArrayView)>* write) : m_write(write)
+    {
+        if (m_write)
+            bytes.reserve(kPieceBytes + kPieceBytes / 4);
+    }
+
+    void recordEnded()
+    {
+        if (m_write && bytes.size() >= kPieceBytes)
+            handOn();
+    }
+    void finish()
+    {
+        if (m_write && !bytes.isEmpty())
+            handOn();
+    }
+
+    QByteArray bytes;
+
+private:
+    void handOn()
+    {
+        (*m_write)(bytes);
+        bytes.resize(0); // keeps its capacity for the next piece
+    }
+
+    const std::function<void(QByteArrayView)>* m_write;
+};
+
 // A record at a nesting level: its members one blank deeper, each on its
 // own line; "{}" when it has none.
 void appendRecord(QByteArray& out, const QList<QByteArray>& keys, const CompactTexts& texts,
@@ -81,9 +117,10 @@ QList<QByteArray> keyTexts(const QStringList& columns)
     return keys;
 }
 
-void appendRecords(QByteArray& out, const QStringList& columns, const CompactTexts& texts,
+void appendRecords(JsonOut& json, const QStringList& columns, const CompactTexts& texts,
                    const CompactRecords& records, int level)
 {
+    QByteArray& out = json.bytes;
     if (records.empty()) {
         out += "[]";
         return;
@@ -96,19 +133,16 @@ void appendRecords(QByteArray& out, const QStringList& columns, const CompactTex
         out += '\n';
         out.append(level + 1, ' ');
         appendRecord(out, keys, texts, records, i, level + 1);
+        json.recordEnded();
     }
     out += '\n';
     out.append(level, ' ');
     out += ']';
 }
 
-} // namespace
-
-QByteArray projectFileJson(const ProjectFileSnapshot& s)
+void writeJson(JsonOut& json, const ProjectFileSnapshot& s)
 {
-    QByteArray out;
-    // Nearly all of the file is the rows' texts and their keys.
-    out.reserve(qsizetype(s.texts.own.size() + s.texts.source.size()) * 2 + 4096);
+    QByteArray& out = json.bytes;
     out += "{\n \"format\": ";
     appendJsonQuotedUtf8(out, kProjectFileFormat);
     out += ",\n \"version\": ";
@@ -120,11 +154,11 @@ QByteArray projectFileJson(const ProjectFileSnapshot& s)
     out += ",\n \"project\": ";
     appendRecord(out, keyTexts(s.projectColumns), s.texts, s.project, 0, 1);
     out += ",\n \"rows\": ";
-    appendRecords(out, s.rowColumns, s.texts, s.rows, 1);
+    appendRecords(json, s.rowColumns, s.texts, s.rows, 1);
     out += ",\n \"zones\": ";
-    appendRecords(out, s.zoneColumns, s.texts, s.zones, 1);
+    appendRecords(json, s.zoneColumns, s.texts, s.zones, 1);
     out += ",\n \"pricing\": ";
-    appendRecords(out, s.pricingColumns, s.texts, s.pricing, 1);
+    appendRecords(json, s.pricingColumns, s.texts, s.pricing, 1);
     out += ",\n \"signatures\": ";
     if (s.signatures.empty()) {
         out += "{}";
@@ -135,11 +169,27 @@ QByteArray projectFileJson(const ProjectFileSnapshot& s)
             appendJsonQuotedUtf8(out, s.signatures[i].first.toUtf8());
             out += ": ";
             appendJsonQuotedUtf8(out, s.signatures[i].second.toBase64());
+            json.recordEnded();
         }
         out += "\n }";
     }
     out += "\n}";
-    return out;
+    json.finish();
+}
+
+} // namespace
+
+QByteArray projectFileJson(const ProjectFileSnapshot& s)
+{
+    JsonOut json(nullptr);
+    writeJson(json, s);
+    return std::move(json.bytes);
+}
+
+void writeProjectFileJson(const ProjectFileSnapshot& s, const std::function<void(QByteArrayView)>& write)
+{
+    JsonOut json(&write);
+    writeJson(json, s);
 }
 
 void readCompactRecord(const sql::Statement& st, int columns, CompactRecords& records, CompactTexts& texts)

@@ -75,6 +75,10 @@ struct ProjectFileSnapshot {
 
 // The file's whole text, UTF-8.
 QByteArray projectFileJson(const ProjectFileSnapshot& snapshot);
+// The same text handed to `write` in order, a piece of about a mebibyte at
+// a time, so that a big project's text is never held whole. What `write`
+// throws ends the writing.
+void writeProjectFileJson(const ProjectFileSnapshot& snapshot, const std::function<void(QByteArrayView)>& write);
 
 // The records of a query, columns by index, appended to the texts' own
 // buffer. A blob is refused: no table of the file holds one.

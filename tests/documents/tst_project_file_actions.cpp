@@ -290,8 +290,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("suggested");
         QTest::addColumn<QString>("written");
-        QTest::newRow("extension appended") << "A & B" << "X" << "A_B.qrdevis" << "X.qrdevis";
-        QTest::newRow("capitals kept") << "%%%" << "Y.QRDEVIS" << "projet.qrdevis" << "Y.QRDEVIS";
+        QTest::addColumn<int>("rows");
+        QTest::newRow("extension appended") << "A & B" << "X" << "A_B.qrdevis" << "X.qrdevis" << 1;
+        QTest::newRow("capitals kept") << "%%%" << "Y.QRDEVIS" << "projet.qrdevis" << "Y.QRDEVIS" << 1;
+        // Its text goes to the file in several pieces.
+        QTest::newRow("big project") << "Big" << "Z" << "Big.qrdevis" << "Z.qrdevis" << 2500;
     }
     void saveWritesTheFile()
     {
@@ -299,10 +302,17 @@ private Q_SLOTS:
         QFETCH(QString, chosen);
         QFETCH(QString, suggested);
         QFETCH(QString, written);
+        QFETCH(int, rows);
         ActionsRig rig;
         rig.putDraft(QStringLiteral("p1"), QStringLiteral("alice"), QStringLiteral("pending"),
                      QStringLiteral("2025-01-01T10:00:00.000"), {}, client);
-        rig.putRow(QStringLiteral("r1"), QStringLiteral("p1"));
+        {
+            sql::Transaction transaction(rig.db());
+            for (int i = 1; i <= rows; ++i)
+                rig.putRow(QStringLiteral("r%1").arg(i), QStringLiteral("p1"), i, i * 1.5, {}, false,
+                           QStringLiteral("Maçonnerie « %1 » ; enduit\n").arg(i).repeated(i % 7 + 1));
+            transaction.commit();
+        }
         rig.writeFile(written, "old content, replaced");
         rig.dialogs->answer = rig.path(chosen);
         rig.save(draftNamed(QStringLiteral("p1"), client));
@@ -313,7 +323,9 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString expected =
             userScoped<ProjectFileRepository>(rig.container)->buildProjectFileJson(QStringLiteral("p1"));
-        QCOMPARE(QString::fromUtf8(file.readAll()), expected);
+        const QByteArray saved = file.readAll();
+        QVERIFY(rows == 1 || saved.size() > 2 << 20); // three pieces at least
+        QCOMPARE(QString::fromUtf8(saved), expected);
         QCOMPARE(rig.message(), QStringLiteral("Project saved: ") + written);
     }
 
