@@ -7,6 +7,7 @@
 #include "store/records/stored_time.h"
 #include "store/rows/computation_row_record.h"
 #include "store/rows/prefetch.h"
+#include "store/rows/row_order.h"
 
 #include <QByteArrayView>
 #include <QHash>
@@ -445,12 +446,13 @@ QList<ComputationRow> SqliteComputationRowsRepository::loadByProject(const QStri
         QList<ComputationRow> rows;
         // Grown a row at a time, a large project's list would be copied
         // whole several times over. The index counts the project's rows,
-        // deleted ones too: a bound, cheap to read.
+        // deleted ones too: a bound, cheap to read. The list is the one
+        // shown, so it gets the room a shown list keeps from the start.
         {
             sql::Statement& count = m_database.database().prepared(kRowCountBoundSql);
             count.bindAll({projectId});
             if (count.step())
-                rows.reserve(qsizetype(count.column(0).integer().value_or(0)));
+                rows.reserve(shownRowsRoom(qsizetype(count.column(0).integer().value_or(0))));
             count.reset();
         }
         // The id texts are kept in the order read, while each row is at

@@ -40,9 +40,8 @@ List sortedBy(List rows, KeyOf keyOf, Less less)
         keyed.emplace_back(keyOf(row, row.orderNumber), i);
     }
     const auto before = [&](const auto& a, const auto& b) { return less(a.first, b.first); };
-    // Room for a few rows more: the rows shown after a load are this list,
-    // and the first rows added to it should not move the whole project.
-    const auto room = decltype(rows.size())(count + count / 32 + 16);
+    // The rows shown after a load are this list.
+    const auto room = decltype(rows.size())(shownRowsRoom(qsizetype(count)));
     // Rows already in order (a project reopened, a sort asked twice) stay
     // where they are rather than moving into a new list.
     if (std::is_sorted(keyed.begin(), keyed.end(), before)) {
@@ -276,6 +275,25 @@ SectionKey sectionKeyOf(const ComputationRow& row, int number)
     return {key.isEmpty(), itemCategoryIndexOfSection(key), key, categoryPosition(row.category), number};
 }
 
+// sectionKeyOf, with the parts that come from the section's name worked
+// out once per name: a project has few sections and many rows.
+class SectionKeys {
+public:
+    SectionKey operator()(const ComputationRow& row, int number)
+    {
+        auto known = m_bySection.constFind(row.sectionName);
+        if (known == m_bySection.constEnd())
+            known = m_bySection.insert(row.sectionName, sectionKeyOf(row, 0));
+        SectionKey key = *known;
+        key.workType = categoryPosition(row.category);
+        key.orderNumber = number;
+        return key;
+    }
+
+private:
+    QHash<QString, SectionKey> m_bySection;
+};
+
 double totalKey(const ComputationRow& r, int)
 {
     // A NaN total would break the ordering; it goes last.
@@ -341,9 +359,14 @@ int itemCategoryIndexOfSection(const QString& sectionKey)
     return int(kItemCategoryCount);
 }
 
+qsizetype shownRowsRoom(qsizetype count)
+{
+    return count + count / 32 + 16;
+}
+
 QList<ComputationRow> sortComputationRows(QList<ComputationRow> rows)
 {
-    return sortedBy(std::move(rows), sectionKeyOf, sectionLess);
+    return sortedBy(std::move(rows), SectionKeys(), sectionLess);
 }
 
 QList<ComputationRow> renumberRows(QList<ComputationRow> rows)
@@ -402,19 +425,8 @@ QList<ComputationRow> sortRowsByZone(const QList<ComputationRow>& rows)
 
 std::vector<qsizetype> orderPositionsBySection(const SharedRows& rows)
 {
-    // A project has few sections: each one's key parts are worked out once.
-    QHash<QString, SectionKey> bySection;
-    const auto keyAt = [&](qsizetype i) {
-        const ComputationRow& row = rows.fields(i);
-        auto known = bySection.constFind(row.sectionName);
-        if (known == bySection.constEnd())
-            known = bySection.insert(row.sectionName, sectionKeyOf(row, 0));
-        SectionKey key = *known;
-        key.workType = categoryPosition(row.category);
-        key.orderNumber = rows.number(i);
-        return key;
-    };
-    return positionsBy(rows.size(), keyAt, sectionLess);
+    SectionKeys keys;
+    return positionsBy(rows.size(), [&](qsizetype i) { return keys(rows.fields(i), rows.number(i)); }, sectionLess);
 }
 
 std::vector<qsizetype> orderPositionsByTotal(const SharedRows& rows)

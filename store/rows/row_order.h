@@ -27,6 +27,10 @@ int itemCategoryIndexOfSection(const QString& sectionKey);
 // Does not renumber.
 QList<ComputationRow> sortComputationRows(QList<ComputationRow> rows);
 
+// The capacity of a list of `count` rows to be shown: room for a few rows
+// more, so that the first rows added do not move the whole project.
+qsizetype shownRowsRoom(qsizetype count);
+
 // Copies whose orderNumber is their position plus 1.
 QList<ComputationRow> renumberRows(QList<ComputationRow> rows);
 
