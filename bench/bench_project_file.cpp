@@ -4,15 +4,16 @@
 // - save: reading the project and writing its file, beside the rows read
 //   through one kept statement, columns by index, and written as JSON text
 //   straight into a file;
-// - open: parsing the text and storing it with new ids, beside
-//   QJsonDocument parsing it and its rows inserted through one kept
-//   statement, columns by index, with the page cache of the product's bulk
-//   writes;
+// - open: parsing the text and storing it with new ids, beside its rows
+//   read the lean way (views into the text, figures read in place) and
+//   inserted as they are read through one kept statement, columns by
+//   index, with new ids and the page cache of the product's bulk writes;
 // - the peak memory of an open, beside the file's size;
 // - the longest the event loop waits during an open and a save through the
 //   screen actions (a timer ticking every 2 ms records the largest gap).
 // Targets: open and save at most 1.5 times their floor, the open's peak at
-// most 3 times the file, no wait above 50 ms. Times are the fastest of five.
+// most 3 times the file, no wait above 50 ms. Times are the fastest of five,
+// product and floor taking turns.
 
 #include "bench/bench_support.h"
 #include "core/app_container.h"
@@ -35,16 +36,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QProcess>
 #include <QSaveFile>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
+#include <QUuid>
+
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <charconv>
 
 using namespace qd;
@@ -107,46 +109,229 @@ void floorSave(sql::Database& db, const QString& path)
         std::abort();
 }
 
-// The text parsed by QJsonDocument, then each row's columns bound by index
-// to one kept statement, in one transaction; only the row id is new.
-void floorOpen(sql::Database& db, const QByteArray& text, int run)
+// The file's text read the lean way: views into the text, a text copied
+// only to undo its escapes, figures read in place.
+class LeanJson {
+public:
+    explicit LeanJson(const QByteArray& text) : m_p(text.constData()), m_end(text.constData() + text.size()) {}
+
+    bool at(char c)
+    {
+        blanks();
+        if (m_p < m_end && *m_p == c) {
+            ++m_p;
+            return true;
+        }
+        return false;
+    }
+    void expect(char c)
+    {
+        if (!at(c))
+            std::abort();
+    }
+    // A quoted text; `unescaped` holds it when it had an escape, and the
+    // view then points at it.
+    QByteArrayView text(QByteArray& unescaped)
+    {
+        expect('"');
+        const char* begin = m_p;
+        while (m_p < m_end && *m_p != '"' && *m_p != '\\')
+            ++m_p;
+        if (m_p < m_end && *m_p == '"')
+            return QByteArrayView(begin, m_p++ - begin);
+        unescaped.resize(0);
+        unescaped.append(begin, m_p - begin);
+        while (m_p < m_end && *m_p != '"') {
+            const char* run = m_p;
+            while (m_p < m_end && *m_p != '"' && *m_p != '\\')
+                ++m_p;
+            unescaped.append(run, m_p - run);
+            if (m_p >= m_end || *m_p == '"')
+                break;
+            const char e = m_p[1];
+            m_p += 2;
+            switch (e) {
+            case 'b': unescaped += '\b'; break;
+            case 'f': unescaped += '\f'; break;
+            case 'n': unescaped += '\n'; break;
+            case 'r': unescaped += '\r'; break;
+            case 't': unescaped += '\t'; break;
+            case 'u': {
+                char32_t unit = hex4();
+                if (unit >= 0xD800 && unit < 0xDC00 && m_end - m_p >= 6 && m_p[0] == '\\' && m_p[1] == 'u') {
+                    m_p += 2;
+                    unit = 0x10000 + ((unit - 0xD800) << 10) + (hex4() - 0xDC00);
+                }
+                unescaped += QString::fromUcs4(&unit, 1).toUtf8();
+                break;
+            }
+            default: unescaped += e; break;
+            }
+        }
+        ++m_p;
+        return unescaped;
+    }
+    // The figure at hand, as it stands in the text.
+    QByteArrayView figure()
+    {
+        blanks();
+        const char* begin = m_p;
+        while (m_p < m_end && (std::isdigit(uchar(*m_p)) || std::strchr("+-.eE", *m_p)))
+            ++m_p;
+        return QByteArrayView(begin, m_p - begin);
+    }
+    char next()
+    {
+        blanks();
+        return m_p < m_end ? *m_p : '\0';
+    }
+    void word(const char* w)
+    {
+        blanks();
+        m_p += std::strlen(w);
+    }
+    void skipValue()
+    {
+        QByteArray scratch;
+        switch (next()) {
+        case '"': text(scratch); break;
+        case '{':
+            expect('{');
+            if (!at('}')) {
+                do {
+                    text(scratch);
+                    expect(':');
+                    skipValue();
+                } while (at(','));
+                expect('}');
+            }
+            break;
+        case '[':
+            expect('[');
+            if (!at(']')) {
+                do
+                    skipValue();
+                while (at(','));
+                expect(']');
+            }
+            break;
+        case 'n': word("null"); break;
+        case 't': word("true"); break;
+        case 'f': word("false"); break;
+        default: figure(); break;
+        }
+    }
+
+private:
+    char32_t hex4()
+    {
+        unsigned unit = 0;
+        std::from_chars(m_p, m_p + 4, unit, 16);
+        m_p += 4;
+        return unit;
+    }
+    void blanks()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+
+    const char* m_p;
+    const char* m_end;
+};
+
+// The file's rows read by LeanJson, each value bound by its column's place
+// to one kept statement as soon as it is read, in one transaction; the row
+// id is a new one, made as the product makes it.
+void floorOpen(sql::Database& db, const QByteArray& text)
 {
-    const QJsonArray rows = QJsonDocument::fromJson(text).object().value(QLatin1String("rows")).toArray();
-    if (rows.isEmpty())
-        return;
-    const QStringList columns = rows.first().toObject().keys();
-    QStringList marks;
-    marks.fill(QStringLiteral("?"), columns.size());
-    const int rowId = int(columns.indexOf(QStringLiteral("row_id")));
+    LeanJson json(text);
+    QByteArray scratch;
+    json.expect('{');
+    bool found = false;
+    do {
+        if (json.text(scratch) == QByteArrayView("rows")) {
+            json.expect(':');
+            found = true;
+            break;
+        }
+        json.expect(':');
+        json.skipValue();
+    } while (json.at(','));
+    if (!found || json.next() != '[')
+        std::abort();
+    // The columns in the order of the first row's members; every row of a
+    // file has them in that order.
+    QByteArray keyScratch;
+    QList<QByteArray> keys;
+    {
+        LeanJson first = json;
+        first.expect('[');
+        first.expect('{');
+        do {
+            keys << first.text(keyScratch).toByteArray();
+            first.expect(':');
+            first.skipValue();
+        } while (first.at(','));
+    }
+    QStringList names, marks;
+    for (const QByteArray& key : keys) {
+        names << QString::fromUtf8(key);
+        marks << QStringLiteral("?");
+    }
+    const qsizetype rowId = keys.indexOf("row_id");
+    const qsizetype projectId = keys.indexOf("project_id");
     // Filed under a project of its own, which the later steps do not read.
-    const int projectId = int(columns.indexOf(QStringLiteral("project_id")));
     static const QByteArray floorProject("floor-project");
     const sql::BulkWriteCache cache(db);
     sql::Transaction transaction(db);
     sql::Statement st(db, QStringLiteral("INSERT INTO computation_rows (%1) VALUES (%2)")
-                              .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
-    int n = 0;
+                              .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
     QByteArray id;
-    for (const QJsonValue& v : rows) {
-        const QJsonObject row = v.toObject();
-        int c = 0;
-        for (auto it = row.begin(); it != row.end(); ++it, ++c) {
-            const QJsonValue value = it.value();
-            if (c == rowId) {
-                id = "floor-" + QByteArray::number(run) + '-' + QByteArray::number(n++);
-                st.bindUtf8Unowned(c + 1, id);
-            } else if (c == projectId) {
-                st.bindUtf8Unowned(c + 1, floorProject);
-            } else if (value.isString()) {
-                st.bind(c + 1, value.toString());
-            } else if (value.isDouble()) {
-                st.bind(c + 1, value.toDouble());
-            } else {
-                st.bind(c + 1, sql::Value());
-            }
-        }
-        st.step();
-        st.reset();
+    std::vector<QByteArray> unescaped(std::size_t(keys.size()));
+    json.expect('[');
+    if (!json.at(']')) {
+        do {
+            json.expect('{');
+            int c = 0;
+            do {
+                json.text(keyScratch);
+                json.expect(':');
+                if (c == rowId) {
+                    json.skipValue();
+                    id = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+                    st.bindUtf8Unowned(c + 1, id);
+                } else if (c == projectId) {
+                    json.skipValue();
+                    st.bindUtf8Unowned(c + 1, floorProject);
+                } else {
+                    switch (json.next()) {
+                    // Bound unowned: each column's unescaped text lives until the row is stored.
+                    case '"': st.bindUtf8Unowned(c + 1, json.text(unescaped[std::size_t(c)])); break;
+                    case 'n':
+                        json.word("null");
+                        st.bindNull(c + 1);
+                        break;
+                    default: {
+                        const QByteArrayView f = json.figure();
+                        qint64 integer = 0;
+                        const auto [end, error] = std::from_chars(f.data(), f.data() + f.size(), integer);
+                        if (error == std::errc() && end == f.data() + f.size()) {
+                            st.bindInteger(c + 1, integer);
+                        } else {
+                            double real = 0;
+                            std::from_chars(f.data(), f.data() + f.size(), real);
+                            st.bindReal(c + 1, real);
+                        }
+                    }
+                    }
+                }
+                ++c;
+            } while (json.at(','));
+            json.expect('}');
+            st.step();
+            st.reset();
+        } while (json.at(','));
     }
     transaction.commit();
 }
@@ -272,17 +457,20 @@ int main(int argc, char** argv)
     auto files = std::dynamic_pointer_cast<SqliteProjectFileRepository>(userScoped<ProjectFileRepository>(container));
     if (!files)
         return 1;
-    // Each the fastest of five runs.
-    auto best = [](const std::function<void(int)>& work) {
-        std::vector<double> ms;
-        for (int run = 0; run < 5; ++run)
-            ms.push_back(msOf([&] { work(run); }));
-        return bench::fastest(ms);
+    // Each the fastest of five runs, the product and its floor taking turns:
+    // each open leaves the table the next one fills larger.
+    const auto turns = [](const std::function<void()>& product, const std::function<void()>& floor) {
+        Pair pair;
+        for (int run = 0; run < 5; ++run) {
+            pair.product.push_back(msOf(product));
+            pair.raw.push_back(msOf(floor));
+        }
+        return std::pair(bench::fastest(pair.product), bench::fastest(pair.raw));
     };
     const QString file = dir.filePath(QStringLiteral("bench.qrdevis"));
-    const double saveMs = best([&](int) { writeProjectFile(file, files->snapshotForFile(kProject)); });
     const QString floorFile = dir.filePath(QStringLiteral("floor.json"));
-    const double floorSaveMs = best([&](int) { floorSave(db, floorFile); });
+    const auto [saveMs, floorSaveMs] =
+        turns([&] { writeProjectFile(file, files->snapshotForFile(kProject)); }, [&] { floorSave(db, floorFile); });
     QFile::remove(floorFile);
     QByteArray text;
     {
@@ -292,9 +480,28 @@ int main(int argc, char** argv)
         text = in.readAll();
     }
     const ProjectFileSchema schema = files->projectFileSchema();
-    const double openMs = best(
-        [&](int) { files->storeProjectFile(schema, parseProjectFile(text, schema, files->newImportStamp())); });
-    const double floorOpenMs = best([&](int run) { floorOpen(db, text, run); });
+    const auto [openMs, floorOpenMs] = turns(
+        [&] { files->storeProjectFile(schema, parseProjectFile(text, schema, files->newImportStamp())); },
+        [&] { floorOpen(db, text); });
+    // Every run stored every row, each as the product stored it.
+    if (db.queryValue(QStringLiteral("SELECT count(*) FROM computation_rows WHERE project_id = 'floor-project'"))
+            .integer()
+            .value_or(0)
+        != 5 * qint64(rowCount)) {
+        std::fprintf(stderr, "the floor's open lost rows\n");
+        return 1;
+    }
+    if (db.queryValue(QStringLiteral("SELECT count(*) FROM (SELECT description, measure_lines, total "
+                                     "FROM computation_rows WHERE project_id = 'floor-project' EXCEPT "
+                                     "SELECT description, measure_lines, total FROM computation_rows "
+                                     "WHERE project_id = ?)"),
+                      {kProject})
+            .integer()
+            .value_or(1)
+        != 0) {
+        std::fprintf(stderr, "the floor's open changed rows\n");
+        return 1;
+    }
 
     // The open's peak, from the file on disk to the stored project, in a
     // process of its own so that nothing freed here hides it.
