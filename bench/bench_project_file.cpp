@@ -74,8 +74,9 @@ void floorSave(sql::Database& db, const QString& path)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         std::abort();
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
     QByteArray out;
-    out.reserve(qsizetype(5) << 18);
+    out.reserve(kPiece + kPiece / 4);
     out += "{\n \"rows\": [";
     bool first = true;
     while (st.step()) {
@@ -97,7 +98,7 @@ void floorSave(sql::Database& db, const QString& path)
             }
         }
         out += "\n  }";
-        if (out.size() >= (qsizetype(1) << 20)) {
+        if (out.size() >= kPiece) {
             file.write(out);
             out.resize(0);
         }

@@ -171,7 +171,7 @@ void ComputationRowsNotifier::build()
     // The project closed gives its memory back.
     const qsizetype size = std::max(rows.size(), shown.size());
     dropRowsAside(size, FreedPages::GiveBack, ReleasedRows(std::move(rows)), std::move(shown), std::move(positions),
-          std::move(history));
+                  std::move(history));
     scheduleLoad();
 }
 
@@ -340,7 +340,7 @@ void ComputationRowsNotifier::loadRows()
         publish({.rows = std::move(rows), .loading = false});
         const qsizetype size = std::max(replaced.size(), replacedShown.size());
         dropRowsAside(size, FreedPages::Keep, ReleasedRows(std::move(replaced)), std::move(replacedShown),
-              std::move(replacedPositions));
+                      std::move(replacedPositions));
     } catch (const std::exception& e) {
         // A failure of a load for a project that is no longer open is
         // dropped like its result.
