@@ -50,11 +50,17 @@ List sortedBy(List rows, KeyOf keyOf, Less less)
         return rows;
     }
     std::stable_sort(keyed.begin(), keyed.end(), before);
-    List out;
-    out.reserve(room);
+    // The rows move within their own list: a second list of the project
+    // would be fresh memory, a page fault every few rows. A list the caller
+    // still holds is copied once, with the room.
+    if (!rows.isDetached() || rows.capacity() < room)
+        rows.reserve(room);
+    std::vector<qsizetype> positions;
+    positions.reserve(count);
     for (const auto& k : keyed)
-        out.push_back(std::move(rows[k.second]));
-    return out;
+        positions.push_back(qsizetype(k.second));
+    moveToPositions(rows, positions);
+    return rows;
 }
 
 // The same sort over shared rows, answering the positions of the rows in

@@ -135,6 +135,34 @@ private Q_SLOTS:
         QCOMPARE(idsOf(grouped), (QStringList{"z", "y", "x"}));
         QCOMPARE(numbersOf(grouped), oneTo(3));
         QCOMPARE(numbersOf(rows), (QList<int>{5, 9, 2})); // the argument is untouched
+        QCOMPARE(idsOf(rows), (QStringList{"x", "y", "z"}));
+    }
+
+    void aHandedOverListIsSortedInItsOwnStorage()
+    {
+        // A load hands its list over: its rows move within it (a second
+        // list of a big project is fresh memory), to the order a list still
+        // held elsewhere gets.
+        QList<ComputationRow> held;
+        for (int i = 0; i < 300; ++i) {
+            ComputationRow r;
+            r.id = QString::number(i);
+            r.sectionName = QStringLiteral("s%1").arg((i * 7) % 13);
+            r.category = i % 3 == 0 ? demolition : renovation;
+            r.orderNumber = 300 - i;
+            held.append(r);
+        }
+        QList<ComputationRow> handed = held;
+        handed.detach();
+        handed.reserve(shownRowsRoom(handed.size()));
+        const ComputationRow* const storage = handed.constData();
+        const QStringList before = idsOf(held);
+
+        const auto sorted = sortComputationRows(std::move(handed));
+        QCOMPARE(sorted.constData(), storage);
+        QCOMPARE(idsOf(sorted), idsOf(sortComputationRows(held)));
+        QCOMPARE(idsOf(held), before);
+        QVERIFY(idsOf(sorted) != before);
     }
 
     void renumberKeepsOrderAndFields()
