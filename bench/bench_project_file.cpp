@@ -40,14 +40,13 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWidget>
-
 #include <QUuid>
+#include <QWidget>
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <charconv>
+#include <cstring>
 
 using namespace qd;
 using namespace qd::bench;
