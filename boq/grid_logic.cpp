@@ -5,6 +5,7 @@
 #include "boq/grid_logic.h"
 
 #include "boq/row_text.h"
+#include "core/format.h"
 #include "store/rows/row_order.h"
 
 #include <QDataStream>
@@ -198,7 +199,7 @@ void buildGridItems(const QList<ComputationRow>& listed, bool autoGroup, const Q
     // names, so each is normalised once and the rows compare numbers.
     struct Section {
         int count = 0;
-        double subtotal = 0;
+        DecimalSum subtotal;
         bool collapsed = false;
     };
     QVector<Section> sections;
@@ -223,7 +224,7 @@ void buildGridItems(const QList<ComputationRow>& listed, bool autoGroup, const Q
                 s = *sameKey;
             } else {
                 s = int(sections.size());
-                sections.append({0, 0, autoGroup && collapsedSections.contains(key)});
+                sections.append({0, {}, autoGroup && collapsedSections.contains(key)});
                 sectionOfKey.insert(key, s);
             }
             sectionOfName.insert(name, s);
@@ -259,13 +260,15 @@ void buildGridItems(const QList<ComputationRow>& listed, bool autoGroup, const Q
         const int s = sectionOf[i];
         const Opens opens = opensAt(i);
         if (opens.section)
-            items.append({GridItem::Section, i, sections[s].count, sections[s].subtotal, sections[s].collapsed});
+            items.append({GridItem::Section, i, sections[s].count, sections[s].subtotal.value(), sections[s].collapsed});
         if (opens.category) {
             GridItem sub{GridItem::Category, i, 0, 0, false};
+            DecimalSum subtotal;
             for (int j = i; j < n && sectionOf[j] == s && listed[j].category == listed[i].category; ++j) {
                 ++sub.count;
-                sub.subtotal += totals[j];
+                subtotal += totals[j];
             }
+            sub.subtotal = subtotal.value();
             items.append(sub);
         }
         if (opens.row)

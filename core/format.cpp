@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace qd {
 
@@ -49,43 +50,106 @@ std::optional<double> readDotNotation(const QString& text)
 
 } // namespace
 
-double roundHalfAwayFromZero(double value, int decimals)
+namespace {
+
+// The 15 significant digits and the decimal exponent of |value| (finite,
+// not zero): |value| reads d0.d1...d14 x 10^exponent.
+struct SignificantDigits {
+    char digits[15];
+    int exponent;
+};
+
+SignificantDigits significantDigits(double value)
 {
-    if (!std::isfinite(value))
-        return value;
-    decimals = std::max(decimals, 0);
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14);
+    SignificantDigits d{};
+    // "d.dddddddddddddde[+-]xx"
+    d.digits[0] = buf[0];
+    std::copy(buf + 2, buf + 16, d.digits + 1);
+    std::from_chars(buf + 17 + (buf[17] == '+' ? 1 : 0), res.ptr, d.exponent);
+    return d;
+}
 
-    // The shortest fixed text that reads back as the same double; the widest
-    // (smallest subnormal) needs about 330 characters.
-    char buf[512];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
-    if (res.ec != std::errc())
-        return value;
-    std::string digits(buf, res.ptr);
-
-    const auto point = digits.find('.');
-    if (point == std::string::npos || digits.size() - point - 1 <= std::size_t(decimals))
-        return value == 0 ? 0.0 : value; // already exact at this precision
-
-    const bool up = digits[point + 1 + std::size_t(decimals)] >= '5';
-    std::string kept = digits.substr(0, point) + digits.substr(point + 1, std::size_t(decimals));
-    if (up) {
-        int i = int(kept.size()) - 1;
-        while (i >= 0 && kept[std::size_t(i)] == '9')
-            kept[std::size_t(i--)] = '0';
-        if (i < 0)
-            kept.insert(kept.begin(), '1');
-        else
-            ++kept[std::size_t(i)];
-    }
-    if (decimals > 0)
-        kept.insert(kept.size() - std::size_t(decimals), 1, '.');
-
+// digits x 10^exponent, read as the nearest double.
+double readScaled(std::string_view digits, int exponent)
+{
+    char buf[64];
+    char* end = std::copy(digits.begin(), digits.end(), buf);
+    *end++ = 'e';
+    end = std::to_chars(end, buf + sizeof buf, exponent).ptr;
     double magnitude = 0;
-    std::from_chars(kept.data(), kept.data() + kept.size(), magnitude);
+    std::from_chars(buf, end, magnitude);
+    return magnitude;
+}
+
+double withSign(double magnitude, double value)
+{
     if (magnitude == 0)
         return 0.0;
     return value < 0 ? -magnitude : magnitude;
+}
+
+} // namespace
+
+double decimalValue(double value)
+{
+    if (!std::isfinite(value) || value == 0)
+        return value == 0 ? 0.0 : value;
+    const SignificantDigits d = significantDigits(value);
+    return withSign(readScaled({d.digits, 15}, d.exponent - 14), value);
+}
+
+double decimalDifference(double a, double b)
+{
+    const double difference = a - b;
+    const double scale = std::max(std::fabs(a), std::fabs(b));
+    if (!std::isfinite(difference) || scale == 0)
+        return difference == 0 ? 0.0 : difference;
+    // The last of the 15 digits the larger operand holds.
+    const int last = significantDigits(scale).exponent - 14;
+    const double unit = std::pow(10.0, last);
+    if (!(unit > 0) || !std::isfinite(unit))
+        return decimalValue(difference);
+    const double units = std::round(difference / unit); // whole units: at most 10^15, exact
+    return decimalValue(readScaled(std::to_string(static_cast<long long>(std::fabs(units))), last) *
+                        (units < 0 ? -1 : 1));
+}
+
+void DecimalSum::add(double term)
+{
+    // Neumaier's compensated summation: what each addition drops is kept
+    // aside and added back at the end.
+    const double sum = m_sum + term;
+    if (std::fabs(m_sum) >= std::fabs(term))
+        m_compensation += (m_sum - sum) + term;
+    else
+        m_compensation += (term - sum) + m_sum;
+    m_sum = sum;
+}
+
+double roundHalfAwayFromZero(double value, int decimals)
+{
+    if (!std::isfinite(value) || value == 0)
+        return value == 0 ? 0.0 : value;
+    decimals = std::max(decimals, 0);
+    const SignificantDigits d = significantDigits(value);
+    // Digits kept: those before the point (exponent + 1) and `decimals` after.
+    const int kept = d.exponent + 1 + decimals;
+    if (kept >= 15)
+        return withSign(readScaled({d.digits, 15}, d.exponent - 14), value); // exact at this precision
+    if (kept < 0)
+        return 0.0;
+    // The kept digits as a whole number, one more when the next digit is 5
+    // or above; a leading 0 leaves room for the carry.
+    std::string digits = "0" + std::string(d.digits, std::size_t(kept));
+    if (d.digits[kept] >= '5') {
+        std::size_t i = digits.size() - 1;
+        while (digits[i] == '9')
+            digits[i--] = '0';
+        ++digits[i];
+    }
+    return withSign(readScaled(digits, -decimals), value);
 }
 
 QString CurrencyNumberFormat::format(double amount) const

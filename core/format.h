@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <cmath>
 #include <optional>
 
 namespace qd {
@@ -17,11 +18,47 @@ namespace qd {
 // after the number.
 inline constexpr QChar kNoBreakSpace{0x00A0};
 
-// Rounds to `decimals` places (0 or more), a tie going away from zero. Ties
-// are judged on the shortest decimal text of the value, i.e. the number as
-// typed: 1.005 rounds to 1.01, 2.5 to 3, -0.125 to -0.13. A result of zero is
-// always +0, so no "-0,00" can come out of a formatter. The one rounding
-// rule for every place that does not name another.
+// Money figures and limits are decided on decimal values: the value a
+// person computes from the typed figures, not the binary double the
+// arithmetic leaves (3 x 1.005 is 3.0149999999999997 in binary, 3.015 in
+// decimal). A double holds 15 significant decimal digits exactly, and
+// products and quotients of typed figures stay within that, so the value
+// read at 15 significant digits is the decimal one. A difference or a sum
+// of figures of opposite signs is decided at the precision of its largest
+// operand instead (1.065 - 1.06 is 0.005, not 0.00499999999999989).
+
+// The value read at 15 significant digits: 3.0149999999999997 gives 3.015,
+// 0.1 + 0.2 gives 0.3. Zero is always +0; NaN and infinities are returned.
+double decimalValue(double value);
+
+// a - b, read at 15 significant digits of the larger of |a| and |b|:
+// 3.3 - (1.1 + 2.2) is 0, 1.065 - 1.06 is 0.005.
+double decimalDifference(double a, double b);
+
+// A running sum whose error stays within a unit of its last digit however
+// many terms it adds (compensated summation), so that the total of 50 000
+// line totals reads at 15 significant digits as the decimal total does.
+class DecimalSum {
+public:
+    void add(double term);
+    DecimalSum& operator+=(double term)
+    {
+        add(term);
+        return *this;
+    }
+    // An infinite sum has no compensation (it would be NaN).
+    double value() const { return std::isfinite(m_sum) ? m_sum + m_compensation : m_sum; }
+
+private:
+    double m_sum = 0;
+    double m_compensation = 0;
+};
+
+// Rounds to `decimals` places (0 or more), a tie going away from zero, on
+// the decimal value (decimalValue): 1.005 rounds to 1.01, 3 x 1.005 to 3.02,
+// 2.5 to 3, -0.125 to -0.13. A result of zero is always +0, so no "-0,00"
+// can come out of a formatter. The one rounding rule for every place that
+// does not name another.
 double roundHalfAwayFromZero(double value, int decimals = 0);
 
 // A currency's number format: the locale's currency pattern with an empty

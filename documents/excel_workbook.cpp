@@ -1,6 +1,7 @@
 #include "documents/excel_workbook.h"
 
 #include "boq/row_text.h"
+#include "core/format.h"
 #include "core/json_writer.h"
 #include "documents/document_texts.h"
 #include "documents/excel_style.h"
@@ -133,9 +134,12 @@ public:
     {
         check(worksheet_write_string(m_sheet, lxw_row_t(row - 1), lxw_col_t(col), utf8, format));
     }
+    // Computed figures are stored as their decimal values (3.015, never
+    // 3.0149999999999997), so a program that shows the stored value prints
+    // the cents the PDF prints.
     void number(int row, Column col, double value, lxw_format* format)
     {
-        check(worksheet_write_number(m_sheet, lxw_row_t(row - 1), lxw_col_t(col), value, format));
+        check(worksheet_write_number(m_sheet, lxw_row_t(row - 1), lxw_col_t(col), decimalValue(value), format));
     }
     void formula(int row, Column col, const QString& formula, double cached, lxw_format* format)
     {
@@ -143,7 +147,8 @@ public:
     }
     void formula(int row, Column col, const char* formula, double cached, lxw_format* format)
     {
-        check(worksheet_write_formula_num(m_sheet, lxw_row_t(row - 1), lxw_col_t(col), formula, format, cached));
+        check(worksheet_write_formula_num(m_sheet, lxw_row_t(row - 1), lxw_col_t(col), formula, format,
+                                          decimalValue(cached)));
     }
     void blank(int row, Column col, lxw_format* format)
     {
@@ -586,7 +591,7 @@ void buildComputationSheet(lxw_workbook* workbook, Sheet sheet, const QList<Comp
     struct CostColumn {
         Column column;
         double ComputationRow::*percent;
-        double sum = 0;
+        DecimalSum sum{};
         double lastPercent = 0;
         QByteArray percentText{};
     };
@@ -594,7 +599,7 @@ void buildComputationSheet(lxw_workbook* workbook, Sheet sheet, const QList<Comp
                                 {L, &ComputationRow::materialPercent},
                                 {M, &ComputationRow::equipmentPercent},
                                 {N, &ComputationRow::overheadPercent}};
-    double base = 0;
+    DecimalSum base;
     RowFormula formula;
 
     int r = 2;
@@ -686,14 +691,14 @@ void buildComputationSheet(lxw_workbook* workbook, Sheet sheet, const QList<Comp
                           QLatin1Char(')'),
                       cached, format);
     };
-    columnSum(J, base, totalAmount);
+    columnSum(J, base.value(), totalAmount);
     for (const CostColumn& cost : costColumns)
-        columnSum(cost.column, cost.sum, costTotal);
+        columnSum(cost.column, cost.sum.value(), costTotal);
     sheet.height(T, 32);
 
     int last = T;
     if (withLines) {
-        const PricingTotals totals{.base = base, .marginPercent = marginPercent, .tax2Percent = tax2Percent};
+        const PricingTotals totals{.base = base.value(), .marginPercent = marginPercent, .tax2Percent = tax2Percent};
         lxw_format* lineLabel = makeExcelFormat(workbook, {.align = LXW_ALIGN_RIGHT});
         lxw_format* lineAmount = makeExcelFormat(workbook, {.align = LXW_ALIGN_RIGHT, .numFormat = amountFormat});
         QString runningBase = cellRef(J, T);

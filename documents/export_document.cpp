@@ -1,5 +1,7 @@
 #include "documents/export_document.h"
 
+#include "core/format.h"
+
 #include <QHash>
 
 #include <array>
@@ -19,7 +21,7 @@ struct SectionGroup {
     qsizetype firstRow = 0;
     qsizetype lastRow = 0;
     int rowCount = 0;
-    double sum = 0;
+    DecimalSum sum;
     bool named = false; // a section key that is not empty
 };
 
@@ -44,7 +46,7 @@ ExportDocument buildExportDocument(const QList<ComputationRow>& rows, double mar
     std::vector<SectionGroup> groups;
     std::vector<qsizetype> groupOfRow(std::size_t(n), kExecuted);
     std::array<SectionGroup, std::size(kCategoryTypes)> byCategory{};
-    double base = 0;
+    DecimalSum base;
     qsizetype estimateRows = 0;
     qsizetype headers = 0;
     qsizetype namedGroups = 0;
@@ -59,7 +61,7 @@ ExportDocument buildExportDocument(const QList<ComputationRow>& rows, double mar
         auto found = groupOf.constFind(key);
         if (found == groupOf.cend()) {
             found = groupOf.insert(key, qsizetype(groups.size()));
-            groups.push_back({i, i, 0, 0, !key.isEmpty()});
+            groups.push_back({i, i, 0, {}, !key.isEmpty()});
             if (!key.isEmpty())
                 ++namedGroups;
         }
@@ -96,7 +98,7 @@ ExportDocument buildExportDocument(const QList<ComputationRow>& rows, double mar
         doc.items.append(ExportRowItem{++number, ExportRowRef(row)});
         const SectionGroup& group = groups[std::size_t(g)];
         if (group.named && group.lastRow == i)
-            doc.items.append(ExportSectionSubtotal{itemCategoryTitle(parseItemCategory(row.sectionName)), group.sum});
+            doc.items.append(ExportSectionSubtotal{itemCategoryTitle(parseItemCategory(row.sectionName)), group.sum.value()});
         previous = &row;
         previousGroup = g;
     }
@@ -104,14 +106,14 @@ ExportDocument buildExportDocument(const QList<ComputationRow>& rows, double mar
     for (const CategoryType category : kCategoryTypes) {
         const SectionGroup& line = byCategory[std::size_t(category)];
         if (line.rowCount > 0)
-            doc.categorySummaries.append({category, line.rowCount, line.sum, base});
+            doc.categorySummaries.append({category, line.rowCount, line.sum.value(), base.value()});
     }
 
     doc.sectionSummaries.reserve(qsizetype(groups.size()));
     for (const SectionGroup& group : groups)
-        doc.sectionSummaries.append({kept[group.firstRow].sectionName, group.rowCount, group.sum, base});
+        doc.sectionSummaries.append({kept[group.firstRow].sectionName, group.rowCount, group.sum.value(), base.value()});
 
-    doc.totals = PricingTotals{base, marginPercent, tax2Percent};
+    doc.totals = PricingTotals{base.value(), marginPercent, tax2Percent};
     return doc;
 }
 

@@ -34,43 +34,39 @@ QColor overrunColor()
 
 // ---- variants ------------------------------------------------------------------------
 
-double VariantComparison::balancePercent(CurrencyType currency) const
+double VariantComparison::balancePercent(CurrencyType) const
 {
-    const double baseline = shownMoney(baselineAmount, currency);
-    return baseline > 0 ? shownMoney(balance, currency) / baseline * 100 : 0;
+    return baselineAmount > 0 ? decimalValue(balance / baselineAmount * 100) : 0;
 }
 
-bool VariantComparison::isWithinLimit(CurrencyType currency) const
+bool VariantComparison::isWithinLimit(CurrencyType) const
 {
-    const double baseline = shownMoney(baselineAmount, currency);
-    if (!(baseline > 0))
+    if (!(baselineAmount > 0))
         return true;
-    const double shown = std::abs(shownMoney(balance, currency));
-    // |balance| / baseline <= 10 / 100 in whole minor units, where the
-    // division of two printed amounts could land a hair above 10.
-    const double unit = std::pow(10.0, currencyNumberFormat(currency).decimals);
-    const double b = std::round(shown * unit);
-    const double a = std::round(baseline * unit);
-    constexpr double kExact = 9007199254740992.0 / 100; // products stay exact in double
-    if (b < kExact && a < kExact)
-        return b * 100 <= kVariantLimitPercent * a;
-    // Written so that a NaN fails the test.
-    return std::abs(balancePercent(currency)) <= kVariantLimitPercent;
+    // |balance| x 100 <= 10 x baseline, both read as decimals, so that a
+    // balance of exactly 10 % is within. Written so that a NaN fails.
+    return decimalValue(std::abs(balance) * 100) <= decimalValue(kVariantLimitPercent * baselineAmount);
 }
 
 VariantComparison compareVariants(const QList<VariantItem>& items)
 {
-    VariantComparison c;
+    DecimalSum baseline, approved, economies, overruns;
     for (const VariantItem& item : items) {
-        c.baselineAmount += item.baselineQuantity * item.unitPrice;
-        c.approvedAmount += item.approvedQuantity * item.unitPrice;
-        const double change = (item.approvedQuantity - item.baselineQuantity) * item.unitPrice;
-        if (item.approvedQuantity < item.baselineQuantity)
-            c.economies += std::abs(change);
-        else if (item.approvedQuantity > item.baselineQuantity)
-            c.overruns += change;
+        baseline += item.baselineQuantity * item.unitPrice;
+        approved += item.approvedQuantity * item.unitPrice;
+        // The difference in decimal: 3.3 approved against 1.1 + 2.2 is none.
+        const double difference = decimalDifference(item.approvedQuantity, item.baselineQuantity);
+        if (difference < 0)
+            economies += std::abs(difference * item.unitPrice);
+        else if (difference > 0)
+            overruns += difference * item.unitPrice;
     }
-    c.balance = c.approvedAmount - c.baselineAmount;
+    VariantComparison c;
+    c.baselineAmount = baseline.value();
+    c.approvedAmount = approved.value();
+    c.economies = economies.value();
+    c.overruns = overruns.value();
+    c.balance = decimalDifference(c.approvedAmount, c.baselineAmount);
     return c;
 }
 
@@ -131,33 +127,35 @@ double variationPercent(const PriceRevisionItem& item)
 {
     if (!(item.contractPrice > 0))
         return 0;
-    return (item.actualPrice - item.contractPrice) / item.contractPrice * 100;
+    return decimalValue(decimalDifference(item.actualPrice, item.contractPrice) / item.contractPrice * 100);
 }
 
 bool isOverThreshold(const PriceRevisionItem& item)
 {
-    return std::abs(roundHalfAwayFromZero(variationPercent(item), 1)) > item.aleaPercent;
+    // The real variation, never its one-decimal text: +5,04 % is over an
+    // alea of 5 although it shows 5.0 %.
+    return std::abs(variationPercent(item)) > decimalValue(item.aleaPercent);
 }
 
 double compensation(const PriceRevisionItem& item, CurrencyType currency)
 {
     if (!isOverThreshold(item))
         return 0;
-    const double excess =
-        std::abs(item.actualPrice - item.contractPrice) - item.aleaPercent * item.contractPrice / 100;
+    const double change = std::abs(decimalDifference(item.actualPrice, item.contractPrice));
+    const double excess = decimalDifference(change, decimalValue(item.aleaPercent * item.contractPrice / 100));
     if (!(excess > 0))
         return 0;
     const double sign = item.actualPrice > item.contractPrice ? 1 : -1;
-    const double amount = item.quantity * excess * sign;
+    const double amount = decimalValue(item.quantity * excess) * sign;
     return shownMoney(amount, currency) == 0 ? 0 : amount;
 }
 
 double totalCompensation(const QList<PriceRevisionItem>& items, CurrencyType currency)
 {
-    double total = 0;
+    DecimalSum total;
     for (const PriceRevisionItem& item : items)
         total += compensation(item, currency);
-    return total;
+    return total.value();
 }
 
 QString variationText(double variation)
@@ -202,7 +200,7 @@ EconomicSummaryFigures economicSummaryFigures(const EconomicSummary& s, Currency
         + shownMoney(f.vat, currency);
     f.grandTotal = shownMoney(a, currency) + f.totalDisposition;
     f.executedPercent = a > 0 ? s.executedAmount / a * 100 : 0;
-    f.remainingToPay = s.executedAmount - s.paidAmount;
+    f.remainingToPay = decimalDifference(s.executedAmount, s.paidAmount);
     return f;
 }
 

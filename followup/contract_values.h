@@ -33,10 +33,10 @@ struct VariantComparison {
     double balance = 0;   // approved - baseline
 
     // p = balance / baseline x 100 when the baseline amount is above 0, else
-    // 0, both amounts as the card shows them in the currency.
+    // 0, as a decimal value.
     double balancePercent(CurrencyType currency) const;
-    // |p| at most 10, judged exactly on the amounts shown (a balance of
-    // 19,99 on 199,90 is within); a p that is not a number is outside.
+    // |p| at most 10, judged on the decimal amounts (a balance of 19,99 on
+    // 199,90 is within, 19,991 is not); a p that is not a number is outside.
     bool isWithinLimit(CurrencyType currency) const;
     // Both amounts exactly 0: the comparison has nothing to show.
     bool isEmpty() const { return baselineAmount == 0 && approvedAmount == 0; }
@@ -83,14 +83,15 @@ std::optional<NewPriceInput> readNewPrice(const QString& description, const QStr
 // ---- price revisions -----------------------------------------------------------------
 
 // (actual - contract) / contract x 100 when the contract price is above 0,
-// else 0.
+// else 0, as a decimal value.
 double variationPercent(const PriceRevisionItem& item);
-// |variation| strictly above the alea, the variation as shown (one
-// decimal): 8,70 to 9,135 with an alea of 5 shows +5.0% and is within.
+// |variation| strictly above the alea in decimal, never the variation as
+// shown: 8,70 to 9,135 is exactly 5 % and within an alea of 5; 1 000 to
+// 1 050,40 is +5,04 % (shown +5.0%) and over it.
 bool isOverThreshold(const PriceRevisionItem& item);
 // quantity x (|actual - contract| - alea x contract / 100), positive for a
 // rise and negative for a fall; 0 within the alea, and 0 when it would show
-// as zero in the currency (under half a cent).
+// as zero in the currency (under half a cent; exactly half a cent is a cent).
 double compensation(const PriceRevisionItem& item, CurrencyType currency);
 double totalCompensation(const QList<PriceRevisionItem>& items, CurrencyType currency);
 

@@ -62,7 +62,7 @@ public:
     // The amount with its sign, red below 0.
     void signedAmount(const QString& name, const QString& label, double value, bool bold)
     {
-        line(name, label, formatMoney(value, m_currency), bold, value < 0, false);
+        line(name, label, formatMoney(value, m_currency), bold, shownMoney(value, m_currency) < 0, false);
     }
 
     // A rule above; the amount with its sign, bold.
@@ -248,7 +248,7 @@ void EconomicSummaryPanel::rebuild()
     table.signedAmount(QStringLiteral("qeRemaining"), t.tr(QStringLiteral("remainingToPay")), f.remainingToPay, true);
 
     column->addSpacing(8);
-    const bool over = isShownAboveHundred(f.executedPercent);
+    const bool over = isAboveHundred(f.executedPercent);
     const QColor fill = QColor::fromRgba(over ? ui::kErrorRed : ui::kTealAccent);
     auto* progress = new ProgressLine(8, body);
     progress->setObjectName(QStringLiteral("qeProgress"));

@@ -22,23 +22,22 @@ double shownMoney(double amount, CurrencyType currency)
     return roundHalfAwayFromZero(amount, currencyNumberFormat(currency).decimals);
 }
 
-bool isShownAboveHundred(double percent)
+bool isAboveHundred(double percent)
 {
-    return roundHalfAwayFromZero(percent, 1) > 100;
+    return decimalValue(percent) > 100;
 }
 
 bool MeasurementBookLine::isOverBudget() const
 {
-    const double budget = shownQuantity(budgetQuantity);
-    return shownQuantity(executedQuantity) > budget && budget > 0;
+    return decimalValue(executedQuantity) > decimalValue(budgetQuantity) && budgetQuantity > 0;
 }
 
 double sumLineTotals(const QList<ComputationRow>& rows)
 {
-    double sum = 0;
+    DecimalSum sum;
     for (const ComputationRow& row : rows)
         sum += lineTotal(row);
-    return sum;
+    return sum.value();
 }
 
 double executedPercent(double budgetTotal, double executedTotal)
@@ -106,7 +105,7 @@ LineStatus lineStatus(const MeasurementBookLine& line)
 {
     if (line.isOverBudget())
         return LineStatus::overBudget;
-    if (roundHalfAwayFromZero(line.percent, 0) > 80)
+    if (decimalValue(line.percent) > 80)
         return LineStatus::nearlyDone;
     return LineStatus::onTrack;
 }
@@ -157,7 +156,7 @@ double readBillingPercent(const QString& text)
 double netPayablePreview(double amount, double discountPercent, double withholdingPercent)
 {
     const double base = amount * (1 - discountPercent / 100);
-    return base - withholdingPercent * base / 100;
+    return decimalDifference(base, withholdingPercent * base / 100);
 }
 
 QString statementPercentText(double percent)

@@ -15,15 +15,17 @@
 
 namespace qd {
 
-// The figures as the screen prints them: a limit the user reads on screen
-// is judged on these, so a value exactly on it in the user's own figures
-// (1.1 + 2.2 against 3.3) falls on the side the user expects.
+// The figures as the screen prints them, for the sign or the colour of a
+// text that prints them: a figure shown as 0,00 is neither a saving nor an
+// overrun. Limits are never judged on these but on decimal values
+// (core/format.h), so a percent of +5,04 shown as 5.0 is still above 5.
 // A quantity as formatAmount prints it (2 decimals).
 double shownQuantity(double quantity);
 // An amount as formatMoney prints it in the currency (2 decimals, 0 for fcfa).
 double shownMoney(double amount, CurrencyType currency);
-// An executed percent printed with one decimal is above 100.
-bool isShownAboveHundred(double percent);
+// An executed percent above 100 in decimal: 1.1 + 2.2 executed against 3.3
+// is 100, not above.
+bool isAboveHundred(double percent);
 
 // The sum of quantity x unit price over the rows; 0 for none.
 double sumLineTotals(const QList<ComputationRow>& rows);
@@ -40,8 +42,8 @@ struct MeasurementBookLine {
     double percent = 0;
     bool isNewPrice = false;
 
-    // More executed than budgeted, against a budget above 0, in the
-    // quantities as shown.
+    // More executed than budgeted, against a budget above 0, in decimal
+    // quantities.
     bool isOverBudget() const;
 
     friend bool operator==(const MeasurementBookLine&, const MeasurementBookLine&) = default;
@@ -58,8 +60,8 @@ QList<MeasurementBookLine> measurementBookLines(const QList<ComputationRow>& row
 QList<MeasurementBookLine> matchingLines(const QList<MeasurementBookLine>& lines, const QString& search);
 
 enum class LineStatus { onTrack, nearlyDone, overBudget };
-// Over budget; else nearly done when the percent shown is above 80; else on
-// track.
+// Over budget; else nearly done when the percent is above 80 in decimal;
+// else on track.
 LineStatus lineStatus(const MeasurementBookLine& line);
 // Red, orange and green.
 QColor lineStatusColor(LineStatus status);

@@ -403,7 +403,7 @@ void MeasurementBookPanel::rebuildHeader()
     const Translations& t = m_translations.state();
     const CurrencyType currency = m_currency.value();
     const double percent = executedPercent(m_budget.value(), m_executed.value());
-    const bool over = isShownAboveHundred(percent);
+    const bool over = isAboveHundred(percent);
     m_header->setFill(QColor::fromRgba(over ? ui::kErrorRed : ui::kPrimaryBlue));
     m_percent->setText(fixedPercentText(percent, 1));
     m_percent->setColor(over ? QColor::fromRgba(kAmber) : QColor(Qt::white));

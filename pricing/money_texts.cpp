@@ -6,16 +6,20 @@
 
 namespace qd {
 
+QString moneySign(CurrencyType currency, double amount)
+{
+    const double shown = roundHalfAwayFromZero(amount, currencyNumberFormat(currency).decimals);
+    return shown < 0 ? QString(QChar(0x2212)) : QStringLiteral("+");
+}
+
 QString signedMoneyText(CurrencyType currency, double amount)
 {
-    const QString sign = amount < 0 ? QString(QChar(0x2212)) : QStringLiteral("+");
-    return sign + QLatin1Char(' ') + formatMoney(std::fabs(amount), currency);
+    return moneySign(currency, amount) + QLatin1Char(' ') + formatMoney(std::fabs(amount), currency);
 }
 
 QString percentDigits(double value)
 {
-    if (value == 0)
-        value = 0; // no "-0" for a negative zero
+    value = decimalValue(value); // no "-0" for a negative zero; 7.000000000000001 is 7
     if (std::fmod(value, 1.0) == 0)
         return QString::number(value, 'f', 0);
     return QString::number(roundHalfAwayFromZero(value, 1), 'f', 1);

@@ -9,8 +9,11 @@
 
 namespace qd {
 
-// "+" for zero, a positive amount or NaN, "−" (U+2212) for a negative one,
-// then a blank and the money text of the absolute amount:
+// "−" (U+2212) for an amount that rounds to a negative one in the currency,
+// else "+" (zero, a positive amount, NaN): -0.0025 is "+" in eur.
+QString moneySign(CurrencyType currency, double amount);
+
+// moneySign, then a blank and the money text of the absolute amount:
 // signedMoneyText(eur, -12.5) gives "− 12,50\u00A0 EUR".
 QString signedMoneyText(CurrencyType currency, double amount);
 

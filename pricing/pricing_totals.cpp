@@ -1,5 +1,6 @@
 #include "pricing/pricing_totals.h"
 
+#include "core/format.h"
 #include "store/rows/computation_rows_notifier.h"
 
 namespace qd {
@@ -26,11 +27,11 @@ QList<ComputationRow> collectEstimateRows(const ComputationRowsState& state)
 
 double sumEstimateRows(const QList<ComputationRow>& rows)
 {
-    double sum = 0;
+    DecimalSum sum;
     for (const auto& row : rows)
         if (!row.isAccounting)
             sum += lineTotal(row);
-    return sum;
+    return sum.value();
 }
 
 double sumEstimateRows(const ComputationRowsState& state)

@@ -10,6 +10,7 @@
 #include "core/ui/page_route.h"
 #include "core/ui/style.h"
 #include "pricing/margin_tax_bar.h"
+#include "pricing/money_texts.h"
 #include "store/current_project.h"
 #include "store/pricing/project_pricing_notifier.h"
 #include "store/project/project_config_notifier.h"
@@ -56,8 +57,7 @@ QColor withAlpha(QColor c, double alpha)
 
 QString signedValue(double amount, CurrencyType currency)
 {
-    const QString sign = amount < 0 ? QString(QChar(0x2212)) : QStringLiteral("+");
-    return sign + QLatin1Char(' ') + formatCurrencyAmount(currency, std::fabs(amount));
+    return moneySign(currency, amount) + QLatin1Char(' ') + formatCurrencyAmount(currency, std::fabs(amount));
 }
 
 } // namespace

@@ -16,7 +16,7 @@ SummaryFigures computeSummaryFigures(const QList<ComputationRow>& rows, double m
 {
     SummaryFigures f;
     f.rowCount = int(rows.size());
-    double base = 0;
+    DecimalSum base;
     QHash<QString, qsizetype> sectionAt;
     QHash<QString, qsizetype> titleAt;
     double withoutSection = 0;
@@ -71,7 +71,7 @@ SummaryFigures computeSummaryFigures(const QList<ComputationRow>& rows, double m
     if (anyWithoutSection)
         f.sectionTitles.append({QStringLiteral("\u2014"), withoutSection});
 
-    f.totals = PricingTotals{base, marginPercent, tax2Percent};
+    f.totals = PricingTotals{base.value(), marginPercent, tax2Percent};
     if (hourlyRate > 0 && f.labourCost > 0) {
         f.labourHours = f.labourCost / hourlyRate;
         f.workingDays = f.labourHours / 8;

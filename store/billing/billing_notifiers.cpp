@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/format.h"
 #include "store/billing/billing_repositories.h"
 #include "store/billing/open_project_rows.h"
 #include "store/current_project.h"
@@ -59,12 +60,13 @@ std::optional<SalStatement> SalNotifier::closePeriod(const SalPeriodClosing& clo
         if (billable.isEmpty())
             return std::nullopt;
 
-        double current = 0;
+        DecimalSum sum;
         QStringList rowIds;
         for (const ComputationRow& row : billable) {
-            current += computeRowQuantity(row) * row.unitPrice;
+            sum += computeRowQuantity(row) * row.unitPrice;
             rowIds << row.id;
         }
+        const double current = sum.value();
         // Earlier statements of this project as stored, never whatever list
         // the holder showed last.
         const double previous = m_repository.billedAmount(closing.projectId);
@@ -81,7 +83,7 @@ std::optional<SalStatement> SalNotifier::closePeriod(const SalPeriodClosing& clo
         statement.totalAmount = previous + current;
         statement.withholdingPercent = closing.withholdingPercent;
         statement.withholdingAmount = base * closing.withholdingPercent / 100;
-        statement.netPayable = base - base * closing.withholdingPercent / 100;
+        statement.netPayable = decimalDifference(base, base * closing.withholdingPercent / 100);
         statement.discountPercent = closing.discountPercent;
         statement.rowCount = billable.size();
         statement.isSigned = false;

@@ -4,6 +4,7 @@
 
 #include "boq/grid.h"
 #include "boq/grid_logic.h"
+#include "core/format.h"
 #include "store/rows/computation_rows_notifier.h"
 #include "tests/boq/grid_rig.h"
 
@@ -16,11 +17,12 @@ using namespace qd::test;
 
 namespace {
 
-// The lines as the grid has always defined them, one row at a time.
+// The lines as the grid has always defined them, one row at a time; the
+// subtotals are decimal sums (a long plain sum drifts off the cents).
 QVector<GridItem> plainItems(const QList<ComputationRow>& listed, bool autoGroup, const QSet<QString>& collapsed)
 {
     const int n = int(listed.size());
-    QHash<QString, std::pair<int, double>> sections;
+    QHash<QString, std::pair<int, DecimalSum>> sections;
     for (const ComputationRow& r : listed) {
         auto& s = sections[normalizeSectionName(r.sectionName)];
         ++s.first;
@@ -32,17 +34,19 @@ QVector<GridItem> plainItems(const QList<ComputationRow>& listed, bool autoGroup
         const bool starts = autoGroup && (i == 0 || normalizeSectionName(listed[i - 1].sectionName) != key);
         const bool isCollapsed = autoGroup && collapsed.contains(key);
         if (starts)
-            items.append({GridItem::Section, i, sections[key].first, sections[key].second, isCollapsed});
+            items.append({GridItem::Section, i, sections[key].first, sections[key].second.value(), isCollapsed});
         if (isCollapsed)
             continue;
         if (i == 0 || starts || listed[i - 1].category != listed[i].category) {
             GridItem sub{GridItem::Category, i, 0, 0, false};
+            DecimalSum subtotal;
             for (int j = i; j < n && normalizeSectionName(listed[j].sectionName) == key
                  && listed[j].category == listed[i].category;
                  ++j) {
                 ++sub.count;
-                sub.subtotal += gridLineTotal(listed[j]);
+                subtotal += gridLineTotal(listed[j]);
             }
+            sub.subtotal = subtotal.value();
             items.append(sub);
         }
         items.append({GridItem::Row, i, 0, 0, false});

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <random>
 
 using namespace qd;
 
@@ -26,6 +27,16 @@ QString shown(const std::optional<double>& v)
 {
     return v ? QString::number(*v, 'g', QLocale::FloatingPointShortest) : QStringLiteral("absent");
 }
+
+// The pricing totals in the order the product computes them: base x margin
+// / 100, base + margin, (base + margin) x tax / 100, subtotal + tax.
+struct PricingLikeTotals {
+    double base, marginPercent, taxPercent;
+    double margin() const { return base * marginPercent / 100; }
+    double subtotal() const { return base + margin(); }
+    double tax() const { return subtotal() * taxPercent / 100; }
+    double grand() const { return subtotal() + tax(); }
+};
 
 } // namespace
 
@@ -54,6 +65,18 @@ private Q_SLOTS:
         QTest::newRow("already short") << 12.5 << 2 << 12.5;
         QTest::newRow("large") << 1e20 << 2 << 1e20;
         QTest::newRow("one decimal") << 123.45 << 1 << 123.5;
+        // Computed figures are decided on their decimal value, not on the
+        // shortest text of the binary result.
+        QTest::newRow("product on a tie") << 3 * 1.005 << 2 << 3.02;
+        QTest::newRow("margin on a tie") << 12.35 + 12.35 * 10 / 100 << 2 << 13.59;
+        QTest::newRow("withholding on a tie") << 2.3 - 5 * 2.3 / 100 << 2 << 2.19;
+        QTest::newRow("vat on a tie") << 21.85 * 10 / 100 << 2 << 2.19;
+        QTest::newRow("negative product on a tie") << -3 * 1.005 << 2 << -3.02;
+        QTest::newRow("just below a tie") << 3.0149999 << 2 << 3.01;
+        QTest::newRow("big amount on a tie") << 15547523563.145 << 2 << 15547523563.15;
+        QTest::newRow("tiny") << 1e-300 << 2 << 0.0;
+        QTest::newRow("half a cent") << 0.005 << 2 << 0.01;
+        QTest::newRow("under half a cent") << 0.0049 << 2 << 0.0;
     }
     void roundHalfAwayFromZero()
     {
@@ -61,6 +84,129 @@ private Q_SLOTS:
         QFETCH(int, decimals);
         QFETCH(double, expected);
         QCOMPARE(qd::roundHalfAwayFromZero(value, decimals), expected);
+    }
+
+    void decimalValues_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("product") << 3 * 1.005 << 3.015;
+        QTest::newRow("sum") << 1.1 + 2.2 << 3.3;
+        QTest::newRow("typed") << 1.005 << 1.005;
+        QTest::newRow("negative") << -(0.1 + 0.2) << -0.3;
+        QTest::newRow("large") << 1e20 / 3 << 3.33333333333333e19;
+        QTest::newRow("zero") << -0.0 << 0.0;
+    }
+    void decimalValues()
+    {
+        QFETCH(double, value);
+        QFETCH(double, expected);
+        QCOMPARE(qd::decimalValue(value), expected);
+        QVERIFY(!std::signbit(qd::decimalValue(-0.0)));
+        QVERIFY(std::isnan(qd::decimalValue(std::nan(""))));
+    }
+
+    void decimalDifferences_data()
+    {
+        QTest::addColumn<double>("a");
+        QTest::addColumn<double>("b");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("cancelling") << 1.065 << 1.06 << 0.005;
+        QTest::newRow("sum against its parts") << 3.3 << 1.1 + 2.2 << 0.0;
+        QTest::newRow("price rise") << 1050.4 << 1000.0 << 50.4;
+        QTest::newRow("fall") << 0.935 << 1.0 << -0.065;
+        QTest::newRow("small operands") << 0.065 << 0.06 << 0.005;
+        QTest::newRow("large operands") << 123456789.015 << 123456789.01 << 0.005;
+        QTest::newRow("equal") << 2.2 << 2.2 << 0.0;
+        QTest::newRow("from zero") << 0.0 << 2.5 << -2.5;
+    }
+    void decimalDifferences()
+    {
+        QFETCH(double, a);
+        QFETCH(double, b);
+        QFETCH(double, expected);
+        QCOMPARE(qd::decimalDifference(a, b), expected);
+    }
+
+    // 50 000 line totals of 0,1 add up to 5 000 exactly in decimal; a plain
+    // running sum drifts by far more than a unit of its 15th digit.
+    void decimalSumKeepsItsDigits()
+    {
+        DecimalSum sum;
+        double plain = 0;
+        for (int i = 0; i < 50000; ++i) {
+            sum += 0.1;
+            plain += 0.1;
+        }
+        QVERIFY(qd::decimalValue(plain) != 5000.0); // the drift the sum must avoid
+        QCOMPARE(qd::decimalValue(sum.value()), 5000.0);
+        // A tie kept through a long sum: 10 000 x 0,001 + 0,005.
+        DecimalSum tie;
+        for (int i = 0; i < 10000; ++i)
+            tie += 0.001;
+        tie += 0.005;
+        QCOMPARE(qd::roundHalfAwayFromZero(tie.value(), 2), 10.01);
+    }
+
+    // Typed quantities (3 decimals) times typed prices (2 decimals), a margin
+    // (1 decimal) and a second tax on top, in the product's order of
+    // operations, against the same figures in whole numbers. Half the cases
+    // are built to land on a half cent.
+    void roundingMatchesIntegerArithmetic()
+    {
+        std::mt19937_64 random(20261218);
+        const auto pick = [&](qint64 low, qint64 high) {
+            return std::uniform_int_distribution<qint64>(low, high)(random);
+        };
+        // Half away from zero of n / d in whole numbers (d > 0).
+        const auto roundedQuotient = [](qint64 n, qint64 d) {
+            const qint64 q = (std::llabs(n) * 2 + d) / (2 * d);
+            return n < 0 ? -q : q;
+        };
+        const auto centsOf = [](double amount) { return std::llround(amount * 100); };
+        int ties = 0;
+        for (int i = 0; i < 300000; ++i) {
+            const qint64 q = pick(1, 99999);     // quantity in thousandths
+            qint64 p = pick(1, 999999);          // price in cents
+            if (i % 2 == 0 && (q * p) % 1000 != 500) {
+                // Move the price to the nearest one that makes a half cent.
+                for (qint64 d = 0; d < 1000; ++d) {
+                    if (((q * (p + d)) % 1000) == 500) {
+                        p += d;
+                        break;
+                    }
+                }
+            }
+            ties += (q * p) % 1000 == 500;
+            const qint64 m = pick(-300, 300); // margin in tenths of a percent
+            const qint64 t = pick(0, 250);    // second tax in tenths of a percent
+            const double quantity = double(q) / 1000;
+            const double price = double(p) / 100;
+            const double marginPercent = double(m) / 10;
+            const double taxPercent = double(t) / 10;
+
+            // Exact values in units of 10^-5 (row), 10^-8 (margin, subtotal)
+            // and 10^-11 (tax, grand total).
+            const qint64 row = q * p;
+            const qint64 margin = row * m;
+            const qint64 subtotal = row * 1000 + margin;
+            const qint64 tax = subtotal * t;
+            const qint64 grand = subtotal * 1000 + tax;
+
+            const double rowTotal = quantity * price;
+            const PricingLikeTotals totals{rowTotal, marginPercent, taxPercent};
+            const QString at = QStringLiteral("q=%1 p=%2 m=%3 t=%4").arg(q).arg(p).arg(m).arg(t);
+            QVERIFY2(centsOf(qd::roundHalfAwayFromZero(rowTotal, 2)) == roundedQuotient(row, 1000), qPrintable(at));
+            QVERIFY2(centsOf(qd::roundHalfAwayFromZero(totals.margin(), 2)) == roundedQuotient(margin, 1000000),
+                     qPrintable(at));
+            QVERIFY2(centsOf(qd::roundHalfAwayFromZero(totals.subtotal(), 2)) == roundedQuotient(subtotal, 1000000),
+                     qPrintable(at));
+            QVERIFY2(centsOf(qd::roundHalfAwayFromZero(totals.tax(), 2)) == roundedQuotient(tax, 1000000000),
+                     qPrintable(at));
+            QVERIFY2(centsOf(qd::roundHalfAwayFromZero(totals.grand(), 2)) == roundedQuotient(grand, 1000000000),
+                     qPrintable(at));
+        }
+        QVERIFY(ties > 100000);
     }
 
     void roundingToZeroDropsTheSign()

@@ -3,6 +3,7 @@
 // economic summary's totals, and the dialogs' texts read back as values.
 
 #include "core/ui/colors.h"
+#include "core/format.h"
 #include "followup/contract_values.h"
 
 #include <QtTest>
@@ -61,6 +62,23 @@ private Q_SLOTS:
         QVERIFY(!c.isEmpty());
         QVERIFY(compareVariants({}).isEmpty());
         QVERIFY(compareVariants({}).isWithinLimit(CurrencyType::eur));
+    }
+
+    // Quantities typed as decimals compare as decimals: a baseline summed
+    // from 1,1 and 2,2 approved at 3,3 has changed nothing.
+    void comparisonOnDecimalQuantities()
+    {
+        const VariantComparison c = compareVariants({line(1.1 + 2.2, 3.3, 10), line(0.7 + 0.1, 0.8, 3)});
+        QCOMPARE(c.economies, 0.0);
+        QCOMPARE(c.overruns, 0.0);
+        QCOMPARE(c.balance, 0.0);
+        QCOMPARE(variantBalanceText(c.balance, CurrencyType::eur), "+" + eur("0,00"));
+        QCOMPARE(variantBalancePercentText(c, CurrencyType::eur), QStringLiteral("0.0%"));
+        // Exactly 10 % of a baseline built from decimal figures is within.
+        const VariantComparison ten = compareVariants({line(1.1 + 2.2, 3.63, 10)});
+        QCOMPARE(ten.balance, 3.3);
+        QVERIFY(ten.isWithinLimit(CurrencyType::eur));
+        QVERIFY(!compareVariants({line(1.1 + 2.2, 3.631, 10)}).isWithinLimit(CurrencyType::eur));
     }
 
     void limitAroundTenPercent_data()
@@ -157,6 +175,13 @@ private Q_SLOTS:
         QTest::newRow("no contract price") << revision(0, 50, 10, 5) << "+0.0%" << false << 0.0;
         QTest::newRow("no contract price, negative alea") << revision(0, 50, 10, -2) << "+0.0%" << true << 500.0;
         QTest::newRow("equal prices, negative alea") << revision(100, 100, 10, -2) << "+0.0%" << true << -20.0;
+        // On the real variation, never on its one-decimal text.
+        QTest::newRow("+5,04 % pays what it exceeds by") << revision(1000, 1050.4, 1000, 5) << "+5.0%" << true << 400.0;
+        QTest::newRow("a cent over on a small price") << revision(100, 105.01, 10, 5) << "+5.0%" << true << 0.1;
+        QTest::newRow("exactly 5 % in decimal") << revision(8.7, 9.135, 1, 5) << "+5.0%" << false << 0.0;
+        QTest::newRow("half a cent over") << revision(1, 1.065, 1, 6) << "+6.5%" << true << 0.005;
+        QTest::newRow("half a cent over, falling") << revision(1, 0.935, 1, 6) << "-6.5%" << true << -0.005;
+        QTest::newRow("under half a cent over") << revision(1, 1.0649, 1, 6) << "+6.5%" << true << 0.0;
     }
     void revisionCompensation()
     {
@@ -176,6 +201,11 @@ private Q_SLOTS:
         QCOMPARE(totalCompensation({revision(100, 112, 10, 5), revision(100, 104, 10, 5), revision(50, 40, 2, 10)},
                                    CurrencyType::eur),
                  70.0 - 10.0);
+        // Half a cent is a cent, in either direction, alone or in a total.
+        QCOMPARE(formatMoney(compensation(revision(1, 1.065, 1, 6), CurrencyType::eur), CurrencyType::eur),
+                 eur("0,01"));
+        QCOMPARE(formatMoney(totalCompensation({revision(1, 0.935, 1, 6)}, CurrencyType::eur), CurrencyType::eur),
+                 eur("-0,01"));
         QCOMPARE(aleaText(5), QStringLiteral("5.0%"));
         QCOMPARE(aleaText(2.5), QStringLiteral("2.5%"));
         QCOMPARE(aleaText(-2), QStringLiteral("-2.0%"));
@@ -257,6 +287,23 @@ private Q_SLOTS:
                                 f.grandTotal, f.executedPercent, f.remainingToPay};
         QCOMPARE(got, expected);
         QCOMPARE(f.afterDiscount, summary.worksTotal * (1 - summary.discountPercent / 100));
+    }
+
+    // Works of 19,00 with the default fees (10 %), contingency (5 %) and VAT
+    // (10 %): VAT on 21,85 is 2,185 and A + B 24,035.
+    void economicSummaryOnTies()
+    {
+        EconomicSummary s;
+        s.worksTotal = 19;
+        const EconomicSummaryFigures f = economicSummaryFigures(s, CurrencyType::eur);
+        QCOMPARE(formatMoney(f.vat, CurrencyType::eur), eur("2,19"));
+        QCOMPARE(formatMoney(f.totalDisposition, CurrencyType::eur), eur("5,04"));
+        QCOMPARE(formatMoney(f.grandTotal, CurrencyType::eur), eur("24,04"));
+        // Paid 2,185 against 2,30 executed: 0,115 remains, a cent and more.
+        s.executedAmount = 2.3;
+        s.paidAmount = 2.185;
+        QCOMPARE(formatMoney(economicSummaryFigures(s, CurrencyType::eur).remainingToPay, CurrencyType::eur),
+                 eur("0,12"));
     }
 
     void settingsPrefillReadsBackUnchanged_data()

@@ -258,6 +258,8 @@ private Q_SLOTS:
     // types them: each total is the sum of the amounts printed above it, a
     // variant balance that prints as zero is none, and an executed share
     // that prints as 100.0 % is not beyond A.
+    // VAT on 157,55 is 15,755, on 21,85 2,185 and on 37,95 3,795: each is
+    // printed at its decimal cent, and B and A + B add up what is printed.
     void totalsAndLimitsOnTheShownFigures_data()
     {
         QTest::addColumn<QStringList>("estimate"); // quantity, price
@@ -266,16 +268,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("executedPercent");
         QTest::addColumn<bool>("red");
         QTest::newRow("137: B and A + B") << QStringList{"1", "137"} << QStringList{}
-                                          << QStringList{"137,00", "13,70", "6,85", "15,75", "36,30", "173,30"}
+                                          << QStringList{"137,00", "13,70", "6,85", "15,76", "36,31", "173,31"}
                                           << "0.0%" << false;
         QTest::newRow("2 x 9,50: A + B") << QStringList{"2", "9,50"} << QStringList{}
-                                         << QStringList{"19,00", "1,90", "0,95", "2,18", "5,03", "24,03"}
+                                         << QStringList{"19,00", "1,90", "0,95", "2,19", "5,04", "24,04"}
                                                 << "0.0%" << false;
         QTest::newRow("3,3 executed as 1,1 + 2,2; B is its three amounts") << QStringList{"3,3", "10"} << QStringList{"1,1", "2,2"}
-                                                   << QStringList{"33,00", "3,30", "1,65", "3,79", "8,74", "41,74"}
+                                                   << QStringList{"33,00", "3,30", "1,65", "3,80", "8,75", "41,75"}
                                                    << "100.0%" << false;
         QTest::newRow("3,3 executed as 3,31") << QStringList{"3,3", "10"} << QStringList{"3,31"}
-                                              << QStringList{"33,00", "3,30", "1,65", "3,79", "8,74", "41,74"}
+                                              << QStringList{"33,00", "3,30", "1,65", "3,80", "8,75", "41,75"}
                                               << "100.3%" << true;
     }
     void totalsAndLimitsOnTheShownFigures()

@@ -2,6 +2,7 @@
 // book's lines, percents and colours, and the billing dialog's arithmetic.
 
 #include "boq/grid_logic.h"
+#include "core/format.h"
 #include "core/ui/colors.h"
 #include "followup/followup_values.h"
 #include "tests/store/lists_test_fixture.h"
@@ -93,6 +94,10 @@ private Q_SLOTS:
         QTest::newRow("120 is red") << 10.0 << 12.0 << over << "120%" << "Walls, 120% complete, over budget";
         QTest::newRow("nothing yet") << 10.0 << 0.0 << ok << "0%" << "Walls, 0% complete";
         QTest::newRow("a half rounds away") << 200.0 << 1.0 << ok << "1%" << "Walls, 1% complete";
+        // Limits on the decimal percent, not on its text: 80,4 % shows 80 %
+        // and is above 80; 100,4 % shows 100 % and is over the budget.
+        QTest::newRow("80.4 is orange") << 10.0 << 8.04 << near << "80%" << "Walls, 80% complete";
+        QTest::newRow("100.4 is red") << 10.0 << 10.04 << over << "100%" << "Walls, 100% complete, over budget";
     }
     void lineStatusAndLabel()
     {
@@ -182,6 +187,20 @@ private Q_SLOTS:
         QCOMPARE(readBillingPercent(text), value);
     }
 
+    // Executed quantities summed from decimal figures compare as decimals:
+    // 1,1 + 2,2 done against 3,3 budgeted is the budget, not over it.
+    void bookLimitsOnDecimalQuantities()
+    {
+        const QList<ComputationRow> rows{estimate("a", "Walls", 3.3, 10), executed("b", "Walls", 1.1),
+                                         executed("c", "Walls", 2.2)};
+        const QList<MeasurementBookLine> lines = measurementBookLines(rows);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(!lines.first().isOverBudget());
+        QCOMPARE(int(lineStatus(lines.first())), int(LineStatus::nearlyDone));
+        QVERIFY(!isAboveHundred(executedPercent(sumLineTotals({rows[0]}), sumLineTotals({rows[1], rows[2]}))));
+        QVERIFY(isAboveHundred(100.04));
+    }
+
     void netPayableAfterDiscountThenWithholding_data()
     {
         QTest::addColumn<double>("amount");
@@ -192,6 +211,8 @@ private Q_SLOTS:
         QTest::newRow("defaults") << 1000.0 << 0.0 << 0.5 << 995.0;
         QTest::newRow("spec example") << 10000.0 << 10.0 << 0.5 << 8955.0;
         QTest::newRow("full discount") << 1000.0 << 100.0 << 0.5 << 0.0;
+        // 2,30 less 5 % withheld is 2,185, a cent above 2,18.
+        QTest::newRow("withholding on a tie") << 2.3 << 0.0 << 5.0 << 2.185;
     }
     void netPayableAfterDiscountThenWithholding()
     {
@@ -200,6 +221,8 @@ private Q_SLOTS:
         QFETCH(double, withholding);
         QFETCH(double, net);
         QCOMPARE(netPayablePreview(amount, discount, withholding), net);
+        QCOMPARE(formatMoney(netPayablePreview(amount, discount, withholding), CurrencyType::eur),
+                 formatMoney(net, CurrencyType::eur));
     }
 
     void statementPercents()

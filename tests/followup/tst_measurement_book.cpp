@@ -283,7 +283,7 @@ private Q_SLOTS:
 
     // Each line's limits as the user reads them: quantities typed as a
     // user types them, judged on the figures the card prints.
-    void limitsOnTheShownFigures_data()
+    void limitsOnTheDecimalFigures_data()
     {
         QTest::addColumn<QStringList>("estimate");
         QTest::addColumn<QStringList>("executed");
@@ -299,18 +299,20 @@ private Q_SLOTS:
             << QStringList{"3,3"} << QStringList{"1,1", "2,2"} << "100%" << false << orange << "100.0%" << false;
         QTest::newRow("8 of 10 is 80 %, not above it")
             << QStringList{"10"} << QStringList{"8"} << "80%" << false << green << "80.0%" << false;
-        QTest::newRow("8,04 of 10 shows 80 %") << QStringList{"10"} << QStringList{"8,04"} << "80%" << false << green
-                                               << "80.4%" << false;
+        // Limits on the decimal figures, never on their texts: 80,4 % shows
+        // "80%" and is above 80; 10,004 prints as 10,00 and is over 10.
+        QTest::newRow("8,04 of 10 shows 80 % and is above 80")
+            << QStringList{"10"} << QStringList{"8,04"} << "80%" << false << orange << "80.4%" << false;
         QTest::newRow("8,05 of 10 shows 81 %") << QStringList{"10"} << QStringList{"8,05"} << "81%" << false << orange
                                                << "80.5%" << false;
-        QTest::newRow("10,004 of 10 prints as 10,00") << QStringList{"10"} << QStringList{"10,004"} << "100%" << false
-                                                      << orange << "100.0%" << false;
+        QTest::newRow("10,004 of 10 prints as 10,00 and is over")
+            << QStringList{"10"} << QStringList{"10,004"} << "100%" << true << red << "100.0%" << true;
         QTest::newRow("10,01 of 10 is over") << QStringList{"10"} << QStringList{"10,01"} << "100%" << true << red
                                              << "100.1%" << true;
         QTest::newRow("estimate in two rows, 0,1 + 0,2 against 0,3")
             << QStringList{"0,1", "0,2"} << QStringList{"0,3"} << "100%" << false << orange << "100.0%" << false;
     }
-    void limitsOnTheShownFigures()
+    void limitsOnTheDecimalFigures()
     {
         QFETCH(QStringList, estimate);
         QFETCH(QStringList, executed);
