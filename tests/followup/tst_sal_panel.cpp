@@ -142,6 +142,42 @@ private Q_SLOTS:
         QVERIFY(!card->findChild<QWidget*>("salSigned"));
     }
 
+    // 2,30 of executed work with 5 % withheld: 0,115 withheld and 2,185 to
+    // pay, each printed at its decimal cent in the preview, the message and
+    // the card; 1,005 x 3 more with 10 % off is 3,015 and 2,7135.
+    void statementFiguresOnHalfCents_data()
+    {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("net");
+        QTest::newRow("withholding") << 2.3 << 1.0 << "0" << "2,30" << "2,19";
+        QTest::newRow("current and discount") << 3.0 << 1.005 << "10" << "3,02" << "2,58";
+    }
+    void statementFiguresOnHalfCents()
+    {
+        QFETCH(double, quantity);
+        QFETCH(double, price);
+        QFETCH(QString, discount);
+        QFETCH(QString, current);
+        QFETCH(QString, net);
+        SalRig rig;
+        rig.insert(executedRow("a", 1, quantity, price));
+        rig.start();
+        QCOMPARE(shownText(rig.panel, "salPendingAmount"), eur(current));
+        SalGenerateDialog* d = rig.openDialog();
+        QVERIFY(d);
+        type(d->findChild<QLineEdit*>("salDiscountField"), discount);
+        type(d->findChild<QLineEdit*>("salWithholdingField"), "5");
+        QCOMPARE(shownText(d, "salPreview"), eur(net));
+        rig.press(d, "salConfirm");
+        QCOMPARE(rig.snack(), "SAL 1 \u2014 " + eur(net));
+        QCOMPARE(rig.cards().size(), 1);
+        QCOMPARE(shownText(rig.cards().first(), "salCurrent"), eur(current));
+        QCOMPARE(shownText(rig.cards().first(), "salNetPayable"), eur(net));
+    }
+
     void numbersFollowAndCardsShowNewestFirst()
     {
         SalRig rig;
