@@ -9,6 +9,7 @@
 // with their ratio (target: at most 1.3).
 
 #include "boq/row_text.h"
+#include "core/format.h"
 #include "core/json_writer.h"
 #include "core/translations.h"
 #include "documents/document_texts.h"
@@ -210,8 +211,8 @@ Script prepare(const ProjectConfig& config, const QList<ComputationRow>& rows, c
 
     int row = 2;
     QString lastSection;
-    double base = 0;
-    double costSums[4] = {};
+    DecimalSum base;
+    DecimalSum costSums[4];
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const ComputationRow& item = rows.at(i);
         if (!item.sectionName.isEmpty() && item.sectionName != lastSection) {
@@ -280,11 +281,11 @@ Script prepare(const ProjectConfig& config, const QList<ComputationRow>& rows, c
     for (int c = 0; c < 5; ++c) {
         const lxw_col_t col = lxw_col_t(9 + c);
         sheet.push_back({Call::Formula, tx, col, 0, "=SUM(" + ref(col, 2) + ":" + ref(col, T - 1) + ")",
-                         c == 0 ? base : costSums[c - 1], c == 0 ? totalAmount : costTotal});
+                         c == 0 ? base.value() : costSums[c - 1].value(), c == 0 ? totalAmount : costTotal});
     }
     sheet.push_back({Call::Height, tx, 0, 0, {}, 32, -1});
     // Margin and second tax, both set.
-    const PricingTotals totals{.base = base, .marginPercent = margin, .tax2Percent = tax};
+    const PricingTotals totals{.base = base.value(), .marginPercent = margin, .tax2Percent = tax};
     const int lineLabel = style({.align = LXW_ALIGN_RIGHT});
     const int lineAmount = style({.align = LXW_ALIGN_RIGHT, .numFormat = amount});
     auto percentLabel = [&](const char* key, double p) {
@@ -311,6 +312,13 @@ Script prepare(const ProjectConfig& config, const QList<ComputationRow>& rows, c
     sheet.push_back({Call::Merge, last + 4, 4, 9,
                      utf8(config.technicianTitle) + ": " + utf8(config.technicianFullName()), 0,
                      style({.bold = true, .size = 10, .align = LXW_ALIGN_RIGHT})});
+    // Figures are stored as their decimal values, as the workbook stores them.
+    for (std::vector<Call>* calls : {&s.cover, &s.computation}) {
+        for (Call& c : *calls) {
+            if (c.kind == Call::Number || c.kind == Call::Formula)
+                c.number = decimalValue(c.number);
+        }
+    }
     return s;
 }
 
