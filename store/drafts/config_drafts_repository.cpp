@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/format.h"
 #include "store/app_database.h"
 #include "store/drafts/owner_scope.h"
 #include "store/records/project_fields_p.h"
@@ -227,19 +228,21 @@ double SqliteConfigDraftsRepository::sumLiveRowTotals(const QString& projectId)
     try {
         sql::Database& db = m_database.database();
         // Estimate rows only, like every other total: executed rows of the
-        // measurement book are not part of the bill.
-        const auto rows = db.query(
-            QStringLiteral("SELECT SUM(total) as total FROM computation_rows "
-                           "WHERE project_id = ? AND is_deleted = 0 AND is_accounting = 0"),
-            {projectId});
-        if (rows.empty())
-            return 0.0;
-        const sql::Value total = rows.front().value(QStringLiteral("total"));
-        if (auto real = total.real())
-            return *real;
-        if (auto integer = total.integer())
-            return double(*integer);
-        return 0.0;
+        // measurement book are not part of the bill. Added here as the
+        // screens and documents add them (a plain SQL sum drifts off the
+        // cents on a big project).
+        sql::Statement& rows = db.prepared(
+            QStringLiteral("SELECT total FROM computation_rows "
+                           "WHERE project_id = ? AND is_deleted = 0 AND is_accounting = 0"));
+        rows.bind(1, projectId);
+        DecimalSum sum;
+        while (rows.step()) {
+            if (auto real = rows.column(0).real())
+                sum += *real;
+            else if (auto integer = rows.column(0).integer())
+                sum += double(*integer);
+        }
+        return sum.value();
     } catch (const std::exception&) {
         return 0.0;
     }

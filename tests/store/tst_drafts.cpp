@@ -3,6 +3,8 @@
 #include "store/project/price_analysis_repository.h"
 #include "tests/store/tst_drafts_support.h"
 
+#include "core/format.h"
+
 #include <QtTest>
 #include <QUuid>
 #include <functional>
@@ -452,6 +454,16 @@ private Q_SLOTS:
         QCOMPARE(drafts.countLiveRows("q"), 0);
         QCOMPARE(drafts.sumLiveRowTotals("q"), 0.0);
         QCOMPARE(drafts.countLiveRows("no-such-project"), 0);
+
+        // A long project's total adds up as its documents do: 20 000 line
+        // totals of 0,10 and one of 0,005 make 2 000,005, a cent above
+        // 2 000,00 (a plain running sum ends below the half cent).
+        s.db().exec("BEGIN");
+        for (int i = 0; i < 20000; ++i)
+            s.putRow(QStringLiteral("long-%1").arg(i), "long", i, 0.1);
+        s.putRow("long-tie", "long", 20000, 0.005);
+        s.db().exec("COMMIT");
+        QCOMPARE(formatAmount(drafts.sumLiveRowTotals("long")), QStringLiteral("2.000,01"));
 
         s.db().exec("ALTER TABLE computation_rows RENAME TO computation_rows_away");
         QCOMPARE(drafts.countLiveRows("p"), 0);
