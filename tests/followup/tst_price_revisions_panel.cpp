@@ -172,7 +172,7 @@ private Q_SLOTS:
 
     // The alea and the compensation as the user reads them, each case typed
     // in the dialog as a user types it and sitting on a limit.
-    void limitsOnTheShownFigures_data()
+    void limitsOnTheDecimalFigures_data()
     {
         QTest::addColumn<QStringList>("typed"); // contract, actual, quantity, alea
         QTest::addColumn<QString>("variation");
@@ -192,8 +192,18 @@ private Q_SLOTS:
             << QStringList{"1", "1,051", "1", "5"} << "+5.1%" << eur("0,00") << false << eur("0,00") << false;
         QTest::newRow("1 to 1,051 on 10 units: a cent is due")
             << QStringList{"1", "1,051", "10", "5"} << "+5.1%" << eur("0,01") << true << eur("0,01") << true;
+        // The real variation, not its one-decimal text, meets the alea.
+        QTest::newRow("1 000 to 1 050,40 is +5,04 %: 400,00 due")
+            << QStringList{"1000", "1050,40", "1000", "5"} << "+5.0%" << eur("400,00") << true << eur("400,00")
+            << true;
+        QTest::newRow("100 to 105,01 on 10 units: 0,10 due")
+            << QStringList{"100", "105,01", "10", "5"} << "+5.0%" << eur("0,10") << true << eur("0,10") << true;
+        QTest::newRow("1 to 1,065 at 6: half a cent is a cent")
+            << QStringList{"1", "1,065", "1", "6"} << "+6.5%" << eur("0,01") << true << eur("0,01") << true;
+        QTest::newRow("1 to 0,935 at 6: half a cent back")
+            << QStringList{"1", "0,935", "1", "6"} << "-6.5%" << eur("-0,01") << false << eur("-0,01") << false;
     }
-    void limitsOnTheShownFigures()
+    void limitsOnTheDecimalFigures()
     {
         QFETCH(QStringList, typed);
         QFETCH(QString, variation);
