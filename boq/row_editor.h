@@ -116,6 +116,9 @@ private:
     void refreshFieldTexts();
     void refreshMeasures(const ComputationRow& edited, double quantity);
     void refreshLocks();
+    void fitTable();
+    // No figure of the card left cut by the edge of its scrolled part.
+    void keepFiguresWhole();
     void fitTableScroll();
     void fitScrollGutter(bool barShown);
     bool isEditing(EditorField field) const;
@@ -129,6 +132,7 @@ private:
     RowEditorServices m_services;
     bool m_syncing = false;
     bool m_restyling = false;
+    bool m_figuresCheckPending = false;
 
     QLabel* m_badge = nullptr;
     QLabel* m_descriptionTitle = nullptr;

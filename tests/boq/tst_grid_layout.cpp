@@ -91,6 +91,8 @@ private Q_SLOTS:
     void columnsLeaveRoomForTheDescription_data();
     void columnsLeaveRoomForTheDescription();
     void tileWrapsItsDescriptionAfreshWhenItChanges();
+    void figuresDrawnWholeOrNotAtAll_data();
+    void figuresDrawnWholeOrNotAtAll();
 };
 
 void TstGridLayout::editorHoldsItsFields_data()
@@ -345,6 +347,70 @@ void TstGridLayout::tileWrapsItsDescriptionAfreshWhenItChanges()
     const QImage after = paintTile(used, QStringLiteral("a"), 1400, font);
     QVERIFY(after != wide);
     QCOMPARE(after, freshTile(QStringLiteral("a"), 1400, font));
+}
+
+void TstGridLayout::figuresDrawnWholeOrNotAtAll_data()
+{
+    // Cards of several heights around the foot of the side panel (the
+    // default window's grid, and one a little taller) and of the sheets.
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("note");
+    for (const auto& [width, height] : {std::pair{1280, 548}, std::pair{1280, 560}, std::pair{800, 900}, std::pair{500, 720}})
+        for (int lines = 0; lines <= 3; ++lines)
+            for (bool note : {false, true})
+                QTest::addRow("%dx%d, %d lines%s", width, height, lines, note ? ", note" : "")
+                    << width << height << lines << note;
+}
+
+void TstGridLayout::figuresDrawnWholeOrNotAtAll()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, lines);
+    QFETCH(bool, note);
+    QList<ComputationRow> rows = measuredRows();
+    ComputationRow& row = rows[0];
+    row.measureLines = row.measureLines.mid(0, lines);
+    if (!note)
+        row.customNote.reset();
+    row.unitPrice = 1050;
+    GridRig rig(rows, width, false, {}, height);
+    if (!rig.grid->isTwoPane()) {
+        rig.grid->onRowTap(0);
+        settle();
+    }
+    RowEditor* editor = rig.grid->isTwoPane() ? rig.grid->sideEditor() : rig.grid->sheetEditor();
+    QVERIFY(editor);
+    QWidget* viewport = editor->scrollArea()->viewport();
+    // Drawn whole, or scrolled out of view.
+    auto checkWhole = [&](const char* when) {
+        for (const char* name : {"lineTotal", "measureTotal", "quantitySum"}) {
+            auto* label = editor->findChild<QLabel*>(QString::fromLatin1(name));
+            if (!label->isVisibleTo(editor))
+                continue;
+            const QRect r(label->mapTo(viewport, QPoint(0, 0)), label->size());
+            const QRect seen = r & viewport->rect();
+            QVERIFY2(seen.isEmpty() || seen.height() == r.height(),
+                     qPrintable(QStringLiteral("%1 %2: %3 px of %4 drawn")
+                                    .arg(QString::fromLatin1(when), QString::fromLatin1(name))
+                                    .arg(seen.height())
+                                    .arg(r.height())));
+        }
+    };
+    checkWhole("shown");
+    // A price typed, keystroke by keystroke, the total following it.
+    auto* price = editor->findChild<QLineEdit*>(QStringLiteral("priceField"));
+    price->setFocus();
+    price->selectAll();
+    QTest::keyClick(price, Qt::Key_Backspace);
+    for (const QChar c : QStringLiteral("1234,5")) {
+        QTest::keyClick(price, c.toLatin1());
+        settle();
+        checkWhole("typed");
+    }
+    QCOMPARE(rig.holder().state().rows.value(0).unitPrice, 1234.5);
 }
 
 QTEST_MAIN(TstGridLayout)
