@@ -741,6 +741,55 @@ private Q_SLOTS:
         restoreLook();
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n  ") + faults.join(QStringLiteral("\n  "))));
     }
+
+    // A row opened in the sheet at 800 x 900, then the window shrunk to 500:
+    // the sheet re-lays out to the new width, and Esc closes it.
+    void sheetFollowsAShrunkWindow_data() { addLookRows(); }
+    void sheetFollowsAShrunkWindow()
+    {
+        QFETCH(bool, italian);
+        QFETCH(bool, dark);
+        applyLook(italian, dark);
+        m_window->resize(800, 900);
+        settle();
+        QWidget* page = openWorkspace();
+        auto* grid = page ? page->findChild<ComputationGrid*>() : nullptr;
+        QVERIFY(grid);
+        grid->onRowTap(2);
+        settle();
+        QVERIFY(grid->sheetEditor());
+        m_window->resize(500, 900);
+        settle();
+        auto* sheet = m_window->findChild<QWidget*>(QStringLiteral("gridRowSheet"));
+        QVERIFY(sheet && sheet->isVisible());
+        shoot(QStringLiteral("sheetShrunk_") + lookName(italian, dark));
+        // The sheet over the page (the page under its scrim is the screens' table's).
+        QWidget* scrim = sheet->parentWidget();
+        QStringList faults = test::layoutFaults(scrim, {.buttonTexts = false})
+                             + measureTableFaults(grid->sheetEditor()) + cutFigureFaults(scrim);
+        if (scrim->geometry() != QRect(QPoint(0, 0), m_window->size()))
+            faults << QStringLiteral("the scrim does not cover the window");
+        if (sheet->width() != 500)
+            faults << QStringLiteral("the sheet is %1 px wide in a 500 px window").arg(sheet->width());
+        // Its controls in reach, the card scrolled to each.
+        for (const char* name : {"gridSheetClose", "priceField", "lineTotal", "deleteButton"}) {
+            auto* w = sheet->findChild<QWidget*>(QString::fromLatin1(name));
+            if (!w || !w->isVisible()) {
+                faults << QStringLiteral("%1 not shown").arg(QString::fromLatin1(name));
+                continue;
+            }
+            grid->sheetEditor()->scrollArea()->ensureWidgetVisible(w, 0, 0);
+            settle();
+            if (!QRect(QPoint(0, 0), m_window->size()).contains(QRect(w->mapTo(m_window.get(), QPoint(0, 0)), w->size())))
+                faults << QStringLiteral("%1 lies outside the window").arg(QString::fromLatin1(name));
+        }
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);
+        settle();
+        if (sheet->isVisible())
+            faults << QStringLiteral("Esc left the sheet open");
+        restoreLook();
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n  ") + faults.join(QStringLiteral("\n  "))));
+    }
 };
 
 QTEST_MAIN(TestLayout)

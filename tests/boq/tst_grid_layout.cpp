@@ -93,6 +93,7 @@ private Q_SLOTS:
     void tileWrapsItsDescriptionAfreshWhenItChanges();
     void figuresDrawnWholeOrNotAtAll_data();
     void figuresDrawnWholeOrNotAtAll();
+    void sheetFollowsTheWindowAndCloses();
 };
 
 void TstGridLayout::editorHoldsItsFields_data()
@@ -411,6 +412,94 @@ void TstGridLayout::figuresDrawnWholeOrNotAtAll()
         checkWhole("typed");
     }
     QCOMPARE(rig.holder().state().rows.value(0).unitPrice, 1234.5);
+}
+
+// The sheet is modal and follows the window: shrunk, it re-lays out to the
+// new width with every control in reach; Esc, its close button and a click
+// on the scrim close it; widened to two panes, the side editor takes the row.
+void TstGridLayout::sheetFollowsTheWindowAndCloses()
+{
+    GridRig rig(measuredRows(), 800, false, {}, 900);
+    QApplication::setActiveWindow(&rig.window);
+    auto resize = [&rig](int width, int height) {
+        rig.window.resize(width, height);
+        rig.grid->setGeometry(0, 0, width, height);
+        settle();
+    };
+    auto* scrim = rig.child("gridSheetScrim");
+    QVERIFY(!scrim);
+    rig.grid->onRowTap(0);
+    settle();
+    scrim = rig.child("gridSheetScrim");
+    auto* sheet = rig.child("gridRowSheet");
+    QVERIFY(scrim && sheet && sheet->isVisible());
+    QCOMPARE(scrim->geometry(), rig.window.rect());
+
+    resize(500, 900);
+    QCOMPARE(scrim->geometry(), QRect(0, 0, 500, 900));
+    QCOMPARE(sheet->geometry(), QRect(0, 900 - int(900 * 0.85), 500, int(900 * 0.85)));
+    RowEditor* editor = rig.grid->sheetEditor();
+    QVERIFY(editor);
+    QVERIFY(editor->width() <= 500);
+    QScrollArea* area = editor->scrollArea();
+    for (const char* name : {"gridSheetClose", "priceField", "lineTotal", "deleteButton", "measureTable"}) {
+        auto* w = rig.child(name);
+        QVERIFY2(w && w->isVisible(), name);
+        if (area->widget()->isAncestorOf(w))
+            area->ensureWidgetVisible(w, 0, 0);
+        settle();
+        const QRect placed(w->mapTo(&rig.window, QPoint(0, 0)), w->size());
+        QVERIFY2(rig.window.rect().contains(placed), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                                                    .arg(QString::fromLatin1(name))
+                                                                    .arg(placed.x())
+                                                                    .arg(placed.y())
+                                                                    .arg(placed.width())
+                                                                    .arg(placed.height())));
+    }
+
+    // Esc from the field being typed in.
+    auto* price = rig.child<QLineEdit>("priceField");
+    price->setFocus();
+    settle();
+    QTest::keyClick(price, Qt::Key_Escape);
+    settle();
+    QVERIFY(!sheet->isVisible());
+    QVERIFY(!rig.grid->sheetEditor());
+
+    // A click on the sheet keeps it; one on the scrim above it closes it.
+    rig.grid->onRowTap(1);
+    settle();
+    QVERIFY(sheet->isVisible());
+    QTest::mouseClick(scrim, Qt::LeftButton, {}, sheet->geometry().center());
+    settle();
+    QVERIFY(sheet->isVisible());
+    QTest::mouseClick(scrim, Qt::LeftButton, {}, QPoint(250, sheet->y() / 2));
+    settle();
+    QVERIFY(!sheet->isVisible());
+
+    // The close button; then Esc with the focus left outside the sheet.
+    rig.grid->onRowTap(1);
+    settle();
+    rig.child<QAbstractButton>("gridSheetClose")->click();
+    settle();
+    QVERIFY(!sheet->isVisible());
+    rig.grid->onRowTap(1);
+    settle();
+    rig.grid->setFocus();
+    QTest::keyClick(rig.grid, Qt::Key_Escape);
+    settle();
+    QVERIFY(!sheet->isVisible());
+
+    // Widened to two panes: the row goes to the side editor.
+    rig.grid->onRowTap(1);
+    settle();
+    QVERIFY(sheet->isVisible());
+    resize(1400, 900);
+    QVERIFY(!scrim->isVisible());
+    QVERIFY(!rig.grid->sheetEditor());
+    QVERIFY(rig.grid->isTwoPane());
+    QVERIFY(rig.grid->sideEditor());
+    QCOMPARE(rig.grid->sideEditor()->rowId(), QStringLiteral("b"));
 }
 
 QTEST_MAIN(TstGridLayout)
