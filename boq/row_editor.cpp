@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -299,14 +300,18 @@ QWidget* RowEditor::buildMeasures()
     m_tableScroll->installEventFilter(this);
     body->addWidget(m_tableScroll);
 
-    // Quantity, unit and unit price.
-    auto* fields = new QHBoxLayout;
-    fields->setSpacing(10);
+    // Quantity, unit and unit price; the price goes under the other two
+    // where the three figures do not hold on one line.
+    auto* fields = m_fields = new QGridLayout;
+    fields->setHorizontalSpacing(10);
+    fields->setVerticalSpacing(8);
     auto* quantityColumn = new QVBoxLayout;
     quantityColumn->setSpacing(3);
     m_quantityCaption = card_parts::caption(m_measuresBody);
     quantityColumn->addWidget(m_quantityCaption);
-    m_quantityField = new DecimalField(false, m_measuresBody);
+    auto* quantityField = new DecimalField(false, m_measuresBody);
+    quantityField->setHoldsFigureWhole(true);
+    m_quantityField = quantityField;
     m_quantityField->setObjectName(QStringLiteral("quantityField"));
     connect(m_quantityField, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_state.manualQuantity = text;
@@ -326,7 +331,8 @@ QWidget* RowEditor::buildMeasures()
     sumRow->addWidget(m_quantitySum);
     quantityColumn->addWidget(m_quantitySumBox);
     quantityColumn->addStretch(1);
-    fields->addLayout(quantityColumn, 1);
+    fields->addLayout(quantityColumn, 0, 0);
+    fields->setColumnStretch(0, 1);
 
     auto* unitColumn = new QVBoxLayout;
     unitColumn->setSpacing(3);
@@ -349,13 +355,15 @@ QWidget* RowEditor::buildMeasures()
     });
     unitColumn->addWidget(m_unit);
     unitColumn->addStretch(1);
-    fields->addLayout(unitColumn, 0);
+    fields->addLayout(unitColumn, 0, 1);
 
     auto* priceColumn = new QVBoxLayout;
     priceColumn->setSpacing(3);
     m_priceCaption = card_parts::caption(m_measuresBody);
     priceColumn->addWidget(m_priceCaption);
-    m_price = new DecimalField(false, m_measuresBody);
+    auto* price = new DecimalField(false, m_measuresBody);
+    price->setHoldsFigureWhole(true);
+    m_price = price;
     m_price->setObjectName(QStringLiteral("priceField"));
     m_priceSuffix = new QLabel(m_price);
     m_priceSuffix->setObjectName(QStringLiteral("priceSuffix"));
@@ -368,8 +376,11 @@ QWidget* RowEditor::buildMeasures()
     m_price->installEventFilter(this);
     priceColumn->addWidget(m_price);
     priceColumn->addStretch(1);
-    fields->addLayout(priceColumn, 1);
+    m_priceColumn = priceColumn;
+    fields->addLayout(priceColumn, 0, 2);
+    fields->setColumnStretch(2, 1);
     body->addLayout(fields);
+    m_measuresBody->installEventFilter(this);
 
     auto* divider = new QFrame(m_measuresBody);
     ui::setKind(divider, ui::kind::divider);
@@ -727,6 +738,8 @@ bool RowEditor::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == m_tableScroll && event->type() == QEvent::Resize)
         fitTable();
+    if (watched == m_measuresBody && event->type() == QEvent::Resize)
+        fitFields();
     if (((watched == m_scroll->viewport() || watched == m_body) && event->type() == QEvent::Resize)
         || (watched == m_lineTotal && event->type() == QEvent::Move))
         keepFiguresWhole();
@@ -819,6 +832,7 @@ void RowEditor::refreshMeasures(const ComputationRow& edited, double quantity)
     m_quantityField->setPlaceholderText(formatAmount(m_state.ownMeasureQuantity()));
     m_priceSuffix->setText(currencyLabel(currency));
     m_lineTotal->setText(money);
+    fitFields();
 }
 
 void RowEditor::fitScrollGutter(bool barShown)
@@ -845,6 +859,27 @@ void RowEditor::fitTable()
     m_tableContent->layout()->activate();
     m_tableContent->adjustSize();
     fitTableScroll();
+}
+
+void RowEditor::fitFields()
+{
+    // The width the card gives, not what a figure too wide made of it.
+    const int width = m_measuresBody->width() - std::max(0, m_body->width() - m_scroll->viewport()->width());
+    const int oneLine = m_fields->itemAtPosition(0, 0)->minimumSize().width()
+                        + m_fields->itemAtPosition(0, 1)->minimumSize().width() + m_priceColumn->minimumSize().width()
+                        + 2 * m_fields->horizontalSpacing();
+    const bool stacked = oneLine > width;
+    if (stacked == m_fieldsStacked)
+        return;
+    m_fieldsStacked = stacked;
+    m_fields->removeItem(m_priceColumn);
+    if (stacked) {
+        m_fields->addItem(m_priceColumn, 1, 0, 1, 2);
+        m_fields->setColumnStretch(2, 0);
+    } else {
+        m_fields->addItem(m_priceColumn, 0, 2);
+        m_fields->setColumnStretch(2, 1);
+    }
 }
 
 void RowEditor::fitTableScroll()

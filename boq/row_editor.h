@@ -17,7 +17,9 @@
 #include <optional>
 
 class QComboBox;
+class QGridLayout;
 class QHBoxLayout;
+class QLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -117,6 +119,8 @@ private:
     void refreshMeasures(const ComputationRow& edited, double quantity);
     void refreshLocks();
     void fitTable();
+    // Quantity, unit and price on one line, or the price under them.
+    void fitFields();
     // No figure of the card left cut by the edge of its scrolled part.
     void keepFiguresWhole();
     void fitTableScroll();
@@ -157,6 +161,9 @@ private:
     QLabel* m_measureTotal = nullptr;
     QToolButton* m_addLine = nullptr;
     QMenu* m_addMenu = nullptr;
+    QGridLayout* m_fields = nullptr;
+    QLayout* m_priceColumn = nullptr;
+    bool m_fieldsStacked = false;
     QLabel* m_quantityCaption = nullptr;
     QLineEdit* m_quantityField = nullptr;
     QFrame* m_quantitySumBox = nullptr;

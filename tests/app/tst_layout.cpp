@@ -790,6 +790,59 @@ private Q_SLOTS:
         restoreLook();
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n  ") + faults.join(QStringLiteral("\n  "))));
     }
+
+    // An executed row opened from the measurement book: its price and
+    // quantity fields show their figures whole, at every width.
+    void executedRowEditorShowsWholeFigures_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("italian");
+        QTest::addColumn<bool>("dark");
+        for (const int width : {1280, 800, 500})
+            for (const bool italian : {false, true})
+                QTest::addRow("%d %s %s", width, italian ? "it" : "fr", italian ? "dark" : "light")
+                    << width << italian << italian;
+    }
+    void executedRowEditorShowsWholeFigures()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, italian);
+        QFETCH(bool, dark);
+        applyLook(italian, dark);
+        m_window->resize(width, width == 1280 ? 720 : 900);
+        settle();
+        QWidget* page = openModule(ModuleType::libretto);
+        QVERIFY(page);
+        auto* book = m_window->findChild<MeasurementBookPanel*>();
+        QVERIFY(book);
+        auto& rows = c().get<ComputationRowsNotifier>();
+        // A manual quantity of thousands beside a price of thousands.
+        ComputationRow executed;
+        for (const ComputationRow& r : rows.state().rows)
+            if (r.id == QStringLiteral("exec-1"))
+                executed = r;
+        QCOMPARE(executed.id, QStringLiteral("exec-1"));
+        const ComputationRow before = executed;
+        executed.measureLines.clear();
+        executed.manualQuantity = 12345.67;
+        rows.updateRow(executed);
+        settle();
+        QVERIFY(book->openExecutedRow(executed.id));
+        QWidget* root = dialogOrWindow();
+        QVERIFY(root);
+        RowEditor* editor = book->openEditor();
+        QVERIFY(editor);
+        const auto* price = editor->findChild<QLineEdit*>(QStringLiteral("priceField"));
+        QCOMPARE(price->text(), QStringLiteral("1.251,50"));
+        shoot(QStringLiteral("executedRow_%1_").arg(width) + lookName(italian, dark));
+        const QStringList faults = test::layoutFaults(root, {.buttonTexts = width >= 1280}) + cutFieldTextFaults(editor)
+                                   + cutFigureFaults(root);
+        closeDialogs();
+        rows.updateRow(before);
+        settle();
+        restoreLook();
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n  ") + faults.join(QStringLiteral("\n  "))));
+    }
 };
 
 QTEST_MAIN(TestLayout)

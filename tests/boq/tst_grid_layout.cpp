@@ -148,6 +148,21 @@ void TstGridLayout::editorHoldsItsFields()
     for (const char* name : {"measureTable", "notesField", "photosTakePhoto", "photosFromGallery", "costChip_labor"})
         QVERIFY2(editor->findChild<QWidget*>(QString::fromLatin1(name))->isVisible(), name);
 
+    // Under the header line, everything scrolls: no section of the card
+    // (the photos, the buttons) stands outside its scroll area and eats the
+    // height the others scroll in.
+    const QWidget* headerLine = editor->findChild<QLabel*>(QStringLiteral("rowNumberBadge"))->parentWidget();
+    for (const char* name : {"descriptionField", "measuresBox", "notesBox", "photosBox", "photosTakePhoto",
+                             "duplicateButton", "deleteButton"}) {
+        auto* w = editor->findChild<QWidget*>(QString::fromLatin1(name));
+        QVERIFY2(w && body->isAncestorOf(w), name);
+    }
+    for (const QWidget* w : editor->findChildren<QWidget*>()) {
+        if (w->isVisible() && isField(w) && !w->objectName().startsWith(QLatin1String("qt_"))
+            && !qobject_cast<const QScrollBar*>(w->parentWidget()))
+            QVERIFY2(body->isAncestorOf(w) || headerLine->isAncestorOf(w), qPrintable(w->objectName()));
+    }
+
     // No field is squeezed below its minimum size.
     for (const QWidget* w : body->findChildren<QWidget*>()) {
         if (!w->isVisible() || !isField(w) || w->objectName().startsWith(QLatin1String("qt_")))
