@@ -29,8 +29,8 @@
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QEvent>
-#include <QHeaderView>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
