@@ -16,8 +16,14 @@ public:
     explicit DecimalField(bool signedInput = false, QWidget* parent = nullptr);
     bool isSignedInput() const { return m_signed; }
 
+    // A field a layout never narrows below its figure (its text, or else
+    // its hint) shown whole, with its text margins.
+    void setHoldsFigureWhole(bool holds);
+    QSize minimumSizeHint() const override;
+
 private:
     bool m_signed;
+    bool m_holdsFigure = false;
 };
 
 } // namespace qd

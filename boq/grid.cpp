@@ -8,6 +8,7 @@
 #include "boq/grid_toolbar.h"
 #include "boq/row_editor.h"
 #include "boq/row_photos_panel.h"
+#include "boq/row_sheet.h"
 #include "core/app_container.h"
 #include "core/clock.h"
 #include "core/errors.h"
@@ -362,7 +363,7 @@ std::shared_ptr<ComputationGrid::FirstBuild> ComputationGrid::takeFirstBuild()
 ComputationGrid::~ComputationGrid()
 {
     if (m_sheet)
-        delete m_sheet;
+        delete m_sheet.data();
 }
 
 const Translations& ComputationGrid::tr() const
@@ -540,6 +541,9 @@ void ComputationGrid::layoutPanes()
     } else {
         refreshSidePanel();
     }
+    // A window widened to two panes shows the row in the side editor.
+    if (m_sheet && m_sheet->isVisible() && m_twoPane)
+        closeSheet();
     if (m_sheet && m_sheet->isVisible()) {
         // The sheet follows its row; a row that is gone leaves it empty.
         const int at = estimateNumber(m_sheetRowId) - 1;
@@ -761,35 +765,20 @@ void ComputationGrid::onRowTap(int listed)
 
 void ComputationGrid::openRowSheet(const QString& rowId)
 {
-    QWidget* host = window();
     if (!m_sheet) {
-        m_sheet = new QFrame(host);
-        m_sheet->setObjectName(QStringLiteral("gridRowSheet"));
-        // A surface without the card's outer margin: the row card inside
-        // keeps the width of a narrow window.
-        ui::setKind(m_sheet, ui::kind::dialog);
-        auto* layout = new QVBoxLayout(m_sheet);
-        layout->setContentsMargins(0, 4, 0, 0);
-        auto* close = new QToolButton(m_sheet);
-        close->setObjectName(QStringLiteral("gridSheetClose"));
-        ui::setKind(close, ui::kind::text);
-        close->setIcon(ui::materialIcon(ui::icon::close, ui::secondaryTextColor()));
-        layout->addWidget(close, 0, Qt::AlignRight);
-        connect(close, &QToolButton::clicked, this, [this] { closeSheet(); });
+        m_sheet = new RowSheet(window());
+        connect(m_sheet, &RowSheet::closeRequested, this, [this] { closeSheet(); });
     }
     if (m_sheetEditor)
         delete m_sheetEditor.data();
     m_sheetRowId = rowId;
     const int number = estimateNumber(rowId);
     if (number > 0) {
-        m_sheetEditor = makeEditor(m_estimate.at(number - 1), number, m_sheet);
+        m_sheetEditor = makeEditor(m_estimate.at(number - 1), number, m_sheet->panel());
         m_sheetEditor->setObjectName(QStringLiteral("gridSheetEditor"));
-        static_cast<QVBoxLayout*>(m_sheet->layout())->addWidget(m_sheetEditor, 1);
+        m_sheet->setContent(m_sheetEditor);
     }
-    const int h = int(host->height() * 0.85);
-    m_sheet->setGeometry(0, host->height() - h, host->width(), h);
-    m_sheet->show();
-    m_sheet->raise();
+    m_sheet->open();
 }
 
 void ComputationGrid::closeSheet()

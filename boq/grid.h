@@ -45,6 +45,7 @@ class ComputationRowsNotifier;
 class PanelFoldNotifiers;
 class ProjectConfigNotifier;
 class ProjectCurrencyProvider;
+class RowSheet;
 class GridTopBar;
 class Translations;
 class TranslationsProvider;
@@ -274,7 +275,7 @@ private:
     QLabel* m_sideFoldBadge = nullptr;
     QLabel* m_sideHint = nullptr;
     QPointer<RowEditor> m_sideEditor;
-    QFrame* m_sheet = nullptr;
+    QPointer<RowSheet> m_sheet;
     QPointer<RowEditor> m_sheetEditor;
     QString m_sheetRowId;
 };

@@ -17,11 +17,14 @@
 #include <QPainterPath>
 #include <QScrollBar>
 
+#include <numeric>
+#include <optional>
+
 namespace qd {
 
 namespace {
 
-enum Role { highlightRole = Qt::UserRole + 1, mutedRole, hintRole };
+enum Role { highlightRole = Qt::UserRole + 1, mutedRole, hintRole, footRole };
 
 constexpr int kPresetArrowWidth = 22;
 
@@ -45,6 +48,14 @@ int MeasureLineModel::columnWidth(int column)
     return widths[column] + kGap;
 }
 
+int MeasureLineModel::minimumColumnWidth(int column)
+{
+    // A formula abbreviation, "-12" and "12,45" whole; the delete button
+    // a little tighter.
+    static constexpr int widths[] = {24, 58, 34, 46, 46, 46, 70, 0, 24};
+    return widths[column] + kGap;
+}
+
 MeasureLineModel::MeasureLineModel(RowEditorState& state, QObject* parent)
     : QAbstractTableModel(parent), m_state(state) {}
 
@@ -57,7 +68,23 @@ void MeasureLineModel::setTranslations(const Translations& translations)
 
 int MeasureLineModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_state.lines.size()) + 1;
+    return parent.isValid() ? 0 : lineCount() * (m_twoLine ? 2 : 1);
+}
+
+void MeasureLineModel::setTwoLine(bool twoLine)
+{
+    if (twoLine == m_twoLine)
+        return;
+    beginResetModel();
+    m_twoLine = twoLine;
+    m_painted = paintedData();
+    endResetModel();
+}
+
+QString MeasureLineModel::quantityText(int line) const
+{
+    const double q = line == 0 ? m_state.editorQuantity() : m_state.lineQuantity(line - 1);
+    return QStringLiteral("= ") + formatAmount(q);
 }
 
 int MeasureLineModel::columnCount(const QModelIndex& parent) const
@@ -65,25 +92,25 @@ int MeasureLineModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : columnCount_;
 }
 
-CalcMode MeasureLineModel::modeOf(int row) const
+CalcMode MeasureLineModel::modeOf(int line) const
 {
-    return row == 0 ? m_state.calcMode : m_state.lines.at(row - 1).mode;
+    return line == 0 ? m_state.calcMode : m_state.lines.at(line - 1).mode;
 }
 
-bool MeasureLineModel::reads(int row, int column) const
+bool MeasureLineModel::reads(int line, int column) const
 {
-    const DimensionMarks marks = calcModeDimensions(modeOf(row));
+    const DimensionMarks marks = calcModeDimensions(modeOf(line));
     switch (column) {
     case length: return marks.length;
     case width: return marks.width;
     case height: return marks.height;
-    case density: return modeOf(row) == CalcMode::weight;
+    case density: return modeOf(line) == CalcMode::weight;
     case count: return true;
     default: return false;
     }
 }
 
-QString* MeasureLineModel::textOf(int row, int column)
+QString* MeasureLineModel::textOf(int line, int column)
 {
     auto pick = [column](QString& n, QString& l, QString& w, QString& h, QString& d) -> QString* {
         switch (column) {
@@ -95,17 +122,17 @@ QString* MeasureLineModel::textOf(int row, int column)
         default: return nullptr;
         }
     };
-    if (row == 0)
+    if (line == 0)
         return pick(m_state.count, m_state.length, m_state.width, m_state.height, m_state.density);
-    if (row - 1 >= m_state.lines.size())
+    if (line - 1 >= m_state.lines.size())
         return nullptr;
-    LineTexts& t = m_state.lines[row - 1];
+    LineTexts& t = m_state.lines[line - 1];
     return pick(t.count, t.length, t.width, t.height, t.density);
 }
 
-QString MeasureLineModel::cellText(int row, int column) const
+QString MeasureLineModel::cellText(int line, int column) const
 {
-    const QString* t = const_cast<MeasureLineModel*>(this)->textOf(row, column);
+    const QString* t = const_cast<MeasureLineModel*>(this)->textOf(line, column);
     return t ? *t : QString();
 }
 
@@ -113,8 +140,22 @@ QVariant MeasureLineModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    const int row = index.row();
+    const int row = lineOf(index.row());
     const int column = index.column();
+    if (m_twoLine) {
+        // The foot row: the quantity across the row, then the delete button;
+        // the cells' row has neither.
+        const bool foot = isFoot(index.row());
+        if (foot && column == MeasureLineModel::label)
+            return role == Qt::DisplayRole ? QVariant(quantityText(row)) : role == footRole ? QVariant(true) : QVariant();
+        if (column == remove) {
+            if (foot && row > 0 && role == Qt::ToolTipRole)
+                return m_tr.tr(QStringLiteral("delete"));
+            return {};
+        }
+        if (foot || column == quantity)
+            return {};
+    }
     const CalcMode mode = modeOf(row);
     const QString label = row == 0 ? m_state.lineNote : m_state.lines.at(row - 1).label;
 
@@ -134,10 +175,8 @@ QVariant MeasureLineModel::data(const QModelIndex& index, int role) const
             return mode != CalcMode::volume;
         return {};
     case quantity:
-        if (role == Qt::DisplayRole) {
-            const double q = row == 0 ? m_state.editorQuantity() : m_state.lineQuantity(row - 1);
-            return QStringLiteral("= ") + formatAmount(q);
-        }
+        if (role == Qt::DisplayRole)
+            return quantityText(row);
         return {};
     case remove:
         if (role == Qt::ToolTipRole && row > 0)
@@ -198,7 +237,7 @@ Qt::ItemFlags MeasureLineModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled;
-    if (isNumberColumn(index.column()) && reads(index.row(), index.column()))
+    if (!isFoot(index.row()) && isNumberColumn(index.column()) && reads(lineOf(index.row()), index.column()))
         f |= Qt::ItemIsEditable | Qt::ItemIsSelectable;
     return f;
 }
@@ -207,18 +246,18 @@ bool MeasureLineModel::setData(const QModelIndex& index, const QVariant& value, 
 {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
-    QString* text = textOf(index.row(), index.column());
+    QString* text = textOf(lineOf(index.row()), index.column());
     if (!text)
         return false;
     *text = value.toString();
-    Q_EMIT cellEdited(index.row());
+    Q_EMIT cellEdited(lineOf(index.row()));
     return true;
 }
 
 void MeasureLineModel::reformat(const QModelIndex& index, bool entering)
 {
     if (index.row() != 0 || index.column() == density)
-        return;
+        return; // view row 0 is the own line's cells in either layout
     QString* text = textOf(0, index.column());
     if (!text)
         return;
@@ -319,8 +358,9 @@ QSize MeasureLineDelegate::sizeHint(const QStyleOptionViewItem&, const QModelInd
 void MeasureLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* table = qobject_cast<const MeasureLineTable*>(parent());
+    const auto* model = table ? table->lineModel() : nullptr;
     p->save();
-    if (index.row() == 0 && table && table->property("ownLineDimmed").toBool())
+    if (model && model->lineOf(index.row()) == 0 && table->property("ownLineDimmed").toBool())
         p->setOpacity(0.35);
     p->setRenderHint(QPainter::Antialiasing);
     const QRect cell = option.rect.adjusted(0, 4, -MeasureLineModel::kGap, -4);
@@ -347,6 +387,17 @@ void MeasureLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->setFont(font);
     };
 
+    if (index.data(footRole).toBool()) {
+        // The quantity of a line on its own row, under the line's cells.
+        QFont bold = font;
+        bold.setBold(true);
+        p->setFont(bold);
+        p->setPen(text);
+        p->drawText(option.rect.adjusted(0, 0, -MeasureLineModel::kGap, 0), Qt::AlignRight | Qt::AlignVCenter,
+                    index.data(Qt::DisplayRole).toString());
+        p->restore();
+        return;
+    }
     switch (index.column()) {
     case MeasureLineModel::label: {
         const bool on = index.data(highlightRole).toBool();
@@ -389,7 +440,7 @@ void MeasureLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         break;
     }
     case MeasureLineModel::remove:
-        if (index.row() > 0)
+        if (index.data(Qt::ToolTipRole).isValid())
             glyph(cell, ui::icon::deleteIcon, QColor::fromRgba(ui::kErrorRed), 18);
         break;
     default: {
@@ -454,6 +505,95 @@ MeasureLineTable::MeasureLineTable(MeasureLineModel* model, QWidget* parent)
     for (int c = 0; c < MeasureLineModel::columnCount_; ++c)
         setColumnWidth(c, MeasureLineModel::columnWidth(c));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(model, &QAbstractItemModel::modelReset, this, &MeasureLineTable::placeRows);
+    placeRows();
+}
+
+void MeasureLineTable::placeRows()
+{
+    clearSpans();
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const bool foot = m_model->isFoot(row);
+        setRowHeight(row, foot ? MeasureLineModel::kFootHeight : MeasureLineModel::kRowHeight);
+        if (foot)
+            setSpan(row, MeasureLineModel::label, 1, MeasureLineModel::quantity - MeasureLineModel::label + 1);
+    }
+}
+
+void MeasureLineTable::fitColumns(int available)
+{
+    using M = MeasureLineModel;
+    // The quantity column holds its widest figure whole.
+    QFont bold = font();
+    bold.setPointSize(10);
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int quantityNeed = 0;
+    for (int line = 0; line < m_model->lineCount(); ++line)
+        quantityNeed = std::max(quantityNeed, metrics.horizontalAdvance(m_model->quantityText(line)));
+    quantityNeed += M::kGap + 4;
+
+    struct Widths {
+        int of[M::columnCount_] = {};
+        int sum() const { return std::accumulate(std::begin(of), std::end(of), 0); }
+    };
+    // The Part's widths where they hold, else every column narrowed alike
+    // towards its least; none when even the least do not hold.
+    auto fit = [&](bool twoLine, bool orLeast) -> std::optional<Widths> {
+        Widths preferred;
+        Widths least;
+        for (int c = 0; c < M::columnCount_; ++c) {
+            const bool hidden = (c == M::density && !m_densityShown) || (c == M::quantity && twoLine);
+            preferred.of[c] = hidden ? 0 : M::columnWidth(c);
+            least.of[c] = hidden ? 0 : M::minimumColumnWidth(c);
+        }
+        if (!twoLine) {
+            preferred.of[M::quantity] = std::max(preferred.of[M::quantity], quantityNeed);
+            least.of[M::quantity] = quantityNeed;
+        }
+        const int wanted = preferred.sum();
+        const int room = wanted - least.sum();
+        if (available <= 0 || wanted <= available)
+            return preferred;
+        if (wanted - available > room)
+            return orLeast ? std::optional<Widths>(least) : std::nullopt;
+        const int cut = wanted - available;
+        Widths narrowed = preferred;
+        int taken = 0;
+        for (int c = 0; c < M::columnCount_; ++c) {
+            const int give = preferred.of[c] - least.of[c];
+            const int share = room > 0 ? give * cut / room : 0;
+            narrowed.of[c] -= share;
+            taken += share;
+        }
+        // What the rounding left goes from the first columns that can give.
+        for (int c = 0; c < M::columnCount_ && taken < cut; ++c) {
+            const int more = std::min(cut - taken, narrowed.of[c] - least.of[c]);
+            narrowed.of[c] -= more;
+            taken += more;
+        }
+        return narrowed;
+    };
+
+    // A cell being typed in keeps its row: the layout changes when it closes.
+    bool twoLine = m_model->isTwoLine();
+    std::optional<Widths> widths;
+    if (state() == QAbstractItemView::EditingState) {
+        widths = fit(twoLine, true);
+    } else {
+        twoLine = false;
+        widths = fit(false, false);
+        if (!widths) {
+            twoLine = true;
+            widths = fit(true, true);
+        }
+    }
+    m_model->setTwoLine(twoLine);
+    for (int c = 0; c < M::columnCount_; ++c) {
+        setColumnHidden(c, widths->of[c] == 0);
+        if (widths->of[c] > 0 && columnWidth(c) != widths->of[c])
+            setColumnWidth(c, widths->of[c]);
+    }
 }
 
 int MeasureLineTable::contentWidth() const
@@ -466,16 +606,28 @@ int MeasureLineTable::contentWidth() const
     return w;
 }
 
-void MeasureLineTable::updateLayout(bool densityShown, bool ownLineDimmed)
+void MeasureLineTable::updateLayout(bool densityShown, bool ownLineDimmed, int available)
 {
     const bool changed = densityShown != m_densityShown || ownLineDimmed != m_ownLineDimmed;
     m_densityShown = densityShown;
-    setColumnHidden(MeasureLineModel::density, !densityShown);
     m_ownLineDimmed = ownLineDimmed;
     setProperty("ownLineDimmed", ownLineDimmed);
-    setFixedSize(contentWidth(), horizontalHeader()->height() + m_model->rowCount() * MeasureLineModel::kRowHeight);
+    if (available > 0)
+        m_available = available;
+    fitColumns(m_available);
+    int height = horizontalHeader()->height();
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        height += rowHeight(row);
+    setFixedSize(contentWidth(), height);
     if (changed)
         viewport()->update();
+}
+
+void MeasureLineTable::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    // The layout a typed figure asked for, kept while it was typed.
+    Q_EMIT cellEditorClosed();
 }
 
 void MeasureLineTable::mousePressEvent(QMouseEvent* event)
@@ -485,25 +637,27 @@ void MeasureLineTable::mousePressEvent(QMouseEvent* event)
         QTableView::mousePressEvent(event);
         return;
     }
+    const int line = m_model->lineOf(index.row());
     // A dimmed own line ignores the pointer.
-    if (index.row() == 0 && m_ownLineDimmed) {
+    if (line == 0 && m_ownLineDimmed) {
         event->accept();
         return;
     }
     const QRect rect = visualRect(index);
     switch (index.column()) {
     case MeasureLineModel::label:
-        Q_EMIT labelClicked(index.row());
+        if (!m_model->isFoot(index.row()))
+            Q_EMIT labelClicked(line);
         return;
     case MeasureLineModel::formula:
-        Q_EMIT formulaClicked(index.row(), viewport()->mapToGlobal(rect.bottomLeft()));
+        Q_EMIT formulaClicked(line, viewport()->mapToGlobal(rect.bottomLeft()));
         return;
     case MeasureLineModel::remove:
-        if (index.row() > 0)
-            Q_EMIT removeClicked(index.row());
+        if (index.data(Qt::ToolTipRole).isValid())
+            Q_EMIT removeClicked(line);
         return;
     case MeasureLineModel::density:
-        if (m_model->reads(index.row(), index.column())
+        if (m_model->reads(line, index.column())
             && event->position().x() >= rect.right() - MeasureLineModel::kGap - kPresetArrowWidth) {
             Q_EMIT densityPresetClicked(index.row(), viewport()->mapToGlobal(rect.bottomLeft()));
             return;

@@ -29,6 +29,7 @@
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -184,6 +185,9 @@ void RowEditor::build()
     column->addStretch(1);
     // Set last: the body's layout is complete when the area first sizes it.
     m_scroll->setWidget(m_body);
+    m_scroll->viewport()->installEventFilter(this);
+    m_body->installEventFilter(this);
+    m_lineTotal->installEventFilter(this);
 }
 
 QWidget* RowEditor::buildHeader()
@@ -249,6 +253,7 @@ QWidget* RowEditor::buildMeasures()
     connect(m_table, &MeasureLineTable::formulaClicked, this, &RowEditor::openFormulaMenu);
     connect(m_table, &MeasureLineTable::densityPresetClicked, this, &RowEditor::openDensityMenu);
     connect(m_table, &MeasureLineTable::removeClicked, this, [this](int row) { removeLine(row - 1); });
+    connect(m_table, &MeasureLineTable::cellEditorClosed, this, &RowEditor::fitTable);
 
     // The divider and the total sit under the quantity column.
     auto* dividerLine = new QHBoxLayout;
@@ -295,14 +300,18 @@ QWidget* RowEditor::buildMeasures()
     m_tableScroll->installEventFilter(this);
     body->addWidget(m_tableScroll);
 
-    // Quantity, unit and unit price.
-    auto* fields = new QHBoxLayout;
-    fields->setSpacing(10);
+    // Quantity, unit and unit price; the price goes under the other two
+    // where the three figures do not hold on one line.
+    auto* fields = m_fields = new QGridLayout;
+    fields->setHorizontalSpacing(10);
+    fields->setVerticalSpacing(8);
     auto* quantityColumn = new QVBoxLayout;
     quantityColumn->setSpacing(3);
     m_quantityCaption = card_parts::caption(m_measuresBody);
     quantityColumn->addWidget(m_quantityCaption);
-    m_quantityField = new DecimalField(false, m_measuresBody);
+    auto* quantityField = new DecimalField(false, m_measuresBody);
+    quantityField->setHoldsFigureWhole(true);
+    m_quantityField = quantityField;
     m_quantityField->setObjectName(QStringLiteral("quantityField"));
     connect(m_quantityField, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_state.manualQuantity = text;
@@ -322,7 +331,8 @@ QWidget* RowEditor::buildMeasures()
     sumRow->addWidget(m_quantitySum);
     quantityColumn->addWidget(m_quantitySumBox);
     quantityColumn->addStretch(1);
-    fields->addLayout(quantityColumn, 1);
+    fields->addLayout(quantityColumn, 0, 0);
+    fields->setColumnStretch(0, 1);
 
     auto* unitColumn = new QVBoxLayout;
     unitColumn->setSpacing(3);
@@ -345,13 +355,15 @@ QWidget* RowEditor::buildMeasures()
     });
     unitColumn->addWidget(m_unit);
     unitColumn->addStretch(1);
-    fields->addLayout(unitColumn, 0);
+    fields->addLayout(unitColumn, 0, 1);
 
     auto* priceColumn = new QVBoxLayout;
     priceColumn->setSpacing(3);
     m_priceCaption = card_parts::caption(m_measuresBody);
     priceColumn->addWidget(m_priceCaption);
-    m_price = new DecimalField(false, m_measuresBody);
+    auto* price = new DecimalField(false, m_measuresBody);
+    price->setHoldsFigureWhole(true);
+    m_price = price;
     m_price->setObjectName(QStringLiteral("priceField"));
     m_priceSuffix = new QLabel(m_price);
     m_priceSuffix->setObjectName(QStringLiteral("priceSuffix"));
@@ -364,8 +376,11 @@ QWidget* RowEditor::buildMeasures()
     m_price->installEventFilter(this);
     priceColumn->addWidget(m_price);
     priceColumn->addStretch(1);
-    fields->addLayout(priceColumn, 1);
+    m_priceColumn = priceColumn;
+    fields->addLayout(priceColumn, 0, 2);
+    fields->setColumnStretch(2, 1);
     body->addLayout(fields);
+    m_measuresBody->installEventFilter(this);
 
     auto* divider = new QFrame(m_measuresBody);
     ui::setKind(divider, ui::kind::divider);
@@ -559,7 +574,37 @@ void RowEditor::focusDescription()
 void RowEditor::commit()
 {
     refresh();
+    keepFiguresWhole();
     Q_EMIT changed(m_state.buildEditedRow());
+}
+
+void RowEditor::keepFiguresWhole()
+{
+    // Once the layout has settled; a burst of changes checks once.
+    if (m_figuresCheckPending)
+        return;
+    m_figuresCheckPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_figuresCheckPending = false;
+        // A figure the edge of the scrolled part cuts through its text reads
+        // as another figure ("1.050,00" as "1.050.00"): the card scrolls
+        // just enough to show it whole. The user's own scrolling is left alone.
+        QWidget* viewport = m_scroll->viewport();
+        QScrollBar* bar = m_scroll->verticalScrollBar();
+        for (QWidget* figure : {static_cast<QWidget*>(m_quantitySum), static_cast<QWidget*>(m_measureTotal),
+                                static_cast<QWidget*>(m_lineTotal)}) {
+            if (!figure->isVisibleTo(m_body))
+                continue;
+            const QRect r(figure->mapTo(viewport, QPoint(0, 0)), figure->size());
+            int by = 0;
+            if (r.top() < viewport->height() && r.bottom() >= viewport->height())
+                by = r.bottom() - viewport->height() + 1;
+            else if (r.top() < 0 && r.bottom() >= 0)
+                by = r.top();
+            if (by != 0)
+                bar->setValue(bar->value() + by);
+        }
+    });
 }
 
 void RowEditor::addLine(CalcMode mode)
@@ -692,7 +737,12 @@ bool RowEditor::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (watched == m_tableScroll && event->type() == QEvent::Resize)
-        fitTableScroll();
+        fitTable();
+    if (watched == m_measuresBody && event->type() == QEvent::Resize)
+        fitFields();
+    if (((watched == m_scroll->viewport() || watched == m_body) && event->type() == QEvent::Resize)
+        || (watched == m_lineTotal && event->type() == QEvent::Move))
+        keepFiguresWhole();
     if (watched == m_price && event->type() == QEvent::Resize) {
         const QSize hint = m_priceSuffix->sizeHint();
         m_priceSuffix->setGeometry(m_price->width() - hint.width() - 12, (m_price->height() - hint.height()) / 2,
@@ -765,24 +815,13 @@ void RowEditor::refreshMeasures(const ComputationRow& edited, double quantity)
     m_measuresBody->setVisible(!folded);
 
     const bool hasLines = !m_state.lines.isEmpty();
-    m_table->updateLayout(m_state.densityColumnShown(), m_state.ownLineDimmed());
     m_lineModel->refreshFigures();
-    const int tableWidth = m_table->contentWidth();
-    const int deleteWidth = MeasureLineModel::columnWidth(MeasureLineModel::remove);
-    const int quantityWidth = MeasureLineModel::columnWidth(MeasureLineModel::quantity);
     m_measureTotal->setVisible(hasLines);
     m_totalDivider->setVisible(hasLines);
     m_dividerSpacer->setVisible(hasLines);
     m_measureTotal->setText(QStringLiteral("Σ  ") + formatAmount(quantity) + QLatin1Char(' ')
                             + unitLabel(edited.rowUnitType));
-    const int totalRight = tableWidth - deleteWidth - MeasureLineModel::kGap;
-    m_measureTotal->setFixedWidth(totalRight);
-    m_totalDivider->setFixedWidth(quantityWidth - MeasureLineModel::kGap);
-    m_dividerSpacer->setFixedWidth(totalRight - (quantityWidth - MeasureLineModel::kGap));
-    m_tableContent->setFixedWidth(tableWidth);
-    m_tableContent->layout()->activate();
-    m_tableContent->adjustSize();
-    fitTableScroll();
+    fitTable();
 
     // Quantity: the typed manual quantity, or the read-only sum of the lines.
     m_quantityField->setVisible(!hasLines);
@@ -793,6 +832,7 @@ void RowEditor::refreshMeasures(const ComputationRow& edited, double quantity)
     m_quantityField->setPlaceholderText(formatAmount(m_state.ownMeasureQuantity()));
     m_priceSuffix->setText(currencyLabel(currency));
     m_lineTotal->setText(money);
+    fitFields();
 }
 
 void RowEditor::fitScrollGutter(bool barShown)
@@ -800,6 +840,46 @@ void RowEditor::fitScrollGutter(bool barShown)
     const int bar = barShown ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
     layout()->setContentsMargins(kCardPadding, 14, kCardPadding - bar, 4);
     m_headerLine->setContentsMargins(0, 0, bar, 0);
+}
+
+void RowEditor::fitTable()
+{
+    // The columns narrow to the card's width (the sideways scroll is for
+    // cards too narrow even for that); the total keeps under the quantities.
+    m_table->updateLayout(m_state.densityColumnShown(), m_state.ownLineDimmed(), m_tableScroll->width());
+    const int tableWidth = m_table->contentWidth();
+    const int deleteWidth = m_table->columnWidth(MeasureLineModel::remove);
+    const int quantityWidth = m_lineModel->isTwoLine() ? MeasureLineModel::columnWidth(MeasureLineModel::quantity)
+                                                       : m_table->columnWidth(MeasureLineModel::quantity);
+    const int totalRight = tableWidth - deleteWidth - MeasureLineModel::kGap;
+    m_measureTotal->setFixedWidth(totalRight);
+    m_totalDivider->setFixedWidth(quantityWidth - MeasureLineModel::kGap);
+    m_dividerSpacer->setFixedWidth(totalRight - (quantityWidth - MeasureLineModel::kGap));
+    m_tableContent->setFixedWidth(tableWidth);
+    m_tableContent->layout()->activate();
+    m_tableContent->adjustSize();
+    fitTableScroll();
+}
+
+void RowEditor::fitFields()
+{
+    // The width the card gives, not what a figure too wide made of it.
+    const int width = m_measuresBody->width() - std::max(0, m_body->width() - m_scroll->viewport()->width());
+    const int oneLine = m_fields->itemAtPosition(0, 0)->minimumSize().width()
+                        + m_fields->itemAtPosition(0, 1)->minimumSize().width() + m_priceColumn->minimumSize().width()
+                        + 2 * m_fields->horizontalSpacing();
+    const bool stacked = oneLine > width;
+    if (stacked == m_fieldsStacked)
+        return;
+    m_fieldsStacked = stacked;
+    m_fields->removeItem(m_priceColumn);
+    if (stacked) {
+        m_fields->addItem(m_priceColumn, 1, 0, 1, 2);
+        m_fields->setColumnStretch(2, 0);
+    } else {
+        m_fields->addItem(m_priceColumn, 0, 2);
+        m_fields->setColumnStretch(2, 1);
+    }
 }
 
 void RowEditor::fitTableScroll()

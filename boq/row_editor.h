@@ -17,7 +17,9 @@
 #include <optional>
 
 class QComboBox;
+class QGridLayout;
 class QHBoxLayout;
+class QLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -116,6 +118,11 @@ private:
     void refreshFieldTexts();
     void refreshMeasures(const ComputationRow& edited, double quantity);
     void refreshLocks();
+    void fitTable();
+    // Quantity, unit and price on one line, or the price under them.
+    void fitFields();
+    // No figure of the card left cut by the edge of its scrolled part.
+    void keepFiguresWhole();
     void fitTableScroll();
     void fitScrollGutter(bool barShown);
     bool isEditing(EditorField field) const;
@@ -129,6 +136,7 @@ private:
     RowEditorServices m_services;
     bool m_syncing = false;
     bool m_restyling = false;
+    bool m_figuresCheckPending = false;
 
     QLabel* m_badge = nullptr;
     QLabel* m_descriptionTitle = nullptr;
@@ -153,6 +161,9 @@ private:
     QLabel* m_measureTotal = nullptr;
     QToolButton* m_addLine = nullptr;
     QMenu* m_addMenu = nullptr;
+    QGridLayout* m_fields = nullptr;
+    QLayout* m_priceColumn = nullptr;
+    bool m_fieldsStacked = false;
     QLabel* m_quantityCaption = nullptr;
     QLineEdit* m_quantityField = nullptr;
     QFrame* m_quantitySumBox = nullptr;

@@ -25,6 +25,7 @@
 #include "documents/boq_import_dialog.h"
 #include "documents/export_preview_canvas.h"
 #include "followup/contract_dialogs.h"
+#include "followup/measurement_book_panel.h"
 #include "followup/sal_panel.h"
 #include "pricing/article_editor.h"
 #include "pricing/margin_tax_bar.h"
@@ -46,6 +47,9 @@
 #include "tests/support/layout_faults.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QStyleOptionFrame>
+#include <QTableView>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -123,6 +127,95 @@ QStringList previewTotalsFaults(const QWidget* root)
                 faults << QStringLiteral("preview %1 \"%2\" does not hold on one line in %3 px")
                               .arg(s.role, s.text)
                               .arg(s.rect.width());
+        }
+    }
+    return faults;
+}
+
+// The row card's figures: each one drawn whole or scrolled out of view,
+// never cut through its text by the card's scroll area.
+QStringList cutFigureFaults(const QWidget* root)
+{
+    QStringList faults;
+    for (const char* name : {"lineTotal", "measureTotal", "quantitySum"}) {
+        for (const QLabel* label : root->findChildren<QLabel*>(QString::fromLatin1(name))) {
+            if (!label->isVisible())
+                continue;
+            const QRect seen = test::layout::visiblePart(label, root);
+            if (!seen.isEmpty() && seen.height() < label->height())
+                faults << QStringLiteral("%1 \"%2\" is drawn %3 px of its %4")
+                              .arg(QString::fromLatin1(name), label->text())
+                              .arg(seen.height())
+                              .arg(label->height());
+        }
+    }
+    return faults;
+}
+
+// A figure in a field shown whole: the field's text fits the room the
+// field gives it, so nothing of it is scrolled away.
+QStringList cutFieldTextFaults(const QWidget* root)
+{
+    QStringList faults;
+    for (const QLineEdit* edit : root->findChildren<QLineEdit*>()) {
+        if (!edit->isVisible() || edit->text().isEmpty() || edit->echoMode() != QLineEdit::Normal)
+            continue;
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        const QMargins margins = edit->textMargins();
+        // The line edit keeps 2 px either side of its text.
+        const int room = contents.width() - margins.left() - margins.right() - 4;
+        const int needed = edit->fontMetrics().horizontalAdvance(edit->text());
+        if (needed > room)
+            faults << QStringLiteral("%1 shows %2 px of \"%3\" in %4 px")
+                          .arg(edit->objectName())
+                          .arg(room)
+                          .arg(edit->text())
+                          .arg(needed);
+    }
+    return faults;
+}
+
+// The measure table of a card: every column, each line's quantity and its
+// delete button in the card's width without a sideways scroll, and each
+// quantity whole in its cell.
+QStringList measureTableFaults(const QWidget* root)
+{
+    QStringList faults;
+    for (const QTableView* table : root->findChildren<QTableView*>(QStringLiteral("measureTable"))) {
+        if (!table->isVisible())
+            continue;
+        auto* scroll = qobject_cast<const QScrollArea*>(table->parentWidget()->parentWidget()->parentWidget());
+        if (scroll && scroll->horizontalScrollBar()->isVisible())
+            faults << QStringLiteral("the measure table needs a sideways scroll: %1 px in %2")
+                          .arg(table->width())
+                          .arg(scroll->viewport()->width());
+        if (scroll && table->width() > scroll->viewport()->width())
+            faults << QStringLiteral("the measure table is wider than its card: %1 px in %2")
+                          .arg(table->width())
+                          .arg(scroll->viewport()->width());
+        const QAbstractItemModel* model = table->model();
+        QFont bold = table->font();
+        bold.setPointSize(10);
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int column = 0; column < model->columnCount(); ++column) {
+                const QModelIndex index = model->index(row, column);
+                const QString text = index.data().toString();
+                if (!text.startsWith(QLatin1String("= ")) || table->isColumnHidden(column))
+                    continue;
+                // The span of a foot row, or the quantity column.
+                const QRect cell = table->visualRect(index);
+                if (metrics.horizontalAdvance(text) > cell.width() - 6)
+                    faults << QStringLiteral("quantity \"%1\" cut: %2 px in %3")
+                                  .arg(text)
+                                  .arg(metrics.horizontalAdvance(text))
+                                  .arg(cell.width() - 6);
+            }
         }
     }
     return faults;
@@ -562,6 +655,192 @@ private Q_SLOTS:
                                                 .arg(n++));
             }
         }
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n  ") + faults.join(QStringLiteral("\n  "))));
+    }
+
+    // ---- the row card ---------------------------------------------------------
+
+private:
+    void shoot(const QString& name)
+    {
+        if (const QByteArray shots = qgetenv("QD_LAYOUT_SHOTS"); !shots.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(shots));
+            m_window->grab().save(QStringLiteral("%1/%2.png").arg(QString::fromLocal8Bit(shots), name));
+        }
+    }
+
+    static void addLookRows()
+    {
+        QTest::addColumn<bool>("italian");
+        QTest::addColumn<bool>("dark");
+        for (const bool italian : {false, true})
+            for (const bool dark : {false, true})
+                QTest::addRow("%s %s", italian ? "it" : "fr", dark ? "dark" : "light") << italian << dark;
+    }
+
+    void applyLook(bool italian, bool dark)
+    {
+        c().get<LanguageNotifier>().setLanguage(italian ? LanguageType::it : LanguageType::fr);
+        applyAppTheme(dark);
+        settle();
+    }
+
+    static QString lookName(bool italian, bool dark)
+    {
+        return QStringLiteral("%1_%2").arg(italian ? "it" : "fr", dark ? "dark" : "light");
+    }
+
+    void restoreLook()
+    {
+        c().get<LanguageNotifier>().setLanguage(LanguageType::fr);
+        applyAppTheme(false);
+        settle();
+    }
+
+private Q_SLOTS:
+    // A row weighed (density column) with three measure lines, in the side
+    // editor of the default window.
+    void sideEditorHoldsWeighedLines_data() { addLookRows(); }
+    void sideEditorHoldsWeighedLines()
+    {
+        QFETCH(bool, italian);
+        QFETCH(bool, dark);
+        applyLook(italian, dark);
+        m_window->resize(1280, 720);
+        settle();
+        QWidget* page = openWorkspace();
+        auto* grid = page ? page->findChild<ComputationGrid*>() : nullptr;
+        QVERIFY(grid);
+        auto& rows = c().get<ComputationRowsNotifier>();
+        const ComputationRow before = grid->model().listedRow(1);
+        ComputationRow weighed = before;
+        weighed.calcMode = CalcMode::weight;
+        weighed.calcDensity = 7850;
+        weighed.rowUnitType = UnitType::kg;
+        weighed.unitPrice = 3.15;
+        for (MeasureLine& line : weighed.measureLines) {
+            line.calcMode = CalcMode::weight;
+            line.density = 7850;
+            line.length = 12.45;
+            line.width = 0.25;
+            line.height = 0.35;
+        }
+        rows.updateRow(weighed);
+        settle();
+        grid->onRowTap(1);
+        settle();
+        RowEditor* editor = grid->sideEditor();
+        QVERIFY(editor);
+        QCOMPARE(editor->rowId(), before.id);
+        QVERIFY(editor->findChild<QTableView*>(QStringLiteral("measureTable"))->isVisible());
+        shoot(QStringLiteral("sideEditorWeighed_") + lookName(italian, dark));
+        const QStringList faults = test::layoutFaults(m_window.get()) + measureTableFaults(editor)
+                                   + cutFigureFaults(m_window.get());
+        rows.updateRow(before);
+        settle();
+        restoreLook();
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n  ") + faults.join(QStringLiteral("\n  "))));
+    }
+
+    // A row opened in the sheet at 800 x 900, then the window shrunk to 500:
+    // the sheet re-lays out to the new width, and Esc closes it.
+    void sheetFollowsAShrunkWindow_data() { addLookRows(); }
+    void sheetFollowsAShrunkWindow()
+    {
+        QFETCH(bool, italian);
+        QFETCH(bool, dark);
+        applyLook(italian, dark);
+        m_window->resize(800, 900);
+        settle();
+        QWidget* page = openWorkspace();
+        auto* grid = page ? page->findChild<ComputationGrid*>() : nullptr;
+        QVERIFY(grid);
+        grid->onRowTap(2);
+        settle();
+        QVERIFY(grid->sheetEditor());
+        m_window->resize(500, 900);
+        settle();
+        auto* sheet = m_window->findChild<QWidget*>(QStringLiteral("gridRowSheet"));
+        QVERIFY(sheet && sheet->isVisible());
+        shoot(QStringLiteral("sheetShrunk_") + lookName(italian, dark));
+        // The sheet over the page (the page under its scrim is the screens' table's).
+        QWidget* scrim = sheet->parentWidget();
+        QStringList faults = test::layoutFaults(scrim, {.buttonTexts = false})
+                             + measureTableFaults(grid->sheetEditor()) + cutFigureFaults(scrim);
+        if (scrim->geometry() != QRect(QPoint(0, 0), m_window->size()))
+            faults << QStringLiteral("the scrim does not cover the window");
+        if (sheet->width() != 500)
+            faults << QStringLiteral("the sheet is %1 px wide in a 500 px window").arg(sheet->width());
+        // Its controls in reach, the card scrolled to each.
+        for (const char* name : {"gridSheetClose", "priceField", "lineTotal", "deleteButton"}) {
+            auto* w = sheet->findChild<QWidget*>(QString::fromLatin1(name));
+            if (!w || !w->isVisible()) {
+                faults << QStringLiteral("%1 not shown").arg(QString::fromLatin1(name));
+                continue;
+            }
+            grid->sheetEditor()->scrollArea()->ensureWidgetVisible(w, 0, 0);
+            settle();
+            if (!QRect(QPoint(0, 0), m_window->size()).contains(QRect(w->mapTo(m_window.get(), QPoint(0, 0)), w->size())))
+                faults << QStringLiteral("%1 lies outside the window").arg(QString::fromLatin1(name));
+        }
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);
+        settle();
+        if (sheet->isVisible())
+            faults << QStringLiteral("Esc left the sheet open");
+        restoreLook();
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n  ") + faults.join(QStringLiteral("\n  "))));
+    }
+
+    // An executed row opened from the measurement book: its price and
+    // quantity fields show their figures whole, at every width.
+    void executedRowEditorShowsWholeFigures_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("italian");
+        QTest::addColumn<bool>("dark");
+        for (const int width : {1280, 800, 500})
+            for (const bool italian : {false, true})
+                QTest::addRow("%d %s %s", width, italian ? "it" : "fr", italian ? "dark" : "light")
+                    << width << italian << italian;
+    }
+    void executedRowEditorShowsWholeFigures()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, italian);
+        QFETCH(bool, dark);
+        applyLook(italian, dark);
+        m_window->resize(width, width == 1280 ? 720 : 900);
+        settle();
+        QWidget* page = openModule(ModuleType::libretto);
+        QVERIFY(page);
+        auto* book = m_window->findChild<MeasurementBookPanel*>();
+        QVERIFY(book);
+        auto& rows = c().get<ComputationRowsNotifier>();
+        // A manual quantity of thousands beside a price of thousands.
+        ComputationRow executed;
+        for (const ComputationRow& r : rows.state().rows)
+            if (r.id == QStringLiteral("exec-1"))
+                executed = r;
+        QCOMPARE(executed.id, QStringLiteral("exec-1"));
+        const ComputationRow before = executed;
+        executed.measureLines.clear();
+        executed.manualQuantity = 12345.67;
+        rows.updateRow(executed);
+        settle();
+        QVERIFY(book->openExecutedRow(executed.id));
+        QWidget* root = dialogOrWindow();
+        QVERIFY(root);
+        RowEditor* editor = book->openEditor();
+        QVERIFY(editor);
+        const auto* price = editor->findChild<QLineEdit*>(QStringLiteral("priceField"));
+        QCOMPARE(price->text(), QStringLiteral("1.251,50"));
+        shoot(QStringLiteral("executedRow_%1_").arg(width) + lookName(italian, dark));
+        const QStringList faults = test::layoutFaults(root, {.buttonTexts = width >= 1280}) + cutFieldTextFaults(editor)
+                                   + cutFigureFaults(root);
+        closeDialogs();
+        rows.updateRow(before);
+        settle();
+        restoreLook();
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n  ") + faults.join(QStringLiteral("\n  "))));
     }
 };

@@ -91,6 +91,9 @@ private Q_SLOTS:
     void columnsLeaveRoomForTheDescription_data();
     void columnsLeaveRoomForTheDescription();
     void tileWrapsItsDescriptionAfreshWhenItChanges();
+    void figuresDrawnWholeOrNotAtAll_data();
+    void figuresDrawnWholeOrNotAtAll();
+    void sheetFollowsTheWindowAndCloses();
 };
 
 void TstGridLayout::editorHoldsItsFields_data()
@@ -144,6 +147,21 @@ void TstGridLayout::editorHoldsItsFields()
     // Every panel unfolded, with its content.
     for (const char* name : {"measureTable", "notesField", "photosTakePhoto", "photosFromGallery", "costChip_labor"})
         QVERIFY2(editor->findChild<QWidget*>(QString::fromLatin1(name))->isVisible(), name);
+
+    // Under the header line, everything scrolls: no section of the card
+    // (the photos, the buttons) stands outside its scroll area and eats the
+    // height the others scroll in.
+    const QWidget* headerLine = editor->findChild<QLabel*>(QStringLiteral("rowNumberBadge"))->parentWidget();
+    for (const char* name : {"descriptionField", "measuresBox", "notesBox", "photosBox", "photosTakePhoto",
+                             "duplicateButton", "deleteButton"}) {
+        auto* w = editor->findChild<QWidget*>(QString::fromLatin1(name));
+        QVERIFY2(w && body->isAncestorOf(w), name);
+    }
+    for (const QWidget* w : editor->findChildren<QWidget*>()) {
+        if (w->isVisible() && isField(w) && !w->objectName().startsWith(QLatin1String("qt_"))
+            && !qobject_cast<const QScrollBar*>(w->parentWidget()))
+            QVERIFY2(body->isAncestorOf(w) || headerLine->isAncestorOf(w), qPrintable(w->objectName()));
+    }
 
     // No field is squeezed below its minimum size.
     for (const QWidget* w : body->findChildren<QWidget*>()) {
@@ -345,6 +363,158 @@ void TstGridLayout::tileWrapsItsDescriptionAfreshWhenItChanges()
     const QImage after = paintTile(used, QStringLiteral("a"), 1400, font);
     QVERIFY(after != wide);
     QCOMPARE(after, freshTile(QStringLiteral("a"), 1400, font));
+}
+
+void TstGridLayout::figuresDrawnWholeOrNotAtAll_data()
+{
+    // Cards of several heights around the foot of the side panel (the
+    // default window's grid, and one a little taller) and of the sheets.
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("note");
+    for (const auto& [width, height] : {std::pair{1280, 548}, std::pair{1280, 560}, std::pair{800, 900}, std::pair{500, 720}})
+        for (int lines = 0; lines <= 3; ++lines)
+            for (bool note : {false, true})
+                QTest::addRow("%dx%d, %d lines%s", width, height, lines, note ? ", note" : "")
+                    << width << height << lines << note;
+}
+
+void TstGridLayout::figuresDrawnWholeOrNotAtAll()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, lines);
+    QFETCH(bool, note);
+    QList<ComputationRow> rows = measuredRows();
+    ComputationRow& row = rows[0];
+    row.measureLines = row.measureLines.mid(0, lines);
+    if (!note)
+        row.customNote.reset();
+    row.unitPrice = 1050;
+    GridRig rig(rows, width, false, {}, height);
+    if (!rig.grid->isTwoPane()) {
+        rig.grid->onRowTap(0);
+        settle();
+    }
+    RowEditor* editor = rig.grid->isTwoPane() ? rig.grid->sideEditor() : rig.grid->sheetEditor();
+    QVERIFY(editor);
+    QWidget* viewport = editor->scrollArea()->viewport();
+    // Drawn whole, or scrolled out of view.
+    auto checkWhole = [&](const char* when) {
+        for (const char* name : {"lineTotal", "measureTotal", "quantitySum"}) {
+            auto* label = editor->findChild<QLabel*>(QString::fromLatin1(name));
+            if (!label->isVisibleTo(editor))
+                continue;
+            const QRect r(label->mapTo(viewport, QPoint(0, 0)), label->size());
+            const QRect seen = r & viewport->rect();
+            QVERIFY2(seen.isEmpty() || seen.height() == r.height(),
+                     qPrintable(QStringLiteral("%1 %2: %3 px of %4 drawn")
+                                    .arg(QString::fromLatin1(when), QString::fromLatin1(name))
+                                    .arg(seen.height())
+                                    .arg(r.height())));
+        }
+    };
+    checkWhole("shown");
+    // A price typed, keystroke by keystroke, the total following it.
+    auto* price = editor->findChild<QLineEdit*>(QStringLiteral("priceField"));
+    price->setFocus();
+    price->selectAll();
+    QTest::keyClick(price, Qt::Key_Backspace);
+    for (const QChar c : QStringLiteral("1234,5")) {
+        QTest::keyClick(price, c.toLatin1());
+        settle();
+        checkWhole("typed");
+    }
+    QCOMPARE(rig.holder().state().rows.value(0).unitPrice, 1234.5);
+}
+
+// The sheet is modal and follows the window: shrunk, it re-lays out to the
+// new width with every control in reach; Esc, its close button and a click
+// on the scrim close it; widened to two panes, the side editor takes the row.
+void TstGridLayout::sheetFollowsTheWindowAndCloses()
+{
+    GridRig rig(measuredRows(), 800, false, {}, 900);
+    QApplication::setActiveWindow(&rig.window);
+    auto resize = [&rig](int width, int height) {
+        rig.window.resize(width, height);
+        rig.grid->setGeometry(0, 0, width, height);
+        settle();
+    };
+    auto* scrim = rig.child("gridSheetScrim");
+    QVERIFY(!scrim);
+    rig.grid->onRowTap(0);
+    settle();
+    scrim = rig.child("gridSheetScrim");
+    auto* sheet = rig.child("gridRowSheet");
+    QVERIFY(scrim && sheet && sheet->isVisible());
+    QCOMPARE(scrim->geometry(), rig.window.rect());
+
+    resize(500, 900);
+    QCOMPARE(scrim->geometry(), QRect(0, 0, 500, 900));
+    QCOMPARE(sheet->geometry(), QRect(0, 900 - int(900 * 0.85), 500, int(900 * 0.85)));
+    RowEditor* editor = rig.grid->sheetEditor();
+    QVERIFY(editor);
+    QVERIFY(editor->width() <= 500);
+    QScrollArea* area = editor->scrollArea();
+    for (const char* name : {"gridSheetClose", "priceField", "lineTotal", "deleteButton", "measureTable"}) {
+        auto* w = rig.child(name);
+        QVERIFY2(w && w->isVisible(), name);
+        if (area->widget()->isAncestorOf(w))
+            area->ensureWidgetVisible(w, 0, 0);
+        settle();
+        const QRect placed(w->mapTo(&rig.window, QPoint(0, 0)), w->size());
+        QVERIFY2(rig.window.rect().contains(placed), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                                                    .arg(QString::fromLatin1(name))
+                                                                    .arg(placed.x())
+                                                                    .arg(placed.y())
+                                                                    .arg(placed.width())
+                                                                    .arg(placed.height())));
+    }
+
+    // Esc from the field being typed in.
+    auto* price = rig.child<QLineEdit>("priceField");
+    price->setFocus();
+    settle();
+    QTest::keyClick(price, Qt::Key_Escape);
+    settle();
+    QVERIFY(!sheet->isVisible());
+    QVERIFY(!rig.grid->sheetEditor());
+
+    // A click on the sheet keeps it; one on the scrim above it closes it.
+    rig.grid->onRowTap(1);
+    settle();
+    QVERIFY(sheet->isVisible());
+    QTest::mouseClick(scrim, Qt::LeftButton, {}, sheet->geometry().center());
+    settle();
+    QVERIFY(sheet->isVisible());
+    QTest::mouseClick(scrim, Qt::LeftButton, {}, QPoint(250, sheet->y() / 2));
+    settle();
+    QVERIFY(!sheet->isVisible());
+
+    // The close button; then Esc with the focus left outside the sheet.
+    rig.grid->onRowTap(1);
+    settle();
+    rig.child<QAbstractButton>("gridSheetClose")->click();
+    settle();
+    QVERIFY(!sheet->isVisible());
+    rig.grid->onRowTap(1);
+    settle();
+    rig.grid->setFocus();
+    QTest::keyClick(rig.grid, Qt::Key_Escape);
+    settle();
+    QVERIFY(!sheet->isVisible());
+
+    // Widened to two panes: the row goes to the side editor.
+    rig.grid->onRowTap(1);
+    settle();
+    QVERIFY(sheet->isVisible());
+    resize(1400, 900);
+    QVERIFY(!scrim->isVisible());
+    QVERIFY(!rig.grid->sheetEditor());
+    QVERIFY(rig.grid->isTwoPane());
+    QVERIFY(rig.grid->sideEditor());
+    QCOMPARE(rig.grid->sideEditor()->rowId(), QStringLiteral("b"));
 }
 
 QTEST_MAIN(TstGridLayout)

@@ -231,6 +231,105 @@ class TestRowEditor : public QObject {
     Q_OBJECT
 
 private slots:
+    // The table narrows to its card: every column, each line's quantity
+    // whole and its delete button without a sideways scroll; where even
+    // narrowed columns do not hold a line, its quantity and delete button
+    // go on a second row under it.
+    void measureTableFitsTheCard_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("weighed");
+        QTest::addColumn<bool>("twoLine");
+        QTest::newRow("760, by volume") << 760 << false << false;
+        QTest::newRow("760, weighed") << 760 << true << false;
+        QTest::newRow("side panel at 1280, by volume") << 500 << false << false;
+        QTest::newRow("side panel at 1280, weighed") << 500 << true << true;
+        QTest::newRow("sheet at 500, by volume") << 470 << false << false;
+        QTest::newRow("sheet at 500, weighed") << 470 << true << true;
+    }
+    void measureTableFitsTheCard()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, weighed);
+        QFETCH(bool, twoLine);
+        ComputationRow row = baseRow();
+        const CalcMode mode = weighed ? CalcMode::weight : CalcMode::volume;
+        row.calcMode = mode;
+        row.calcDensity = weighed ? std::optional<double>(7850) : std::nullopt;
+        for (int i = 1; i <= 3; ++i)
+            row.measureLines << MeasureLine{.count = double(i), .length = 12.45, .width = 0.25, .height = 2.75 * i,
+                                            .calcMode = mode, .density = row.calcDensity};
+        Rig rig(row);
+        rig.editor->resize(width, rig.editor->height());
+        settle();
+        auto* scroll = rig.find<QScrollArea>("measureScroll");
+        MeasureLineTable* table = rig.table();
+        const auto* model = table->lineModel();
+        QCOMPARE(model->isTwoLine(), twoLine);
+        QCOMPARE(model->rowCount(), 4 * (twoLine ? 2 : 1));
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        QVERIFY2(table->width() <= scroll->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 in %2").arg(table->width()).arg(scroll->viewport()->width())));
+        for (int c : {MeasureLineModel::label, MeasureLineModel::formula, MeasureLineModel::count,
+                      MeasureLineModel::length, MeasureLineModel::width, MeasureLineModel::height,
+                      MeasureLineModel::remove})
+            QVERIFY(!table->isColumnHidden(c));
+        QCOMPARE(table->isColumnHidden(MeasureLineModel::density), !weighed);
+        QCOMPARE(table->isColumnHidden(MeasureLineModel::quantity), twoLine);
+
+        // Each line's quantity whole, and a delete button for each stored line.
+        QFont bold = table->font();
+        bold.setPointSize(10);
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        int deletes = 0;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            for (int c = 0; c < model->columnCount(); ++c) {
+                const QModelIndex at = model->index(r, c);
+                const QString text = at.data().toString();
+                if (text.startsWith(QLatin1String("= "))) {
+                    QCOMPARE(text, model->quantityText(model->lineOf(r)));
+                    QVERIFY2(metrics.horizontalAdvance(text) <= table->visualRect(at).width() - 6, qPrintable(text));
+                }
+                if (c == MeasureLineModel::remove && at.data(Qt::ToolTipRole).isValid()) {
+                    ++deletes;
+                    QVERIFY(table->visualRect(at).right() < scroll->viewport()->width());
+                }
+            }
+        }
+        QCOMPARE(deletes, 3);
+
+        // The delete button and the cells answer for their line.
+        const QModelIndex lastDelete = model->index(twoLine ? 7 : 3, MeasureLineModel::remove);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(lastDelete).center());
+        settle();
+        QCOMPARE(rig.stored().measureLines.size(), 2);
+        QCOMPARE(rig.stored().measureLines.last().count, 2.0);
+        rig.typeInCell(twoLine ? 4 : 2, MeasureLineModel::count, QStringLiteral("5"));
+        settle();
+        QCOMPARE(rig.stored().measureLines.at(1).count, 5.0);
+        // A figure growing while it is typed keeps the cell being typed in.
+        QLineEdit* cell = rig.enterCell(twoLine ? 4 : 2, MeasureLineModel::length);
+        QVERIFY(cell);
+        cell->selectAll();
+        QTest::keyClicks(cell, QStringLiteral("123456789"));
+        settle();
+        QVERIFY(cell->hasFocus());
+        QCOMPARE(cell->text(), QStringLiteral("123456789"));
+        QCOMPARE(rig.stored().measureLines.at(1).length, 123456789.0);
+        QCOMPARE(model->isTwoLine(), twoLine);
+        rig.leaveTable();
+        settle();
+        // Then a narrow card gives that figure a row of its own.
+        QCOMPARE(model->isTwoLine(), width < 760);
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        for (int line = 0; line < model->lineCount(); ++line) {
+            const QModelIndex at = model->isTwoLine() ? model->index(line * 2 + 1, MeasureLineModel::label)
+                                                      : model->index(line, MeasureLineModel::quantity);
+            QVERIFY(metrics.horizontalAdvance(at.data().toString()) <= table->visualRect(at).width() - 6);
+        }
+    }
+
     void numberTexts_data()
     {
         QTest::addColumn<QString>("kind");
@@ -1153,10 +1252,10 @@ private slots:
                                                       .arg(dark ? "dark" : "light", folded ? "folded" : "open")));
                 faults << test::styleFaults(rig.editor);
             }
-            // Narrower than its table: the table scrolls sideways and its
-            // add button stays above the scroll bar.
+            // Narrower than even the table's least widths: the table scrolls
+            // sideways and its add button stays above the scroll bar.
             rig.folds->of(PanelFold::measures).toggle();
-            rig.editor->resize(480, rig.editor->sizeHint().height());
+            rig.editor->resize(300, rig.editor->sizeHint().height());
             settle();
             auto* scroll = rig.find<QScrollArea>("measureScroll");
             QVERIFY(scroll->horizontalScrollBar()->isVisible());
