@@ -15,17 +15,16 @@
 #include "store/photos/signatures.h"
 #include "tests/core/auth_test_helpers.h"
 #include "tests/store/tst_drafts_support.h"
+#include "tests/support/document_workers.h"
 #include "tests/support/test_support.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 #include <functional>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <atomic>
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -71,40 +70,6 @@ public:
         openedIn << directory;
         return saveFile(parent, title, suggestedName, extension);
     }
-};
-
-// What was asked of the folders below: from which thread, and whether
-// after they had gone. Outlives them.
-struct FolderWatch {
-    std::atomic<int> askedOffTheWindowThread{0};
-    std::atomic<int> askedAfterGone{0};
-    std::atomic<bool> gone{false};
-};
-
-// The user's folders as the container holds them, telling the watch when
-// they are asked and when they go.
-class WatchedFolders final : public KnownFolders {
-public:
-    WatchedFolders(std::shared_ptr<FolderWatch> watch, const QString& root)
-        : m_watch(std::move(watch)), m_folders(root + QStringLiteral("/Documents"), root + QStringLiteral("/Downloads"),
-                                               root + QStringLiteral("/AppData"))
-    {
-    }
-    ~WatchedFolders() override { m_watch->gone = true; }
-    QString documents() const override { return asked(), m_folders.documents(); }
-    QString downloads() const override { return asked(), m_folders.downloads(); }
-    QString roamingAppData() const override { return asked(), m_folders.roamingAppData(); }
-
-private:
-    void asked() const
-    {
-        if (QThread::currentThread() != QCoreApplication::instance()->thread())
-            ++m_watch->askedOffTheWindowThread;
-        if (m_watch->gone)
-            ++m_watch->askedAfterGone;
-    }
-    std::shared_ptr<FolderWatch> m_watch;
-    FixedKnownFolders m_folders;
 };
 
 struct ActionsRig : DraftsStore {
