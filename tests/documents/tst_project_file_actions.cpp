@@ -370,9 +370,11 @@ private Q_SLOTS:
             _exit(0);
         }
         QDeadlineTimer deadline(4000);
-        while (QDir(folder).entryList(QDir::Files).size() < 2 && !deadline.hasExpired())
+        const QStringList pending{QStringLiteral("*.pending")};
+        while (QDir(folder).entryList(pending, QDir::Files).size() < 2 && !deadline.hasExpired())
             QThread::msleep(2);
         ::kill(child, SIGKILL);
+        QCOMPARE(QDir(folder).entryList(pending, QDir::Files).size(), 2);
         int status = 0;
         QCOMPARE(waitpid(child, &status, 0), child);
         QVERIFY2(WIFSIGNALED(status), "the open ended before it was killed");
