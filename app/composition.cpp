@@ -120,4 +120,9 @@ void composeContainer(AppContainer& container)
     hooks.loadTemplate = loadRowTemplate;
 }
 
+void finishInterruptedWork(AppContainer& container)
+{
+    settleInterruptedImports(container);
+}
+
 } // namespace qd

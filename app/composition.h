@@ -7,4 +7,8 @@ class AppContainer;
 // is the one place that knows all subsystems, so higher subsystems can hand
 // their implementations of lower subsystems' interfaces to the container.
 void composeContainer(AppContainer& container);
+
+// Finishes or undoes what a crash or a kill left half done (an import's
+// signature files); run at start, before any screen. Failures are thrown.
+void finishInterruptedWork(AppContainer& container);
 } // namespace qd

@@ -36,6 +36,15 @@ extern "C" QD_APP_EXPORT int qd_app_entry(const QStringList* args, QWidget* host
     });
     QObject::connect(container, &QObject::destroyed, [] { qd::setUnexpectedErrorHandler({}); });
 
+    // An import cut short (a crash, a kill) between its signature files and
+    // its commit left them pending: they are finished or removed before any
+    // screen can import again.
+    try {
+        qd::finishInterruptedWork(*container);
+    } catch (...) {
+        // Tried again at the next start.
+    }
+
     qd::StartupSteps steps;
     steps.initializeBackend = [container] { return qd::initializeBackend(*container); };
     steps.processRunner = &container->get<qd::platform::ProcessRunner>();

@@ -534,6 +534,9 @@ QCoro::Task<> BoqImportDialog::importSelectedRows()
     // holder shows the error). The rows are written on a connection of the
     // worker's own; the window's one is not touched meanwhile.
     AppContainer& container = m_container;
+    // The container may go (with the window) while the worker stores: the
+    // rows are then shown by nobody, and nothing here touches it.
+    QPointer<AppContainer> alive = &container;
     auto& holder = container.get<ComputationRowsNotifier>();
     const QString projectId = container.get<CurrentProjectIdProvider>().value();
     qsizetype stored = 0;
@@ -544,12 +547,16 @@ QCoro::Task<> BoqImportDialog::importSelectedRows()
                 storeImportedRowsInBackground(*databasePath, projectId, lines, holder.shownRows());
             const WorkProgress progress(window(), text("importRows"), storing);
             const std::shared_ptr<AppendedRows> rows = co_await storing;
+            if (!alive)
+                co_return;
             stored = showImportedRows(container, projectId, std::move(*rows));
         } else {
             stored = showImportedRows(container, projectId,
                                       storeImportedRows(container.get<AppDatabase>().database(), projectId, lines));
         }
     } catch (const std::exception& e) {
+        if (!alive)
+            co_return;
         holder.refreshUndoFlags(holder.state().copyWith({.error = QString::fromUtf8(e.what())}));
     }
     if (!self)

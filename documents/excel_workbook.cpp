@@ -3,6 +3,7 @@
 #include "boq/row_text.h"
 #include "core/format.h"
 #include "core/json_writer.h"
+#include "core/platform/known_folders.h"
 #include "documents/document_texts.h"
 #include "documents/excel_style.h"
 #include "documents/export_folder.h"
@@ -913,10 +914,11 @@ QFuture<QString> exportExcelToFolderInBackground(const ProjectConfig& config, co
         QObject::connect(watcher, &QFutureWatcher<QByteArray>::finished, watcher, &QObject::deleteLater);
         watcher->setFuture(bytes);
     }
-    const KnownFolders* knownFolders = &folders;
+    // The folder is chosen once the workbook is made, maybe after the
+    // folders' owner has gone: from a copy of them.
     return bytes
         .then(QCoreApplication::instance(),
-              [config, knownFolders, today](QFuture<QByteArray> done) {
+              [config, knownFolders = copyKnownFolders(folders), today](QFuture<QByteArray> done) {
                   QByteArray workbook = done.result();
                   return std::pair(chooseExportFolder(*knownFolders) + QLatin1Char('/') +
                                        boqExportFileName(config, today),

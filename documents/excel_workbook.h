@@ -76,7 +76,8 @@ QString exportExcelToFolder(const ProjectConfig& config, const QList<Computation
 // threads, so that the window keeps answering on big projects; the folder
 // is chosen on the application's thread once the workbook is built. The
 // future carries the path or the error; `progress`, when set, hears how far
-// the build is on the application's thread. `folders` must outlive it.
+// the build is on the application's thread. The folders are copied as they
+// are named now: the export does not depend on `folders` once started.
 QFuture<QString> exportExcelToFolderInBackground(const ProjectConfig& config, const QList<ComputationRow>& rows,
                                                  const Translations& translations, double marginPercent,
                                                  double secondTaxPercent, const KnownFolders& folders,

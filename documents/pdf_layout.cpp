@@ -18,10 +18,6 @@
 #include <memory>
 #include <stdexcept>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace qd {
 
 namespace {
@@ -285,26 +281,6 @@ QList<QList<PdfPlacement>> paginatePdfBlocks(const QList<PdfBlock>& blocks, doub
     return pages;
 }
 
-namespace {
-
-// Qt's PDF writer takes and frees a 10 MB buffer for every page it
-// finishes. glibc gives such a block back to the system at once and maps
-// it again for the next page; on a long document the page faults and TLB
-// flushes cost as much as drawing the pages. Keep that memory at hand.
-void keepPageBuffers()
-{
-#if defined(__GLIBC__)
-    static const bool once = [] {
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-        return true;
-    }();
-    Q_UNUSED(once);
-#endif
-}
-
-} // namespace
-
 void paintPdfDocument(QPagedPaintDevice& device,
                       const QList<std::function<void(QPainter&, const QRectF& page)>>& leadPages,
                       const PdfSection& section, const std::function<void(int, int)>& progress)
@@ -315,7 +291,6 @@ void paintPdfDocument(QPagedPaintDevice& device,
     const double bodyScale = section.bodyScale > 0 ? section.bodyScale : 1;
     const auto bodyPages = paginatePdfBlocks(section.body, bodyHeight / bodyScale);
     const int pageCount = int(leadPages.size() + bodyPages.size());
-    keepPageBuffers();
 
     // The pages chosen in a print dialog (a printer's range); a file gets
     // them all.

@@ -134,9 +134,12 @@ QCoro::Task<> DocumentsService::openExportPreview(QWidget* screen)
 QCoro::Task<> DocumentsService::exportBillPdf(QWidget* screen, AppContainer& container)
 {
     const QuotePdfInput in = openProjectQuoteInput(container);
-    AppContainer* c = &container;
+    // The folder is chosen once the document is made, maybe after the
+    // container has gone: from a copy of the folders.
     auto done = qd::exportBillPdf(QPointer<QWidget>(screen), in,
-                                  [c] { return chooseExportFolder(c->get<KnownFolders>()); });
+                                  [folders = copyKnownFolders(container.get<KnownFolders>())] {
+                                      return chooseExportFolder(*folders);
+                                  });
     co_await done;
 }
 

@@ -127,6 +127,10 @@ QFuture<T> onWorker(Work work, LateProgressCard& card, int from, int to)
 QCoro::Task<bool> openProjectFile(QWidget* screen, AppContainer& container, std::optional<QString> path)
 {
     QPointer<QWidget> self = screen;
+    // The container goes with the window, maybe while a worker runs: the
+    // workers get copies (paths, the folder), and nothing here touches the
+    // container after a wait once it has gone.
+    QPointer<AppContainer> alive = &container;
     const Translations t = container.get<TranslationsProvider>().state();
     const QString extension = QString::fromLatin1(kProjectFileExtension);
     try {
@@ -146,14 +150,14 @@ QCoro::Task<bool> openProjectFile(QWidget* screen, AppContainer& container, std:
             const ProjectFileSchema schema = sqlite->projectFileSchema();
             const ProjectFileStamp stamp = sqlite->newImportStamp();
             LateProgressCard card(self, t.tr(QStringLiteral("openProjectFile")));
-            const KnownFolders& folders = sqlite->folders();
             QFuture<void> opening = onWorker<void>(
-                [file = *path, database = *databasePath, schema, stamp, &folders](QPromise<void>& promise) {
+                [file = *path, database = *databasePath, signatures = sqlite->signaturesFolder(), schema,
+                 stamp](QPromise<void>& promise) {
                     const ParsedProjectFile parsed = parseProjectFile(
                         readProjectFileBytes(file), schema, stamp,
                         [&promise](int done) { promise.setProgressValue(done / 2); });
                     SqliteProjectFileRepository::storeProjectFileTo(
-                        database, folders, schema, parsed,
+                        database, signatures, schema, parsed,
                         [&promise](int done) { promise.setProgressValue(500 + done / 2); });
                 },
                 card, 0, 1000);
@@ -174,12 +178,16 @@ QCoro::Task<bool> openProjectFile(QWidget* screen, AppContainer& container, std:
                 },
                 card, 0, 500);
             const Parsed parsed = co_await parsing;
+            if (!alive)
+                co_return false;
             const auto job = sqlite->startStore(std::move(schema), parsed);
             const double rows = double(std::max<std::size_t>(1, parsed->rows.size()));
             std::size_t slices = 0;
             while (!job->step(kSliceMs)) {
                 card.setProgress(500 + int(500.0 * std::min(1.0, double(++slices) * 256 / rows)));
                 co_await nextTurn();
+                if (!alive)
+                    co_return false;
             }
         }
     } catch (const ProjectFileFormatError&) {
@@ -211,6 +219,9 @@ void writeProjectFile(const QString& path, const ProjectFileSnapshot& snapshot)
 QCoro::Task<> saveProjectFile(QWidget* screen, AppContainer& container, ConfigDraft project)
 {
     QPointer<QWidget> self = screen;
+    // The records are read on the container's connection between turns:
+    // the reading stops when the container has gone.
+    QPointer<AppContainer> alive = &container;
     const Translations t = container.get<TranslationsProvider>().state();
     const QString extension = QString::fromLatin1(kProjectFileExtension);
     try {
@@ -230,8 +241,11 @@ QCoro::Task<> saveProjectFile(QWidget* screen, AppContainer& container, ConfigDr
             // the text is made and written on a worker.
             LateProgressCard card(self, t.tr(QStringLiteral("saveProjectFile")));
             const auto job = sqlite->startSnapshot(project.draftId);
-            while (!job->step(kSliceMs))
+            while (!job->step(kSliceMs)) {
                 co_await nextTurn();
+                if (!alive)
+                    co_return;
+            }
             card.setProgress(500);
             auto snapshot = std::make_shared<const ProjectFileSnapshot>(job->take());
             QFuture<void> writing = onWorker<void>(

@@ -335,52 +335,50 @@ void insertRecords(RecordInserter& inserter, const CompactTexts& texts, const Co
 
 QString SqliteProjectFileRepository::storeProjectFile(const ProjectFileSchema& schema, const ParsedProjectFile& file)
 {
-    return storeProjectFile(database().database(), m_folders, schema, file);
+    return storeProjectFile(database().database(), signaturesFolder(), schema, file);
 }
 
-QString SqliteProjectFileRepository::storeProjectFile(sql::Database& db, const KnownFolders& folders,
+QString SqliteProjectFileRepository::signaturesFolder() const
+{
+    return qd::signaturesFolder(m_folders);
+}
+
+QString SqliteProjectFileRepository::storeProjectFile(sql::Database& db, const QString& signaturesFolder,
                                                       const ProjectFileSchema& schema, const ParsedProjectFile& file,
                                                       const std::function<void(int)>& progress)
 {
-    QStringList written;
-    try {
-        const sql::BulkWriteCache cache(db);
-        sql::Transaction transaction(db);
-        RecordInserter drafts(db, kConfigDrafts, schema.drafts);
-        RecordInserter zones(db, kZones, schema.zones);
-        RecordInserter rows(db, kRows, schema.rows);
-        RecordInserter pricing(db, kPricing, schema.pricing, sql::Conflict::Replace);
-        insertRecords(drafts, file.texts, file.project);
-        insertRecords(zones, file.texts, file.zones);
-        const std::size_t count = file.rows.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            rows.insert(file.texts, file.rows.begin(i), file.rows.end(i));
-            if (progress && (i + 1) % 1024 == 0)
-                progress(int((i + 1) * 1000 / count));
-        }
-        insertRecords(pricing, file.texts, file.pricing);
-        // The records and the signature files come in together or not at
-        // all: the files are on disk before the commit and go again when it
-        // does not happen. A crash in between leaves files no project names.
-        for (const auto& [role, bytes] : file.signatures) {
-            writeSignatureImage(folders, file.draftId, role, bytes);
-            written << signatureImageFile(folders, file.draftId, role);
-        }
-        transaction.commit();
-    } catch (...) {
-        for (const QString& path : std::as_const(written))
-            QFile::remove(path);
-        throw;
+    // The records and the signature files come in together or not at all:
+    // the files are on disk, under a pending name, before the commit, take
+    // their own name after it and go again when it does not happen.
+    PendingSignatures signatures(signaturesFolder);
+    const sql::BulkWriteCache cache(db);
+    sql::Transaction transaction(db);
+    RecordInserter drafts(db, kConfigDrafts, schema.drafts);
+    RecordInserter zones(db, kZones, schema.zones);
+    RecordInserter rows(db, kRows, schema.rows);
+    RecordInserter pricing(db, kPricing, schema.pricing, sql::Conflict::Replace);
+    insertRecords(drafts, file.texts, file.project);
+    insertRecords(zones, file.texts, file.zones);
+    const std::size_t count = file.rows.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        rows.insert(file.texts, file.rows.begin(i), file.rows.end(i));
+        if (progress && (i + 1) % 1024 == 0)
+            progress(int((i + 1) * 1000 / count));
     }
+    insertRecords(pricing, file.texts, file.pricing);
+    for (const auto& [role, bytes] : file.signatures)
+        signatures.write(file.draftId, role, bytes);
+    transaction.commit();
+    signatures.keep();
     return file.draftId;
 }
 
-QString SqliteProjectFileRepository::storeProjectFileTo(const QString& databasePath, const KnownFolders& folders,
+QString SqliteProjectFileRepository::storeProjectFileTo(const QString& databasePath, const QString& signaturesFolder,
                                                         const ProjectFileSchema& schema, const ParsedProjectFile& file,
                                                         const std::function<void(int)>& progress)
 {
     const std::unique_ptr<sql::Database> db = sql::Database::open(databasePath);
-    return storeProjectFile(*db, folders, schema, file, progress);
+    return storeProjectFile(*db, signaturesFolder, schema, file, progress);
 }
 
 std::unique_ptr<SqliteProjectFileRepository::SnapshotJob>
@@ -555,7 +553,7 @@ bool SqliteProjectFileRepository::StoreJob::step(int budgetMs)
     const ParsedProjectFile& file = *m_file;
     QElapsedTimer timer;
     timer.start();
-    QStringList written;
+    std::optional<PendingSignatures> signatures;
     try {
         sql::Transaction transaction(db);
         if (!m_zonesDone) {
@@ -575,19 +573,20 @@ bool SqliteProjectFileRepository::StoreJob::step(int budgetMs)
             insertRecords(pricing, file.texts, file.pricing);
             RecordInserter drafts(db, kConfigDrafts, m_schema.drafts);
             insertRecords(drafts, file.texts, file.project);
-            // The signature files are on disk before the project shows, and
-            // go again with everything else when it cannot be stored.
-            for (const auto& [role, bytes] : file.signatures) {
-                writeSignatureImage(m_repository.folders(), file.draftId, role, bytes);
-                written << signatureImageFile(m_repository.folders(), file.draftId, role);
-            }
+            // The signature files are on disk, pending, before the project
+            // shows, and go again with everything else when it cannot be
+            // stored.
+            signatures.emplace(m_repository.signaturesFolder());
+            for (const auto& [role, bytes] : file.signatures)
+                signatures->write(file.draftId, role, bytes);
             m_done = true;
         }
         transaction.commit();
+        if (signatures)
+            signatures->keep();
     } catch (...) {
         m_done = true;
-        for (const QString& path : std::as_const(written))
-            QFile::remove(path);
+        signatures.reset();
         try {
             removeStored();
         } catch (...) {
@@ -684,6 +683,18 @@ void registerProjectFileRepository(AppContainer& container)
     registerUserScoped<ProjectFileRepository>(container, [](AppContainer& c, const QString& userId) {
         return std::make_shared<SqliteProjectFileRepository>(c.get<AppDatabase>(), userId, c.get<KnownFolders>(),
                                                              c.get<Clock>());
+    });
+}
+
+void settleInterruptedImports(AppContainer& container)
+{
+    AppContainer* c = &container;
+    // The database is opened only when some file is pending.
+    settlePendingSignatures(signaturesFolder(container.get<KnownFolders>()), [c](const QString& projectId) {
+        return !c->get<AppDatabase>()
+                    .database()
+                    .query(QStringLiteral("SELECT 1 FROM config_drafts WHERE draft_id = ?"), {projectId})
+                    .empty();
     });
 }
 

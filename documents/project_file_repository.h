@@ -73,16 +73,21 @@ public:
     // Stores a parsed file in one transaction, then its signatures; answers
     // the new project's draft id.
     QString storeProjectFile(const ProjectFileSchema& schema, const ParsedProjectFile& file);
-    // The same on the connection given; progress, when given, gets the
-    // share of the rows written, 0 to 1000.
-    static QString storeProjectFile(sql::Database& db, const KnownFolders& folders, const ProjectFileSchema& schema,
-                                    const ParsedProjectFile& file, const std::function<void(int)>& progress = {});
+    // The same on the connection given, the signatures written in the
+    // folder given; progress, when given, gets the share of the rows
+    // written, 0 to 1000.
+    static QString storeProjectFile(sql::Database& db, const QString& signaturesFolder,
+                                    const ProjectFileSchema& schema, const ParsedProjectFile& file,
+                                    const std::function<void(int)>& progress = {});
     // The same on a connection of its own to the database file, opened for
     // this call: for a worker, while the application's connection stays
-    // with the window's thread.
-    static QString storeProjectFileTo(const QString& databasePath, const KnownFolders& folders,
+    // with the window's thread. Takes paths only, so that it never depends
+    // on the application's objects.
+    static QString storeProjectFileTo(const QString& databasePath, const QString& signaturesFolder,
                                       const ProjectFileSchema& schema, const ParsedProjectFile& file,
                                       const std::function<void(int)>& progress = {});
+    // The signatures folder, looked up now (created when missing).
+    QString signaturesFolder() const;
 
     // The same two database halves a slice at a time, for the screens:
     // each step() does about budgetMs of work and answers true once all is
@@ -103,8 +108,6 @@ public:
     // The entries of the record whose key is a column of the table, in the
     // record's order.
     static ColumnList keepTableColumns(sql::Database& db, const QString& table, const ColumnList& record);
-
-    const KnownFolders& folders() const { return m_folders; }
 
 private:
     const KnownFolders& m_folders;
@@ -196,6 +199,12 @@ QString suggestedProjectFileName(const QString& clientDisplayName);
 // The chosen path with ".qrdevis" appended unless it already ends with it in
 // any letter case.
 QString withProjectFileExtension(const QString& path);
+
+// Finishes what an import stopped between its signature files and its
+// commit (a crash, a kill) left behind: the files of a project that was
+// stored take their own name, the others go. Run at start, before any
+// import; failures are thrown.
+void settleInterruptedImports(AppContainer& container);
 
 // Registers SqliteProjectFileRepository as the user-bound
 // ProjectFileRepository.

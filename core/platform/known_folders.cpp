@@ -57,4 +57,18 @@ QString fileDialogStartFolder(const KnownFolders& folders)
     return QDir::homePath();
 }
 
+std::shared_ptr<const KnownFolders> copyKnownFolders(const KnownFolders& folders)
+{
+    const auto ask = [](auto folder) {
+        try {
+            return folder();
+        } catch (const KnownFolderError&) {
+            return QString();
+        }
+    };
+    return std::make_shared<const FixedKnownFolders>(ask([&] { return folders.documents(); }),
+                                                     ask([&] { return folders.downloads(); }),
+                                                     folders.roamingAppData());
+}
+
 } // namespace qd

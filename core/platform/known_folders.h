@@ -68,4 +68,9 @@ private:
     QString m_roaming;
 };
 
+// The folders as the OS names them now, kept: for work that goes on after the
+// object asked (a container's) may have gone. A folder the OS cannot give now
+// stays one it cannot give.
+std::shared_ptr<const KnownFolders> copyKnownFolders(const KnownFolders& folders);
+
 } // namespace qd

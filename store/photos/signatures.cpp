@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace qd {
@@ -28,17 +30,48 @@ bool isUsableProjectId(const QString& projectId)
     return true;
 }
 
+void writeFileToDisk(const QString& path, const QByteArray& bytes)
+{
+    // Written beside the old file and put in its place only when complete,
+    // so a failed write never leaves half a signature.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error("Cannot write the signature file " + file.fileName().toStdString()
+                                 + ": " + file.errorString().toStdString());
+}
+
+// Replaces whatever has the final name, in one step where the system can.
+bool renameOver(const QString& from, const QString& to)
+{
+    std::error_code error;
+    std::filesystem::rename(from.toStdU16String(), to.toStdU16String(), error);
+    return !error;
+}
+
+const QLatin1String kImageSuffix(".img");
+
 } // namespace
 
-QString signatureImageFile(const KnownFolders& folders, const QString& projectId, SignatureRole role)
+QString signaturesFolder(const KnownFolders& folders)
+{
+    const QString folder = QDir(resolveDataDirectory(folders)).filePath(QLatin1String(kSignaturesFolderName));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString signatureImageFile(const QString& signaturesFolder, const QString& projectId, SignatureRole role)
 {
     if (!isUsableProjectId(projectId))
         throw std::invalid_argument("Not a usable project id for a signature file: \""
                                     + projectId.toStdString() + "\"");
-    const QString folder = QDir(resolveDataDirectory(folders)).filePath(QLatin1String(kSignaturesFolderName));
-    QDir().mkpath(folder);
+    QDir().mkpath(signaturesFolder);
     return QDir::toNativeSeparators(
-        QDir(folder).filePath(projectId + QLatin1Char('_') + valueName(role) + QStringLiteral(".img")));
+        QDir(signaturesFolder).filePath(projectId + QLatin1Char('_') + valueName(role) + kImageSuffix));
+}
+
+QString signatureImageFile(const KnownFolders& folders, const QString& projectId, SignatureRole role)
+{
+    return signatureImageFile(signaturesFolder(folders), projectId, role);
 }
 
 std::optional<QByteArray> readSignatureImage(const KnownFolders& folders, const QString& projectId,
@@ -62,12 +95,57 @@ std::optional<QByteArray> readSignatureImage(const KnownFolders& folders, const 
 void writeSignatureImage(const KnownFolders& folders, const QString& projectId, SignatureRole role,
                          const QByteArray& bytes)
 {
-    // Written beside the old file and put in its place only when complete,
-    // so a failed write never leaves half a signature.
-    QSaveFile file(signatureImageFile(folders, projectId, role));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error("Cannot write the signature file " + file.fileName().toStdString()
-                                 + ": " + file.errorString().toStdString());
+    writeFileToDisk(signatureImageFile(folders, projectId, role), bytes);
+}
+
+PendingSignatures::~PendingSignatures()
+{
+    for (const QString& path : std::as_const(m_written))
+        QFile::remove(path);
+}
+
+void PendingSignatures::write(const QString& projectId, SignatureRole role, const QByteArray& bytes)
+{
+    const QString path = signatureImageFile(m_folder, projectId, role) + QLatin1String(kPendingSignatureSuffix);
+    m_written << path;
+    writeFileToDisk(path, bytes);
+}
+
+void PendingSignatures::keep() noexcept
+{
+    for (const QString& path : std::as_const(m_written))
+        renameOver(path, path.chopped(qsizetype(std::strlen(kPendingSignatureSuffix))));
+    m_written.clear();
+}
+
+void settlePendingSignatures(const QString& signaturesFolder,
+                             const std::function<bool(const QString& projectId)>& projectExists)
+{
+    const QDir folder(signaturesFolder);
+    const QString pending = QLatin1String(kPendingSignatureSuffix);
+    const QStringList names =
+        folder.entryList({QStringLiteral("*") + kImageSuffix + pending}, QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        const QString path = folder.filePath(name);
+        // "<projectId>_<role>.img.pending"
+        const QString image = name.chopped(pending.size() + kImageSuffix.size());
+        QString projectId;
+        for (const SignatureRole role : kSignatureRoles) {
+            const QString ending = QLatin1Char('_') + valueName(role);
+            if (image.endsWith(ending))
+                projectId = image.chopped(ending.size());
+        }
+        bool stored = false;
+        try {
+            stored = isUsableProjectId(projectId) && projectExists(projectId);
+        } catch (const std::exception&) {
+            continue; // asked again at the next start
+        }
+        if (stored)
+            renameOver(path, path.chopped(pending.size()));
+        else
+            QFile::remove(path);
+    }
 }
 
 SignaturesNotifier::SignaturesNotifier(CurrentProjectIdProvider& projectId, const KnownFolders& folders,

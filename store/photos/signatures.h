@@ -3,13 +3,17 @@
 // The technician's and the client's signature images of a project: one file
 // per project and role in the "signatures" folder of the data folder, named
 // "<projectId>_<role>.img" and holding the bytes exactly as given. Nothing
-// deletes them, not even a permanent deletion of their project.
+// deletes them, not even a permanent deletion of their project. Those of a
+// project still being stored (a project file's import) wait under a pending
+// name until the project is there.
 
 #include "core/enums.h"
 #include "core/state_holder.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace qd {
@@ -18,12 +22,20 @@ class CurrentProjectIdProvider;
 class KnownFolders;
 
 inline constexpr const char* kSignaturesFolderName = "signatures";
+inline constexpr const char* kPendingSignatureSuffix = ".pending";
+
+// The "signatures" folder of the data folder, created with its parents when
+// missing.
+QString signaturesFolder(const KnownFolders& folders);
 
 // The signature file's path, in native separators; creates the folder with
 // its parents when missing. A project id that is empty or could leave the
 // folder (a separator, ":", "." or "..") is refused with
 // std::invalid_argument.
 QString signatureImageFile(const KnownFolders& folders, const QString& projectId, SignatureRole role);
+// The same in the signatures folder given (work on a worker takes the
+// folder's path, not the folders).
+QString signatureImageFile(const QString& signaturesFolder, const QString& projectId, SignatureRole role);
 
 // The file's bytes, or none: for an empty or unusable project id, a missing
 // file or any error.
@@ -34,6 +46,38 @@ std::optional<QByteArray> readSignatureImage(const KnownFolders& folders, const 
 // returns. Errors are thrown.
 void writeSignatureImage(const KnownFolders& folders, const QString& projectId, SignatureRole role,
                          const QByteArray& bytes);
+
+// Signature images written ahead of the records that name their project, in
+// a given signatures folder (any thread): each lies under its pending name
+// until keep(), once the project is committed, gives it its own. Dropped
+// without keep() (the project could not be stored), they are removed; a
+// crash leaves them pending, and settlePendingSignatures() decides at the
+// next start.
+class PendingSignatures {
+public:
+    explicit PendingSignatures(QString signaturesFolder) : m_folder(std::move(signaturesFolder)) {}
+    ~PendingSignatures();
+    PendingSignatures(const PendingSignatures&) = delete;
+    PendingSignatures& operator=(const PendingSignatures&) = delete;
+
+    // Writes the bytes, flushed to disk, under the pending name; errors are
+    // thrown.
+    void write(const QString& projectId, SignatureRole role, const QByteArray& bytes);
+    // Gives every file written its own name. One that cannot be renamed now
+    // stays pending for the next start.
+    void keep() noexcept;
+
+private:
+    QString m_folder;
+    QStringList m_written; // the pending files
+};
+
+// Pending signature files left by an interrupted import: those whose project
+// is stored (`projectExists`) get their own name, the others are removed, so
+// no one's signature is left behind without its project. Asks nothing when
+// there are none. Errors of one file are skipped.
+void settlePendingSignatures(const QString& signaturesFolder,
+                             const std::function<bool(const QString& projectId)>& projectExists);
 
 struct SignaturesState {
     std::optional<QByteArray> technician;

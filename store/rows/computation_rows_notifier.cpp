@@ -294,6 +294,12 @@ qsizetype ComputationRowsNotifier::positionOf(const QString& id, qsizetype hint)
     return m_shown.indexOf(id);
 }
 
+bool ComputationRowsNotifier::isShown(const QString& id) const
+{
+    const qsizetype at = m_positions.find(id);
+    return at >= 0 && at < m_shown.size() && m_shown.fields(at).id == id;
+}
+
 void ComputationRowsNotifier::publishError(const std::exception& error)
 {
     m_tableMayDiffer = true;
@@ -383,6 +389,10 @@ qsizetype ComputationRowsNotifier::appendRows(const QList<ComputationRow>& rows)
 void ComputationRowsNotifier::appendStoredRows(const std::vector<RowRef>& rows)
 {
     settleOrdering();
+    // As below: rows read again after these were stored show them already.
+    for (const RowRef& row : rows)
+        if (isShown(row->id))
+            return;
     appendStoredRows(appendedRows(m_shown, rows));
 }
 
@@ -391,13 +401,23 @@ void ComputationRowsNotifier::appendStoredRows(AppendedRows rows)
     settleOrdering();
     if (rows.count() <= 0)
         return;
-    pushUndoSnapshot();
     // Unless the rows shown changed since the work was done, its list is the
     // one to show; otherwise its copies are patched where the two differ,
     // as publishRows patches the published list.
     const CommonEnds unchanged = commonEnds(m_shown, rows.before);
+    const bool changed = unchanged.head != m_shown.size() || m_shown.size() != rows.before.size();
+    // The rows may have been read again after the store committed these (the
+    // project loaded anew before they came back): the rows held are then the
+    // store's, these among them, and none is added twice. They were
+    // committed together, so any one of them found tells.
+    if (changed) {
+        for (qsizetype i = rows.before.size(); i < rows.after.size(); ++i)
+            if (isShown(rows.after.fields(i).id))
+                return;
+    }
+    pushUndoSnapshot();
     SharedRows next = rows.after;
-    if (unchanged.head != m_shown.size() || m_shown.size() != rows.before.size()) {
+    if (changed) {
         next = m_shown;
         for (qsizetype i = rows.before.size(); i < rows.after.size(); ++i)
             next.append(rows.after.at(i));

@@ -107,6 +107,8 @@ public:
     void appendStoredRows(const std::vector<RowRef>& rows);
     // The same with the work done ahead (appendedRows, from shownRows() of
     // some moment before): only what changed since is worked out again.
+    // Rows that the holder shows already (read again after they were
+    // stored) are not added again: nothing changes then.
     void appendStoredRows(AppendedRows rows);
     // The rows shown, for work on another thread.
     SharedRows shownRows() const { return m_shown; }
@@ -202,6 +204,8 @@ private:
     void setShown(SharedRows rows);
     // Where the row with this id is shown, or -1; `hint` is looked at first.
     qsizetype positionOf(const QString& id, qsizetype hint) const;
+    // Whether a row with this id is shown, by its place only (no walk).
+    bool isShown(const QString& id) const;
     // A full order write (the table may not hold what is shown).
     void storeOrder(const QList<ComputationRow>& rows);
     // The order of `next` (numbered 1..n), writing only what differs from

@@ -8,6 +8,7 @@
 #include "core/screens/login_screen.h"
 #include "app/pages.h"
 #include "boq/grid.h"
+#include "boq/grid_hooks.h"
 #include "boq/row_editor.h"
 #include "documents/project_documents_service.h"
 #include "projects/data_form.h"
@@ -24,6 +25,8 @@
 #include "store/recycle_bin/recycle_bin_repository.h"
 #include "store/records/project_config.h"
 #include "store/rows/computation_rows_notifier.h"
+#include "tests/core/auth_test_helpers.h"
+#include "tests/support/document_workers.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -140,6 +143,55 @@ private Q_SLOTS:
         auto* dataForm = qobject_cast<ProjectDataForm*>(form.get());
         QVERIFY(dataForm);
         QCOMPARE(dataForm->findChild<QLineEdit*>(QStringLiteral("clientNameField"))->text(), QStringLiteral("Awah"));
+    }
+
+    // A document made on a worker while the window, and the container with
+    // it, go: it is still written into the export folder, chosen from the
+    // user's folders as they were named when it started, and nothing asks
+    // the container's folders once they have gone.
+    void documentWrittenAfterTheContainerWent_data()
+    {
+        QTest::addColumn<bool>("workbook");
+        QTest::newRow("quote PDF") << false;
+        QTest::newRow("workbook") << true;
+    }
+    void documentWrittenAfterTheContainerWent()
+    {
+        QFETCH(bool, workbook);
+        QTemporaryDir root;
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("Documents"))));
+        auto watch = std::make_shared<test::FolderWatch>();
+        auto c = compose();
+        c->set<KnownFolders>(std::make_unique<test::WatchedFolders>(watch, root.path()));
+        ProjectConfig project = ProjectConfig::empty(c->get<Clock>());
+        project.projectId = QStringLiteral("project-d");
+        project.clientName = QStringLiteral("Awa");
+        c->get<ProjectConfigNotifier>().save(project);
+        auto& rows = c->get<ComputationRowsNotifier>();
+        QTRY_VERIFY(!rows.state().loading);
+        rows.addRow({.basic = {.description = QStringLiteral("Enduit")}});
+        rows.updateRow(rows.state().rows.first().copyWith({.unitPrice = 12.5}));
+
+        auto done = std::make_shared<test::Outcome<test::Done>>();
+        auto path = std::make_shared<test::Outcome<QString>>();
+        {
+            test::WorkerGate gate;
+            if (workbook) {
+                ExcelExportRequest request{c->get<ProjectConfigNotifier>().state().config, rows.state().rows,
+                                           Translations(LanguageType::fr), 0, 0};
+                test::detail::capture(gridCommandHooks(*c).exportExcelToFolder(nullptr, *c, request), path);
+            } else {
+                test::detail::capture(c->get<ProjectDocuments>().exportBillPdf(nullptr, *c), done);
+            }
+            c.reset();
+            QVERIFY(watch->gone);
+        }
+        QTRY_VERIFY(workbook ? path->finished : done->finished);
+        QCOMPARE(watch->askedAfterGone.load(), 0);
+        QVERIFY(workbook ? path->ok() : done->ok());
+        const QStringList written = QDir(root.filePath(QStringLiteral("Documents"))).entryList(QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QVERIFY(written.first().endsWith(workbook ? QStringLiteral(".xlsx") : QStringLiteral(".pdf")));
     }
 
     // The gate's first page for a signed-in user is the home screen, which

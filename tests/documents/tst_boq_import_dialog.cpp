@@ -19,7 +19,11 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
+
+#include <numeric>
 
 #include <zip.h>
 
@@ -372,6 +376,53 @@ private Q_SLOTS:
         rig.holder().redo();
         QCOMPARE(rig.holder().state().rows, shown);
         QCOMPARE(rig.rows.repository().loadByProject(kProject), shown);
+    }
+
+    // The project read again after the worker committed the lines but
+    // before they came back (the window's thread was busy meanwhile): the
+    // rows read hold them already, so they show once, as stored, and a sort
+    // numbers them without gaps.
+    void reloadBetweenTheCommitAndTheRows()
+    {
+        Rig rig(300);
+        QString csv = QStringLiteral("Désignation;Unité;Prix;Qté\n");
+        for (int i = 1; i <= 400; ++i)
+            csv += QStringLiteral("Ligne %1;m2;%2;%3\n").arg(i).arg(i % 9).arg(i % 5 + 1);
+        rig.writeText(QStringLiteral("bill.csv"), csv.toUtf8());
+        BoqImportDialog* dialog = rig.open();
+        rig.pick(dialog, QStringLiteral("bill.csv"));
+        QTest::mouseClick(child<QPushButton>(dialog, "importRows"), Qt::LeftButton);
+        // No event is handled here: the worker's rows cannot come back yet.
+        const auto storedCount = [&rig]() -> qint64 {
+            try {
+                return rig.rows.db()
+                    .queryValue(QStringLiteral("SELECT COUNT(*) FROM computation_rows WHERE is_deleted = 0"))
+                    .integer()
+                    .value_or(-1);
+            } catch (const std::exception&) {
+                return -1; // the worker holds the file
+            }
+        };
+        QDeadlineTimer deadline(10000);
+        while (storedCount() != 700 && !deadline.hasExpired())
+            QThread::msleep(5);
+        QCOMPARE(storedCount(), 700);
+        rig.holder().loadRows();
+        QCOMPARE(rig.holder().state().rows.size(), 700);
+        QCOMPARE(rig.answer(), std::optional<int>(400));
+
+        const QList<ComputationRow> shown = rig.holder().state().rows;
+        QCOMPARE(shown.size(), 700);
+        QCOMPARE(rig.rows.repository().loadByProject(kProject), shown);
+        rig.holder().sortByDescription();
+        QList<int> numbers;
+        for (const ComputationRow& r : rig.holder().state().rows)
+            numbers << r.orderNumber;
+        QList<int> expected(700);
+        std::iota(expected.begin(), expected.end(), 1);
+        QCOMPARE(numbers, expected);
+        QTRY_VERIFY(!rig.holder().writing());
+        QCOMPARE(rig.rows.repository().loadByProject(kProject), rig.holder().state().rows);
     }
 
     void xlsxSheetChoice()

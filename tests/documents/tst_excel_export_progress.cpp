@@ -7,13 +7,13 @@
 #include "core/translations.h"
 #include "documents/excel_workbook.h"
 #include "documents/pdf_layout.h"
+#include "tests/support/document_workers.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScopeGuard>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
@@ -22,6 +22,7 @@
 #include <mutex>
 
 using namespace qd;
+using qd::test::WorkerGate;
 
 namespace {
 
@@ -59,35 +60,6 @@ QFrame* card(QWidget& window)
 {
     return window.findChild<QFrame*>(QStringLiteral("pdfProgressCard"));
 }
-
-// Holds the document workers' only thread until released, so that what
-// happens before the build starts can be seen.
-class WorkerGate {
-public:
-    WorkerGate() : m_pool(&documentWorkers()), m_threads(m_pool->maxThreadCount())
-    {
-        m_pool->setMaxThreadCount(1);
-        m_pool->start([this] { m_gate.acquire(); });
-    }
-    ~WorkerGate()
-    {
-        release();
-        m_pool->waitForDone();
-        m_pool->setMaxThreadCount(m_threads);
-    }
-    void release()
-    {
-        if (!m_released)
-            m_gate.release();
-        m_released = true;
-    }
-
-private:
-    QThreadPool* m_pool;
-    int m_threads;
-    QSemaphore m_gate;
-    bool m_released = false;
-};
 
 } // namespace
 

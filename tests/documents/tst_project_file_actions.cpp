@@ -7,19 +7,28 @@
 #include "core/translations.h"
 #include "core/ui/colors.h"
 #include "core/ui/snack.h"
+#include "documents/pdf_layout.h"
 #include "documents/pdf_progress_card.h"
 #include "documents/project_file_actions.h"
 #include "documents/project_file_repository.h"
 #include "store/data_folder.h"
+#include "store/photos/signatures.h"
 #include "tests/core/auth_test_helpers.h"
 #include "tests/store/tst_drafts_support.h"
+#include "tests/support/document_workers.h"
 #include "tests/support/test_support.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <functional>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace qd;
 using namespace qd::test;
@@ -282,6 +291,139 @@ private Q_SLOTS:
         rig.save(draftNamed(id, QStringLiteral("Z")));
         QCOMPARE(rig.message(), QString());
         QVERIFY(QFile::exists(rig.path(QStringLiteral("out.qrdevis"))));
+    }
+
+    // The application quits (the window, and the container with it, go)
+    // while the open's worker reads the file: the worker goes on with its
+    // own copies (the file, the database file and the signatures folder),
+    // stores the whole project and both signatures, and neither it nor the
+    // open asks anything of the container's objects once they are gone.
+    void quitDuringAnOpenWithSignatures()
+    {
+        QTemporaryDir data; // the user's folders outlive the application
+        QVERIFY(QDir().mkpath(data.filePath(QStringLiteral("Documents"))));
+        auto watch = std::make_shared<FolderWatch>();
+        std::optional<ActionsRig> rig(std::in_place);
+        rig->container.set<KnownFolders>(std::make_unique<WatchedFolders>(watch, data.path()));
+        const QString signatures = signaturesFolder(rig->get<KnownFolders>());
+        const QString database = *rig->get<AppDatabase>().sharedFilePath();
+
+        // A pipe in place of the file: the worker waits on it until the
+        // window has gone.
+        QFile fixture(fixturePath(QStringLiteral("project_files/full.qrdevis")));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const QByteArray content = fixture.readAll();
+        const QString pipe = data.filePath(QStringLiteral("in.qrdevis"));
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        auto out = std::make_shared<Outcome<bool>>();
+        detail::capture(openProjectFile(rig->screen, rig->container, pipe), out);
+        QVERIFY(!out->finished);
+
+        rig.reset();
+        QVERIFY(watch->gone);
+        QFile writer(pipe);
+        QVERIFY(writer.open(QIODevice::WriteOnly));
+        QCOMPARE(writer.write(content), content.size());
+        writer.close();
+        documentWorkers().waitForDone();
+        QTRY_VERIFY(out->finished);
+
+        QCOMPARE(watch->askedAfterGone.load(), 0);
+        QCOMPARE(watch->askedOffTheWindowThread.load(), 0);
+        QVERIFY(out->ok());
+        QCOMPARE(*out->value, true);
+        const std::unique_ptr<sql::Database> db = sql::Database::open(database);
+        const QString id = *db->queryValue(QStringLiteral("SELECT draft_id FROM config_drafts")).text();
+        QCOMPARE(db->queryValue(QStringLiteral("SELECT COUNT(*) FROM computation_rows WHERE project_id = ?"), {id}),
+                 sql::Value(3));
+        QStringList expected{id + QStringLiteral("_client.img"), id + QStringLiteral("_technician.img")};
+        QCOMPARE(QDir(signatures).entryList(QDir::Files, QDir::Name), expected);
+    }
+
+    // The open killed (kill -9) once it has written the signature files and
+    // while it waits to commit (another connection reads the database): no
+    // project, no signature under any project's name, and the next start
+    // leaves nothing of them behind.
+    void killedBeforeTheCommitLeavesNoSignature()
+    {
+        ActionsRig rig;
+        const auto files = userScoped<ProjectFileRepository>(rig.container);
+        auto& repository = dynamic_cast<SqliteProjectFileRepository&>(*files);
+        const ProjectFileSchema schema = repository.projectFileSchema();
+        QFile fixture(fixturePath(QStringLiteral("project_files/full.qrdevis")));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const ParsedProjectFile parsed = parseProjectFile(fixture.readAll(), schema, repository.newImportStamp());
+        const QString database = *rig.get<AppDatabase>().sharedFilePath();
+        const QString folder = repository.signaturesFolder();
+
+        // A reader holds the file: the commit waits for it.
+        const std::unique_ptr<sql::Database> reader = sql::Database::open(database);
+        reader->exec(QStringLiteral("BEGIN"));
+        reader->queryValue(QStringLiteral("SELECT COUNT(*) FROM config_drafts"));
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            try {
+                SqliteProjectFileRepository::storeProjectFileTo(database, folder, schema, parsed);
+            } catch (...) {
+            }
+            _exit(0);
+        }
+        QDeadlineTimer deadline(4000);
+        const QStringList pending{QStringLiteral("*.pending")};
+        while (QDir(folder).entryList(pending, QDir::Files).size() < 2 && !deadline.hasExpired())
+            QThread::msleep(2);
+        ::kill(child, SIGKILL);
+        QCOMPARE(QDir(folder).entryList(pending, QDir::Files).size(), 2);
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status), "the open ended before it was killed");
+        reader->exec(QStringLiteral("COMMIT"));
+
+        QCOMPARE(rig.count(QStringLiteral("config_drafts")), 0);
+        for (const SignatureRole role : kSignatureRoles)
+            QCOMPARE(readSignatureImage(rig.get<KnownFolders>(), parsed.draftId, role), std::nullopt);
+        settleInterruptedImports(rig.container);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+    }
+
+    // A crash (a kill) between the signature files and the commit: the
+    // files lie under their pending name, and the next start gives them
+    // their own name when their project was stored, and removes them when
+    // it was not, so no one's signature is left behind. A file that is not
+    // pending is never touched.
+    void startFinishesWhatACrashedOpenLeft()
+    {
+        ActionsRig rig;
+        rig.putDraft(QStringLiteral("stored"), QStringLiteral("alice"));
+        const QString folder = signaturesFolder(rig.get<KnownFolders>());
+        // Never kept, never dropped (until the test ends): as a process
+        // killed before its commit leaves them.
+        std::vector<std::unique_ptr<PendingSignatures>> crashed;
+        const auto crashAfterWriting = [&](const QString& projectId) {
+            crashed.push_back(std::make_unique<PendingSignatures>(folder));
+            crashed.back()->write(projectId, SignatureRole::technician, "technician of " + projectId.toUtf8());
+            crashed.back()->write(projectId, SignatureRole::client, "client of " + projectId.toUtf8());
+        };
+        crashAfterWriting(QStringLiteral("never_committed"));
+        crashAfterWriting(QStringLiteral("stored"));
+        writeSignatureImage(rig.get<KnownFolders>(), QStringLiteral("other"), SignatureRole::client, "kept");
+        // Not readable as signatures while pending.
+        QCOMPARE(readSignatureImage(rig.get<KnownFolders>(), QStringLiteral("never_committed"), SignatureRole::client),
+                 std::nullopt);
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 5);
+
+        settleInterruptedImports(rig.container);
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("other_client.img"), QStringLiteral("stored_client.img"),
+                              QStringLiteral("stored_technician.img")}));
+        QCOMPARE(readSignatureImage(rig.get<KnownFolders>(), QStringLiteral("stored"), SignatureRole::technician),
+                 QByteArray("technician of stored"));
+        QCOMPARE(readSignatureImage(rig.get<KnownFolders>(), QStringLiteral("other"), SignatureRole::client),
+                 QByteArray("kept"));
+        // Nothing is left for a later start.
+        settleInterruptedImports(rig.container);
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3);
     }
 
     void saveWritesTheFile_data()

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <QMap>
+#include <QSet>
 
 using namespace qd;
 using namespace qd::test;
@@ -192,6 +193,64 @@ private slots:
         QCOMPARE(n.state().rows, expected);
         QVERIFY(!n.state().error);
         verifyStored(f, expected);
+    }
+
+    // The project read again after the rows were stored and before they
+    // are handed over (and maybe changed by the user since): the rows held
+    // are the store's, the stored ones among them, and the hand-over adds
+    // none of them again, takes no undo step and publishes nothing.
+    void handOverAfterAReloadThatReadThem_data()
+    {
+        QTest::addColumn<bool>("prepared");
+        QTest::addColumn<QString>("afterReload");
+        for (const bool prepared : {true, false}) {
+            const char* kind = prepared ? "prepared" : "plain";
+            QTest::addRow("%s, nothing else", kind) << prepared << QString();
+            QTest::addRow("%s, a stored row deleted", kind) << prepared << QStringLiteral("delete");
+            QTest::addRow("%s, sorted", kind) << prepared << QStringLiteral("sort");
+        }
+    }
+    void handOverAfterAReloadThatReadThem()
+    {
+        QFETCH(bool, prepared);
+        QFETCH(QString, afterReload);
+        RowsFixture f;
+        storeExisting(f, 300);
+        f.project().update(kProject);
+        ComputationRowsNotifier& n = f.container.get<ComputationRowsNotifier>();
+        settle();
+        n.addRow({.basic = {.description = QStringLiteral("earlier step")}});
+        const SharedRows shownAtStart = n.shownRows();
+
+        const NewRows stored = importedLines(300);
+        appendNewRows(f.db(), kProject, stored);
+        const std::vector<RowRef> refs(stored.cbegin(), stored.cend());
+        AppendedRows ahead = appendedRows(shownAtStart, refs);
+        n.loadRows();
+        QCOMPARE(n.state().rows.size(), 601);
+        if (afterReload == QLatin1String("delete"))
+            n.deleteRow(stored.front()->id);
+        else if (afterReload == QLatin1String("sort"))
+            n.sortByDescription();
+        const QList<ComputationRow> held = n.state().rows;
+        const bool couldUndo = n.state().canUndo;
+
+        int published = 0;
+        connect(&n, &StateHolderBase::changed, this, [&] { ++published; });
+        if (prepared)
+            n.appendStoredRows(std::move(ahead));
+        else
+            n.appendStoredRows(refs);
+        QCOMPARE(published, 0);
+        QCOMPARE(n.state().rows, held);
+        QCOMPARE(n.state().canUndo, couldUndo);
+        QVERIFY(!n.state().error);
+        QTRY_VERIFY(!n.writing());
+        verifyStored(f, held);
+        QSet<QString> ids;
+        for (const ComputationRow& row : held)
+            ids.insert(row.id);
+        QCOMPARE(ids.size(), held.size());
     }
 
     // The plain hand-over (the rows only) shows and undoes the same.

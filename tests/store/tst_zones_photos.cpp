@@ -311,6 +311,41 @@ private Q_SLOTS:
         QCOMPARE(readSignatureImage(f.folders, "p-1", SignatureRole::client), std::nullopt);
     }
 
+    // Files written ahead of their project's commit: under a name no
+    // reader takes until kept; kept, they replace what had their name;
+    // dropped unkept (the commit failed), nothing of them is left.
+    void pendingSignatures_data()
+    {
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("kept after the commit") << true;
+        QTest::newRow("dropped, the commit failed") << false;
+    }
+    void pendingSignatures()
+    {
+        QFETCH(bool, kept);
+        StoreFixture f;
+        const QString folder = signaturesFolder(f.folders);
+        writeSignatureImage(f.folders, "p-1", SignatureRole::client, "older");
+        {
+            PendingSignatures pending(folder);
+            pending.write("p-1", SignatureRole::technician, kTechnicianBytes);
+            pending.write("p-1", SignatureRole::client, kClientBytes);
+            QCOMPARE(readSignatureImage(f.folders, "p-1", SignatureRole::technician), std::nullopt);
+            QCOMPARE(readSignatureImage(f.folders, "p-1", SignatureRole::client), QByteArray("older"));
+            QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3);
+            if (kept)
+                pending.keep();
+        }
+        if (kept) {
+            QCOMPARE(readSignatureImage(f.folders, "p-1", SignatureRole::technician), kTechnicianBytes);
+            QCOMPARE(readSignatureImage(f.folders, "p-1", SignatureRole::client), kClientBytes);
+            QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+        } else {
+            QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"p-1_client.img"});
+            QCOMPARE(readSignatureImage(f.folders, "p-1", SignatureRole::client), QByteArray("older"));
+        }
+    }
+
     void projectIdsThatWouldLeaveTheFolder_data()
     {
         QTest::addColumn<QString>("projectId");
