@@ -252,21 +252,22 @@ QList<QList<PdfPlacement>> paginatePdfBlocks(const QList<PdfBlock>& blocks, doub
             y += h;
             continue;
         }
-        if (h <= roomFor(b) + 1e-6) {
-            newPage(b);
-            pages.last().append({b, 0, int(block.lines.size()) - 1, 0, h});
-            y = h;
-            continue;
-        }
-        // Taller than a page: it continues on the following pages, cut
-        // between its parts, under its repeated part when it has one. A
-        // part taller than a page alone is clipped.
         const int repeated = block.repeatedPart < block.lines.size() - 1 ? block.repeatedPart : -1;
         // The parts that must start on the same page: up to the repeated
         // part and the one after it.
         double lead = 0;
         for (int i = 0; i <= std::max(repeated + 1, 0); ++i)
             lead += block.lines[i];
+        const bool fill = block.fillsPage && repeated >= 0 && y > 0 && y + lead <= room + 1e-6;
+        if (h <= roomFor(b) + 1e-6 && !fill) {
+            newPage(b);
+            pages.last().append({b, 0, int(block.lines.size()) - 1, 0, h});
+            y = h;
+            continue;
+        }
+        // Taller than a page (or filling this one): it continues on the
+        // following pages, cut between its parts, under its repeated part
+        // when it has one. A part taller than a page alone is clipped.
         if (y > 0 && y + lead > room + 1e-6)
             newPage(b);
         int first = 0;

@@ -99,6 +99,9 @@ struct PdfBlock {
     // A title (a work-type band): never the last thing on a page, it goes
     // to the next page with the start of the block after it.
     bool keepWithNext = false;
+    // With a repeated part: cut to fill the rest of a page (its lead
+    // fitting there) rather than moved whole to the next one.
+    bool fillsPage = false;
 
     double height() const;
 };
