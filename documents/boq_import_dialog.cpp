@@ -348,7 +348,9 @@ void BoqImportDialog::rebuild()
     actions->setContentsMargins(0, 0, 0, 0);
     actions->addStretch(1);
     const auto pick = [this] { pickAndParseFile(); };
-    if (!result || m_state.error) {
+    // Without rows to import (no file yet, a reading error, a file with no
+    // data) the one way on is another file.
+    if (!result || m_state.error || result->rows.isEmpty()) {
         auto* select = new QPushButton(text("selectFile"), m_actions);
         select->setObjectName(QStringLiteral("importSelectFile"));
         ui::setKind(select, ui::kind::filled);

@@ -237,7 +237,7 @@ EmailDialog::EmailDialog(EmailAttachmentType kind, const QuotePdfInput& input, O
                                   ui::kind::fieldLabel, this));
     m_recipient = new QLineEdit(this);
     m_recipient->setObjectName(QStringLiteral("emailRecipient"));
-    m_recipient->setPlaceholderText(QStringLiteral("nom@exemple.com"));
+    m_recipient->setPlaceholderText(t.tr(QStringLiteral("emailHint")));
     m_recipient->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     m_recipient->addAction(ui::materialIcon(glyph::person, iconColor, 20), QLineEdit::LeadingPosition);
     column()->addWidget(m_recipient);

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -195,13 +196,18 @@ double PdfBlock::height() const
     return h;
 }
 
-QList<QList<PdfPlacement>> paginatePdfBlocks(const QList<PdfBlock>& blocks, double bodyHeight)
+QList<QList<PdfPlacement>> paginatePdfBlocks(const QList<PdfBlock>& blocks, double bodyHeight, int headedBlocks,
+                                             double headLoss)
 {
+    // The room of a page that starts with block b.
+    const auto roomFor = [&](int b) { return b < headedBlocks ? bodyHeight - headLoss : bodyHeight; };
     QList<QList<PdfPlacement>> pages(1);
     double y = 0;
-    const auto newPage = [&] {
+    double room = roomFor(0);
+    const auto newPage = [&](int b) {
         pages.append(QList<PdfPlacement>());
         y = 0;
+        room = roomFor(b);
     };
     // What must follow a title on its page: the next block whole when it
     // fits on a page, else its lead (up to its repeated part and the part
@@ -215,7 +221,7 @@ QList<QList<PdfPlacement>> paginatePdfBlocks(const QList<PdfBlock>& blocks, doub
                 need += h;
                 continue;
             }
-            if (h <= bodyHeight + 1e-6)
+            if (h <= roomFor(b) + 1e-6)
                 return need + h;
             const int repeated = next.repeatedPart < next.lines.size() - 1 ? next.repeatedPart : -1;
             for (int i = 0; i <= std::max(repeated + 1, 0); ++i)
@@ -227,45 +233,46 @@ QList<QList<PdfPlacement>> paginatePdfBlocks(const QList<PdfBlock>& blocks, doub
     for (int b = 0; b < blocks.size(); ++b) {
         const PdfBlock& block = blocks[b];
         const double h = block.height();
-        if (block.keepWithNext && y > 0 && h <= bodyHeight + 1e-6 && y + h + startOf(b + 1) > bodyHeight + 1e-6 &&
-            h + startOf(b + 1) <= bodyHeight + 1e-6)
-            newPage();
+        if (block.keepWithNext && y > 0 && h <= roomFor(b) + 1e-6 && y + h + startOf(b + 1) > room + 1e-6 &&
+            h + startOf(b + 1) <= roomFor(b) + 1e-6)
+            newPage(b);
         if (block.isGap) {
-            if (y > 0 && y + h <= bodyHeight)
+            if (y > 0 && y + h <= room)
                 y += h;
             else if (y > 0)
-                newPage();
+                newPage(b + 1);
             continue;
         }
-        if (y + h <= bodyHeight + 1e-6) {
+        if (y + h <= room + 1e-6) {
             pages.last().append({b, 0, int(block.lines.size()) - 1, y, h});
             y += h;
             continue;
         }
-        if (h <= bodyHeight + 1e-6) {
-            newPage();
-            pages.last().append({b, 0, int(block.lines.size()) - 1, 0, h});
-            y = h;
-            continue;
-        }
-        // Taller than a page: it continues on the following pages, cut
-        // between its parts, under its repeated part when it has one. A
-        // part taller than a page alone is clipped.
         const int repeated = block.repeatedPart < block.lines.size() - 1 ? block.repeatedPart : -1;
         // The parts that must start on the same page: up to the repeated
         // part and the one after it.
         double lead = 0;
         for (int i = 0; i <= std::max(repeated + 1, 0); ++i)
             lead += block.lines[i];
-        if (y > 0 && y + lead > bodyHeight + 1e-6)
-            newPage();
+        const bool fill = block.fillsPage && repeated >= 0 && y > 0 && y + lead <= room + 1e-6;
+        if (h <= roomFor(b) + 1e-6 && !fill) {
+            newPage(b);
+            pages.last().append({b, 0, int(block.lines.size()) - 1, 0, h});
+            y = h;
+            continue;
+        }
+        // Taller than a page (or filling this one): it continues on the
+        // following pages, cut between its parts, under its repeated part
+        // when it has one. A part taller than a page alone is clipped.
+        if (y > 0 && y + lead > room + 1e-6)
+            newPage(b);
         int first = 0;
         double runHeight = 0;
         for (int i = 0; i < block.lines.size(); ++i) {
             const double part = block.lines[i];
-            if (i > first && i > repeated + 1 && y + runHeight + part > bodyHeight + 1e-6) {
+            if (i > first && i > repeated + 1 && y + runHeight + part > room + 1e-6) {
                 pages.last().append({b, first, i - 1, y, runHeight});
-                newPage();
+                newPage(b);
                 first = i;
                 runHeight = 0;
                 if (repeated >= 0) {
@@ -289,7 +296,8 @@ void paintPdfDocument(QPagedPaintDevice& device,
     const QRectF content = page.marginsRemoved(section.margins);
     const double bodyHeight = content.height() - section.headerHeight - section.footerHeight;
     const double bodyScale = section.bodyScale > 0 ? section.bodyScale : 1;
-    const auto bodyPages = paginatePdfBlocks(section.body, bodyHeight / bodyScale);
+    const auto bodyPages = paginatePdfBlocks(section.body, bodyHeight / bodyScale, section.headedBlocks,
+                                             section.tableHeadHeight / bodyScale);
     const int pageCount = int(leadPages.size() + bodyPages.size());
 
     // The pages chosen in a print dialog (a printer's range); a file gets
@@ -335,7 +343,15 @@ void paintPdfDocument(QPagedPaintDevice& device,
                                 section.footerHeight);
         if (section.header)
             section.header(painter, headerArea, number, pageCount);
-        const double bodyTop = headerArea.bottom();
+        double bodyTop = headerArea.bottom();
+        const bool headed = std::any_of(placements.begin(), placements.end(), [&](const PdfPlacement& p) {
+            return p.block < section.headedBlocks && !section.body[p.block].isGap;
+        });
+        if (headed) {
+            if (section.tableHead)
+                section.tableHead(painter, QRectF(content.left(), bodyTop, content.width(), section.tableHeadHeight));
+            bodyTop += section.tableHeadHeight;
+        }
         for (const PdfPlacement& p : placements) {
             const PdfBlock& block = section.body[p.block];
             if (!block.paint)

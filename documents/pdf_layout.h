@@ -99,6 +99,9 @@ struct PdfBlock {
     // A title (a work-type band): never the last thing on a page, it goes
     // to the next page with the start of the block after it.
     bool keepWithNext = false;
+    // With a repeated part: cut to fill the rest of a page (its lead
+    // fitting there) rather than moved whole to the next one.
+    bool fillsPage = false;
 
     double height() const;
 };
@@ -118,8 +121,11 @@ struct PdfPlacement {
 };
 
 // The pages of a body area `bodyHeight` tall, each a list of placements.
-// Always at least one page.
-QList<QList<PdfPlacement>> paginatePdfBlocks(const QList<PdfBlock>& blocks, double bodyHeight);
+// Always at least one page. A page that starts with one of the first
+// `headedBlocks` blocks (a table under a head row that the page header
+// draws) has `headLoss` less room.
+QList<QList<PdfPlacement>> paginatePdfBlocks(const QList<PdfBlock>& blocks, double bodyHeight,
+                                             int headedBlocks = 0, double headLoss = 0);
 
 // A multi-page section: the header and footer heights are fixed; the
 // painters receive the page number and count of the whole document.
@@ -129,6 +135,13 @@ struct PdfSection {
     double footerHeight = 0;
     std::function<void(QPainter&, const QRectF& area, int pageNumber, int pageCount)> header;
     std::function<void(QPainter&, const QRectF& area, int pageNumber, int pageCount)> footer;
+    // The head row of a table that the first `headedBlocks` body blocks
+    // make, drawn under the header only on the pages that hold one of
+    // them: never over a page without a row of its table. Elsewhere the
+    // body starts right under the header.
+    int headedBlocks = 0;
+    double tableHeadHeight = 0;
+    std::function<void(QPainter&, const QRectF& area)> tableHead;
     QList<PdfBlock> body;
     // The body drawn smaller by this factor: its blocks are laid out for the
     // body area's width and height divided by it.

@@ -45,7 +45,10 @@ void paintQuotePdf(QPagedPaintDevice& device, const QuotePdfInput& in, const Pdf
     double headsH = 0;
     for (int i = 0; i < heads.size(); ++i)
         headsH = std::max(headsH, quote_pdf::cellHeight(s.head, widths[i], heads[i], 5));
-    section.headerHeight = titleH + 8 + 1 + 8 + headsH;
+    // The column heads stand under it only on pages that hold rows of the
+    // items table.
+    section.headerHeight = titleH + 8 + 1 + 8;
+    section.tableHeadHeight = headsH;
     // The same on every page: elided once.
     const double rightW = pdfTextWidth(headerTitle, rightTitle) + 4;
     const QString shownTitle =
@@ -59,10 +62,11 @@ void paintQuotePdf(QPagedPaintDevice& device, const QuotePdfInput& in, const Pdf
                 Qt::AlignRight | Qt::AlignVCenter, 0);
         const double ruleY = r.top() + titleH + 8;
         p.fillRect(QRectF(r.left(), ruleY, r.width(), 1), kPdfAccent);
-        const QRectF headRow(r.left(), ruleY + 1 + 8, r.width(), headsH);
+    };
+    section.tableHead = [=](QPainter& p, const QRectF& headRow) {
         p.fillRect(headRow, kPdfHeadFill);
         pdfBoxBorder(p, headRow, 0.25);
-        double x = r.left();
+        double x = headRow.left();
         for (int i = 0; i < heads.size(); ++i) {
             if (i > 0)
                 pdfRuleLine(p, QPointF(x, headRow.top()), QPointF(x, headRow.bottom()), 0.25);
@@ -95,6 +99,7 @@ void paintQuotePdf(QPagedPaintDevice& device, const QuotePdfInput& in, const Pdf
     };
 
     quote_pdf::appendItemsTable(section.body, s, document, c.currency, t);
+    section.headedBlocks = int(section.body.size());
     section.body.append(pdfGap(20));
     section.body.append(quote_pdf::totalsBlock(fonts, quoteTotalsLines(document.totals, c.currency, t)));
     section.body.append(pdfGap(20));

@@ -42,7 +42,6 @@ struct TableColumn {
 };
 
 constexpr double kCellH = 6;
-constexpr double kCellV = 5;
 
 QList<double> columnWidths(const QList<TableColumn>& columns, double width)
 {
@@ -59,25 +58,27 @@ QList<double> columnWidths(const QList<TableColumn>& columns, double width)
     return widths;
 }
 
-double cellTextHeight(const QFont& font, double width, const QString& text)
+double cellTextHeight(const QFont& font, double width, const QString& text, double cellV)
 {
-    return pdfTextHeight(font, std::max(width - 2 * kCellH, 1.0), text) + 2 * kCellV;
+    return pdfTextHeight(font, std::max(width - 2 * kCellH, 1.0), text) + 2 * cellV;
 }
 
 void paintCellText(QPainter& p, const QRectF& cell, const QString& text, const QFont& font, const QColor& colour,
-                   Qt::Alignment align)
+                   Qt::Alignment align, double cellV)
 {
     if (text.isEmpty())
         return;
     p.setFont(font);
     p.setPen(colour);
-    p.drawText(cell.adjusted(kCellH, kCellV, -kCellH, -kCellV), int(align | Qt::AlignVCenter | Qt::TextWordWrap),
+    p.drawText(cell.adjusted(kCellH, cellV, -kCellH, -cellV), int(align | Qt::AlignVCenter | Qt::TextWordWrap),
                text);
 }
 
 PdfBlock tableBlock(const QString& title, const QList<TableColumn>& columns, const QList<QStringList>& rows,
-                    double width)
+                    double width, const SummaryPdfSpacing& spacing)
 {
+    const double cellV = spacing.cellV;
+    const double titleGap = spacing.titleGap;
     const PdfFonts& fonts = loadPdfFonts();
     const QFont titleFont = fonts.font(12, true);
     const QFont headFont = fonts.font(9, true);
@@ -85,15 +86,15 @@ PdfBlock tableBlock(const QString& title, const QList<TableColumn>& columns, con
     const QFont bodyBold = fonts.font(8, true);
     const QList<double> widths = columnWidths(columns, width);
 
-    QList<double> lines{pdfTextHeight(titleFont, width, title) + 10};
+    QList<double> lines{pdfTextHeight(titleFont, width, title) + titleGap};
     double headH = 0;
     for (int c = 0; c < columns.size(); ++c)
-        headH = std::max(headH, cellTextHeight(headFont, widths[c], columns[c].head));
+        headH = std::max(headH, cellTextHeight(headFont, widths[c], columns[c].head, cellV));
     lines << headH;
     for (const QStringList& row : rows) {
         double h = 0;
         for (int c = 0; c < columns.size(); ++c)
-            h = std::max(h, cellTextHeight(columns[c].bold ? bodyBold : body, widths[c], row.value(c)));
+            h = std::max(h, cellTextHeight(columns[c].bold ? bodyBold : body, widths[c], row.value(c), cellV));
         lines << h;
     }
     PdfBlock block{lines, [=](QPainter& p, const QRectF& r, int first, int last) {
@@ -103,7 +104,7 @@ PdfBlock tableBlock(const QString& title, const QList<TableColumn>& columns, con
                             if (i == 0) {
                                 p.setFont(titleFont);
                                 p.setPen(kPdfDarkBlue);
-                                p.drawText(QRectF(r.left(), y, r.width(), h - 10), Qt::AlignLeft | Qt::TextWordWrap,
+                                p.drawText(QRectF(r.left(), y, r.width(), h - titleGap), Qt::AlignLeft | Qt::TextWordWrap,
                                            title);
                                 y += h;
                                 continue;
@@ -118,10 +119,10 @@ PdfBlock tableBlock(const QString& title, const QList<TableColumn>& columns, con
                             for (int c = 0; c < columns.size(); ++c) {
                                 const QRectF cell(x, y, widths[c], h);
                                 if (head)
-                                    paintCellText(p, cell, columns[c].head, headFont, Qt::white, columns[c].align);
+                                    paintCellText(p, cell, columns[c].head, headFont, Qt::white, columns[c].align, cellV);
                                 else
                                     paintCellText(p, cell, rows[i - 2].value(c), columns[c].bold ? bodyBold : body,
-                                                  columns[c].grey ? kPdfLabel : kPdfText, columns[c].align);
+                                                  columns[c].grey ? kPdfLabel : kPdfText, columns[c].align, cellV);
                                 if (c > 0)
                                     pdfRuleLine(p, QPointF(x, y), QPointF(x, y + h), 0.5);
                                 x += widths[c];
@@ -131,8 +132,10 @@ PdfBlock tableBlock(const QString& title, const QList<TableColumn>& columns, con
                         }
                     }};
     // A table longer than the rest of the page goes on over the next one
-    // under its head row; its title never stays behind alone.
+    // under its head row, filling the page first; its title never stays
+    // behind alone.
     block.repeatedPart = 1;
+    block.fillsPage = true;
     return block;
 }
 
@@ -141,17 +144,18 @@ QString pageShare(double amount, double base)
     return fixedDecimalText(base > 0 ? amount / base * 100 : 0, 1) + QLatin1Char('%');
 }
 
-PdfBlock titleBand(const Translations& t, const QString& client, const QDate& today, double width)
+PdfBlock titleBand(const Translations& t, const QString& client, const QDate& today, double width,
+                   double inset)
 {
     const PdfFonts& fonts = loadPdfFonts();
     const QFont titleFont = fonts.font(24, true);
     const QFont lineFont = fonts.font(10);
     const QString title = t.tr(QStringLiteral("summary"));
     const QString line = client + QStringLiteral(" \u2022 ") + formatDateDdMmYyyy(today);
-    const double inner = width - 40;
+    const double inner = width - 2 * inset;
     const double titleH = pdfTextHeight(titleFont, inner, title);
     const double lineH = pdfTextHeight(lineFont, inner, line);
-    return PdfBlock{{20 + titleH + 6 + lineH + 20}, [=](QPainter& p, const QRectF& r, int, int) {
+    return PdfBlock{{inset + titleH + 6 + lineH + inset}, [=](QPainter& p, const QRectF& r, int, int) {
                         p.save();
                         p.setPen(Qt::NoPen);
                         p.setBrush(kPdfAccent);
@@ -159,13 +163,13 @@ PdfBlock titleBand(const Translations& t, const QString& client, const QDate& to
                         p.restore();
                         p.setFont(titleFont);
                         p.setPen(Qt::white);
-                        p.drawText(QRectF(r.left() + 20, r.top() + 20, inner, titleH), Qt::AlignLeft | Qt::TextWordWrap,
+                        p.drawText(QRectF(r.left() + inset, r.top() + inset, inner, titleH), Qt::AlignLeft | Qt::TextWordWrap,
                                    title);
                         QColor soft(Qt::white);
                         soft.setAlphaF(0.73);
                         p.setFont(lineFont);
                         p.setPen(soft);
-                        p.drawText(QRectF(r.left() + 20, r.top() + 20 + titleH + 6, inner, lineH),
+                        p.drawText(QRectF(r.left() + inset, r.top() + inset + titleH + 6, inner, lineH),
                                    Qt::AlignLeft | Qt::TextWordWrap, line);
                     }};
 }
@@ -184,8 +188,10 @@ PdfBlock footerBlock(const Translations& t, const QDate& today)
 } // namespace
 
 PdfBlock SummaryPdfLayout::countsBox(int rows, CurrencyType currency, const Translations& t, double grandTotal,
-                                     double labourHours, double workingDays, double width)
+                                     double labourHours, double workingDays, double width,
+                                     const SummaryPdfSpacing& spacing)
 {
+    const double inset = spacing.boxInset;
     Q_UNUSED(width);
     const PdfFonts& fonts = loadPdfFonts();
     const QFont label = fonts.font(9, true);
@@ -205,13 +211,13 @@ PdfBlock SummaryPdfLayout::countsBox(int rows, CurrencyType currency, const Tran
     const double valueH = pdfTextHeight(value, 1000, QStringLiteral("Ag"));
     const double firstH = labelH + 4 + bigH;
     const double secondH = hours ? 12 + 1 + 12 + labelH + 4 + valueH : 0;
-    return PdfBlock{{16 + firstH + secondH + 16}, [=](QPainter& p, const QRectF& r, int, int) {
+    return PdfBlock{{inset + firstH + secondH + inset}, [=](QPainter& p, const QRectF& r, int, int) {
                         p.save();
                         p.setPen(QPen(kPdfRule, 1));
                         p.setBrush(kStripe);
                         p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
                         p.restore();
-                        const QRectF inner = r.adjusted(16, 16, -16, -16);
+                        const QRectF inner = r.adjusted(inset, inset, -inset, -inset);
                         const auto pair = [&](double y, const QString& left, const QString& leftValue,
                                               const QString& right, const QString& rightValue, const QFont& valueFont,
                                               double valueHeight, const QColor& leftColour, const QColor& rightColour) {
@@ -253,13 +259,13 @@ QList<QStringList> costTypesRows(CurrencyType currency, const Translations& t, d
 
 PdfBlock SummaryPdfLayout::costTypesTable(CurrencyType currency, const Translations& t, double labour,
                                           double material, double equipment, double overhead, double base,
-                                          double width)
+                                          double width, const SummaryPdfSpacing& spacing)
 {
     return tableBlock(t.tr(QStringLiteral("costBreakdownByType")),
                       {{t.tr(QStringLiteral("costType")), 2, 0, Qt::AlignLeft},
                        {t.tr(QStringLiteral("amount")), 1.5, 0, Qt::AlignRight, true},
                        {QStringLiteral("%"), 1, 0, Qt::AlignRight, false, true}},
-                      costTypesRows(currency, t, labour, material, equipment, overhead, base), width);
+                      costTypesRows(currency, t, labour, material, equipment, overhead, base), width, spacing);
 }
 
 QList<QStringList> workCategoriesRows(const QList<SummaryWorkTypeLine>& categories, CurrencyType currency,
@@ -273,18 +279,19 @@ QList<QStringList> workCategoriesRows(const QList<SummaryWorkTypeLine>& categori
 }
 
 PdfBlock SummaryPdfLayout::workCategoriesTable(const QList<SummaryWorkTypeLine>& categories, CurrencyType currency,
-                                               const Translations& t, double base, double width)
+                                               const Translations& t, double base, double width,
+                                               const SummaryPdfSpacing& spacing)
 {
     return tableBlock(t.tr(QStringLiteral("costBreakdown")),
                       {{t.tr(QStringLiteral("workCategory")), 2, 0, Qt::AlignLeft},
                        {t.tr(QStringLiteral("items")), 1.5, 0, Qt::AlignHCenter},
                        {t.tr(QStringLiteral("total")), 1.5, 0, Qt::AlignRight, true},
                        {QStringLiteral("%"), 1, 0, Qt::AlignRight, false, true}},
-                      workCategoriesRows(categories, currency, t, base), width);
+                      workCategoriesRows(categories, currency, t, base), width, spacing);
 }
 
 PdfBlock SummaryPdfLayout::sectionsTable(const QList<SummaryTitledAmount>& sections, CurrencyType currency,
-                                         const Translations& t, double width)
+                                         const Translations& t, double width, const SummaryPdfSpacing& spacing)
 {
     QList<QStringList> rows;
     for (const SummaryTitledAmount& s : sections)
@@ -292,11 +299,11 @@ PdfBlock SummaryPdfLayout::sectionsTable(const QList<SummaryTitledAmount>& secti
     return tableBlock(t.tr(QStringLiteral("section")),
                       {{t.tr(QStringLiteral("section")), 2, 0, Qt::AlignLeft},
                        {t.tr(QStringLiteral("total")), 1, 0, Qt::AlignRight, true}},
-                      rows, width);
+                      rows, width, spacing);
 }
 
 PdfBlock SummaryPdfLayout::topRowsTable(const QList<ComputationRow>& topLines, CurrencyType currency,
-                                        const Translations& t, double width)
+                                        const Translations& t, double width, const SummaryPdfSpacing& spacing)
 {
     QList<QStringList> rows;
     for (int i = 0; i < topLines.size(); ++i)
@@ -308,29 +315,32 @@ PdfBlock SummaryPdfLayout::topRowsTable(const QList<ComputationRow>& topLines, C
                       {{QStringLiteral("#"), 0, 20, Qt::AlignHCenter, true},
                        {t.tr(QStringLiteral("description")), 2, 0, Qt::AlignLeft},
                        {t.tr(QStringLiteral("total")), 1, 0, Qt::AlignRight, true}},
-                      rows, width);
+                      rows, width, spacing);
 }
 
 QList<PdfBlock> SummaryPdfLayout::build(const ProjectConfig& config, CurrencyType currency,
                                         const QList<ComputationRow>& rows, const Translations& t,
-                                        double marginPercent, double tax2Percent, const QDate& today, double width)
+                                        double marginPercent, double tax2Percent, const QDate& today, double width,
+                                        const SummaryPdfSpacing& spacing)
 {
     const SummaryFigures f = computeSummaryFigures(rows, marginPercent, tax2Percent, config.hourlyRate);
     QList<PdfBlock> blocks;
-    blocks << titleBand(t, config.clientDisplayName(), today, width) << pdfGap(24)
-           << countsBox(f.rowCount, currency, t, f.grandTotal(), f.labourHours, f.workingDays, width) << pdfGap(20);
+    const double gap = spacing.gap;
+    blocks << titleBand(t, config.clientDisplayName(), today, width, spacing.bandInset) << pdfGap(spacing.firstGap)
+           << countsBox(f.rowCount, currency, t, f.grandTotal(), f.labourHours, f.workingDays, width, spacing)
+           << pdfGap(gap);
     if (f.showsCostBreakdown())
         blocks << costTypesTable(currency, t, f.labourCost, f.materialCost, f.equipmentCost, f.overheadCost,
-                                 f.totals.base, width)
-               << pdfGap(20);
-    blocks << workCategoriesTable(f.workTypesByFirstRow, currency, t, f.totals.base, width) << pdfGap(20);
+                                 f.totals.base, width, spacing)
+               << pdfGap(gap);
+    blocks << workCategoriesTable(f.workTypesByFirstRow, currency, t, f.totals.base, width, spacing) << pdfGap(gap);
     // Rows without a section alone make no sections table.
     const bool anySection = std::any_of(f.sectionTitles.begin(), f.sectionTitles.end(),
                                         [](const SummaryTitledAmount& s) { return s.label != QStringLiteral("\u2014"); });
     if (anySection)
-        blocks << sectionsTable(f.sectionTitles, currency, t, width) << pdfGap(20);
+        blocks << sectionsTable(f.sectionTitles, currency, t, width, spacing) << pdfGap(gap);
     if (!f.topLines.isEmpty())
-        blocks << topRowsTable(f.topLines, currency, t, width);
+        blocks << topRowsTable(f.topLines, currency, t, width, spacing);
     return blocks;
 }
 
@@ -360,12 +370,13 @@ QByteArray generateSummaryPdf(const SummaryPdfRequest& r, const QDateTime& now)
             footer.paint(p, QRectF(area.left(), area.bottom() - footer.height(), area.width(), footer.height()), 0,
                          0);
     };
-    // A summary a little too tall for the page is drawn a little smaller,
-    // down to the tables' 8 pt text at 7 pt; beyond that it goes on over a
-    // second page rather than shrink past reading.
-    const auto layout = [&](double w) {
+    // A summary too tall for the page at its own spacing takes the tight
+    // one; still too tall, it is drawn smaller, down to the tables' 8 pt
+    // text at 7 pt; beyond that it goes on over a second page rather than
+    // shrink past reading.
+    const auto layout = [&](double w, const SummaryPdfSpacing& spacing) {
         return SummaryPdfLayout::build(r.config, r.currency, r.rows, r.translations, r.marginPercent,
-                                       r.tax2Percent, today, w);
+                                       r.tax2Percent, today, w, spacing);
     };
     const auto heightOf = [](const QList<PdfBlock>& blocks) {
         double h = 0;
@@ -374,12 +385,16 @@ QByteArray generateSummaryPdf(const SummaryPdfRequest& r, const QDateTime& now)
         return h;
     };
     const double room = kPdfPageHeight - 2 * kPageMargin - page.footerHeight;
-    page.body = layout(width);
-    if (const double height = heightOf(page.body); height > room) {
-        // Laid out wider by the same factor, so that the smaller body still
-        // spans the page.
-        page.bodyScale = std::max(kMinimumScale, room / height);
-        page.body = layout(width / page.bodyScale);
+    page.body = layout(width, {});
+    if (heightOf(page.body) > room) {
+        const SummaryPdfSpacing tight = SummaryPdfSpacing::tight();
+        page.body = layout(width, tight);
+        if (const double height = heightOf(page.body); height > room) {
+            // Laid out wider by the same factor, so that the smaller body
+            // still spans the page (wider, it wraps less: it fits).
+            page.bodyScale = std::max(kMinimumScale, room / height);
+            page.body = layout(width / page.bodyScale, tight);
+        }
     }
 
     QByteArray bytes;

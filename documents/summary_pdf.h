@@ -31,22 +31,40 @@ class AppContainer;
 
 // The blocks of the page body, top to bottom, laid out for `width` points.
 // The footer is not among them: the page places it at its bottom.
+// The page's spacing: its own, or a tighter one for a summary that would
+// not fit one page otherwise (the text keeps its sizes).
+struct SummaryPdfSpacing {
+    double firstGap = 24;  // under the title band
+    double gap = 20;       // between the other parts
+    double bandInset = 20; // inside the title band
+    double boxInset = 16;  // inside the counts box
+    double cellV = 5;      // above and below a table cell's text
+    double titleGap = 10;  // under a table's title
+
+    static SummaryPdfSpacing tight() { return {10, 8, 12, 10, 3, 5}; }
+};
+
 struct SummaryPdfLayout {
     static QList<PdfBlock> build(const ProjectConfig& config, CurrencyType currency,
                                  const QList<ComputationRow>& rows, const Translations& translations,
                                  double marginPercent, double tax2Percent, const QDate& today,
-                                 double width = kPdfPageWidth - 84);
+                                 double width = kPdfPageWidth - 84, const SummaryPdfSpacing& spacing = {});
 
     static PdfBlock countsBox(int rows, CurrencyType currency, const Translations& translations, double grandTotal,
-                              double labourHours, double workingDays, double width);
+                              double labourHours, double workingDays, double width,
+                              const SummaryPdfSpacing& spacing = {});
     static PdfBlock costTypesTable(CurrencyType currency, const Translations& translations, double labour,
-                                   double material, double equipment, double overhead, double base, double width);
+                                   double material, double equipment, double overhead, double base, double width,
+                                   const SummaryPdfSpacing& spacing = {});
     static PdfBlock workCategoriesTable(const QList<SummaryWorkTypeLine>& categories, CurrencyType currency,
-                                        const Translations& translations, double base, double width);
+                                        const Translations& translations, double base, double width,
+                                        const SummaryPdfSpacing& spacing = {});
     static PdfBlock sectionsTable(const QList<SummaryTitledAmount>& sections, CurrencyType currency,
-                                  const Translations& translations, double width);
+                                  const Translations& translations, double width,
+                                  const SummaryPdfSpacing& spacing = {});
     static PdfBlock topRowsTable(const QList<ComputationRow>& topLines, CurrencyType currency,
-                                 const Translations& translations, double width);
+                                 const Translations& translations, double width,
+                                 const SummaryPdfSpacing& spacing = {});
 };
 
 // The cells of the summary page's tables, as printed.
@@ -55,8 +73,10 @@ QList<QStringList> costTypesRows(CurrencyType currency, const Translations& tran
 QList<QStringList> workCategoriesRows(const QList<SummaryWorkTypeLine>& categories, CurrencyType currency,
                                       const Translations& translations, double base);
 
-// The PDF file's bytes: A4 pages with margins of 42 points, one when the
-// summary fits it at its own size, else as many as it takes (never shrunk).
+// The PDF file's bytes: A4 pages with margins of 42 points. One page
+// whenever the summary fits it: at its own spacing, else at the tight one,
+// else drawn smaller down to its 8 pt text at 7 pt; only beyond that a
+// second page.
 // Throws std::runtime_error when the fonts or the writer fail.
 QByteArray generateSummaryPdf(const SummaryPdfRequest& request, const QDateTime& now);
 

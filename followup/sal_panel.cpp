@@ -257,8 +257,14 @@ SalGenerateDialog::SalGenerateDialog(const Translations& t, LanguageType languag
         scroll->setWidget(list);
         scroll->viewport()->setAutoFillBackground(false);
         boxColumn->addWidget(scroll);
-        box->setMaximumHeight(120);
-        box->setMinimumHeight(std::min(120, list->sizeHint().height() + 2));
+        // At most 120 px, ending under a whole line: a line cut at the
+        // list's foot would show its amount without the comma's tail.
+        const int lineHeight = listColumn->itemAt(0)->sizeHint().height();
+        const int spacing = listColumn->spacing();
+        const int wholeLines = std::max(1, (120 - 2 - 12 + spacing) / (lineHeight + spacing));
+        const int height = std::min(list->sizeHint().height(), 12 + wholeLines * (lineHeight + spacing) - spacing) + 2;
+        box->setMaximumHeight(height);
+        box->setMinimumHeight(height);
         column->addWidget(box);
     }
 

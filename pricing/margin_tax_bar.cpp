@@ -29,6 +29,8 @@ namespace qd {
 namespace {
 
 constexpr int kLargestTotalPx = 26;
+constexpr int kSideMargin = 16;
+constexpr int kSpacing = 12;
 constexpr int kSmallestTotalPx = 11;
 
 QColor onBlue(int alpha = 255)
@@ -257,21 +259,25 @@ void MarginTaxBar::rebuild()
     bf.setBold(m_sources.editor.loadFailed());
     m_breakdown->setFont(bf);
     m_breakdown->setToolTip(m_breakdown->fullText());
+    if (m_arranged)
+        arrangeForWidth(width());
 }
 
-void MarginTaxBar::arrange(bool oneLine)
+void MarginTaxBar::arrange(bool oneLine, bool chipsBelow)
 {
-    if (m_arranged && oneLine == m_oneLine)
+    chipsBelow = chipsBelow && !oneLine;
+    if (m_arranged && oneLine == m_oneLine && chipsBelow == m_chipsBelow)
         return;
     m_arranged = true;
     m_oneLine = oneLine;
+    m_chipsBelow = chipsBelow;
     delete layout();
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(16, 8, 16, 8);
+    outer->setContentsMargins(kSideMargin, 8, kSideMargin, 8);
     outer->setSpacing(4);
     auto* first = new QHBoxLayout;
-    first->setSpacing(12);
+    first->setSpacing(kSpacing);
     first->addWidget(m_title);
     first->addWidget(m_button);
     if (oneLine) {
@@ -282,9 +288,12 @@ void MarginTaxBar::arrange(bool oneLine)
         outer->addLayout(first);
     } else {
         first->addStretch(1);
-        first->addWidget(m_chips);
         auto* second = new QHBoxLayout;
-        second->setSpacing(12);
+        second->setSpacing(kSpacing);
+        if (chipsBelow)
+            second->addWidget(m_chips);
+        else
+            first->addWidget(m_chips);
         second->addWidget(m_breakdown, 1);
         second->addWidget(m_total);
         m_breakdown->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -293,10 +302,18 @@ void MarginTaxBar::arrange(bool oneLine)
     }
 }
 
+void MarginTaxBar::arrangeForWidth(int width)
+{
+    // The button's label changes with the language and the percents.
+    const int firstLine = 2 * kSideMargin + m_title->sizeHint().width() + kSpacing + m_button->sizeHint().width()
+                          + kSpacing + m_chips->sizeHint().width();
+    arrange(width >= kOneLineWidth, firstLine > width);
+}
+
 void MarginTaxBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    arrange(event->size().width() >= kOneLineWidth);
+    arrangeForWidth(event->size().width());
 }
 
 void MarginTaxBar::paintEvent(QPaintEvent*)

@@ -112,7 +112,10 @@ protected:
 
 private:
     void rebuild();
-    void arrange(bool oneLine);
+    // One line, or two with the currency chips on the first or, where the
+    // title and the button leave them no room, on the second.
+    void arrange(bool oneLine, bool chipsBelow = false);
+    void arrangeForWidth(int width);
     void onSaveStateChanged();
     QCoro::Task<> editMarginTax();
 
@@ -123,6 +126,7 @@ private:
     ui::CurrencySelector* m_chips;
     ShrinkToFitLabel* m_total;
     bool m_oneLine = true;
+    bool m_chipsBelow = false;
     bool m_arranged = false;
     bool m_hadSaveError = false;
 };

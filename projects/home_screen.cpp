@@ -78,9 +78,10 @@ std::optional<int> homeSidePanelWidth(int availableWidth)
     return std::nullopt;
 }
 
-bool recentListUsesTable(int width, int totalColumnWidth)
+bool recentListUsesTable(int width, int totalColumnWidth, int titleColumnWidth)
 {
-    return width >= 760 + std::max(0, totalColumnWidth - recentcolumn::total);
+    return width >= 760 + std::max(0, totalColumnWidth - recentcolumn::total)
+                        + std::max(0, titleColumnWidth - recentcolumn::title);
 }
 
 QList<RecentProjectEntry> shownRecentEntries(const HomeScreenState& state)

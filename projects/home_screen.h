@@ -73,7 +73,10 @@ std::optional<int> homeSidePanelWidth(int availableWidth);
 // The recent list is a table from 760 px, cards below; with a total column
 // wider than its usual 150 px, from as much more, so that every column
 // stays whole.
-bool recentListUsesTable(int width, int totalColumnWidth = 150);
+// The table needs room for every column: a total wider than 150 px or a
+// first column title whose longest word is wider than the 90 px that
+// column has at 760 moves the threshold up.
+bool recentListUsesTable(int width, int totalColumnWidth = 150, int titleColumnWidth = 0);
 // The recent list's entries for a search text, in order.
 QList<RecentProjectEntry> shownRecentEntries(const HomeScreenState& state);
 // The resume card's subtitle.

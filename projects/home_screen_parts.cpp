@@ -355,13 +355,15 @@ void HomeShortcutButton::paintEvent(QPaintEvent*)
 // --- recent list
 
 namespace {
+QFont columnTitleFont(const QFont& base) { return sized(base, 11, QFont::DemiBold); }
+
 QLabel* columnTitle(const QString& text, Qt::Alignment alignment, int width, QWidget* parent)
 {
     auto* label = new QLabel(text.toUpper(), parent);
     label->setTextFormat(Qt::PlainText);
     label->setAccessibleName(text);
     ui::setKind(label, ui::kind::secondary);
-    label->setFont(sized(label->font(), 11, QFont::DemiBold));
+    label->setFont(columnTitleFont(label->font()));
     label->setAlignment(alignment | Qt::AlignVCenter);
     if (width > 0)
         label->setFixedWidth(width);
@@ -447,6 +449,16 @@ int recentTotalColumnWidth(const QList<RecentProjectEntry>& entries, const QFont
     return width;
 }
 
+int recentTitleColumnWidth(const Translations& t, const QFont& base)
+{
+    const QFontMetrics fm(columnTitleFont(base));
+    int widest = 0;
+    for (const QString& word : t.tr(QStringLiteral("colClientProject")).toUpper().split(QLatin1Char(' ')))
+        widest = std::max(widest, fm.horizontalAdvance(word));
+    // The line breaker measures a hair wider than the metrics.
+    return widest + 2;
+}
+
 RecentProjectsTableHeader::RecentProjectsTableHeader(const Translations& t, int totalWidth, QWidget* parent)
     : QWidget(parent)
 {
@@ -457,7 +469,11 @@ RecentProjectsTableHeader::RecentProjectsTableHeader(const Translations& t, int 
     // columns.
     row->setContentsMargins(cardPadding + 1, 0, cardPadding + 1, 4);
     row->setSpacing(0);
-    row->addWidget(columnTitle(t.tr(QStringLiteral("colClientProject")), Qt::AlignLeft, 0, this), 1);
+    // Wrapped at its blanks where the column is narrow (the Italian title
+    // is wider than the column at 1280 px beside a long total).
+    QLabel* first = columnTitle(t.tr(QStringLiteral("colClientProject")), Qt::AlignLeft, 0, this);
+    first->setWordWrap(true);
+    row->addWidget(first, 1);
     row->addWidget(columnTitle(t.tr(QStringLiteral("rows")), Qt::AlignRight, rows, this));
     row->addWidget(columnTitle(t.tr(QStringLiteral("total")), Qt::AlignRight, totalWidth, this));
     row->addSpacing(gap);

@@ -136,6 +136,8 @@ inline constexpr int status = 120;
 inline constexpr int modified = 120;
 inline constexpr int menu = 40;
 inline constexpr int cardPadding = 16; // inside the card, each side
+// What the first column keeps at the 760 px threshold.
+inline constexpr int title = 90;
 // Kept clear in front of the widest total, so that it never runs into the
 // row count.
 inline constexpr int totalLead = 16;
@@ -144,6 +146,9 @@ inline constexpr int totalLead = 16;
 // The total column's width for these entries: its 150 px, or more when a
 // total needs more (13 digits and a currency).
 int recentTotalColumnWidth(const QList<RecentProjectEntry>& entries, const QFont& base);
+// The first column title's longest word ("COMMITTENTE"): the title wraps
+// at its blanks, never narrower than that.
+int recentTitleColumnWidth(const Translations& t, const QFont& base);
 
 // The column titles above the recent table, upper case, in the secondary
 // text colour, at the widths of the cards' columns.

@@ -137,7 +137,8 @@ void HomeScreen::buildRecentProjects()
 
 bool HomeScreen::recentTable() const
 {
-    return recentListUsesTable(m_recent->width(), recentTotalColumnWidth(m_state.recentEntries, font()));
+    return recentListUsesTable(m_recent->width(), recentTotalColumnWidth(m_state.recentEntries, font()),
+                               recentTitleColumnWidth(texts(), font()));
 }
 
 void HomeScreen::updateRecentBody()

@@ -1,6 +1,7 @@
 #include "projects/project_dialogs.h"
 
 #include "core/translations.h"
+#include "core/ui/button_text.h"
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
 #include "core/ui/overlay_dialog.h"
@@ -154,9 +155,9 @@ QCoro::Task<std::optional<bool>> ConfirmDialog::ask(QWidget* anchor, ConfirmDial
 }
 
 DialogOptionRow::DialogOptionRow(char16_t icon, const QString& label, QWidget* parent)
-    : QAbstractButton(parent), m_icon(icon)
+    : QAbstractButton(parent), m_icon(icon), m_label(label)
 {
-    setText(label);
+    setText(ui::literalButtonText(label));
     setAccessibleName(label);
     setFont(bodyFont(font()));
     setCursor(Qt::PointingHandCursor);
@@ -167,7 +168,7 @@ DialogOptionRow::DialogOptionRow(char16_t icon, const QString& label, QWidget* p
 QSize DialogOptionRow::sizeHint() const
 {
     const QFontMetrics fm(font());
-    return {24 + 16 + fm.horizontalAdvance(text()) + 32, std::max(48, fm.height() + 16)};
+    return {24 + 16 + fm.horizontalAdvance(m_label) + 32, std::max(48, fm.height() + 16)};
 }
 
 void DialogOptionRow::enterEvent(QEnterEvent* event)
@@ -198,7 +199,7 @@ void DialogOptionRow::paintEvent(QPaintEvent*)
     p.setPen(ui::primaryTextColor());
     p.setFont(font());
     p.drawText(QRect(x + iconSize + 16, 0, width() - x - iconSize - 24, height()),
-               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_label);
 }
 
 ListDialog::ListDialog(const QString& title, const std::optional<QString>& question,

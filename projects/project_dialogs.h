@@ -82,6 +82,9 @@ class DialogOptionRow : public QAbstractButton {
     Q_OBJECT
 public:
     DialogOptionRow(char16_t icon, const QString& label, QWidget* parent = nullptr);
+    // The label as shown; text() holds it with each "&" doubled, so that
+    // a label from data makes no shortcut.
+    const QString& label() const { return m_label; }
     QSize sizeHint() const override;
 
 protected:
@@ -91,6 +94,7 @@ protected:
 
 private:
     char16_t m_icon;
+    QString m_label;
 };
 
 // Children: "dialogTitle", "dialogQuestion" (when given) and one

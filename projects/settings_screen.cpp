@@ -6,6 +6,7 @@
 #include "core/guard.h"
 #include "core/preferences.h"
 #include "core/translations.h"
+#include "core/ui/button_text.h"
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
 #include "core/ui/style.h"
@@ -188,9 +189,9 @@ QString binCountText(std::optional<int> count, const Translations& t)
 // --- side index entry
 
 SettingsNavItem::SettingsNavItem(const QString& label, bool selected, QWidget* parent)
-    : QAbstractButton(parent), m_selected(selected)
+    : QAbstractButton(parent), m_selected(selected), m_label(label)
 {
-    setText(label);
+    setText(ui::literalButtonText(label));
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(label);
 }
@@ -216,7 +217,7 @@ QSize SettingsNavItem::sizeHint() const
     QFont bold = labelFont();
     bold.setWeight(QFont::DemiBold);
     const QFontMetrics fm(bold);
-    return {fm.horizontalAdvance(text()) + 28, fm.height() + 16};
+    return {fm.horizontalAdvance(m_label) + 28, fm.height() + 16};
 }
 
 QSize SettingsNavItem::minimumSizeHint() const
@@ -235,7 +236,7 @@ void SettingsNavItem::paintEvent(QPaintEvent*)
     }
     p.setFont(labelFont());
     p.setPen(m_selected ? ui::accentColor() : ui::secondaryTextColor());
-    p.drawText(rect().adjusted(14, 0, -14, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    p.drawText(rect().adjusted(14, 0, -14, 0), Qt::AlignVCenter | Qt::AlignLeft, m_label);
 }
 
 // --- screen

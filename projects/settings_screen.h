@@ -44,6 +44,8 @@ class SettingsNavItem : public QAbstractButton {
 public:
     SettingsNavItem(const QString& label, bool selected, QWidget* parent = nullptr);
     bool isSelected() const { return m_selected; }
+    // The label as shown ("Data & Storage"); text() doubles its "&".
+    const QString& label() const { return m_label; }
     void setSelected(bool selected);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -54,6 +56,7 @@ protected:
 private:
     QFont labelFont() const;
     bool m_selected;
+    QString m_label;
 };
 
 class SettingsScreen : public ListPage {

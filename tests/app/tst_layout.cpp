@@ -16,6 +16,7 @@
 #include "core/app/app_theme.h"
 #include "core/app_container.h"
 #include "core/clock.h"
+#include "core/format.h"
 #include "core/platform/known_folders.h"
 #include "core/platform/secret_store.h"
 #include "core/translations.h"
@@ -38,6 +39,7 @@
 #include "projects/workspace_screen.h"
 #include "projects/workspace_state.h"
 #include "store/drafts/config_draft_service.h"
+#include "store/drafts/config_drafts_repository.h"
 #include "store/project/project_config_notifier.h"
 #include "store/project/user_scope.h"
 #include "store/records/project_config.h"
@@ -47,7 +49,9 @@
 #include "tests/support/layout_faults.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QStyleOptionFrame>
 #include <QTableView>
 #include <QScrollArea>
@@ -63,6 +67,9 @@ using namespace qd;
 namespace {
 
 const QString kProject = QStringLiteral("tour-project");
+const QString kLongTotalProject = QStringLiteral("long-total-project");
+// 15.547.523.563,14 EUR: 14 digits.
+constexpr double kLongTotal = 15547523563.14;
 
 struct Size {
     const char* name;
@@ -535,6 +542,38 @@ class TestLayout : public QObject {
         };
     }
 
+    // Opens the screen at the size and theme, saves its picture when asked
+    // to, and fails on every fault the layout check finds.
+    void checkScreen(const Screen& s, int width, int height, bool dark, const QString& shotName)
+    {
+        applyAppTheme(dark);
+        m_window->resize(width, height);
+        settle();
+        QWidget* root = s.open(*this);
+        QVERIFY2(root, "the screen did not open");
+        settle();
+        const QStringList faults =
+            test::layoutFaults(root, {.buttonTexts = width >= 1280}) + previewTotalsFaults(root);
+        if (const QByteArray shots = qgetenv("QD_LAYOUT_SHOTS"); !shots.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(shots));
+            const QString stem = QStringLiteral("%1/%2_%3x%4_%5")
+                                     .arg(QString::fromLocal8Bit(shots), shotName)
+                                     .arg(width)
+                                     .arg(height)
+                                     .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            m_window->grab().save(stem + QStringLiteral(".png"));
+            // And the whole content of each scroll area that hides some of it.
+            int n = 0;
+            for (QScrollArea* area : root->findChildren<QScrollArea*>()) {
+                if (!area->isVisible() || !area->widget()
+                    || area->widget()->height() <= area->viewport()->height() + 8)
+                    continue;
+                area->widget()->grab().save(stem + QStringLiteral("_scroll%1.png").arg(n++));
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n  ") + faults.join(QStringLiteral("\n  "))));
+    }
+
     void closeDialogs()
     {
         for (ui::OverlayDialog* d : m_window->findChildren<ui::OverlayDialog*>())
@@ -543,6 +582,29 @@ class TestLayout : public QObject {
         settle();
         m_flows.clear();
         settle();
+    }
+
+    // A second project whose total takes 14 digits, so that the project
+    // lists show the widest figures people have.
+    void addLongTotalProject()
+    {
+        auto drafts = userScoped<ConfigDraftService>(c());
+        QVERIFY(drafts);
+        ConfigDraft big = newConfigDraft(kLongTotalProject, drafts->userId(), CurrencyType::eur,
+                                         c().get<Clock>().now().addSecs(-3600));
+        big.clientType = ClientType::legal;
+        big.companyName = QStringLiteral("Consorzio Autostrade & Infrastrutture del Mezzogiorno");
+        big.country = QStringLiteral("Italia");
+        big.city = QStringLiteral("Reggio Calabria");
+        QVERIFY(drafts->saveDraft(big));
+        ComputationRow row = tourRow(0, false);
+        row.id = QStringLiteral("long-total-row");
+        row.projectId = kLongTotalProject;
+        row.measureLines.clear();
+        row.manualQuantity = 1;
+        row.unitPrice = kLongTotal;
+        c().get<ComputationRowsRepository>().insert(row);
+        QCOMPARE(drafts->draftsRepository().sumLiveRowTotals(kLongTotalProject), kLongTotal);
     }
 
 private Q_SLOTS:
@@ -585,6 +647,7 @@ private Q_SLOTS:
         c().get<ProjectConfigNotifier>().save(ProjectConfig::fromDraft(m_draft));
         QTRY_VERIFY_WITH_TIMEOUT(!c().get<ComputationRowsNotifier>().state().loading, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(c().get<ComputationRowsNotifier>().state().rows.size(), 68, 5000);
+        addLongTotalProject();
 
         m_window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(m_window.get());
@@ -625,37 +688,102 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(int, height);
         QFETCH(bool, dark);
-        applyAppTheme(dark);
-        m_window->resize(width, height);
-        settle();
         const Screen s = screens().at(screen);
-        QWidget* root = s.open(*this);
-        QVERIFY2(root, "the screen did not open");
+        checkScreen(s, width, height, dark, QString::fromLatin1(s.name));
+    }
+
+    // The label rules on a small page: a figure label given less height
+    // than its text, or cut by a scroll area's foot under its base line
+    // (it reads whole, its comma's tail gone), is a fault; one shown whole,
+    // or cut so far that it plainly is, is not.
+    void labelRulesCatchCutFigures_data()
+    {
+        QTest::addColumn<int>("labelHeight"); // 0: as tall as its text
+        QTest::addColumn<int>("shownFromTop"); // of the label, by the scroll area; 0: all of it
+        QTest::addColumn<bool>("fault");
+        QTest::newRow("whole") << 0 << 0 << false;
+        QTest::newRow("fixed shorter than its text") << -5 << 0 << true;
+        QTest::newRow("foot cut under the base line") << 0 << -2 << true;
+        QTest::newRow("cut through the digits") << 0 << -10 << false;
+    }
+    void labelRulesCatchCutFigures()
+    {
+        QFETCH(int, labelHeight);
+        QFETCH(int, shownFromTop);
+        QFETCH(bool, fault);
+        QWidget page;
+        auto* area = new QScrollArea(&page);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* content = new QWidget;
+        auto* label = new QLabel(QStringLiteral("1.050,00 EUR"), content);
+        QFont f = label->font();
+        f.setPixelSize(20);
+        label->setFont(f);
+        const QSize text = label->sizeHint();
+        // A fixed size: the squeezed-field rule takes it as what it needs.
+        label->setFixedSize(text.width(), text.height() + std::min(labelHeight, 0));
+        label->move(0, 40);
+        content->resize(200, 400);
+        area->setWidget(content);
+        const int shown = shownFromTop == 0 ? 400 : 40 + text.height() + shownFromTop;
+        area->setGeometry(0, 0, 300, shown);
+        page.resize(300, 400);
+        page.show();
         settle();
-        const QStringList faults =
-            test::layoutFaults(root, {.buttonTexts = width >= 1280}) + previewTotalsFaults(root);
-        if (const QByteArray shots = qgetenv("QD_LAYOUT_SHOTS"); !shots.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(shots));
-            m_window->grab().save(QStringLiteral("%1/%2_%3x%4_%5.png")
-                                      .arg(QString::fromLocal8Bit(shots), QString::fromLatin1(s.name))
-                                      .arg(width)
-                                      .arg(height)
-                                      .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
-            // And the whole content of each scroll area that hides some of it.
-            int n = 0;
-            for (QScrollArea* area : root->findChildren<QScrollArea*>()) {
-                if (!area->isVisible() || !area->widget()
-                    || area->widget()->height() <= area->viewport()->height() + 8)
-                    continue;
-                area->widget()->grab().save(QStringLiteral("%1/%2_%3x%4_%5_scroll%6.png")
-                                                .arg(QString::fromLocal8Bit(shots), QString::fromLatin1(s.name))
-                                                .arg(width)
-                                                .arg(height)
-                                                .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
-                                                .arg(n++));
-            }
+        QCOMPARE(area->viewport()->height(), shown);
+        const QStringList faults = test::layoutFaults(&page);
+        QVERIFY2(faults.isEmpty() != fault, qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The project lists with a total of 14 digits, and the workspace whose
+    // English actions carry an "&", in the other two languages (French is
+    // the table above).
+    void screenHoldsInEveryLanguage_data()
+    {
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("dark");
+        const QList<Screen> all = screens();
+        for (int i = 0; i < all.size(); ++i) {
+            const QByteArray name(all[i].name);
+            if (name != "home" && name != "dashboard" && name != "workspace")
+                continue;
+            for (LanguageType language : {LanguageType::en, LanguageType::it})
+                for (const Size& size : kSizes)
+                    for (bool dark : {false, true})
+                        QTest::addRow("%s %s %s %s", all[i].name, qPrintable(languageCode(language)), size.name,
+                                      dark ? "dark" : "light")
+                            << i << int(language) << size.width << size.height << dark;
         }
-        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n  ") + faults.join(QStringLiteral("\n  "))));
+    }
+
+    void screenHoldsInEveryLanguage()
+    {
+        QFETCH(int, screen);
+        QFETCH(int, language);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, dark);
+        const auto restore = qScopeGuard([this] { c().get<LanguageNotifier>().setLanguage(LanguageType::fr); });
+        c().get<LanguageNotifier>().setLanguage(LanguageType(language));
+        const Screen s = screens().at(screen);
+        checkScreen(s, width, height, dark,
+                    QStringLiteral("%1_%2").arg(QString::fromLatin1(s.name), languageCode(LanguageType(language))));
+        if (QTest::currentTestFailed())
+            return;
+        // The long total is on the lists, whole.
+        if (QByteArray(s.name) != "workspace") {
+            const QString total = formatMoney(kLongTotal, CurrencyType::eur);
+            QList<QLabel*> shown;
+            for (QLabel* label : m_window->findChildren<QLabel*>())
+                if (label->isVisible() && (label->text() == total || label->accessibleName() == total))
+                    shown << label;
+            QVERIFY2(!shown.isEmpty(), qPrintable(total));
+        }
     }
 
     // ---- the row card ---------------------------------------------------------

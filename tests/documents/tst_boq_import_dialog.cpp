@@ -477,6 +477,8 @@ private Q_SLOTS:
                                              "descrizione, designation, item, libellé, libelle")};
         QTest::newRow("header only") << "a.tsv" << QByteArray("Description\tPrice\n") << ""
                                      << QStringList{"No data rows found"};
+        QTest::newRow("only blank lines") << "a.csv" << QByteArray("\n  \n\r\n\t\n") << ""
+                                          << QStringList{"Empty file"};
     }
     void readingProblemsKeepTheDialogOpen()
     {
@@ -497,10 +499,19 @@ private Q_SLOTS:
             for (QLabel* l : child<QWidget>(dialog, "importErrors")->findChildren<QLabel*>())
                 shown << l->text();
             QCOMPARE(shown, warnings);
-            QVERIFY(!child<QPushButton>(dialog, "importSelectFile"));
             QVERIFY(!child<QPushButton>(dialog, "importRows"));
         }
         QVERIFY(!rig.out->finished);
+        // Whatever went wrong, the way on is another file, as the dialog's
+        // main button.
+        auto* another = child<QPushButton>(dialog, "importSelectFile");
+        QVERIFY(another && another->isVisible() && another->isEnabled());
+        QCOMPARE(another->property("kind").toString(), QStringLiteral("filled"));
+        rig.writeText(QStringLiteral("good.csv"), tenRows());
+        rig.pick(dialog, QStringLiteral("good.csv"));
+        QCOMPARE(child<QListWidget>(dialog, "importList")->count(), 10);
+        QVERIFY(!child<QLabel>(dialog, "importError"));
+        QVERIFY(!child<QLabel>(dialog, "importNoData"));
         QTest::mouseClick(child<QToolButton>(dialog, "importClose"), Qt::LeftButton);
         QCOMPARE(rig.answer(), std::nullopt);
         QCOMPARE(rig.rows.liveIds(kProject), QStringList{"old1"});

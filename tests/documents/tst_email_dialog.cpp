@@ -137,7 +137,7 @@ struct DialogRig {
 
     QString outbox() const { return dir.filePath(QStringLiteral("Envois")); }
 
-    EmailDialog* open(EmailAttachmentType kind, OutboxFolder folder = {})
+    EmailDialog* open(EmailAttachmentType kind, OutboxFolder folder = {}, LanguageType language = LanguageType::fr)
     {
         if (!folder) {
             const QString path = outbox();
@@ -146,7 +146,9 @@ struct DialogRig {
                 return path;
             };
         }
-        auto task = showEmailDialog(&window, kind, quoteInput(), folder, handOffTo(log));
+        QuotePdfInput input = quoteInput();
+        input.translations = Translations(language);
+        auto task = showEmailDialog(&window, kind, input, folder, handOffTo(log));
         std::shared_ptr<bool> done = finished;
         auto* result = &answer;
         std::move(task).then([done, result](std::optional<MailHandoffMode> mode) {
@@ -428,6 +430,31 @@ private Q_SLOTS:
                                                        dir.filePath(QStringLiteral("missing/folder"))));
         QVERIFY(out.finished);
         QVERIFY(out.error);
+    }
+
+    // The dialog's own texts, the recipient's example address included, are
+    // those of the interface language (an Italian user once saw a French
+    // example address).
+    void textsFollowTheLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("fr") << int(LanguageType::fr) << QStringLiteral("nom@exemple.com");
+        QTest::newRow("en") << int(LanguageType::en) << QStringLiteral("name@example.com");
+        QTest::newRow("it") << int(LanguageType::it) << QStringLiteral("nome@esempio.it");
+    }
+    void textsFollowTheLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, hint);
+        DialogRig rig;
+        EmailDialog* dialog = rig.open(EmailAttachmentType::pdf, {}, LanguageType(language));
+        QVERIFY(dialog);
+        const Translations t{LanguageType(language)};
+        QCOMPARE(rig.find<QLineEdit>("emailRecipient")->placeholderText(), hint);
+        QCOMPARE(rig.text("emailToLabel"), t.tr(QStringLiteral("emailTo")));
+        QCOMPARE(rig.text("emailSubjectLabel"), t.tr(QStringLiteral("emailSubject")));
+        QVERIFY(rig.waitPrepared(dialog));
     }
 
     void dialogPreparesThenListsTheFiles()

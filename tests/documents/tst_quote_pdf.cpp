@@ -160,6 +160,8 @@ private slots:
     void smallQuote();
     void marginAndTaxOnlyWhenSet();
     void multiPageTable();
+    void headsOnlyOverRows_data();
+    void headsOnlyOverRows();
     void rowTallerThanPage();
     void bandsStayWithTheirFirstRow();
     void keepWithNextPagination();
@@ -438,17 +440,18 @@ void TestQuotePdf::multiPageTable()
     int totalsPage = 0, lastRowPage = 0;
     for (int page = 2; page <= pages; ++page) {
         const QString text = pageText(pdf, page);
-        // The header and its column heads on every body page.
+        // The header on every body page, the column heads over rows.
         QVERIFY(text.contains(QStringLiteral("DEVIS QUANTITATIF — Dupont & Fils")));
-        for (const QString& head : {QStringLiteral("Désignation"), QStringLiteral("Section"), QStringLiteral("Qté"),
-                                    QStringLiteral("Total")})
-            QVERIFY2(text.contains(head), qPrintable(head));
         QVERIFY2(text.contains(QStringLiteral("Page %1 / %2").arg(page).arg(pages)), qPrintable(text));
         static const QRegularExpression article(QStringLiteral("Article (\\d{3}) fourniture et pose"));
+        bool rowsHere = false;
         for (auto m = article.globalMatch(text); m.hasNext();) {
             ++seen[m.next().captured(1).toInt()];
             lastRowPage = page;
+            rowsHere = true;
         }
+        for (const QString& head : {QStringLiteral("Désignation"), QStringLiteral("Qté")})
+            QVERIFY2(text.contains(head) == rowsHere, qPrintable(head + QLatin1Char('\n') + text));
         if (text.contains(QStringLiteral("Total général"))) {
             QCOMPARE(totalsPage, 0);
             totalsPage = page;
@@ -465,6 +468,59 @@ void TestQuotePdf::multiPageTable()
     for (int i = 1; i <= count; ++i)
         base += i * 1.25;
     QVERIFY(pageText(pdf, totalsPage).contains(money(base * 1.05)));
+}
+
+// The items table's column heads stand under the page header only where
+// rows stand under them: a page of totals, summaries and signatures after
+// the last row has none. Quotes of a few rows up to two pages of them,
+// each with a page that holds no row, as a 9-row quote of long
+// descriptions does.
+void TestQuotePdf::headsOnlyOverRows_data()
+{
+    QTest::addColumn<int>("count");
+    for (int count : {9, 17, 26, 38})
+        QTest::addRow("%d rows", count) << count;
+}
+
+void TestQuotePdf::headsOnlyOverRows()
+{
+    QFETCH(int, count);
+    StoredProject project;
+    QList<ComputationRow> rows;
+    for (int i = 1; i <= count; ++i) {
+        const ItemCategory section = kItemCategories[std::size_t(i % 12)];
+        rows.append(makeRow(i,
+                            QStringLiteral("Ligne %1 : fourniture et pose de cloisons en plaques de plâtre sur "
+                                           "ossature métallique, bandes, enduits et finitions comprises")
+                                .arg(i, 2, 10, QLatin1Char('0')),
+                            storedKey(section), i, 12.5, kCategoryTypes[std::size_t(i % 3)]));
+        rows.last().notes = QStringLiteral("Accès par la cour ; vérifier les réseaux.");
+        rows.last().measureLines = {MeasureLine{.count = 2, .length = 3.5, .width = 0.2, .height = 2.5,
+                                                .label = QStringLiteral("Niveau %1").arg(i)}};
+        rows.last().manualQuantity.reset();
+    }
+    const QString pdf = project.write(project.store(fixtureConfig(), rows, 10, 20));
+    const int pages = pageCount(pdf);
+    static const QRegularExpression row(QStringLiteral("Ligne \\d\\d :"));
+    bool pageWithoutRows = false;
+    for (int page = 2; page <= pages; ++page) {
+        const QString text = pageText(pdf, page);
+        const bool rowsHere = text.contains(row);
+        pageWithoutRows = pageWithoutRows || !rowsHere;
+        for (const QString& head : {QStringLiteral("Désignation"), QStringLiteral("Qté")})
+            QVERIFY2(text.contains(head) == rowsHere,
+                     qPrintable(QStringLiteral("page %1: %2\n%3").arg(page).arg(head, text)));
+        // The page's first text under the header is a row where there are
+        // heads: never a head row over totals.
+        if (rowsHere) {
+            const qsizetype head = text.indexOf(QStringLiteral("Désignation"));
+            const qsizetype firstRow = text.indexOf(row);
+            for (const QString& later : {QStringLiteral("Sous-total"), QStringLiteral("Récapitulatif par")})
+                QVERIFY(!text.contains(later) || text.indexOf(later) > firstRow);
+            QVERIFY(head < firstRow);
+        }
+    }
+    QVERIFY2(pageWithoutRows, "the quote was meant to end on a page without rows");
 }
 
 void TestQuotePdf::rowTallerThanPage()
@@ -486,7 +542,8 @@ void TestQuotePdf::rowTallerThanPage()
     QString body;
     for (int page = 2; page <= pages; ++page) {
         const QString text = pageText(pdf, page);
-        QVERIFY(text.contains(QStringLiteral("Désignation")));
+        static const QRegularExpression row(QStringLiteral("Avant|Mesure \\d\\d|Après"));
+        QCOMPARE(text.contains(QStringLiteral("Désignation")), text.contains(row));
         QVERIFY(text.contains(QStringLiteral("Page %1 / %2").arg(page).arg(pages)));
         body += text;
     }
@@ -590,6 +647,18 @@ void TestQuotePdf::keepWithNextPagination()
     PdfBlock long_{{10, 60, 60}, {}};
     QCOMPARE(firstBlocks(paginatePdfBlocks({filler, band, long_}, 100)), (Pages{{0, 1, 2}, {2}, {2}}));
     QCOMPARE(firstBlocks(paginatePdfBlocks({PdfBlock{{90}, {}}, band, long_}, 100)), (Pages{{0}, {1, 2}, {2}}));
+
+    // Pages of the first two blocks (a table under the header's head row)
+    // have 10 less room; a page that starts after them has it all.
+    PdfBlock half{{45}, {}};
+    PdfBlock closing{{95}, {}};
+    const auto headed = paginatePdfBlocks({half, half, closing}, 100, 2, 10);
+    QCOMPARE(firstBlocks(headed), (Pages{{0, 1}, {2}}));
+    QCOMPARE(headed[1].first().height, 95.0);
+    // A page under the head keeps that room to its foot, whatever follows
+    // the table on it.
+    QCOMPARE(firstBlocks(paginatePdfBlocks({half, half, PdfBlock{{5}, {}}}, 100, 2, 10)), (Pages{{0, 1}, {2}}));
+    QCOMPARE(firstBlocks(paginatePdfBlocks({half, half, PdfBlock{{5}, {}}}, 100)), (Pages{{0, 1, 2}}));
 }
 
 // A summary by section taller than a page goes on over the next page under

@@ -202,6 +202,41 @@ QList<ComputationRow> manySectionRows()
     return makeRows(specs);
 }
 
+// Six rows as people write them: long descriptions, a section each,
+// every kind of cost.
+QList<ComputationRow> ordinaryRows()
+{
+    const char* const sections[] = {"demolition", "masonry", "structure", "roofing", "plastering", "painting"};
+    const char* const descriptions[] = {
+        "Fourniture et pose de cloisons en plaques de plâtre BA13 sur ossature métallique, y compris bandes et enduits",
+        "Démolition de maçonnerie existante & évacuation des gravats en décharge agréée",
+        "Béton armé pour semelles filantes ; dosage 350 kg/m³, coffrage et ferraillage compris",
+        "Étanchéité de toiture-terrasse par membrane bitumineuse bicouche avec relevés",
+        "Carrelage grès cérame 60x60 posé collé, plinthes assorties et joints époxy",
+        "Peinture acrylique mate sur murs intérieurs, deux couches après impression"};
+    QList<RowSpec> specs;
+    for (int i = 0; i < 6; ++i)
+        specs << RowSpec{QString::fromUtf8(descriptions[i]), 45.49 + i, 1234.5 + 17 * i, kCategoryTypes[std::size_t(i % 3)],
+                         QString::fromLatin1(sections[i]), 35, 45, 10, 10};
+    return makeRows(specs);
+}
+
+// How tall pdftotext finds a word of the 8 pt table text drawn at its
+// own size.
+double smallestBodyWord()
+{
+    QTemporaryDir dir;
+    SummaryPdfRequest r = request(makeRows({{"Chape", 1, 10}}));
+    const QString pdf = saveSummaryPdf(r, kNow, dir.path()).path;
+    double body8 = 1e9;
+    for (const PlacedWord& w : placedWords(pdf))
+        if (w.text == QStringLiteral("Chape"))
+            body8 = std::min(body8, w.height);
+    if (!(body8 > 5 && body8 < 20))
+        qFatal("no 8 pt word found");
+    return body8;
+}
+
 } // namespace
 
 class TestSummaryPdf : public QObject {
@@ -331,6 +366,34 @@ private Q_SLOTS:
         QVERIFY(!allSections.contains(QStringLiteral("—")));
     }
 
+    // A project as people have them: six rows with long descriptions, each
+    // in its own section, every kind of cost, an hourly rate, margin and
+    // tax. Its summary is one page, at a readable size: no word smaller
+    // than the 8 pt table text drawn at 7 pt.
+    void ordinaryProjectOnOnePage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("fr") << int(LanguageType::fr);
+        QTest::newRow("en") << int(LanguageType::en);
+        QTest::newRow("it") << int(LanguageType::it);
+    }
+    void ordinaryProjectOnOnePage()
+    {
+        QFETCH(int, language);
+        Folder folder;
+        SummaryPdfRequest r = request(ordinaryRows());
+        r.translations = Translations(LanguageType(language));
+        const QString pdf = folder.save(r);
+        QCOMPARE(infoField(run(QStringLiteral("pdfinfo"), {pdf}), QStringLiteral("Pages")).toInt(), 1);
+        const QString text = pageText(pdf);
+        for (const ComputationRow& row : ordinaryRows().mid(1)) // the five largest
+            QVERIFY2(text.contains(row.description.left(15)), qPrintable(row.description));
+        const double smallest = smallestBodyWord();
+        for (const PlacedWord& w : placedWords(pdf))
+            QVERIFY2(w.height >= smallest * 7 / 8 - 0.01,
+                     qPrintable(QStringLiteral("%1: %2 high").arg(w.text).arg(w.height)));
+    }
+
     // A summary too long for one page at its own size goes on over a
     // second page; nothing is shrunk below a readable size.
     void tooMuchForOnePageGoesOnToASecond()
@@ -365,11 +428,40 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("%1 on page %2: %3 high").arg(w.text).arg(w.page).arg(w.height)));
         }
         QCOMPARE(pages, (QSet<int>{1, 2}));
+        // The first page is filled before the second is begun: the sections
+        // table starts on it and goes on over the second.
+        const QString first = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-l"),
+                                                                 QStringLiteral("1"), pdf, QStringLiteral("-")});
+        QVERIFY2(first.contains(itemCategoryTitle(kItemCategories[0])), qPrintable(first));
         // The table goes on under its head row on the second page.
         const QString second = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"),
                                                                   QStringLiteral("2"), pdf, QStringLiteral("-")});
         const qsizetype head = second.indexOf(QStringLiteral("Total"));
         QVERIFY2(head >= 0 && head < second.indexOf(QStringLiteral("Ligne")), qPrintable(second));
+    }
+
+    // A table that fills the page is cut under its head row rather than
+    // moved whole to the next page, when its title, head and first row fit.
+    void tablesFillThePage()
+    {
+        PdfBlock filler{{60}, {}};
+        PdfBlock table{{5, 10, 10, 10, 10, 10}, {}};
+        table.repeatedPart = 1;
+        const auto layout = [](const QList<PdfBlock>& blocks) {
+            QList<QList<std::tuple<int, int, int>>> pages;
+            for (const auto& page : paginatePdfBlocks(blocks, 100)) {
+                pages.append(QList<std::tuple<int, int, int>>());
+                for (const PdfPlacement& p : page)
+                    pages.last().append({p.block, p.first, p.last});
+            }
+            return pages;
+        };
+        using Pages = QList<QList<std::tuple<int, int, int>>>;
+        QCOMPARE(layout({filler, table}), (Pages{{{0, 0, 0}}, {{1, 0, 5}}}));
+        table.fillsPage = true;
+        QCOMPARE(layout({filler, table}), (Pages{{{0, 0, 0}, {1, 0, 3}}, {{1, 1, 1}, {1, 4, 5}}}));
+        // Its lead does not fit: it moves whole.
+        QCOMPARE(layout({PdfBlock{{80}, {}}, table}), (Pages{{{0, 0, 0}}, {{1, 0, 5}}}));
     }
 
     // The export returns at once; the file is made and written on a worker

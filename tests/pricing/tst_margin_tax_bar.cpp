@@ -290,6 +290,41 @@ private Q_SLOTS:
 
     }
 
+    // On a narrow window the button keeps its whole label in every
+    // language: where title, button and chips do not fit on the first line,
+    // the chips go down to the second; a language change re-lays it out.
+    void narrowBarKeepsTheButtonWhole_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("width");
+        for (LanguageType language : {LanguageType::en, LanguageType::fr, LanguageType::it})
+            for (int width : {800, 500})
+                QTest::addRow("%s %d", qPrintable(languageCode(language)), width) << int(language) << width;
+    }
+    void narrowBarKeepsTheButtonWhole()
+    {
+        QFETCH(int, language);
+        QFETCH(int, width);
+        BarRig rig(QStringLiteral("p1"), CurrencyType::eur, width);
+        // As in the workspace, whose narrow window the bar is given whatever
+        // it asks for.
+        rig.window.layout()->setSizeConstraint(QLayout::SetNoConstraint);
+        rig.window.resize(width, 720);
+        rig.rows.setRows({pricedRow("a", 1, 1234567.89)});
+        settle();
+        rig.language.setLanguage(LanguageType(language));
+        settle();
+        QCOMPARE(rig.bar->width(), width);
+        auto* button = rig.find<QPushButton>("marginTaxButton");
+        auto* chips = rig.bar->findChild<ui::CurrencySelector*>();
+        QVERIFY(chips);
+        QVERIFY2(button->width() >= button->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 of %2").arg(button->width()).arg(button->sizeHint().width())));
+        QVERIFY(chips->width() >= chips->sizeHint().width());
+        QVERIFY(rig.bar->rect().contains(chips->geometry()));
+        QVERIFY(!button->geometry().intersects(chips->geometry()));
+    }
+
     void totalShrinksRatherThanBeingCut()
     {
         ShrinkToFitLabel label;

@@ -492,19 +492,28 @@ private Q_SLOTS:
         QCOMPARE(rig.home->state().recentEntries.size(), 1);
     }
 
-    // A project with 10 000 rows and a 13-digit total: the row count, the
-    // total and every other column of its card stay whole and apart, in
-    // table layout or, where the table cannot hold them, in card layout.
+    // A project with 10 000 rows and a total of 13 or 15 digits: the row
+    // count, the total and every other column of its card stay whole and
+    // apart, in table layout or, where the table cannot hold them, in card
+    // layout; the search field stays whole beside them.
     void largeFiguresStayWholeAndApart_data()
     {
         QTest::addColumn<int>("width");
-        for (int width : {1400, 1280, 900, 800, 500})
-            QTest::addRow("%d", width) << width;
+        QTest::addColumn<int>("language");
+        QTest::addColumn<double>("amount");
+        for (LanguageType language : {LanguageType::en, LanguageType::fr, LanguageType::it})
+            for (double amount : {1234567890123.45, 15547523563.14})
+                for (int width : {1400, 1280, 1000, 900, 800, 500})
+                    QTest::addRow("%s %.0f %d", qPrintable(languageCode(language)), amount, width)
+                        << width << int(language) << amount;
     }
     void largeFiguresStayWholeAndApart()
     {
         QFETCH(int, width);
+        QFETCH(int, language);
+        QFETCH(double, amount);
         HomeRig rig;
+        rig.language->setLanguage(LanguageType(language));
         rig.putDraft(QStringLiteral("big"), QString(), QStringLiteral("completed"), stamp(3), {},
                      QStringLiteral("Société Générale de Construction"), QStringLiteral("Lomé"));
         rig.putDraft(QStringLiteral("small"), QString(), QStringLiteral("pending"), stamp(2), {},
@@ -512,7 +521,8 @@ private Q_SLOTS:
         rig.db().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
                                      "INSERT INTO computation_rows (row_id, project_id, order_number, description, "
                                      "total, is_accounting, is_deleted) SELECT 'b' || i, 'big', i, 'Ligne', "
-                                     "CASE WHEN i = 1 THEN 1234567890123.45 ELSE 0 END, 0, 0 FROM n"));
+                                     "CASE WHEN i = 1 THEN ? ELSE 0 END, 0, 0 FROM n"),
+                      {amount});
         rig.showHome(width, 720);
         QCOMPARE(rig.cards().size(), 2);
         RecentProjectCard* card = rig.cards().first();
@@ -542,6 +552,11 @@ private Q_SLOTS:
         const QRect menuShown(menu->mapTo(scroll->viewport(), QPoint(0, 0)), menu->size());
         QVERIFY2(menuShown.right() < scroll->viewport()->width(),
                  qPrintable(QStringLiteral("%1 of %2").arg(menuShown.right()).arg(scroll->viewport()->width())));
+        QVERIFY(scroll->widget()->width() <= scroll->viewport()->width());
+        auto* search = rig.find("recentSearch");
+        const QRect searchShown(search->mapTo(scroll->viewport(), QPoint(0, 0)), search->size());
+        QVERIFY2(scroll->viewport()->rect().contains(searchShown),
+                 qPrintable(QStringLiteral("%1 of %2").arg(searchShown.right()).arg(scroll->viewport()->width())));
     }
 
     // Names from data ("Dupont & Fils") on the page's buttons keep their

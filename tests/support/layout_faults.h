@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace qd::test {
 
 namespace layout {
@@ -104,6 +106,61 @@ inline QSize neededSize(const QWidget* w)
     if (w->minimumHeight() > 0)
         s.setHeight(w->minimumHeight());
     return s.boundedTo(w->maximumSize());
+}
+
+// The room a label's text takes, whatever size limits the label has: its
+// own size hint, or for wrapped text the height at its width (and the
+// longest word's width).
+inline QSize labelTextSize(const QLabel* label)
+{
+    if (!label->wordWrap())
+        return label->sizeHint();
+    return {label->minimumSizeHint().width(), label->heightForWidth(label->width())};
+}
+
+inline bool holdsFigure(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// The line of the label's text (from 0) whose glyphs stand whole above
+// `shownBottom` (label coordinates) while what hangs under its base line is
+// cut off there; -1 when there is none.
+inline int lineCutUnderItsText(const QLabel* label, int shownBottom)
+{
+    const QFontMetrics fm = label->fontMetrics();
+    const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
+                                                      -label->margin());
+    const int textHeight = labelTextSize(label).height() - (label->height() - room.height());
+    const int lines = std::max(1, (textHeight + fm.leading()) / std::max(1, fm.lineSpacing()));
+    const int height = lines * fm.lineSpacing() - fm.leading();
+    int top = room.top();
+    if (label->alignment() & Qt::AlignBottom)
+        top = room.bottom() + 1 - height;
+    else if (label->alignment() & Qt::AlignVCenter)
+        top = room.top() + (room.height() - height) / 2;
+    for (int i = 0; i < lines; ++i) {
+        const int baseline = top + i * fm.lineSpacing() + fm.ascent();
+        if (shownBottom >= baseline && shownBottom < baseline + fm.descent())
+            return i;
+    }
+    return -1;
+}
+
+// A "&" not doubled: a button draws the letter after it underlined and
+// drops the "&".
+inline bool hasShortcutMark(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&'))
+            continue;
+        if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return true;
+    }
+    return false;
 }
 
 inline QString describe(const QWidget* w)
@@ -231,6 +288,33 @@ inline QStringList layoutFaults(QWidget* root, LayoutCheck check = {})
                           .arg(w->height())
                           .arg(needed.width())
                           .arg(needed.height());
+        // A label draws its whole text: whatever fixed, minimum or maximum
+        // size it was given, it is as tall as its text and, on one line, as
+        // wide ("1.050,00" cut at the foot reads "1.050.00").
+        if (const auto* label = qobject_cast<const QLabel*>(w); label && !label->text().isEmpty()) {
+            const QSize text = labelTextSize(label);
+            if (w->height() + 1 < text.height() || w->width() + 1 < text.width())
+                faults << QStringLiteral("%1 is drawn %2x%3 of its text's %4x%5")
+                              .arg(describe(w))
+                              .arg(w->width())
+                              .arg(w->height())
+                              .arg(text.width())
+                              .arg(text.height());
+        }
+        // A figure at the edge of a scroll area is hidden or shown, never cut
+        // under its line: digits whole with the comma's tail gone read
+        // "1.050.00" for 1.050,00.
+        if (const auto* label = qobject_cast<const QLabel*>(w); label && holdsFigure(label->text())) {
+            const QRect shownHere(w->mapFrom(root, seen.topLeft()), seen.size());
+            if (const int line = lineCutUnderItsText(label, shownHere.bottom() + 1); line >= 0)
+                faults << QStringLiteral("%1 is cut under line %2 of its text: it reads whole, its foot is gone")
+                              .arg(describe(w))
+                              .arg(line + 1);
+        }
+        // A button shows its text as written: a lone "&" would turn into a
+        // shortcut underline.
+        if (const auto* button = qobject_cast<const QAbstractButton*>(w); button && hasShortcutMark(button->text()))
+            faults << QStringLiteral("%1 shows \"&\" as a shortcut mark").arg(describe(w));
         // A label cut shorter than the room it has (cut once, at an old width).
         if (const auto* label = qobject_cast<const QLabel*>(w); label && label->text().endsWith(QChar(0x2026))) {
             QString full = label->property("fullText").toString();
