@@ -156,6 +156,17 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The screen's parts, built once by the constructor.
+    QWidget* buildTopBar();
+    QWidget* buildRowArea();
+    QWidget* buildListColumn();
+    QWidget* buildColumnHeader();
+    QWidget* buildEmptyState(QWidget* parent);
+    QWidget* buildSidePanel();
+    // Drags over the rows (files) and over the empty state (articles);
+    // true when the event was taken.
+    bool rowAreaDragEvent(QEvent* event);
+    bool emptyStateDragEvent(QEvent* event);
     void rebuild();
     // The first build's lines, worked out on a worker while the widgets are
     // built; taken by the first rebuild when its rows and filter are the
