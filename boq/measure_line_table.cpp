@@ -198,7 +198,8 @@ Qt::ItemFlags MeasureLineModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled;
-    if (isNumberColumn(index.column()) && reads(index.row(), index.column()))
+    // A billed row's lines are read only.
+    if (isNumberColumn(index.column()) && reads(index.row(), index.column()) && !m_state.row().salId)
         f |= Qt::ItemIsEditable | Qt::ItemIsSelectable;
     return f;
 }
