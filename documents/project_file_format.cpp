@@ -2,6 +2,7 @@
 
 #include "core/json_writer.h"
 #include "documents/project_file_repository.h"
+#include "store/rows/computation_row.h"
 
 #include <QHash>
 #include <QUuid>
@@ -751,6 +752,54 @@ CompactCell integerCell(int column, qint64 value)
     return c;
 }
 
+// The columns of a row that its quantity and total are computed from.
+struct MeasureColumns {
+    int multiplier, length, width, height, manualQuantity, calcMode, calcDensity, measureLines, unitPrice;
+
+    explicit MeasureColumns(const FileTable& rows)
+        : multiplier(rows.find("multiplier")), length(rows.find("length")), width(rows.find("width")),
+          height(rows.find("height")), manualQuantity(rows.find("manual_quantity")),
+          calcMode(rows.find("calc_mode")), calcDensity(rows.find("calc_density")),
+          measureLines(rows.find("measure_lines")), unitPrice(rows.find("unit_price"))
+    {
+    }
+};
+
+// The row's figures as every screen and document computes them from the
+// stored row are all finite (measuresFinite).
+bool rowMeasuresFinite(const CompactCell* begin, const CompactCell* end, const MeasureColumns& c,
+                       const CompactTexts& texts)
+{
+    ComputationRow row;
+    for (const CompactCell* cell = begin; cell != end; ++cell) {
+        std::optional<double> number;
+        if (cell->kind == CompactCell::Real)
+            number = cell->real();
+        else if (cell->kind == CompactCell::Integer)
+            number = double(cell->integer());
+        const int column = cell->column;
+        if (column == c.multiplier)
+            row.multiplier = number.value_or(1);
+        else if (column == c.length)
+            row.length = number;
+        else if (column == c.width)
+            row.width = number;
+        else if (column == c.height)
+            row.height = number;
+        else if (column == c.manualQuantity)
+            row.manualQuantity = number;
+        else if (column == c.calcDensity)
+            row.calcDensity = number;
+        else if (column == c.unitPrice)
+            row.unitPrice = number.value_or(0);
+        else if (column == c.calcMode && cell->kind == CompactCell::Text)
+            row.calcMode = parseCalcMode(QString::fromUtf8(texts.text(*cell)));
+        else if (column == c.measureLines && cell->kind == CompactCell::Text)
+            row.measureLines = parseMeasureLinesUtf8(texts.text(*cell));
+    }
+    return measuresFinite(row);
+}
+
 } // namespace
 
 ParsedProjectFile parseProjectFile(QByteArray utf8, const ProjectFileSchema& schema, const ProjectFileStamp& stamp,
@@ -794,6 +843,7 @@ ParsedProjectFile parseProjectFile(QByteArray utf8, const ProjectFileSchema& sch
     const int rowId = rows.find("row_id"), rowProject = rows.find("project_id"), rowZone = rows.find("row_zone_id"),
               rowDeleted = rows.find("is_deleted"), rowDeletedAt = rows.find("deleted_at"), rowSal = rows.find("sal_id");
     const int pricingProject = pricing.find("project_id");
+    const MeasureColumns measures(rows);
     auto finishZone = [&](CompactRecords& z) {
         if (zoneId >= 0) {
             const CompactCell id = texts.ownText(quint16(zoneId), newIdUtf8());
@@ -825,6 +875,9 @@ ParsedProjectFile parseProjectFile(QByteArray utf8, const ProjectFileSchema& sch
             setLast(r, nullCell(rowDeletedAt));
         if (rowSal >= 0)
             setLast(r, nullCell(rowSal));
+        // A row whose measurement overflows is a value out of range.
+        if (!rowMeasuresFinite(r.cells.data() + r.starts.back(), r.cells.data() + r.cells.size(), measures, texts))
+            parser.invalidValue = true;
     };
     auto finishPricing = [&](CompactRecords& p) {
         if (pricingProject >= 0)
