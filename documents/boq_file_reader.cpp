@@ -673,37 +673,53 @@ public:
     // Raises the reader's error. The reader ends the document where the
     // root element closes at the end of a piece, before what follows; when
     // something was left, the whole part is read once more to judge it (a
-    // part read from the archive is judged by the caller).
+    // part read from the archive is judged by the caller). A fault met in
+    // pieces may be worded otherwise than the same fault met in the whole
+    // part: a part in memory is then read whole once more, so that the
+    // user reads the same text however the part was fed.
     void check()
     {
-        if (!m_xml.hasError() && !m_done) {
-            if (!m_part) {
-                if (!m_entry->next(m_pieceBytes).isEmpty())
-                    throw BoqReadError(QStringLiteral("Workbook part goes on after its end"));
-            } else {
-                QXmlStreamReader whole(*m_part);
-                while (!whole.atEnd())
-                    whole.readNext();
-                checkXml(whole);
-            }
+        if (m_part && (m_xml.hasError() || !m_done) && m_pieceBytes < m_part->size()) {
+            QXmlStreamReader whole(*m_part);
+            while (!whole.atEnd())
+                whole.readNext();
+            checkXml(whole);
+        } else if (!m_xml.hasError() && !m_done && !m_part) {
+            if (!m_held.isEmpty() || !m_entry->next(m_pieceBytes).isEmpty())
+                throw BoqReadError(QStringLiteral("Workbook part goes on after its end"));
         }
         checkXml(m_xml);
     }
 
 private:
     // Hands the reader the next piece; false when the part is all read.
+    // The reader misses a "]]>" in content that the end of a piece cuts:
+    // no piece ends in "]" but the last.
     bool feed()
     {
         QByteArray piece;
         if (m_part) {
-            piece = QByteArray::fromRawData(m_part->constData() + m_fed,
-                                            std::min(m_pieceBytes, m_part->size() - m_fed));
-            m_fed += piece.size();
+            qsizetype end = std::min(m_part->size(), m_fed + m_pieceBytes);
+            while (end < m_part->size() && m_part->at(end - 1) == ']')
+                ++end;
+            piece = QByteArray::fromRawData(m_part->constData() + m_fed, end - m_fed);
+            m_fed = end;
             m_done = m_fed == m_part->size();
         } else {
-            piece = m_entry->next(m_pieceBytes);
-            m_done = piece.isEmpty();
-            checkUtf8(piece);
+            do {
+                const QByteArray next = m_entry->next(m_pieceBytes);
+                m_done = next.isEmpty();
+                checkUtf8(next);
+                piece = m_held + next;
+                m_held.clear();
+                if (!m_done) {
+                    qsizetype keep = piece.size();
+                    while (keep > 0 && piece[keep - 1] == ']')
+                        --keep;
+                    m_held = piece.sliced(keep);
+                    piece.truncate(keep);
+                }
+            } while (piece.isEmpty() && !m_done);
         }
         if (piece.isEmpty())
             return false;
@@ -777,6 +793,7 @@ private:
     bool m_done = false;
     bool m_checkedFirst = false;
     QByteArray m_cut;
+    QByteArray m_held; // closing brackets kept for the next piece
     QXmlStreamReader m_xml;
 };
 

@@ -643,8 +643,14 @@ private Q_SLOTS:
                                                 << damaged + "Extra content at end of document.";
         QTest::newRow("mismatched tags") << sheetXml(QByteArray(cells).replace("</c></row>", "</c></rows>"))
                                          << QList<QStringList>() << damaged + "Opening and ending tag mismatch.";
-        QTest::newRow("not UTF-8") << sheetXml(QByteArray(cells).replace("12.5", "12\xBA5")) << QList<QStringList>()
+        QTest::newRow("not UTF-8") << sheetXml(QByteArray(cells).replace("12.5", "12\xBA" "5")) << QList<QStringList>()
                                    << damaged + "Encountered incorrectly encoded content.";
+        // The reader misses a "]]>" that the end of a piece cuts in two.
+        QTest::newRow("]]> in a value") << sheetXml(QByteArray(cells).replace("<v>12.5", "<v>12]]>5"))
+                                        << QList<QStringList>() << damaged + "Sequence ']]>' not allowed in content.";
+        QTest::newRow("]]> after brackets") << sheetXml(QByteArray(cells).replace("Mur ", "Mur ]]]]]>"))
+                                            << QList<QStringList>()
+                                            << damaged + "Sequence ']]>' not allowed in content.";
         QTest::newRow("Latin-1 declared")
             << QByteArray(R"(<?xml version="1.0" encoding="ISO-8859-1"?>)""\n"
                           R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>B)""\xE9"
