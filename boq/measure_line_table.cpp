@@ -390,7 +390,8 @@ void MeasureLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         break;
     }
     case MeasureLineModel::remove:
-        if (index.row() > 0)
+        // Not on a read-only line, whose cells take no input.
+        if (index.row() > 0 && (index.siblingAtColumn(MeasureLineModel::count).flags() & Qt::ItemIsEditable))
             glyph(cell, ui::icon::deleteIcon, QColor::fromRgba(ui::kErrorRed), 18);
         break;
     default: {

@@ -111,14 +111,6 @@ void RowEditor::build()
     auto* outer = new QVBoxLayout(this);
     outer->setSpacing(10);
     outer->addWidget(buildHeader());
-    m_billed = new QLabel(this);
-    m_billed->setObjectName(QStringLiteral("billedLine"));
-    m_billed->setWordWrap(true);
-    m_billed->setContentsMargins(10, 6, 10, 6);
-    ui::setKind(m_billed, ui::kind::banner);
-    ui::setTone(m_billed, ui::tone::warning);
-    m_billed->hide();
-    outer->addWidget(m_billed);
 
     // Everything below the header scrolls: a card is often taller than the
     // panel or the sheet that holds it, and its fields keep their heights.
@@ -141,6 +133,15 @@ void RowEditor::build()
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             [this](int, int max) { fitScrollGutter(max > 0); });
     fitScrollGutter(false);
+
+    m_billed = new QLabel(this);
+    m_billed->setObjectName(QStringLiteral("billedLine"));
+    m_billed->setWordWrap(true);
+    m_billed->setContentsMargins(10, 6, 10, 6);
+    ui::setKind(m_billed, ui::kind::banner);
+    ui::setTone(m_billed, ui::tone::warning);
+    m_billed->hide();
+    column->addWidget(m_billed);
 
     m_description = new ui::LinesTextEdit(3, 6, this);
     m_description->setObjectName(QStringLiteral("descriptionField"));

@@ -491,6 +491,52 @@ private Q_SLOTS:
         QCOMPARE(rig.rows().state().error, std::nullopt);
     }
 
+    // The line over a billed row is read whole at every width, in every
+    // language and theme, under the sheet's title.
+    void theBilledLineFitsEveryWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("dark");
+        for (int width : {1280, 800, 500})
+            for (LanguageType language : {LanguageType::fr, LanguageType::it, LanguageType::en})
+                for (bool dark : {false, true})
+                    QTest::addRow("%d %s %s", width, qPrintable(languageCode(language)), dark ? "dark" : "light")
+                        << width << int(language) << dark;
+    }
+    void theBilledLineFitsEveryWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, language);
+        QFETCH(bool, dark);
+        FollowupRig rig(dark);
+        rig.get<LanguageNotifier>().setLanguage(LanguageType(language));
+        rig.insert(row("a", 1, "Walls", 10, 20, false));
+        ComputationRow billed = measured("x1", 2, QStringLiteral("Maçonnerie de blocs béton, y compris chaînages et linteaux"), 2.2, 20, 2);
+        billed.measureLines = {{.count = 2, .length = 1.1}};
+        rig.insert(billed);
+        rig.open();
+        rig.window.resize(width, 720);
+        auto* panel = rig.show<MeasurementBookPanel>();
+        QVERIFY(rig.store.container.get<SalNotifier>().closePeriod(
+            {"p1", QDateTime(QDate(2026, 2, 1), QTime(0, 0)), QDateTime(QDate(2026, 3, 2), QTime(0, 0)), 0, 0, {}}));
+        settleWidgets();
+        QVERIFY(panel->openExecutedRow("x1"));
+        settleWidgets();
+        RowEditor* editor = panel->openEditor();
+        auto* line = editor->findChild<QLabel*>(QStringLiteral("billedLine"));
+        QVERIFY(line && line->isVisible());
+        QVERIFY(line->text().contains(QStringLiteral("SAL 1")));
+        QVERIFY(line->height() >= line->heightForWidth(line->width()));
+        const QRect inWindow(line->mapTo(&rig.window, QPoint(0, 0)), line->size());
+        QVERIFY(rig.window.rect().contains(inWindow));
+        const QString dir = qEnvironmentVariable("QD_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            rig.window.grab().save(QDir(dir).filePath(QStringLiteral("billed_row_%1_%2_%3.png")
+                                                          .arg(width)
+                                                          .arg(languageCode(LanguageType(language)), dark ? "dark" : "light")));
+    }
+
     void addedAndCopiedRowsOpenToBeMeasured_data()
     {
         QTest::addColumn<QString>("button");
