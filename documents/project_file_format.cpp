@@ -765,12 +765,35 @@ struct MeasureColumns {
     }
 };
 
+// Whether a measure-lines text may hold a number of 1e16 or more: a run of
+// 16 digits, or a digit or point before an exponent's "e".
+bool mayHoldLargeNumbers(QByteArrayView text)
+{
+    int digits = 0;
+    char previous = 0;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            if (++digits >= 16)
+                return true;
+        } else {
+            if ((c == 'e' || c == 'E') && ((previous >= '0' && previous <= '9') || previous == '.'))
+                return true;
+            digits = 0;
+        }
+        previous = c;
+    }
+    return false;
+}
+
 // The row's figures as every screen and document computes them from the
-// stored row are all finite (measuresFinite).
+// stored row are all finite (measuresFinite). Lines whose numbers are all
+// below 1e16 are read only when a bound on what they can add up to is not
+// finite: most rows are judged without reading their lines.
 bool rowMeasuresFinite(const CompactCell* begin, const CompactCell* end, const MeasureColumns& c,
                        const CompactTexts& texts)
 {
     ComputationRow row;
+    QByteArrayView lines;
     for (const CompactCell* cell = begin; cell != end; ++cell) {
         std::optional<double> number;
         if (cell->kind == CompactCell::Real)
@@ -795,8 +818,20 @@ bool rowMeasuresFinite(const CompactCell* begin, const CompactCell* end, const M
         else if (column == c.calcMode && cell->kind == CompactCell::Text)
             row.calcMode = parseCalcMode(QString::fromUtf8(texts.text(*cell)));
         else if (column == c.measureLines && cell->kind == CompactCell::Text)
-            row.measureLines = parseMeasureLinesUtf8(texts.text(*cell));
+            lines = texts.text(*cell);
     }
+    if (!lines.trimmed().isEmpty() && !mayHoldLargeNumbers(lines)) {
+        // Each line at most n x L x l x H x density x 2π, with every value
+        // below 1e16 but the row's density; there are fewer lines than bytes.
+        constexpr double kBelow = 1e16;
+        const double density = std::max(kBelow, std::abs(row.calcDensity.value_or(0)));
+        const double eachLine = 7 * kBelow * kBelow * kBelow * kBelow * density;
+        const double quantity = std::abs(row.ownQuantity()) + std::abs(row.manualQuantity.value_or(0))
+            + double(lines.size()) * eachLine;
+        if (std::isfinite(quantity * std::max(1.0, std::abs(row.unitPrice))))
+            return true;
+    }
+    row.measureLines = parseMeasureLinesUtf8(lines);
     return measuresFinite(row);
 }
 
