@@ -2,7 +2,7 @@
 
 #include "core/json_writer.h"
 #include "documents/project_file_repository.h"
-#include "store/rows/computation_row.h"
+#include "documents/project_file_measures.h"
 
 #include <QHash>
 #include <QUuid>
@@ -752,89 +752,6 @@ CompactCell integerCell(int column, qint64 value)
     return c;
 }
 
-// The columns of a row that its quantity and total are computed from.
-struct MeasureColumns {
-    int multiplier, length, width, height, manualQuantity, calcMode, calcDensity, measureLines, unitPrice;
-
-    explicit MeasureColumns(const FileTable& rows)
-        : multiplier(rows.find("multiplier")), length(rows.find("length")), width(rows.find("width")),
-          height(rows.find("height")), manualQuantity(rows.find("manual_quantity")),
-          calcMode(rows.find("calc_mode")), calcDensity(rows.find("calc_density")),
-          measureLines(rows.find("measure_lines")), unitPrice(rows.find("unit_price"))
-    {
-    }
-};
-
-// Whether a measure-lines text may hold a number of 1e16 or more: a run of
-// 16 digits, or a digit or point before an exponent's "e".
-bool mayHoldLargeNumbers(QByteArrayView text)
-{
-    int digits = 0;
-    char previous = 0;
-    for (const char c : text) {
-        if (c >= '0' && c <= '9') {
-            if (++digits >= 16)
-                return true;
-        } else {
-            if ((c == 'e' || c == 'E') && ((previous >= '0' && previous <= '9') || previous == '.'))
-                return true;
-            digits = 0;
-        }
-        previous = c;
-    }
-    return false;
-}
-
-// The row's figures as every screen and document computes them from the
-// stored row are all finite (measuresFinite). Lines whose numbers are all
-// below 1e16 are read only when a bound on what they can add up to is not
-// finite: most rows are judged without reading their lines.
-bool rowMeasuresFinite(const CompactCell* begin, const CompactCell* end, const MeasureColumns& c,
-                       const CompactTexts& texts)
-{
-    ComputationRow row;
-    QByteArrayView lines;
-    for (const CompactCell* cell = begin; cell != end; ++cell) {
-        std::optional<double> number;
-        if (cell->kind == CompactCell::Real)
-            number = cell->real();
-        else if (cell->kind == CompactCell::Integer)
-            number = double(cell->integer());
-        const int column = cell->column;
-        if (column == c.multiplier)
-            row.multiplier = number.value_or(1);
-        else if (column == c.length)
-            row.length = number;
-        else if (column == c.width)
-            row.width = number;
-        else if (column == c.height)
-            row.height = number;
-        else if (column == c.manualQuantity)
-            row.manualQuantity = number;
-        else if (column == c.calcDensity)
-            row.calcDensity = number;
-        else if (column == c.unitPrice)
-            row.unitPrice = number.value_or(0);
-        else if (column == c.calcMode && cell->kind == CompactCell::Text)
-            row.calcMode = parseCalcMode(QString::fromUtf8(texts.text(*cell)));
-        else if (column == c.measureLines && cell->kind == CompactCell::Text)
-            lines = texts.text(*cell);
-    }
-    if (!lines.trimmed().isEmpty() && !mayHoldLargeNumbers(lines)) {
-        // Each line at most n x L x l x H x density x 2π, with every value
-        // below 1e16 but the row's density; there are fewer lines than bytes.
-        constexpr double kBelow = 1e16;
-        const double density = std::max(kBelow, std::abs(row.calcDensity.value_or(0)));
-        const double eachLine = 7 * kBelow * kBelow * kBelow * kBelow * density;
-        const double quantity = std::abs(row.ownQuantity()) + std::abs(row.manualQuantity.value_or(0))
-            + double(lines.size()) * eachLine;
-        if (std::isfinite(quantity * std::max(1.0, std::abs(row.unitPrice))))
-            return true;
-    }
-    row.measureLines = parseMeasureLinesUtf8(lines);
-    return measuresFinite(row);
-}
-
 } // namespace
 
 ParsedProjectFile parseProjectFile(QByteArray utf8, const ProjectFileSchema& schema, const ProjectFileStamp& stamp,
@@ -878,7 +795,7 @@ ParsedProjectFile parseProjectFile(QByteArray utf8, const ProjectFileSchema& sch
     const int rowId = rows.find("row_id"), rowProject = rows.find("project_id"), rowZone = rows.find("row_zone_id"),
               rowDeleted = rows.find("is_deleted"), rowDeletedAt = rows.find("deleted_at"), rowSal = rows.find("sal_id");
     const int pricingProject = pricing.find("project_id");
-    const MeasureColumns measures(rows);
+    const RowMeasureColumns measures(schema.rows);
     auto finishZone = [&](CompactRecords& z) {
         if (zoneId >= 0) {
             const CompactCell id = texts.ownText(quint16(zoneId), newIdUtf8());
