@@ -696,6 +696,16 @@ private Q_SLOTS:
                                            << damaged + "Premature end of document.";
         QTest::newRow("sheet not UTF-8") << sheetXml(QByteArray(rows).replace("<v>1</v>", "<v>\xC3</v>")) << strings
                                          << damaged + "Encountered incorrectly encoded content.";
+        // A "]]>" whose brackets the end of the first inflated piece parts.
+        for (int cut : {1, 2}) {
+            const QByteArray head = R"(<row r="3"><c r="A3" t="inlineStr"><is><t>)";
+            const qsizetype start = sheetXml(rows + head).indexOf("</sheetData>");
+            const QByteArray filler(kXmlPieceBytes - cut - start, 'x');
+            const QByteArray sheet = sheetXml(rows + head + filler + "]]></t></is></c></row>");
+            QCOMPARE(sheet.indexOf("]]>"), kXmlPieceBytes - cut);
+            QTest::addRow("]]> across the first piece's end, %d in it", cut)
+                << sheet << strings << damaged + "Sequence ']]>' not allowed in content.";
+        }
     }
     void damagedSheetParts()
     {
