@@ -315,6 +315,8 @@ bool ComputationRowsNotifier::keepsBilledRows(const QList<ComputationRow>& rows)
     for (qsizetype i = 0; i < m_shown.size(); ++i)
         if (m_shown.fields(i).salId)
             billed.insert(m_shown.fields(i).id, &m_shown.fields(i));
+    if (billed.isEmpty())
+        return true;
     qsizetype found = 0;
     for (const ComputationRow& row : rows) {
         const auto it = billed.constFind(row.id);
