@@ -149,7 +149,7 @@ QVariant MeasureLineModel::data(const QModelIndex& index, int role) const
         if (foot && column == MeasureLineModel::label)
             return role == Qt::DisplayRole ? QVariant(quantityText(row)) : role == footRole ? QVariant(true) : QVariant();
         if (column == remove) {
-            if (foot && row > 0 && role == Qt::ToolTipRole)
+            if (foot && row > 0 && !m_state.row().salId && role == Qt::ToolTipRole)
                 return m_tr.tr(QStringLiteral("delete"));
             return {};
         }
@@ -179,7 +179,8 @@ QVariant MeasureLineModel::data(const QModelIndex& index, int role) const
             return quantityText(row);
         return {};
     case remove:
-        if (role == Qt::ToolTipRole && row > 0)
+        // A billed row's lines are kept as billed: no delete button.
+        if (role == Qt::ToolTipRole && row > 0 && !m_state.row().salId)
             return m_tr.tr(QStringLiteral("delete"));
         return {};
     default:
@@ -237,7 +238,9 @@ Qt::ItemFlags MeasureLineModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled;
-    if (!isFoot(index.row()) && isNumberColumn(index.column()) && reads(lineOf(index.row()), index.column()))
+    // A billed row's lines are read only.
+    if (!isFoot(index.row()) && isNumberColumn(index.column()) && reads(lineOf(index.row()), index.column())
+        && !m_state.row().salId)
         f |= Qt::ItemIsEditable | Qt::ItemIsSelectable;
     return f;
 }
@@ -440,6 +443,7 @@ void MeasureLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         break;
     }
     case MeasureLineModel::remove:
+        // Only where a line can be deleted (not the own line, not a billed row's).
         if (index.data(Qt::ToolTipRole).isValid())
             glyph(cell, ui::icon::deleteIcon, QColor::fromRgba(ui::kErrorRed), 18);
         break;

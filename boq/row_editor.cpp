@@ -135,6 +135,15 @@ void RowEditor::build()
             [this](int, int max) { fitScrollGutter(max > 0); });
     fitScrollGutter(false);
 
+    m_billed = new QLabel(this);
+    m_billed->setObjectName(QStringLiteral("billedLine"));
+    m_billed->setWordWrap(true);
+    m_billed->setContentsMargins(10, 6, 10, 6);
+    ui::setKind(m_billed, ui::kind::banner);
+    ui::setTone(m_billed, ui::tone::warning);
+    m_billed->hide();
+    column->addWidget(m_billed);
+
     m_description = new ui::LinesTextEdit(3, 6, this);
     m_description->setObjectName(QStringLiteral("descriptionField"));
     m_description->setPlainText(m_state.description);
@@ -481,7 +490,6 @@ void RowEditor::retranslate()
 {
     const Translations& t = m_services.translations.state();
     m_descriptionTitle->setText(t.tr(QStringLiteral("description")));
-    m_lock->setToolTip(t.tr(QStringLiteral("lockedFromListing")));
     m_measuresTitle->setText(t.tr(QStringLiteral("measures")).toUpper());
     m_notesTitle->setText(t.tr(QStringLiteral("rowNotes")).toUpper());
     m_photosTitle->setText(t.tr(QStringLiteral("photos")).toUpper());
@@ -575,6 +583,8 @@ void RowEditor::commit()
 {
     refresh();
     keepFiguresWhole();
+    if (readOnly())
+        return;
     Q_EMIT changed(m_state.buildEditedRow());
 }
 
@@ -609,6 +619,8 @@ void RowEditor::keepFiguresWhole()
 
 void RowEditor::addLine(CalcMode mode)
 {
+    if (readOnly())
+        return;
     m_state.addLine(mode);
     m_lineModel->reset();
     commit();
@@ -616,7 +628,7 @@ void RowEditor::addLine(CalcMode mode)
 
 void RowEditor::removeLine(int index)
 {
-    if (index < 0 || index >= m_state.lines.size())
+    if (index < 0 || index >= m_state.lines.size() || readOnly())
         return;
     m_state.removeLine(index);
     m_lineModel->reset();
@@ -661,6 +673,8 @@ void RowEditor::setLineDensity(int row, double density)
 
 void RowEditor::editLabel(int row)
 {
+    if (readOnly())
+        return;
     const QString current = row == 0 ? m_state.lineNote : m_state.lines.value(row - 1).label;
     QPointer<RowEditor> self(this);
     const QString rowId = m_state.row().id;
@@ -675,6 +689,8 @@ void RowEditor::editLabel(int row)
 
 void RowEditor::openFormulaMenu(int row, QPoint globalPos)
 {
+    if (readOnly())
+        return;
     const Translations& t = m_services.translations.state();
     const CalcMode current = m_lineModel->modeOf(row);
     auto* menu = new QMenu(this);
@@ -691,6 +707,8 @@ void RowEditor::openFormulaMenu(int row, QPoint globalPos)
 
 void RowEditor::openDensityMenu(int row, QPoint globalPos)
 {
+    if (readOnly())
+        return;
     const Translations& t = m_services.translations.state();
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("densityMenu"));
@@ -772,11 +790,29 @@ void RowEditor::refreshFieldTexts()
 void RowEditor::refreshLocks()
 {
     const ComputationRow& row = m_state.row();
-    m_lock->setVisible(row.fromListing);
-    m_description->setReadOnly(row.categoryLocked || row.fromListing);
-    m_price->setReadOnly(row.fromListing);
-    m_unit->setEnabled(!row.fromListing);
-    m_notes->setReadOnly(row.fromListing);
+    const bool billed = readOnly();
+    m_lock->setVisible(row.fromListing || billed);
+    m_description->setReadOnly(row.categoryLocked || row.fromListing || billed);
+    m_price->setReadOnly(row.fromListing || billed);
+    m_unit->setEnabled(!row.fromListing && !billed);
+    m_notes->setReadOnly(row.fromListing || billed);
+    m_quantityField->setReadOnly(billed);
+    m_classification->setEnabled(!billed);
+    m_addLine->setVisible(!billed);
+    m_delete->setEnabled(!billed);
+    m_billed->setVisible(billed);
+    if (billed) {
+        const Translations& t = m_services.translations.state();
+        const QString name = m_services.statementName ? m_services.statementName(*row.salId) : QString();
+        const QString line = name.isEmpty() ? t.tr(QStringLiteral("billedRowLineAny"))
+                                            : t.tr(QStringLiteral("billedRowLine")).replace(QStringLiteral("{name}"), name);
+        m_billed->setText(line);
+        m_lock->setToolTip(line);
+        m_delete->setToolTip(t.tr(QStringLiteral("billedRowLocked")));
+    } else {
+        m_lock->setToolTip(m_services.translations.state().tr(QStringLiteral("lockedFromListing")));
+        m_delete->setToolTip(QString());
+    }
     const QString note = row.customNote.value_or(QString());
     m_customNote->setText(note);
     m_customNote->setVisible(!note.isEmpty());

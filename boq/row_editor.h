@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -47,8 +48,13 @@ struct RowEditorServices {
     // The open project's configuration, for the labour time; none shows no
     // labour time.
     ProjectConfigNotifier* projectConfig = nullptr;
+    // The name of a billing statement by its id ("SAL 2"), for the line of
+    // a billed row; empty or none names no statement.
+    std::function<QString(qint64 statementId)> statementName{};
 };
 
+// A row that a billing statement bills (salId set) opens read only, under a
+// line ("billedLine") naming its statement: nothing in the card changes it.
 class RowEditor : public QFrame {
     Q_OBJECT
 public:
@@ -81,6 +87,7 @@ public:
     QScrollArea* scrollArea() const { return m_scroll; }
 
     const RowEditorState& state() const { return m_state; }
+    bool readOnly() const { return m_state.row().salId.has_value(); }
     ComputationRow editedRow() const { return m_state.buildEditedRow(); }
 
     // The line operations of the measure table, also reached by its menus.
@@ -141,6 +148,7 @@ private:
     QLabel* m_badge = nullptr;
     QLabel* m_descriptionTitle = nullptr;
     QLabel* m_lock = nullptr;
+    QLabel* m_billed = nullptr;
     QHBoxLayout* m_headerLine = nullptr;
     QPointer<QWidget> m_trailing;
     QScrollArea* m_scroll = nullptr;

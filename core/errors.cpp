@@ -23,6 +23,20 @@ AuthException::AuthException(QString message, std::optional<QString> code,
                              std::optional<QString> cause)
     : AppException(std::move(message), std::move(cause)), m_code(std::move(code)) {}
 
+namespace {
+const QString kRefusedPrefix = QStringLiteral("AppException: Change refused (");
+} // namespace
+
+ChangeRefusedException::ChangeRefusedException(const QString& reasonKey)
+    : AppException(QStringLiteral("Change refused"), reasonKey) {}
+
+std::optional<QString> refusalReasonKey(const QString& failureText)
+{
+    if (!failureText.startsWith(kRefusedPrefix) || !failureText.endsWith(QLatin1Char(')')))
+        return std::nullopt;
+    return failureText.mid(kRefusedPrefix.size(), failureText.size() - kRefusedPrefix.size() - 1);
+}
+
 QString errorText(const std::exception& e)
 {
     if (auto app = dynamic_cast<const AppException*>(&e))

@@ -44,6 +44,17 @@ private:
     std::optional<QString> m_code;
 };
 
+// A change refused for a reason the user is told (a row a billing
+// statement bills, a measurement too large to compute): nothing was stored.
+// Its text form, "AppException: Change refused (<key>)", carries the
+// translation key of the reason, which the save-error reporter shows.
+class ChangeRefusedException : public AppException {
+public:
+    explicit ChangeRefusedException(const QString& reasonKey);
+};
+// The reason's translation key when the text is a refusal's text form.
+std::optional<QString> refusalReasonKey(const QString& failureText);
+
 // Text form of any caught error, as the handlers log and match it.
 QString errorText(const std::exception& e);
 QString errorText(std::exception_ptr e);

@@ -2,6 +2,7 @@
 
 #include "core/json_writer.h"
 #include "documents/project_file_repository.h"
+#include "documents/project_file_measures.h"
 
 #include <QHash>
 #include <QUuid>
@@ -794,6 +795,7 @@ ParsedProjectFile parseProjectFile(QByteArray utf8, const ProjectFileSchema& sch
     const int rowId = rows.find("row_id"), rowProject = rows.find("project_id"), rowZone = rows.find("row_zone_id"),
               rowDeleted = rows.find("is_deleted"), rowDeletedAt = rows.find("deleted_at"), rowSal = rows.find("sal_id");
     const int pricingProject = pricing.find("project_id");
+    const RowMeasureColumns measures(schema.rows);
     auto finishZone = [&](CompactRecords& z) {
         if (zoneId >= 0) {
             const CompactCell id = texts.ownText(quint16(zoneId), newIdUtf8());
@@ -825,6 +827,9 @@ ParsedProjectFile parseProjectFile(QByteArray utf8, const ProjectFileSchema& sch
             setLast(r, nullCell(rowDeletedAt));
         if (rowSal >= 0)
             setLast(r, nullCell(rowSal));
+        // A row whose measurement overflows is a value out of range.
+        if (!rowMeasuresFinite(r.cells.data() + r.starts.back(), r.cells.data() + r.cells.size(), measures, texts))
+            parser.invalidValue = true;
     };
     auto finishPricing = [&](CompactRecords& p) {
         if (pricingProject >= 0)

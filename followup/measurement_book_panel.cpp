@@ -21,6 +21,7 @@
 #include "followup/followup_providers.h"
 #include "pricing/margin_tax_bar.h"
 #include "projects/project_dialogs.h"
+#include "store/billing/billing_repositories.h"
 #include "store/current_project.h"
 #include "store/photos/row_photos.h"
 #include "store/project/project_config_notifier.h"
@@ -556,9 +557,20 @@ bool MeasurementBookPanel::openExecutedRow(const QString& rowId)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ProjectConfigNotifier* config =
         m_container.canProvide<ProjectConfigNotifier>() ? &m_container.get<ProjectConfigNotifier>() : nullptr;
-    auto* editor = new RowEditor(row, executedNumber(m_rows.state().rows, row), m_currency.value(),
-                                 RowEditorServices{m_container.get<TranslationsProvider>(),
-                                                   m_container.get<PanelFoldNotifiers>(), config});
+    RowEditorServices services{m_container.get<TranslationsProvider>(), m_container.get<PanelFoldNotifiers>(), config};
+    if (m_container.canProvide<SalRepository>()) {
+        SalRepository* statements = &m_container.get<SalRepository>();
+        services.statementName = [statements](qint64 id) {
+            std::optional<qint64> number;
+            try {
+                number = statements->numberOf(id);
+            } catch (const std::exception&) {
+                // The line then names no statement.
+            }
+            return number ? QStringLiteral("SAL ") + QString::number(*number) : QString();
+        };
+    }
+    auto* editor = new RowEditor(row, executedNumber(m_rows.state().rows, row), m_currency.value(), services);
     editor->setObjectName(QStringLiteral("executedRowEditor"));
     if (m_container.canProvide<RowPhotosNotifier>()) {
         auto* photos = new RowPhotosPanel(m_container, row.id);
@@ -627,19 +639,27 @@ QCoro::Task<> MeasurementBookPanel::deleteLineRows(MeasurementBookLine line)
     if (!self || answer != true)
         co_return;
 
+    // Rows a statement bills stay: each is billed exactly once, as it is.
     QStringList ids;
     QSet<QString> seen;
+    int billed = 0;
     for (const ComputationRow& row : m_rows.state().rows) {
         if (row.isAccounting && row.description == line.description && !seen.contains(row.id)) {
             seen.insert(row.id);
-            ids << row.id;
+            if (row.salId)
+                ++billed;
+            else
+                ids << row.id;
         }
     }
     for (const QString& id : ids)
         m_rows.deleteRow(id);
     if (self) {
-        const QString text = t.tr(QStringLiteral("delete")) + QStringLiteral(": ") + line.description
+        QString text = t.tr(QStringLiteral("delete")) + QStringLiteral(": ") + line.description
             + QStringLiteral(" (") + QString::number(ids.size()) + QLatin1Char(')');
+        if (billed > 0)
+            text += QStringLiteral(" · ")
+                + t.tr(QStringLiteral("billedRowsKept")).replace(QStringLiteral("{n}"), QString::number(billed));
         ui::showSnackMessage(QPointer<QWidget>(self.data()), text, lasting(kDeletedMessageMs));
     }
 }

@@ -1,10 +1,14 @@
 // Stored measure lines (the JSON text of a row's or an article's
 // "measure_lines"), read with parseMeasureLinesJson. What it reads holds
-// only finite numbers, and writing the lines and reading them back gives the
-// same text.
+// only finite numbers; a row measured by them under any formula is let in
+// (measuresFinite) exactly when each line's quantity, the row's quantity
+// and its total are finite; and writing the lines and reading them back
+// gives the same text.
 
 #include "fuzz/fuzz_support.h"
-#include "store/rows/measure_line.h"
+#include "store/rows/computation_row.h"
+
+#include <cmath>
 
 namespace qd::fuzz {
 void initialize() {}
@@ -20,8 +24,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (value)
                 checkFinite(*value, "a measure line's value");
         line.hasAnyValue();
-        for (const CalcMode mode : kCalcModes)
-            line.quantity(mode, 2.5);
+    }
+    ComputationRow row;
+    row.measureLines = lines;
+    row.calcDensity = 2.5;
+    row.unitPrice = 1e6;
+    for (const CalcMode mode : kCalcModes) {
+        row.calcMode = mode;
+        bool finite = std::isfinite(row.ownQuantity());
+        for (const MeasureLine& line : lines)
+            finite = finite && std::isfinite(line.quantity(mode, row.calcDensity));
+        const double quantity = computeRowQuantity(row);
+        finite = finite && std::isfinite(quantity) && std::isfinite(quantity * row.unitPrice);
+        check(measuresFinite(row) == finite,
+              "a row is let in exactly when its lines' quantities, its quantity and its total are finite");
     }
     const QString written = encodeMeasureLines(lines);
     check(lines.isEmpty() == written.isEmpty(), "no lines are written as the empty text, others not");

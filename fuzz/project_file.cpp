@@ -1,16 +1,19 @@
-// Project files (".qrdevis") read as "open a project file" reads them:
-// readProjectFileText, then importProjectFile into a real database. Checks
-// that a refused or failed import stores nothing, that an import stores no
-// number that is not finite, that each row object becomes one row, and that
-// the file the product then writes for the project opens again and gives
-// the same file back but for the new ids.
+// Project files (".qrdevis") read as "open a project file" reads them: the
+// file's bytes (readProjectFileBytes), parseProjectFile, then the parsed
+// file stored into a real database. Checks that a refused or failed import
+// stores nothing, that an import stores no number that is not finite and no
+// row whose quantity or total is not, that each row object becomes one row,
+// and that the file the product then writes for the project opens again and
+// gives the same file back but for the new ids.
 
 #include "core/clock.h"
 #include "core/platform/known_folders.h"
+#include "documents/project_file_format.h"
 #include "documents/project_file_repository.h"
 #include "fuzz/fuzz_support.h"
 #include "store/app_database.h"
 #include "store/data_folder.h"
+#include "store/rows/computation_row_record.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -72,6 +75,18 @@ void checkStoredNumbersFinite()
                     checkFinite(*real, "a stored number of an imported project file");
 }
 
+// What every screen and document computes from a stored row.
+void checkRowQuantitiesFinite()
+{
+    for (const sql::Row& row : world->db().query(QStringLiteral("SELECT * FROM computation_rows"))) {
+        const ComputationRow r = ComputationRowRecord::fromMap(row).toRow();
+        checkFinite(computeRowQuantity(r), "the quantity of an imported row");
+        checkFinite(computeRowQuantity(r) * r.unitPrice, "the total of an imported row");
+        for (const MeasureLine& line : r.measureLines)
+            checkFinite(line.quantity(r.calcMode, r.calcDensity), "the quantity of an imported measure line");
+    }
+}
+
 QStringList idsOf(const QJsonObject& file, const char* list, const char* key)
 {
     QStringList ids;
@@ -108,16 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace qd;
     using namespace qd::fuzz;
     const QString path = writeScratchFile(QStringLiteral("project.qrdevis"), bytesOf(data, size));
-    QString text;
-    try {
-        text = readProjectFileText(path);
-    } catch (const ProjectFileFormatError&) {
-        return 0;
-    }
-
     QString first;
+    QByteArray bytes;
     try {
-        first = world->files.importProjectFile(text);
+        bytes = readProjectFileBytes(path);
+        const ProjectFileSchema schema = world->files.projectFileSchema();
+        const ParsedProjectFile parsed = parseProjectFile(bytes, schema, world->files.newImportStamp());
+        first = world->files.storeProjectFile(schema, parsed);
     } catch (const std::exception&) {
         // Refused as not a project file, or failed in the database: either
         // way nothing of it may stay.
@@ -125,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     checkStoredNumbersFinite();
-    const QJsonObject input = QJsonDocument::fromJson(text.toUtf8()).object();
+    checkRowQuantitiesFinite();
+    const QJsonObject input = QJsonDocument::fromJson(bytes).object();
     check(*world->db().queryValue(QStringLiteral("SELECT COUNT(*) FROM computation_rows")).integer() ==
               objectCount(input.value(QLatin1String("rows"))),
           "each row object of the file becomes one row");

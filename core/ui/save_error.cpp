@@ -32,7 +32,10 @@ void reportSaveError(const QPointer<QWidget>& screen, const Translations& transl
             return;
         SnackOptions options;
         options.background = QColor::fromRgba(kErrorRed);
-        if (isWriteBlockedError(failureText)) {
+        if (const std::optional<QString> reason = refusalReasonKey(failureText)) {
+            options.durationMs = 6000;
+            showSnackMessage(screen, translations.tr(*reason), options);
+        } else if (isWriteBlockedError(failureText)) {
             options.durationMs = 15000;
             showSnackMessage(screen, translations.tr(QStringLiteral("writeBlocked")), options);
         } else {

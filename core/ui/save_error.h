@@ -17,8 +17,9 @@ namespace qd::ui {
 bool isWriteBlockedError(const QString& failureText);
 
 // The one handler for unexpected failures of screen actions: logs
-// "[save] <failure>", then, while the screen exists, shows "writeBlocked"
-// for 15 s or "errorOccurred" for 6 s on the error red. Never throws.
+// "[save] <failure>", then, while the screen exists, shows on the error red
+// the reason of a refused change (ChangeRefusedException) for 6 s,
+// "writeBlocked" for 15 s or "errorOccurred" for 6 s. Never throws.
 void reportSaveError(const QPointer<QWidget>& screen, const Translations& translations,
                      const QString& failureText);
 void reportSaveError(const QPointer<QWidget>& screen, const Translations& translations,

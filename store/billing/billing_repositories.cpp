@@ -29,6 +29,13 @@ QList<SalStatement> SalRepository::listByProject(const QString& projectId)
     return statements;
 }
 
+std::optional<qint64> SalRepository::numberOf(qint64 statementId)
+{
+    return m_database.database()
+        .queryValue(QStringLiteral("SELECT sal_number FROM sal_records WHERE id = ?"), {statementId})
+        .integer();
+}
+
 qint64 SalRepository::nextNumber(const QString& projectId)
 {
     const sql::Value max = m_database.database().queryValue(

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace qd {
 
 class AppDatabase;
@@ -21,6 +23,8 @@ public:
 
     // By statement number.
     QList<SalStatement> listByProject(const QString& projectId);
+    // The number of the statement with this key; none when there is none.
+    std::optional<qint64> numberOf(qint64 statementId);
     // The highest statement number of the project plus 1; 1 for the first.
     qint64 nextNumber(const QString& projectId);
     // The sum of the current amounts of the project's stored statements

@@ -1,5 +1,7 @@
 #include "store/rows/computation_row.h"
 
+#include <cmath>
+
 namespace qd {
 
 ComputationRow ComputationRow::copyWith(const ComputationRowChanges& c) const
@@ -103,6 +105,17 @@ double computeRowQuantity(const ComputationRow& row)
     for (const MeasureLine& line : row.measureLines)
         quantity += line.quantity(row.calcMode, row.calcDensity);
     return quantity;
+}
+
+bool measuresFinite(const ComputationRow& row)
+{
+    if (!std::isfinite(row.ownQuantity()))
+        return false;
+    for (const MeasureLine& line : row.measureLines)
+        if (!std::isfinite(line.quantity(row.calcMode, row.calcDensity)))
+            return false;
+    const double quantity = computeRowQuantity(row);
+    return std::isfinite(quantity) && std::isfinite(quantity * row.unitPrice);
 }
 
 } // namespace qd

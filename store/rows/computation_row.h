@@ -124,6 +124,13 @@ struct ComputationRow {
 // measurement is neutral and to the own quantity otherwise.
 double computeRowQuantity(const ComputationRow& row);
 
+// Every figure the row's measurement gives is finite: its own measurement,
+// each measure line, its quantity and its total (quantity x unit price).
+// Values that are each finite can still overflow together (1e300 x 1e300 x
+// 1e300, or a count of 1e308 over a zero length): such a row is refused
+// where it comes in, so no total ever adds up an infinity or a NaN.
+bool measuresFinite(const ComputationRow& row);
+
 } // namespace qd
 
 // Its members hold no pointers into themselves: lists of rows move them

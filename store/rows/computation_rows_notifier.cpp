@@ -24,6 +24,9 @@ namespace qd {
 
 namespace {
 
+const char* const kBilledRowLocked = "billedRowLocked";
+const char* const kMeasureOverflow = "measureOverflow";
+
 // A list that lets go of its rows in order when dropped (see releaseRows).
 struct ReleasedRows {
     explicit ReleasedRows(QList<ComputationRow> list) : rows(std::move(list)) {}
@@ -306,6 +309,38 @@ void ComputationRowsNotifier::publishError(const std::exception& error)
     publish({.error = errorText(error)});
 }
 
+void ComputationRowsNotifier::refuse(const char* reasonKey)
+{
+    // Nothing was written: the table still holds what is shown.
+    publish({.error = errorText(ChangeRefusedException(QLatin1String(reasonKey)))});
+}
+
+bool ComputationRowsNotifier::keepsBilledRows(const QList<ComputationRow>& rows) const
+{
+    QHash<QString, const ComputationRow*> billed;
+    for (qsizetype i = 0; i < m_shown.size(); ++i)
+        if (m_shown.fields(i).salId)
+            billed.insert(m_shown.fields(i).id, &m_shown.fields(i));
+    if (billed.isEmpty())
+        return true;
+    qsizetype found = 0;
+    for (const ComputationRow& row : rows) {
+        const auto it = billed.constFind(row.id);
+        if (it == billed.constEnd())
+            continue;
+        if (!sameFields(**it, row))
+            return false;
+        ++found;
+    }
+    return found == billed.size();
+}
+
+const ComputationRow* ComputationRowsNotifier::billedRow(const QString& id, qsizetype hint) const
+{
+    const qsizetype at = positionOf(id, hint);
+    return at >= 0 && m_shown.fields(at).salId ? &m_shown.fields(at) : nullptr;
+}
+
 void ComputationRowsNotifier::pushUndoSnapshot()
 {
     settleOrdering();
@@ -375,6 +410,10 @@ qsizetype ComputationRowsNotifier::appendRows(const QList<ComputationRow>& rows)
     settleOrdering();
     if (rows.isEmpty())
         return 0;
+    if (!std::all_of(rows.cbegin(), rows.cend(), [](const ComputationRow& row) { return measuresFinite(row); })) {
+        refuse(kMeasureOverflow);
+        return 0;
+    }
     pushUndoSnapshot();
     try {
         publishRows(useCases()->appendRows(m_shown, rows));
@@ -481,6 +520,14 @@ void ComputationRowsNotifier::updateRow(const ComputationRow& row)
     // A row edited while a new order was being worked out keeps the number
     // that order gives it (the caller's copy has the one it had before).
     const bool reordered = settleOrdering();
+    if (billedRow(row.id, m_lastEditedIndex)) {
+        refuse(kBilledRowLocked);
+        return;
+    }
+    if (!measuresFinite(row)) {
+        refuse(kMeasureOverflow);
+        return;
+    }
     const QDateTime now = m_clock.now();
     const bool continuesBurst = m_lastEditedRowId == row.id && m_lastEditTime
         && m_lastEditTime->msecsTo(now) * 1000 < kEditBurstMicros;
@@ -509,6 +556,10 @@ void ComputationRowsNotifier::updateRow(const ComputationRow& row)
 void ComputationRowsNotifier::deleteRow(const QString& rowId)
 {
     settleOrdering();
+    if (billedRow(rowId, m_shown.size() - 1)) {
+        refuse(kBilledRowLocked);
+        return;
+    }
     pushUndoSnapshot();
     try {
         useCases()->deleteRow(rowId);
@@ -525,6 +576,10 @@ void ComputationRowsNotifier::deleteRow(const QString& rowId)
 void ComputationRowsNotifier::deleteRows(const QStringList& rowIds)
 {
     settleOrdering();
+    if (std::any_of(rowIds.cbegin(), rowIds.cend(), [this](const QString& id) { return billedRow(id) != nullptr; })) {
+        refuse(kBilledRowLocked);
+        return;
+    }
     pushUndoSnapshot();
     try {
         useCases()->deleteRowIds(rowIds);
@@ -602,6 +657,10 @@ void ComputationRowsNotifier::duplicateRow(const ComputationRow& source)
 void ComputationRowsNotifier::insertRow(const ComputationRow& row, std::optional<qsizetype> index)
 {
     settleOrdering();
+    if (!measuresFinite(row)) {
+        refuse(kMeasureOverflow);
+        return;
+    }
     pushUndoSnapshot();
     try {
         const auto gateway = useCases();
@@ -659,6 +718,10 @@ void ComputationRowsNotifier::setRows(const QList<ComputationRow>& rows)
 {
     const QList<ComputationRow> given = rows; // may be the published list itself
     settleOrdering();
+    if (!keepsBilledRows(given)) {
+        refuse(kBilledRowLocked);
+        return;
+    }
     settleWrite();
     pushUndoSnapshot();
     const SharedRows stored = m_shown;
@@ -798,15 +861,15 @@ void ComputationRowsNotifier::clearAll()
     settleOrdering();
     pushUndoSnapshot();
     try {
+        // A billed row stays, whatever its kind.
+        const auto kept = [](const ComputationRow& row) { return row.isAccounting || row.salId; };
         QList<ComputationRow> estimate;
         for (const ComputationRow& row : state().rows) {
-            if (!row.isAccounting)
+            if (!kept(row))
                 estimate.append(row);
         }
         useCases()->deleteRows(estimate);
-        publishRows(SharedRows(slotsWhere(m_shown,
-                                          [](const ComputationRow& row) { return row.isAccounting; })),
-                    {.loading = false});
+        publishRows(SharedRows(slotsWhere(m_shown, kept)), {.loading = false});
     } catch (const std::exception& e) {
         publishError(e);
     }
@@ -822,7 +885,7 @@ void ComputationRowsNotifier::restore(bool fromUndo)
     if (!snapshot)
         return;
     m_lastEditedRowId.reset();
-    const SharedRows restored = withStoredBillingStamps(*snapshot);
+    const SharedRows restored = withBilledRowsAsBilled(*snapshot, shown);
     publishRows(restored);
     try {
         if (m_tableMayDiffer) {
@@ -836,26 +899,44 @@ void ComputationRowsNotifier::restore(bool fromUndo)
     }
 }
 
-SharedRows ComputationRowsNotifier::withStoredBillingStamps(const SharedRows& rows)
+SharedRows ComputationRowsNotifier::withBilledRowsAsBilled(const SharedRows& rows, const SharedRows& shown)
 {
-    if (!rows.holdsUnbilledExecutedRows())
-        return rows; // nothing a statement could have stamped since
+    // The billed rows shown now are as their statements billed them.
+    QHash<QString, qsizetype> billed;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        if (shown.fields(i).salId)
+            billed.insert(shown.fields(i).id, i);
     QHash<QString, qint64> stamps;
-    try {
-        stamps = useCases()->billingStamps();
-    } catch (const std::exception&) {
-        // The store still refuses to bill a row twice; the next load shows
-        // the stamps.
-        return rows;
+    if (rows.holdsUnbilledExecutedRows()) {
+        try {
+            stamps = useCases()->billingStamps();
+        } catch (const std::exception&) {
+            // The store still refuses to bill a row twice; the next load
+            // shows the stamps.
+        }
     }
-    SharedRows stamped = rows;
+    if (billed.isEmpty() && stamps.isEmpty())
+        return rows;
+    SharedRows kept = rows;
+    QSet<QString> seen;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const ComputationRow& row = rows.fields(i);
+        if (const auto at = billed.constFind(row.id); at != billed.constEnd()) {
+            seen.insert(row.id);
+            if (!sameFields(shown.fields(*at), row))
+                kept.set(i, {shown.at(*at).row, rows.number(i)});
+            continue;
+        }
         const auto stamp = stamps.constFind(row.id);
         if (stamp != stamps.constEnd() && row.salId != *stamp)
-            stamped.set(i, {makeRowRef(row.copyWith({.salId = *stamp})), rows.number(i)});
+            kept.set(i, {makeRowRef(row.copyWith({.salId = *stamp})), rows.number(i)});
     }
-    return stamped;
+    // A billed row the restored list lacks (added after it) stays.
+    if (seen.size() < billed.size())
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            if (shown.fields(i).salId && !seen.contains(shown.fields(i).id))
+                kept.append(shown.at(i));
+    return kept;
 }
 
 void ComputationRowsNotifier::undo()
@@ -871,8 +952,9 @@ void ComputationRowsNotifier::redo()
 void ComputationRowsNotifier::applyArticleChanges(const ArticleRowChanges& article)
 {
     settleOrdering();
+    // A billed row keeps what its statement billed.
     const auto linked = [&](const ComputationRow& row) {
-        return row.priceListItemId == article.articleId;
+        return row.priceListItemId == article.articleId && !row.salId;
     };
     if (std::none_of(state().rows.cbegin(), state().rows.cend(), linked))
         return;

@@ -85,6 +85,14 @@ inline constexpr qint64 kEditBurstMicros = 2'000'000;
 // are, and the next change takes it into account. The sorts and the
 // grouping of a big project also work out the order on a worker, and show
 // it when it is ready or when the next change comes, whichever is first.
+//
+// A row that a billing statement bills (salId set) is never changed or
+// removed: an edit, a deletion or a new order that would change it is
+// refused, as is a row whose measurement does not give finite figures
+// (measuresFinite). A refusal writes nothing, takes no undo step and
+// publishes its reason as `error` (ChangeRefusedException). Undo and redo
+// keep billed rows as billed; an article change passes them by, and
+// clearing the estimate keeps them.
 class ComputationRowsNotifier : public StateHolder<ComputationRowsState> {
 public:
     explicit ComputationRowsNotifier(AppContainer& container, QObject* parent = nullptr);
@@ -232,9 +240,16 @@ private:
     // Publishes the shown rows with `added` (stored already) at their end.
     void publishAppended(const ComputationRow& added);
     void restore(bool fromUndo);
-    // The rows with the stored billing stamps of executed rows that show
-    // none; the rows as they are when the stamps cannot be read.
-    SharedRows withStoredBillingStamps(const SharedRows& rows);
+    // The restored rows with the billed rows as billed: a billed row shown
+    // now stays as it is shown (also when the restored list lacks it, at its
+    // end), and an executed row takes the stamp the store holds for it.
+    SharedRows withBilledRowsAsBilled(const SharedRows& rows, const SharedRows& shown);
+    // A refused change: its reason published as the error; nothing written.
+    void refuse(const char* reasonKey);
+    // The row shown with this id when a statement bills it, else null.
+    const ComputationRow* billedRow(const QString& id, qsizetype hint = -1) const;
+    // Every billed row shown is among the rows, with the same fields.
+    bool keepsBilledRows(const QList<ComputationRow>& rows) const;
     QString currentProjectId() const;
 
     std::shared_ptr<ComputationRowsUseCases> useCases();

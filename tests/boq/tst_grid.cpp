@@ -155,6 +155,7 @@ private Q_SLOTS:
     void mapDropIndex();
     void articleDropInsertsAtPointer();
     void articleDropWithFilterAndExecutedRows();
+    void articleWhoseMeasurementOverflowsIsRefused();
     void articleDropOnEmptyAppends();
     void listingItemToRowTakesFirstLine_data();
     void listingItemToRowTakesFirstLine();
@@ -435,6 +436,24 @@ void TstGrid::articleDropInsertsAtPointer()
     QCOMPARE(rig.holderIds(), ids);
     rig.holder().undo();
     QCOMPARE(rig.holderIds(), (QStringList{"e", "d", "c", "b", "a"}));
+}
+
+// An article of the catalogue whose lines are each finite but give no
+// finite quantity (1e300 x 1e300 x 1e300) becomes no row: the grid says why.
+void TstGrid::articleWhoseMeasurementOverflowsIsRefused()
+{
+    Rig rig(fiveRows(), 1400);
+    CatalogItem item = article(QStringLiteral("x"), 2);
+    item.measureLines[1].width = 1e300;
+    item.measureLines[1].height = 1e300;
+    item.measureLines[1].length = 1e300;
+    const QRect d = rig.lineRect(rig.lineOfRow(QStringLiteral("d")));
+    rig.dropArticle(item, QPoint(300, d.top() + 2));
+    settle();
+    QCOMPARE(rig.holderIds().size(), 5);
+    QCOMPARE(rig.rows.liveIds(kProject).size(), 5);
+    QCOMPARE(rig.snack(), rig.tr("measureOverflow"));
+    QVERIFY(!rig.holder().state().canUndo);
 }
 
 void TstGrid::articleDropWithFilterAndExecutedRows()

@@ -969,6 +969,7 @@ private slots:
         row.unitPrice = 10;
         Rig rig(row);
         QCOMPARE(rig.shown("lockIcon"), fromListing);
+        QVERIFY(!rig.shown("billedLine"));
         QCOMPARE(rig.find<QLabel>("lockIcon")->toolTip(), rig.translations.state().tr(QStringLiteral("lockedFromListing")));
 
         auto* description = rig.find<QPlainTextEdit>("descriptionField");
@@ -992,6 +993,56 @@ private slots:
         // The phase and category pickers still work.
         Rig::pick(rig.openMenu("sectionMenu"), QStringLiteral("masonry"));
         QCOMPARE(rig.stored().sectionName, QStringLiteral("masonry"));
+    }
+
+    // An executed row a statement billed opens read only under a line that
+    // names the statement; nothing typed, picked or clicked reaches the
+    // store.
+    void billedRowOpensReadOnly()
+    {
+        ComputationRow row = baseRow();
+        row.isAccounting = true;
+        row.salId = 7;
+        row.unitPrice = 10;
+        row.measureLines = {{.count = 2, .length = 1.1}};
+        Rig rig(row);
+        const ComputationRow stored = rig.stored();
+        const Translations& t = rig.translations.state();
+        QVERIFY(rig.editor->readOnly());
+        QVERIFY(rig.shown("billedLine"));
+        QCOMPARE(rig.text("billedLine"), t.tr(QStringLiteral("billedRowLineAny")));
+        QVERIFY(rig.shown("lockIcon"));
+
+        auto* description = rig.find<QPlainTextEdit>("descriptionField");
+        description->setFocus();
+        QTest::keyClicks(description, QStringLiteral("Z"));
+        rig.typeInto("priceField", QStringLiteral("3"));
+        auto* notes = rig.find<QPlainTextEdit>("notesField");
+        notes->setFocus();
+        QTest::keyClicks(notes, QStringLiteral("n"));
+        QVERIFY(!(rig.cell(1, MeasureLineModel::count).flags() & Qt::ItemIsEditable));
+        QVERIFY(!(rig.cell(0, MeasureLineModel::length).flags() & Qt::ItemIsEditable));
+        rig.clickCell(1, MeasureLineModel::remove);
+        rig.editor->addLine(CalcMode::area);
+        rig.editor->removeLine(0);
+        QCOMPARE(rig.stored(), stored);
+        QCOMPARE(rig.editor->state().lines.size(), 1);
+        QCOMPARE(rig.holder().state().error, std::nullopt);
+
+        QVERIFY(!rig.shown("addLineButton"));
+        QVERIFY(!rig.find<QPushButton>("deleteButton")->isEnabled());
+        QCOMPARE(rig.find<QPushButton>("deleteButton")->toolTip(), t.tr(QStringLiteral("billedRowLocked")));
+        QVERIFY(!rig.find<QComboBox>("unitPicker")->isEnabled());
+        QVERIFY(!rig.editor->findChild<RowClassification*>()->isEnabled());
+
+        // A host that knows the statement names it.
+        RowEditorServices services{rig.translations, *rig.folds, &rig.config};
+        services.statementName = [](qint64 id) { return id == 7 ? QStringLiteral("SAL 3") : QString(); };
+        RowEditor named(stored, 1, CurrencyType::eur, services);
+        auto* line = named.findChild<QLabel*>(QStringLiteral("billedLine"));
+        QVERIFY(line);
+        QCOMPARE(line->text(), t.tr(QStringLiteral("billedRowLine")).replace(QStringLiteral("{name}"), QStringLiteral("SAL 3")));
+        QVERIFY(line->text().startsWith(QStringLiteral("Billed by SAL 3")));
     }
 
     void classificationPickers()

@@ -76,7 +76,7 @@ const char* const kLookedUpKeys[] = {
     "clearSearch", "deletePhoto", "deleteTemplateConfirm", "density", "excelExportFailed",
     "excelGenerated", "export", "exportExcel", "fold", "foldPanel", "formula", "fromGallery",
     "groupingTurnedOff", "importComplete", "invalidClipboard", "lineTextHint", "lineTextTitle",
-    "lineTotal", "loadTemplate", "lockedFromListing", "measures", "menuActions",
+    "lineTotal", "loadTemplate", "lockedFromListing", "measureOverflow", "measures", "menuActions",
     "menuDocuments", "menuSearchSort", "movedToTravaux", "multiSelect", "nLines", "nSelected",
     "newLine", "noCamera", "noComputationRowsHint", "noPhotos", "noTemplates", "noZone",
     "openFolder", "openPriceList", "pasteFromElenco", "phase", "photoName", "photos", "redo",
@@ -94,7 +94,8 @@ const char* const kLookedUpKeys[] = {
     "top5", "unclassified", "workingDays",
     // Contract follow-up
     "actualPrice", "addRevision", "added", "afterDiscount", "alea", "approved",
-    "approvedQuantity", "balance", "baseline", "baselineCreated", "budget",
+    "approvedQuantity", "balance", "baseline", "baselineCreated", "billedRowLine", "billedRowLineAny",
+    "billedRowLocked", "billedRowsKept", "budget",
     "categoryDisposition", "categoryWorks", "compensation", "contingency", "contractAmount",
     "contractPrice", "deleteConfirm", "deleteItem", "deleteItemConfirm", "difference",
     "discount", "economies", "editConfig", "editVariant", "executed", "executionStatus",
@@ -583,7 +584,7 @@ private Q_SLOTS:
     {
         const QStringList expected = expectedKeys();
         const QSet<QString> expectedSet(expected.begin(), expected.end());
-        QCOMPARE(expected.size(), 450 + 20);
+        QCOMPARE(expected.size(), 450 + 25);
         QCOMPARE(expectedSet.size(), expected.size());
 
         for (const QString& code : kLanguages) {

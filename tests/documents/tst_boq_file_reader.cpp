@@ -643,8 +643,14 @@ private Q_SLOTS:
                                                 << damaged + "Extra content at end of document.";
         QTest::newRow("mismatched tags") << sheetXml(QByteArray(cells).replace("</c></row>", "</c></rows>"))
                                          << QList<QStringList>() << damaged + "Opening and ending tag mismatch.";
-        QTest::newRow("not UTF-8") << sheetXml(QByteArray(cells).replace("12.5", "12\xBA5")) << QList<QStringList>()
+        QTest::newRow("not UTF-8") << sheetXml(QByteArray(cells).replace("12.5", "12\xBA" "5")) << QList<QStringList>()
                                    << damaged + "Encountered incorrectly encoded content.";
+        // The reader misses a "]]>" that the end of a piece cuts in two.
+        QTest::newRow("]]> in a value") << sheetXml(QByteArray(cells).replace("<v>12.5", "<v>12]]>5"))
+                                        << QList<QStringList>() << damaged + "Sequence ']]>' not allowed in content.";
+        QTest::newRow("]]> after brackets") << sheetXml(QByteArray(cells).replace("Mur ", "Mur ]]]]]>"))
+                                            << QList<QStringList>()
+                                            << damaged + "Sequence ']]>' not allowed in content.";
         QTest::newRow("Latin-1 declared")
             << QByteArray(R"(<?xml version="1.0" encoding="ISO-8859-1"?>)""\n"
                           R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>B)""\xE9"
@@ -690,6 +696,16 @@ private Q_SLOTS:
                                            << damaged + "Premature end of document.";
         QTest::newRow("sheet not UTF-8") << sheetXml(QByteArray(rows).replace("<v>1</v>", "<v>\xC3</v>")) << strings
                                          << damaged + "Encountered incorrectly encoded content.";
+        // A "]]>" whose brackets the end of the first inflated piece parts.
+        for (int cut : {1, 2}) {
+            const QByteArray head = R"(<row r="3"><c r="A3" t="inlineStr"><is><t>)";
+            const qsizetype start = sheetXml(rows + head).indexOf("</sheetData>");
+            const QByteArray filler(kXmlPieceBytes - cut - start, 'x');
+            const QByteArray sheet = sheetXml(rows + head + filler + "]]></t></is></c></row>");
+            QCOMPARE(sheet.indexOf("]]>"), kXmlPieceBytes - cut);
+            QTest::addRow("]]> across the first piece's end, %d in it", cut)
+                << sheet << strings << damaged + "Sequence ']]>' not allowed in content.";
+        }
     }
     void damagedSheetParts()
     {

@@ -368,6 +368,22 @@ private Q_SLOTS:
             << minimalFile(QStringLiteral(", \"zones\": [{\"zone_id\": 3}]")) << "invalid_value";
         QTest::newRow("text for a percent")
             << minimalFile(QStringLiteral(", \"pricing\": [{\"margin_percent\": \"10\"}]")) << "invalid_value";
+        // Each number finite, the row's figures not: refused as a value out
+        // of range, as an imported row is.
+        QTest::newRow("measure line of 1e300 x 1e300 x 1e300")
+            << minimalFile(QStringLiteral(", \"rows\": [{\"description\": \"ok\"}, "
+                                          "{\"measure_lines\": \"[{\\\"a\\\":1e300,\\\"b\\\":1e300,\\\"c\\\":1e300}]\"}]"))
+            << "invalid_value";
+        QTest::newRow("counts of 1e308 over a zero length")
+            << minimalFile(QStringLiteral(", \"rows\": [{\"measure_lines\": "
+                                          "\"[{\\\"n\\\":1e308,\\\"a\\\":0},{\\\"n\\\":1e308,\\\"a\\\":0}]\"}]"))
+            << "invalid_value";
+        QTest::newRow("own dimensions past the largest")
+            << minimalFile(QStringLiteral(", \"rows\": [{\"length\": 1e300, \"width\": 1e300, \"height\": 1e300}]"))
+            << "invalid_value";
+        QTest::newRow("total past the largest")
+            << minimalFile(QStringLiteral(", \"rows\": [{\"manual_quantity\": 1e200, \"unit_price\": 1e200}]"))
+            << "invalid_value";
         // Valid records first: the zone and the row are stored before the
         // last row fails, and must go again.
         QTest::newRow("bad last row")

@@ -6,6 +6,7 @@
 #include "core/format.h"
 #include "followup/measurement_book_panel.h"
 #include "pricing/margin_tax_bar.h"
+#include "store/billing/billing_notifiers.h"
 #include "projects/workspace_state.h"
 #include "tests/followup/followup_rig.h"
 
@@ -439,6 +440,103 @@ private Q_SLOTS:
         settleWidgets();
         QCOMPARE(rig.liveRows("is_accounting = 1"), 1);
         QCOMPARE(executedLines(cardOf(panel, "Walls")).size(), 1);
+    }
+
+    // After SAL 1 billed the executed 2,2 of Walls, the row opens read only
+    // under a line naming SAL 1: a quantity typed there changes nothing, so
+    // the book and the statement keep agreeing; the line's delete keeps
+    // it, and more work is recorded as a new executed row.
+    void aBilledRowStaysAsItsStatementBilledIt()
+    {
+        FollowupRig rig;
+        rig.insert(row("a", 1, "Walls", 10, 20, false));
+        rig.insert(measured("x1", 2, "Walls", 2.2, 20, 2));
+        rig.open();
+        rig.window.resize(1280, 720);
+        auto* panel = rig.show<MeasurementBookPanel>();
+        const std::optional<SalStatement> sal = rig.store.container.get<SalNotifier>().closePeriod(
+            {"p1", QDateTime(QDate(2026, 2, 1), QTime(0, 0)), QDateTime(QDate(2026, 3, 2), QTime(0, 0)), 0, 0, {}});
+        QVERIFY(sal);
+        QCOMPARE(sal->currentAmount, 44.0);
+        settleWidgets();
+        QCOMPARE(shownText(panel, "bookPercent"), QStringLiteral("22.0%"));
+
+        QVERIFY(panel->openExecutedRow("x1"));
+        settleWidgets();
+        RowEditor* editor = panel->openEditor();
+        QVERIFY(editor && editor->readOnly());
+        QCOMPARE(shownText(editor, "billedLine"),
+                 rig.tr("billedRowLine").replace("{name}", QStringLiteral("SAL %1").arg(sal->salNumber)));
+        auto* quantity = editor->findChild<QLineEdit*>(QStringLiteral("quantityField"));
+        QVERIFY(quantity->isReadOnly());
+        typeQuantity(editor, "3");
+        QCOMPARE(*rig.store.db().queryValue("SELECT manual_quantity FROM computation_rows WHERE row_id = 'x1'").real(),
+                 2.2);
+        QCOMPARE(shownText(panel, "bookPercent"), QStringLiteral("22.0%"));
+        QVERIFY(!editor->findChild<QPushButton*>("deleteButton")->isEnabled());
+        FollowupRig::click(rig.dialog(), "executedSheetClose");
+
+        // More work: a new executed row, unbilled and editable.
+        FollowupRig::click(cardOf(panel, "Walls"), "lineAdd");
+        QVERIFY(panel->openEditor() && !panel->openEditor()->readOnly());
+        typeQuantity(panel->openEditor(), "0,8");
+        QCOMPARE(shownText(panel, "bookPercent"), QStringLiteral("30.0%"));
+        FollowupRig::click(rig.dialog(), "executedSheetClose");
+
+        // The line's delete removes the unbilled row and keeps the billed one.
+        FollowupRig::click(cardOf(panel, "Walls"), "lineDelete");
+        FollowupRig::click(rig.dialog(), "dialogConfirm");
+        QCOMPARE(rig.liveRows("is_accounting = 1"), 1);
+        QCOMPARE(rig.liveRows("sal_id IS NOT NULL"), 1);
+        QCOMPARE(rig.snack(), rig.tr("delete") + ": Walls (1) · " + rig.tr("billedRowsKept").replace("{n}", "1"));
+        QCOMPARE(shownText(panel, "bookPercent"), QStringLiteral("22.0%"));
+        QCOMPARE(rig.rows().state().error, std::nullopt);
+    }
+
+    // The line over a billed row is read whole at every width, in every
+    // language and theme, under the sheet's title.
+    void theBilledLineFitsEveryWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("dark");
+        for (int width : {1280, 800, 500})
+            for (LanguageType language : {LanguageType::fr, LanguageType::it, LanguageType::en})
+                for (bool dark : {false, true})
+                    QTest::addRow("%d %s %s", width, qPrintable(languageCode(language)), dark ? "dark" : "light")
+                        << width << int(language) << dark;
+    }
+    void theBilledLineFitsEveryWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, language);
+        QFETCH(bool, dark);
+        FollowupRig rig(dark);
+        rig.get<LanguageNotifier>().setLanguage(LanguageType(language));
+        rig.insert(row("a", 1, "Walls", 10, 20, false));
+        ComputationRow billed = measured("x1", 2, QStringLiteral("Maçonnerie de blocs béton, y compris chaînages et linteaux"), 2.2, 20, 2);
+        billed.measureLines = {{.count = 2, .length = 1.1}};
+        rig.insert(billed);
+        rig.open();
+        rig.window.resize(width, 720);
+        auto* panel = rig.show<MeasurementBookPanel>();
+        QVERIFY(rig.store.container.get<SalNotifier>().closePeriod(
+            {"p1", QDateTime(QDate(2026, 2, 1), QTime(0, 0)), QDateTime(QDate(2026, 3, 2), QTime(0, 0)), 0, 0, {}}));
+        settleWidgets();
+        QVERIFY(panel->openExecutedRow("x1"));
+        settleWidgets();
+        RowEditor* editor = panel->openEditor();
+        auto* line = editor->findChild<QLabel*>(QStringLiteral("billedLine"));
+        QVERIFY(line && line->isVisible());
+        QVERIFY(line->text().contains(QStringLiteral("SAL 1")));
+        QVERIFY(line->height() >= line->heightForWidth(line->width()));
+        const QRect inWindow(line->mapTo(&rig.window, QPoint(0, 0)), line->size());
+        QVERIFY(rig.window.rect().contains(inWindow));
+        const QString dir = qEnvironmentVariable("QD_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            rig.window.grab().save(QDir(dir).filePath(QStringLiteral("billed_row_%1_%2_%3.png")
+                                                          .arg(width)
+                                                          .arg(languageCode(LanguageType(language)), dark ? "dark" : "light")));
     }
 
     void addedAndCopiedRowsOpenToBeMeasured_data()

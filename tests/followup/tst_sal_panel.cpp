@@ -271,12 +271,15 @@ private Q_SLOTS:
         QCOMPARE(rig.stored().first().rowCount, 2);
         const std::optional<qint64> billed(key);
 
-        // Back to before b was added: a is still billed, as stored, so
-        // nothing shows as unbilled.
+        // Back to before b was added: a and b are billed, as stored, so
+        // both stay as billed (the statement bills b) and nothing shows as
+        // unbilled.
         rig.rows().undo();
         settleWidgets();
-        QCOMPARE(rig.rows().state().rows.size(), 1);
+        QCOMPARE(rig.rows().state().rows.size(), 2);
         QCOMPARE(rig.rows().state().rows.at(0).salId, billed);
+        QCOMPARE(rig.rows().state().rows.at(1).salId, billed);
+        QCOMPARE(rig.liveRows(), 2);
         QVERIFY(rig.get<UnbilledExecutedRowsProvider>().value().isEmpty());
         QVERIFY(!rig.find<QPushButton>("salGenerate")->isVisible());
 

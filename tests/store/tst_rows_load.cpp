@@ -127,6 +127,7 @@ private slots:
         RowsFixture f;
         for (int i = 0; i < 3; ++i) {
             ComputationRow row = richRow(QString::number(i), "p1", i + 1);
+            row.salId.reset(); // editable through the holder
             row.measureLines.append(MeasureLine{.count = 1, .label = QStringLiteral("wall")});
             f.store(row);
         }

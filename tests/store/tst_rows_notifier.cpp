@@ -195,8 +195,11 @@ private slots:
         RowsFixture f;
         const int count = int(kDropAsideRows) + 10;
         f.db().exec(QStringLiteral("BEGIN"));
-        for (int i = 1; i <= count; ++i)
-            f.store(richRow(QStringLiteral("a%1").arg(i), QStringLiteral("p1"), i));
+        for (int i = 1; i <= count; ++i) {
+            ComputationRow row = richRow(QStringLiteral("a%1").arg(i), QStringLiteral("p1"), i);
+            row.salId.reset(); // editable
+            f.store(row);
+        }
         f.store(makeRow("b1", "p2", 1));
         f.db().exec(QStringLiteral("COMMIT"));
         ComputationRowsNotifier& n = openHolder(f);
@@ -478,7 +481,9 @@ private slots:
     void undoOfADeleteRevivesEveryColumn()
     {
         RowsFixture f;
-        const ComputationRow rich = richRow("r", "p1", 1);
+        // Every column but the billing stamp: a billed row is never deleted.
+        ComputationRow rich = richRow("r", "p1", 1);
+        rich.salId.reset();
         f.store(rich);
         f.store(makeRow("s", "p1", 2));
         ComputationRowsNotifier& n = openHolder(f);

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(QList<qd::MeasureLine>)
+
 using namespace qd;
 using namespace qd::test;
 
@@ -366,6 +368,56 @@ private slots:
 
         f.breakTable();
         QVERIFY_THROWS_EXCEPTION(StorageException, n.applyArticleChanges(article));
+    }
+
+    // Each figure finite, together too large: the rows holder lets no such
+    // row in, whether typed or pasted into the editor, taken from an
+    // article of the catalogue or from a template; nothing is stored, no
+    // undo step is taken, and the reason is published.
+    void measurementsThatOverflowAreRefused_data()
+    {
+        QTest::addColumn<QString>("door");
+        QTest::addColumn<QList<MeasureLine>>("lines");
+        QTest::addColumn<double>("unitPrice");
+        const QList<MeasureLine> cube{{.length = 1e300, .width = 1e300, .height = 1e300}};
+        const QList<MeasureLine> countOverZero{{.count = 1e308, .length = 0.0}, {.count = 1e308, .length = 0.0}};
+        const QList<MeasureLine> big{{.count = 1e200}};
+        for (const char* door : {"edit", "insert", "append"}) {
+            QTest::addRow("%s: 1e300 x 1e300 x 1e300", door) << QString(door) << cube << 10.0;
+            QTest::addRow("%s: two counts of 1e308", door) << QString(door) << countOverZero << 10.0;
+            QTest::addRow("%s: a total past the largest", door) << QString(door) << big << 1e200;
+        }
+    }
+    void measurementsThatOverflowAreRefused()
+    {
+        QFETCH(QString, door);
+        QFETCH(QList<MeasureLine>, lines);
+        QFETCH(double, unitPrice);
+        RowsFixture f;
+        storeFive(f);
+        ComputationRowsNotifier& n = openHolder(f);
+        const QList<ComputationRow> before = n.state().rows;
+        ComputationRow row = before.at(1).copyWith({.unitPrice = unitPrice});
+        row.measureLines = lines;
+        QVERIFY(!measuresFinite(row));
+
+        StatementLog log(f.db());
+        if (door == "edit")
+            n.updateRow(row);
+        else if (door == "insert")
+            n.insertRow(row.copyWith({.priceListItemId = QStringLiteral("art")}), 1);
+        else
+            QCOMPARE(n.appendRows({row}), 0);
+        QCOMPARE(refusalReasonKey(errorOf(n)), QStringLiteral("measureOverflow"));
+        QCOMPARE(n.state().rows, before);
+        QCOMPARE(log.statements(), QStringList());
+        QVERIFY(!n.state().canUndo);
+
+        // The same row measured within range goes in.
+        row.measureLines = {{.count = 2, .length = 3.0}};
+        n.updateRow(row);
+        QCOMPARE(n.state().error, std::nullopt);
+        QCOMPARE(computeRowQuantity(f.storedRow(row.id)), 6.0);
     }
 };
 

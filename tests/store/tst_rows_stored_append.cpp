@@ -35,6 +35,7 @@ void storeExisting(RowsFixture& f, int count)
                                                   i % 3 ? QStringLiteral("masonry") : QString());
         row.description = QStringLiteral("Existing %1").arg((i * 37) % 101);
         row.unitPrice = i;
+        row.salId.reset(); // a billed row could not be edited or deleted meanwhile
         f.store(row);
     }
 }

@@ -381,7 +381,7 @@ private slots:
         };
         const qsizetype count = 8 * K + 7; // a big project's
         // Each row on its own (a list read whole shares one count).
-        const auto ownRows = [count] {
+        const auto ownRows = [] {
             std::vector<RowSlot> own;
             for (const ComputationRow& row : numberedRows(count))
                 own.push_back(slotOf(makeRowRef(row)));
