@@ -4,7 +4,7 @@
 
 #include "boq/grid.h"
 
-#include "boq/row_photos_panel.h"
+#include "boq/row_editor_host.h"
 #include "boq/row_sheet.h"
 #include "core/app_container.h"
 #include "core/preferences.h"
@@ -13,7 +13,6 @@
 #include "core/ui/icons.h"
 #include "core/ui/style.h"
 #include "store/current_project.h"
-#include "store/photos/row_photos.h"
 #include "store/rows/computation_rows_notifier.h"
 
 #include <QLabel>
@@ -134,17 +133,10 @@ void ComputationGrid::refreshSidePanel()
 
 RowEditor* ComputationGrid::makeEditor(const ComputationRow& row, int number, QWidget* parent)
 {
-    auto* editor = new RowEditor(row, number, m_currency.state(),
-                                 RowEditorServices{m_translations, m_folds, m_projectConfig}, parent);
-    if (m_container.canProvide<RowPhotosNotifier>()) {
-        auto* photos = new RowPhotosPanel(m_container, row.id);
-        editor->setPhotosBody(photos);
-        auto showCount = [editor](int count) {
-            editor->setPhotosSummary(count > 0 ? QStringLiteral("(%1)").arg(count) : QString());
-        };
-        connect(photos, &RowPhotosPanel::countChanged, editor, showCount);
-        showCount(photos->photoCount());
-    }
+    auto* editor = new RowEditor(
+        row, number, m_currency.state(),
+        RowEditorServices{m_translations, m_folds, m_projectConfig, statementNames(m_container)}, parent);
+    attachRowPhotos(editor, m_container, row.id);
     bindEditor(editor);
     return editor;
 }

@@ -1,7 +1,7 @@
 #include "followup/measurement_book_panel.h"
 
 #include "boq/row_editor.h"
-#include "boq/row_photos_panel.h"
+#include "boq/row_editor_host.h"
 #include "core/app_container.h"
 #include "core/clock.h"
 #include "core/format.h"
@@ -21,9 +21,7 @@
 #include "followup/followup_providers.h"
 #include "pricing/margin_tax_bar.h"
 #include "projects/project_dialogs.h"
-#include "store/billing/billing_repositories.h"
 #include "store/current_project.h"
-#include "store/photos/row_photos.h"
 #include "store/project/project_config_notifier.h"
 #include "store/rows/computation_rows_notifier.h"
 
@@ -557,30 +555,11 @@ bool MeasurementBookPanel::openExecutedRow(const QString& rowId)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ProjectConfigNotifier* config =
         m_container.canProvide<ProjectConfigNotifier>() ? &m_container.get<ProjectConfigNotifier>() : nullptr;
-    RowEditorServices services{m_container.get<TranslationsProvider>(), m_container.get<PanelFoldNotifiers>(), config};
-    if (m_container.canProvide<SalRepository>()) {
-        SalRepository* statements = &m_container.get<SalRepository>();
-        services.statementName = [statements](qint64 id) {
-            std::optional<qint64> number;
-            try {
-                number = statements->numberOf(id);
-            } catch (const std::exception&) {
-                // The line then names no statement.
-            }
-            return number ? QStringLiteral("SAL ") + QString::number(*number) : QString();
-        };
-    }
+    const RowEditorServices services{m_container.get<TranslationsProvider>(), m_container.get<PanelFoldNotifiers>(),
+                                     config, statementNames(m_container)};
     auto* editor = new RowEditor(row, executedNumber(m_rows.state().rows, row), m_currency.value(), services);
     editor->setObjectName(QStringLiteral("executedRowEditor"));
-    if (m_container.canProvide<RowPhotosNotifier>()) {
-        auto* photos = new RowPhotosPanel(m_container, row.id);
-        editor->setPhotosBody(photos);
-        auto showCount = [editor](int count) {
-            editor->setPhotosSummary(count > 0 ? QStringLiteral("(%1)").arg(count) : QString());
-        };
-        connect(photos, &RowPhotosPanel::countChanged, editor, showCount);
-        showCount(photos->photoCount());
-    }
+    attachRowPhotos(editor, m_container, row.id);
     // A duplicate would be an estimate row: the book records executed rows
     // with its own buttons.
     if (auto* duplicate = editor->findChild<QPushButton*>(QStringLiteral("duplicateButton")))
