@@ -113,6 +113,17 @@ void RowEditor::build()
     outer->setSpacing(10);
     outer->addWidget(buildHeader());
 
+    // Why a billed row takes no input stays in sight above what scrolls: a
+    // card scrolled to its total would otherwise cut the line.
+    m_billed = new QLabel(this);
+    m_billed->setObjectName(QStringLiteral("billedLine"));
+    m_billed->setWordWrap(true);
+    m_billed->setContentsMargins(10, 6, 10, 6);
+    ui::setKind(m_billed, ui::kind::banner);
+    ui::setTone(m_billed, ui::tone::warning);
+    m_billed->hide();
+    outer->addWidget(m_billed);
+
     // Everything below the header scrolls: a card is often taller than the
     // panel or the sheet that holds it, and its fields keep their heights.
     m_scroll = new QScrollArea(this);
@@ -135,14 +146,6 @@ void RowEditor::build()
             [this](int, int max) { fitScrollGutter(max > 0); });
     fitScrollGutter(false);
 
-    m_billed = new QLabel(this);
-    m_billed->setObjectName(QStringLiteral("billedLine"));
-    m_billed->setWordWrap(true);
-    m_billed->setContentsMargins(10, 6, 10, 6);
-    ui::setKind(m_billed, ui::kind::banner);
-    ui::setTone(m_billed, ui::tone::warning);
-    m_billed->hide();
-    column->addWidget(m_billed);
 
     m_description = new ui::LinesTextEdit(3, 6, this);
     m_description->setObjectName(QStringLiteral("descriptionField"));
