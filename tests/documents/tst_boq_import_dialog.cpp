@@ -159,6 +159,18 @@ struct Rig {
         QVERIFY(read.count() > 0 || read.wait(10000));
         settle();
     }
+    // Reads a bill of 400 lines ("Ligne 1" to "Ligne 400") and starts its
+    // import; the worker's rows come back only from the event loop.
+    void startImportOf400Lines()
+    {
+        QString csv = QStringLiteral("Désignation;Unité;Prix;Qté\n");
+        for (int i = 1; i <= 400; ++i)
+            csv += QStringLiteral("Ligne %1;m2;%2;%3\n").arg(i).arg(i % 9).arg(i % 5 + 1);
+        writeText(QStringLiteral("bill.csv"), csv.toUtf8());
+        BoqImportDialog* d = open();
+        pick(d, QStringLiteral("bill.csv"));
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("importRows")), Qt::LeftButton);
+    }
     std::optional<int> answer()
     {
         // The rows are written on a worker: the dialog answers, then closes,
@@ -348,13 +360,7 @@ private Q_SLOTS:
     void rowEditedWhileTheLinesAreStored()
     {
         Rig rig(300);
-        QString csv = QStringLiteral("Désignation;Unité;Prix;Qté\n");
-        for (int i = 1; i <= 400; ++i)
-            csv += QStringLiteral("Ligne %1;m2;%2;%3\n").arg(i).arg(i % 9).arg(i % 5 + 1);
-        rig.writeText(QStringLiteral("bill.csv"), csv.toUtf8());
-        BoqImportDialog* dialog = rig.open();
-        rig.pick(dialog, QStringLiteral("bill.csv"));
-        QTest::mouseClick(child<QPushButton>(dialog, "importRows"), Qt::LeftButton);
+        rig.startImportOf400Lines();
         // The worker's rows reach the window only from its event loop.
         QCOMPARE(rig.holder().state().rows.size(), 300);
         ComputationRow edited = rig.holder().state().rows.at(150);
@@ -385,13 +391,7 @@ private Q_SLOTS:
     void reloadBetweenTheCommitAndTheRows()
     {
         Rig rig(300);
-        QString csv = QStringLiteral("Désignation;Unité;Prix;Qté\n");
-        for (int i = 1; i <= 400; ++i)
-            csv += QStringLiteral("Ligne %1;m2;%2;%3\n").arg(i).arg(i % 9).arg(i % 5 + 1);
-        rig.writeText(QStringLiteral("bill.csv"), csv.toUtf8());
-        BoqImportDialog* dialog = rig.open();
-        rig.pick(dialog, QStringLiteral("bill.csv"));
-        QTest::mouseClick(child<QPushButton>(dialog, "importRows"), Qt::LeftButton);
+        rig.startImportOf400Lines();
         // No event is handled here: the worker's rows cannot come back yet.
         const auto storedCount = [&rig]() -> qint64 {
             try {
