@@ -16,6 +16,7 @@
 #include "store/rows/computation_rows_notifier.h"
 #include "store/rows/computation_rows_repository.h"
 #include "store/rows/rows_wiring.h"
+#include "store/rows/stored_figures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -443,6 +444,21 @@ int main(int argc, char** argv)
     if (plain.size() != std::size_t(rowCount)) {
         std::fprintf(stderr, "raw load read %zu rows\n", plain.size());
         return 1;
+    }
+    // The check of every open: each row's figures worked out from its
+    // fields and compared with the stored ones (all right, nothing
+    // written), beside the raw read of the same rows.
+    {
+        Pair settle;
+        sql::Database& connection = container.get<AppDatabase>().database();
+        for (int run = 0; run < 5; ++run) {
+            settle.product.push_back(msOf([&] {
+                if (settleStoredRowFigures(connection) != 0)
+                    std::fprintf(stderr, "the reference rows were stored with other figures\n");
+            }));
+            settle.raw.push_back(msOf([&] { rawLoad(db); }));
+        }
+        print("open_figures_check_ms", settle);
     }
     const PlainRow& rawTarget = plain.at(std::size_t(rowCount / 3));
     const QString rawLines = encodeMeasureLines(holder.state().rows.at(rowCount / 3).measureLines);

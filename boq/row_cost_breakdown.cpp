@@ -43,7 +43,7 @@ QLabel* shareDot(const QColor& color, QWidget* parent)
 }
 
 // hours with one decimal, a point, no grouping.
-QString oneDecimal(double v) { return QString::number(v, 'f', 1); }
+QString oneDecimal(double v) { return fixedDecimalText(v, 1); }
 
 } // namespace
 
@@ -121,7 +121,7 @@ void RowCostBreakdown::refresh(const ComputationRow& edited, double quantity, Cu
         if (percents[i] <= 0)
             continue;
         chip.text->setText(t.tr(QString::fromLatin1(labels[i])) + QLatin1Char(' ')
-                           + QString::number(roundHalfAwayFromZero(percents[i]), 'f', 0) + QLatin1Char('%'));
+                           + fixedDecimalText(percents[i], 0) + QLatin1Char('%'));
         chip.amount->setText(formatCurrencyAmount(currency, base * percents[i] / 100));
     }
     const bool labour = edited.laborPercent > 0 && hourlyRate > 0;

@@ -16,7 +16,7 @@ QString formatCellNumber(std::optional<double> value)
 {
     if (!value || *value == 0)
         return {};
-    QString text = QString::number(*value, 'f', 4);
+    QString text = fixedDecimalText(*value, 4);
     if (text.contains(QLatin1Char('.'))) {
         while (text.endsWith(QLatin1Char('0')))
             text.chop(1);
@@ -24,7 +24,7 @@ QString formatCellNumber(std::optional<double> value)
             text.chop(1);
     }
     text.replace(QLatin1Char('.'), QLatin1Char(','));
-    return text == QLatin1String("-0") ? QString() : text;
+    return text;
 }
 
 QString formatQuantityInput(double value)

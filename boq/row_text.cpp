@@ -58,15 +58,15 @@ QString formatDimension(std::optional<double> value)
 {
     if (!value || *value == 0)
         return QStringLiteral("-");
-    return withDecimalComma(QString::number(*value, 'f', 2));
+    return withDecimalComma(fixedDecimalText(*value, 2));
 }
 
 QString formatMultiplier(double value)
 {
     if (value == 1)
         return QString();
-    const int decimals = std::fmod(value, 1.0) == 0 ? 0 : 2;
-    return withDecimalComma(QString::number(value, 'f', decimals));
+    const int decimals = std::fmod(decimalValue(value), 1.0) == 0 ? 0 : 2;
+    return withDecimalComma(fixedDecimalText(value, decimals));
 }
 
 QString sectionCodeOf(const QString& sectionKey)

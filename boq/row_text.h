@@ -26,7 +26,8 @@ QString formatPriceInput(CurrencyType currency, double amount);
 QString categoryPrefixedLabel(const ComputationRow& row);
 
 // "-" for absent or 0; else 2 decimals with a decimal comma and no grouping
-// (1234.5 gives "1234,50").
+// (1234.5 gives "1234,50"), rounded on the decimal value (1.005 gives
+// "1,01"; -0.001 gives "0,00").
 QString formatDimension(std::optional<double> value);
 
 // '' for exactly 1; else 0 decimals for a whole number, 2 otherwise, with a

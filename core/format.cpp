@@ -1,5 +1,7 @@
 #include "core/format.h"
 
+#include "core/json_writer.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -150,6 +152,17 @@ double roundHalfAwayFromZero(double value, int decimals)
         ++digits[i];
     }
     return withSign(readScaled(digits, -decimals), value);
+}
+
+QString fixedDecimalText(double value, int decimals)
+{
+    decimals = std::max(decimals, 0);
+    return QString::number(roundHalfAwayFromZero(value, decimals), 'f', decimals);
+}
+
+QString shortestDecimalText(double value)
+{
+    return jsonRealText(decimalValue(value));
 }
 
 QString CurrencyNumberFormat::format(double amount) const

@@ -61,6 +61,17 @@ private:
 // does not name another.
 double roundHalfAwayFromZero(double value, int decimals = 0);
 
+// The value rounded by roundHalfAwayFromZero to exactly `decimals` places,
+// "." as decimal mark, no grouping: (30, 1) gives "30.0", (3.75, 1) "3.8",
+// (1.005, 2) "1.01". A value that rounds to zero prints "0.00", never
+// "-0.00". Every fixed-decimal text of a figure goes through it.
+QString fixedDecimalText(double value, int decimals);
+
+// The decimal value (decimalValue) in the shortest text that reads back as
+// it, "." as decimal mark and at least one decimal: 1.1 + 2.2 gives "3.3",
+// 12 gives "12.0", -0.0 gives "0.0".
+QString shortestDecimalText(double value);
+
 // A currency's number format: the locale's currency pattern with an empty
 // symbol and a fixed number of decimals.
 struct CurrencyNumberFormat {

@@ -50,7 +50,7 @@ constexpr char16_t radioOn = 0xE837;      // radio_button_checked
 constexpr char16_t radioOff = 0xE836;     // radio_button_unchecked
 } // namespace glyph
 
-QString twoDecimals(double v) { return QString::number(v, 'f', 2); }
+QString twoDecimals(double v) { return fixedDecimalText(v, 2); }
 
 // Far more than a line of the list can show; eliding a huge text on every
 // repaint would cost seconds.

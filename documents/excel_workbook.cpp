@@ -296,22 +296,20 @@ public:
         m_bytes.resize(std::size_t(out - m_bytes.data()));
         return *this;
     }
-    // QString::number(value, 'f', 2) with a decimal comma. to_chars rounds
-    // the exact binary value as Qt does, except on an exact tie (a multiple
-    // of 1/8 with an odd count of eighths), where Qt rounds away from zero
-    // and to_chars to even; Qt also writes -0 as "0.00".
+    // fixedDecimalText(value, 2) with a decimal comma, written in place: the
+    // value rounded on its decimal digits, whose fixed text to_chars then
+    // writes exactly (it is never a tie, and a zero has no sign).
     Utf8Text& addTwoDecimals(double value)
     {
-        const double eighths = value * 8;
-        const bool tie = eighths == std::floor(eighths) && std::fmod(eighths, 2) != 0;
         const std::size_t start = m_bytes.size();
-        if (!std::isfinite(value) || tie) {
-            add(QStringView(QString::number(value, 'f', 2)));
-        } else if (value == 0) {
+        const double rounded = roundHalfAwayFromZero(value, 2);
+        if (!std::isfinite(rounded)) {
+            add(QStringView(fixedDecimalText(value, 2)));
+        } else if (rounded == 0) {
             m_bytes += "0.00";
         } else {
             char digits[400]; // the longest double written in full, two decimals
-            const auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2);
+            const auto written = std::to_chars(digits, digits + sizeof digits, rounded, std::chars_format::fixed, 2);
             m_bytes.append(digits, written.ptr);
         }
         const std::size_t point = m_bytes.find('.', start);
@@ -707,7 +705,7 @@ void buildComputationSheet(lxw_workbook* workbook, Sheet sheet, const QList<Comp
             ++last;
             sheet.merged(last, A, I,
                          t.tr(QStringLiteral("marginReduction")) + QStringLiteral(" (") +
-                             QString::number(marginPercent, 'f', 1) + QStringLiteral("%)"),
+                             fixedDecimalText(marginPercent, 1) + QStringLiteral("%)"),
                          lineLabel);
             sheet.formula(last, J,
                           QLatin1Char('=') + cellRef(J, T) + QLatin1Char('*') + formulaNumber(marginPercent) +
@@ -718,7 +716,7 @@ void buildComputationSheet(lxw_workbook* workbook, Sheet sheet, const QList<Comp
         if (tax2Percent != 0) {
             ++last;
             sheet.merged(last, A, I,
-                         t.tr(QStringLiteral("tax2")) + QStringLiteral(" (") + QString::number(tax2Percent, 'f', 1) +
+                         t.tr(QStringLiteral("tax2")) + QStringLiteral(" (") + fixedDecimalText(tax2Percent, 1) +
                              QStringLiteral("%)"),
                          lineLabel);
             sheet.formula(last, J,

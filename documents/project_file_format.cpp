@@ -743,6 +743,15 @@ CompactCell nullCell(int column)
     return c;
 }
 
+CompactCell realCell(int column, double value)
+{
+    CompactCell c;
+    c.column = quint16(column);
+    c.kind = CompactCell::Real;
+    c.setReal(value);
+    return c;
+}
+
 CompactCell integerCell(int column, qint64 value)
 {
     CompactCell c;
@@ -827,9 +836,19 @@ ParsedProjectFile parseProjectFile(QByteArray utf8, const ProjectFileSchema& sch
             setLast(r, nullCell(rowDeletedAt));
         if (rowSal >= 0)
             setLast(r, nullCell(rowSal));
-        // A row whose measurement overflows is a value out of range.
-        if (!rowMeasuresFinite(r.cells.data() + r.starts.back(), r.cells.data() + r.cells.size(), measures, texts))
+        // The quantity and total are worked out from the row, whatever the
+        // file says: every list and screen then shows the same figure. A
+        // row whose measurement overflows is a value out of range.
+        const std::optional<RowFigures> figures =
+            rowFigures(r.cells.data() + r.starts.back(), r.cells.data() + r.cells.size(), measures, texts);
+        if (!figures) {
             parser.invalidValue = true;
+        } else {
+            if (measures.quantity >= 0)
+                setLast(r, realCell(measures.quantity, figures->quantity));
+            if (measures.total >= 0)
+                setLast(r, realCell(measures.total, figures->total));
+        }
     };
     auto finishPricing = [&](CompactRecords& p) {
         if (pricingProject >= 0)

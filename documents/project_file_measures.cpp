@@ -1,12 +1,7 @@
-// The figures a row of a project file gives, judged while the file is
+// The figures a row of a project file gives, worked out while the file is
 // read (see project_file_measures.h).
 
 #include "documents/project_file_measures.h"
-
-#include "store/rows/computation_row.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace qd {
 
@@ -20,38 +15,19 @@ int columnOf(const std::vector<sql::ColumnInfo>& rows, const char* name)
     return -1;
 }
 
-// Whether a measure-lines text may hold a number of 1e16 or more: a run of
-// 16 digits, or a digit or point before an exponent's "e".
-bool mayHoldLargeNumbers(QByteArrayView text)
-{
-    int digits = 0;
-    char previous = 0;
-    for (const char c : text) {
-        if (c >= '0' && c <= '9') {
-            if (++digits >= 16)
-                return true;
-        } else {
-            if ((c == 'e' || c == 'E') && ((previous >= '0' && previous <= '9') || previous == '.'))
-                return true;
-            digits = 0;
-        }
-        previous = c;
-    }
-    return false;
-}
-
 } // namespace
 
 RowMeasureColumns::RowMeasureColumns(const std::vector<sql::ColumnInfo>& rows)
     : multiplier(columnOf(rows, "multiplier")), length(columnOf(rows, "length")), width(columnOf(rows, "width")),
       height(columnOf(rows, "height")), manualQuantity(columnOf(rows, "manual_quantity")),
       calcMode(columnOf(rows, "calc_mode")), calcDensity(columnOf(rows, "calc_density")),
-      measureLines(columnOf(rows, "measure_lines")), unitPrice(columnOf(rows, "unit_price"))
+      measureLines(columnOf(rows, "measure_lines")), unitPrice(columnOf(rows, "unit_price")),
+      quantity(columnOf(rows, "quantity")), total(columnOf(rows, "total"))
 {
 }
 
-bool rowMeasuresFinite(const CompactCell* begin, const CompactCell* end, const RowMeasureColumns& c,
-                       const CompactTexts& texts)
+std::optional<RowFigures> rowFigures(const CompactCell* begin, const CompactCell* end, const RowMeasureColumns& c,
+                                     const CompactTexts& texts)
 {
     ComputationRow row;
     QByteArrayView lines;
@@ -81,19 +57,10 @@ bool rowMeasuresFinite(const CompactCell* begin, const CompactCell* end, const R
         else if (column == c.measureLines && cell->kind == CompactCell::Text)
             lines = texts.text(*cell);
     }
-    if (!lines.trimmed().isEmpty() && !mayHoldLargeNumbers(lines)) {
-        // Each line at most n x L x l x H x density x 2π, with every value
-        // below 1e16 but the row's density; there are fewer lines than bytes.
-        constexpr double kBelow = 1e16;
-        const double density = std::max(kBelow, std::abs(row.calcDensity.value_or(0)));
-        const double eachLine = 7 * kBelow * kBelow * kBelow * kBelow * density;
-        const double quantity = std::abs(row.ownQuantity()) + std::abs(row.manualQuantity.value_or(0))
-            + double(lines.size()) * eachLine;
-        if (std::isfinite(quantity * std::max(1.0, std::abs(row.unitPrice))))
-            return true;
-    }
     row.measureLines = parseMeasureLinesUtf8(lines);
-    return measuresFinite(row);
+    if (!measuresFinite(row))
+        return std::nullopt;
+    return computeRowFigures(row);
 }
 
 } // namespace qd

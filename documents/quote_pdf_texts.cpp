@@ -18,7 +18,7 @@ constexpr double kSplitLength = 900;
 
 QString shareText(double share)
 {
-    return QString::number(share, 'f', 1) + QStringLiteral(" %");
+    return fixedDecimalText(share, 1) + QStringLiteral(" %");
 }
 
 } // namespace

@@ -20,6 +20,13 @@ QString signedPlus(double value, const QString& text)
     return value >= 0 ? QLatin1Char('+') + text : text;
 }
 
+// The sign before an amount that shows as more than zero; a zero goes bare.
+QString withFixedSign(QChar sign, double amount, CurrencyType currency)
+{
+    const QString text = formatMoney(amount, currency);
+    return shownMoney(amount, currency) != 0 ? sign + text : text;
+}
+
 } // namespace
 
 QColor savingColor()
@@ -75,6 +82,16 @@ QString variantBalanceText(double balance, CurrencyType currency)
     return signedPlus(shownMoney(balance, currency), formatMoney(balance, currency));
 }
 
+QString variantEconomiesText(double economies, CurrencyType currency)
+{
+    return withFixedSign(QLatin1Char('-'), economies, currency);
+}
+
+QString variantOverrunsText(double overruns, CurrencyType currency)
+{
+    return withFixedSign(QLatin1Char('+'), overruns, currency);
+}
+
 bool isBalanceOver(double balance, CurrencyType currency)
 {
     return shownMoney(balance, currency) > 0;
@@ -107,7 +124,7 @@ QColor variantDifferenceColor(double difference)
 
 QString approvedQuantityPrefill(double quantity)
 {
-    return jsonRealText(quantity);
+    return shortestDecimalText(quantity);
 }
 
 std::optional<NewPriceInput> readNewPrice(const QString& description, const QString& quantity,

@@ -51,6 +51,10 @@ VariantComparison compareVariants(const QList<VariantItem>& items);
 // "+" and the money text for a balance of 0 or more, else the money text
 // with its own "-".
 QString variantBalanceText(double balance, CurrencyType currency);
+// The economies after "-" and the overruns after "+", each only when it
+// shows as more than zero: a zero reads "0,00", never "-0,00" or "+0,00".
+QString variantEconomiesText(double economies, CurrencyType currency);
+QString variantOverrunsText(double overruns, CurrencyType currency);
 // The balance box is red for a balance above 0, else green.
 bool isBalanceOver(double balance, CurrencyType currency);
 // p with one decimal and "%": "3.8%", "-10.0%".
@@ -62,8 +66,8 @@ QString variantDifferenceAmountText(double amount, CurrencyType currency);
 // Green below 0, red above, the secondary text colour at 0.
 QColor variantDifferenceColor(double difference);
 
-// The approved quantity's field text: the shortest decimal text with at
-// least one decimal ("12.0", "2.75").
+// The approved quantity's field text: the shortest text of its decimal
+// value with at least one decimal ("12.0", "2.75"; 1.1 + 2.2 gives "3.3").
 QString approvedQuantityPrefill(double quantity);
 
 // What the new-price dialog's fields give; none for an empty description.

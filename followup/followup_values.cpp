@@ -134,7 +134,7 @@ QString lineAccessibleLabel(const MeasurementBookLine& line)
 
 QString fixedPercentText(double value, int decimals)
 {
-    return QString::number(roundHalfAwayFromZero(value, decimals), 'f', decimals) + QLatin1Char('%');
+    return fixedDecimalText(value, decimals) + QLatin1Char('%');
 }
 
 QList<ComputationRow> collectUnbilledExecutedRows(const QList<ComputationRow>& rows)

@@ -89,11 +89,11 @@ VariantComparisonCard::VariantComparisonCard(const VariantComparison& c, Currenc
     const QColor red = overrunColor();
     auto* boxes = new QHBoxLayout;
     boxes->setSpacing(8);
-    boxes->addWidget(figureBox(t.tr(QStringLiteral("economies")), QLatin1Char('-') + formatMoney(c.economies, currency),
+    boxes->addWidget(figureBox(t.tr(QStringLiteral("economies")), variantEconomiesText(c.economies, currency),
                                green, ui::kGreenSwatch, QStringLiteral("comparisonEconomiesBox"),
                                QStringLiteral("comparisonEconomies"), this),
                      1);
-    boxes->addWidget(figureBox(t.tr(QStringLiteral("overruns")), QLatin1Char('+') + formatMoney(c.overruns, currency),
+    boxes->addWidget(figureBox(t.tr(QStringLiteral("overruns")), variantOverrunsText(c.overruns, currency),
                                red, ui::kRedSwatch, QStringLiteral("comparisonOverrunsBox"),
                                QStringLiteral("comparisonOverruns"), this),
                      1);

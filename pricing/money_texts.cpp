@@ -21,8 +21,8 @@ QString percentDigits(double value)
 {
     value = decimalValue(value); // no "-0" for a negative zero; 7.000000000000001 is 7
     if (std::fmod(value, 1.0) == 0)
-        return QString::number(value, 'f', 0);
-    return QString::number(roundHalfAwayFromZero(value, 1), 'f', 1);
+        return fixedDecimalText(value, 0);
+    return fixedDecimalText(value, 1);
 }
 
 QString percentText(double value)

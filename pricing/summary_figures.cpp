@@ -98,11 +98,6 @@ QString itemCategoryLabel(const QString& sectionKey)
     return itemCategoryTitle(parseItemCategory(sectionKey));
 }
 
-QString fixedDecimalText(double value, int decimals)
-{
-    return QString::number(roundHalfAwayFromZero(value, decimals), 'f', decimals);
-}
-
 QString formatSummaryPercent(double value, std::optional<bool> withDecimal)
 {
     const bool decimal = withDecimal.value_or(std::fmod(value, 1.0) != 0);

@@ -94,10 +94,6 @@ QString formatSummaryPercent(double value, std::optional<bool> withDecimal = std
 // The text with its first character upper-cased.
 QString capitalizeFirst(const QString& text);
 
-// A value with exactly `decimals` decimals and "." as decimal mark, a tie
-// rounded away from zero: (30, 1) gives "30.0", (3.75, 1) gives "3.8".
-QString fixedDecimalText(double value, int decimals);
-
 enum class CostKind { labour, material, equipment, overhead };
 inline constexpr CostKind kCostKinds[] = {CostKind::labour, CostKind::material, CostKind::equipment,
                                           CostKind::overhead};

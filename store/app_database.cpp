@@ -5,6 +5,7 @@
 #include "core/platform/known_folders.h"
 #include "store/data_folder.h"
 #include "store/default_catalog.h"
+#include "store/rows/stored_figures.h"
 
 #include <sqlite3.h>
 
@@ -388,6 +389,9 @@ std::unique_ptr<sql::Database> AppDatabase::open(const QString& path)
         transaction.commit();
     }
     onOpen(*db);
+    // Rows an earlier version stored with a file's figures are put right
+    // once; later opens find nothing to write.
+    settleStoredRowFigures(*db);
     return db;
 }
 

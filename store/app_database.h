@@ -18,7 +18,8 @@ inline constexpr const char* kDatabaseFileName = "pavanel.db";
 // Holds the application's one connection to the database file. The first
 // call of database() opens the file, creates the schema when the file is new,
 // migrates an older schema to version 18 in one exclusive transaction,
-// repairs the schema (on every open) and seeds the preset catalogue.
+// repairs the schema (on every open), seeds the preset catalogue and puts
+// right stored row figures that disagree with their rows.
 // The connection is kept for the life of the object.
 class AppDatabase {
 public:
@@ -45,7 +46,8 @@ public:
     // The steps of an open, each on the connection given (inside the version
     // transaction, that connection is the transaction).
 
-    // Opens the file, brings its schema to version 18 and repairs it.
+    // Opens the file, brings its schema to version 18, repairs it and puts
+    // right the rows' stored figures (settleStoredRowFigures).
     std::unique_ptr<sql::Database> open(const QString& path);
     // Creates every missing table and index of version 18 (price_folders
     // aside) and seeds the catalogue when there is none.

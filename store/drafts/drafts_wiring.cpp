@@ -10,6 +10,7 @@
 #include "store/project/project_config_repository.h"
 #include "store/project/user_scope.h"
 #include "store/recycle_bin/recycle_bin_repository.h"
+#include "store/rows/stored_rows_changes.h"
 
 namespace qd {
 
@@ -29,9 +30,10 @@ void registerDraftsStore(AppContainer& container)
             c.get<Clock>());
     });
 
+    registerStoredRowsChanges(container);
     registerUserScoped<RecycleBinRepository>(container, [](AppContainer& c, const QString& userId) {
         return std::make_shared<RecycleBinRepository>(c.get<AppDatabase>(), userId, c.get<Clock>(),
-                                                      c.get<KnownFolders>());
+                                                      c.get<KnownFolders>(), &c.get<StoredRowsChanges>());
     });
 }
 

@@ -5,6 +5,7 @@
 #include "store/drafts/owner_scope.h"
 #include "store/photos/photo_files.h"
 #include "store/records/stored_time.h"
+#include "store/rows/stored_rows_changes.h"
 
 #include <QHash>
 #include <QSet>
@@ -79,8 +80,8 @@ QStringList nonEmpty(const std::vector<sql::Row>& rows, const QString& column)
 } // namespace
 
 RecycleBinRepository::RecycleBinRepository(AppDatabase& database, QString userId, const Clock& clock,
-                                           const KnownFolders& folders)
-    : m_database(database), m_userId(std::move(userId)), m_clock(clock), m_folders(folders)
+                                           const KnownFolders& folders, StoredRowsChanges* changes)
+    : m_database(database), m_userId(std::move(userId)), m_clock(clock), m_folders(folders), m_changes(changes)
 {
 }
 
@@ -184,6 +185,8 @@ void RecycleBinRepository::restoreProject(const QString& projectId)
                                "WHERE project_id = ? AND is_deleted = 1 AND deleted_at = ?"),
                 {projectId, stamp});
     transaction.commit();
+    if (m_changes)
+        m_changes->announce(projectId);
 }
 
 void RecycleBinRepository::restoreRow(const QString& rowId)
@@ -224,6 +227,8 @@ void RecycleBinRepository::restoreRow(const QString& rowId)
     }
     db.update(QStringLiteral("computation_rows"), change, QStringLiteral("row_id = ?"), {rowId});
     transaction.commit();
+    if (m_changes)
+        m_changes->announce(projectId.text().value_or(QString()));
 }
 
 int RecycleBinRepository::deleteForever(const RecycleBinItem& item)

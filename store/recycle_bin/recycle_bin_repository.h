@@ -23,6 +23,7 @@ namespace qd {
 class AppDatabase;
 class Clock;
 class KnownFolders;
+class StoredRowsChanges;
 
 inline constexpr const char* kBinKindProject = "project";
 inline constexpr const char* kBinKindRow = "computation_row";
@@ -44,9 +45,10 @@ class RecycleBinRepository {
 public:
     // userId is '' when nobody is signed in. The clock gives the purge's
     // cutoff and stands in for unreadable deletion times; the folders give
-    // the photo folder.
+    // the photo folder. A restore is announced on `changes`, when given, so
+    // that a holder showing that project's rows reads them again.
     RecycleBinRepository(AppDatabase& database, QString userId, const Clock& clock,
-                         const KnownFolders& folders);
+                         const KnownFolders& folders, StoredRowsChanges* changes = nullptr);
     virtual ~RecycleBinRepository() = default;
     RecycleBinRepository(const RecycleBinRepository&) = delete;
     RecycleBinRepository& operator=(const RecycleBinRepository&) = delete;
@@ -103,6 +105,7 @@ private:
     QString m_userId;
     const Clock& m_clock;
     const KnownFolders& m_folders;
+    StoredRowsChanges* m_changes;
 };
 
 } // namespace qd

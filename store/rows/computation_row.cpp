@@ -107,6 +107,12 @@ double computeRowQuantity(const ComputationRow& row)
     return quantity;
 }
 
+RowFigures computeRowFigures(const ComputationRow& row)
+{
+    const double quantity = computeRowQuantity(row);
+    return {quantity, quantity * row.unitPrice};
+}
+
 bool measuresFinite(const ComputationRow& row)
 {
     if (!std::isfinite(row.ownQuantity()))

@@ -124,6 +124,15 @@ struct ComputationRow {
 // measurement is neutral and to the own quantity otherwise.
 double computeRowQuantity(const ComputationRow& row);
 
+// A row's quantity (computeRowQuantity) and line total (that x unitPrice,
+// not rounded): what its stored quantity and total columns hold, whoever
+// writes them (the row form, a project file's open, the check at start).
+struct RowFigures {
+    double quantity = 0;
+    double total = 0;
+};
+RowFigures computeRowFigures(const ComputationRow& row);
+
 // Every figure the row's measurement gives is finite: its own measurement,
 // each measure line, its quantity and its total (quantity x unit price).
 // Values that are each finite can still overflow together (1e300 x 1e300 x

@@ -151,9 +151,10 @@ ComputationRowRecord ComputationRowRecord::fromRow(const ComputationRow& row)
     r.length = row.length;
     r.width = row.width;
     r.height = row.height;
-    r.quantity = computeRowQuantity(row);
+    const RowFigures figures = computeRowFigures(row);
+    r.quantity = figures.quantity;
     r.unitPrice = row.unitPrice;
-    r.total = r.quantity * row.unitPrice;
+    r.total = figures.total;
     r.categoryLocked = row.categoryLocked;
     r.sectionName = row.sectionName;
     r.manualQuantity = row.manualQuantity;

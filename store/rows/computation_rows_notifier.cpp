@@ -10,6 +10,7 @@
 #include "store/rows/is_other_id.h"
 #include "store/rows/row_order.h"
 #include "store/rows/rows_history.h"
+#include "store/rows/stored_rows_changes.h"
 #include "store/templates/project_templates.h"
 
 #include <QHash>
@@ -121,6 +122,15 @@ ComputationRowsNotifier::ComputationRowsNotifier(AppContainer& container, QObjec
                 if (m_ordering && m_ordering->work.isFinished())
                     settleOrdering();
             }));
+    // Rows of the open project brought back behind the holder (a restore
+    // from the bin, the project open or not) are shown from the next load:
+    // going back to the project keeps its id, which alone reloads nothing.
+    if (container.canProvide<StoredRowsChanges>())
+        connect(&container.get<StoredRowsChanges>(), &StoredRowsChanges::rowsChanged, this,
+                guardedSlot([this](const QString& projectId) {
+                    if (!projectId.isEmpty() && projectId == currentProjectId())
+                        scheduleLoad();
+                }));
     scheduleLoad();
 }
 

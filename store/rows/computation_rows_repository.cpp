@@ -546,22 +546,27 @@ void SqliteComputationRowsRepository::insert(const ComputationRow& row)
 
 int SqliteComputationRowsRepository::insertNext(const ComputationRow& row)
 {
-    std::optional<qint64> stored;
+    qint64 number = 0;
+    bool stored = false;
     try {
         sql::Statement& statement = m_database.database().prepared(insertNextRowSql());
         statement.bindAll(columnValues(row));
-        if (statement.step())
-            stored = statement.column(0).integer();
+        if (statement.step()) {
+            if (const std::optional<qint64> n = statement.column(0).integer()) {
+                number = *n;
+                stored = true;
+            }
+        }
         runBound(statement);
     } catch (const std::exception&) {
         // A failed statement stores nothing. The two steps below fail again,
         // each with its own message.
-        stored.reset();
+        stored = false;
     }
     // Also when the number found is one nextOrderNumber refuses.
     if (!stored)
         return ComputationRowsRepository::insertNext(row);
-    return int(*stored);
+    return int(number);
 }
 
 void SqliteComputationRowsRepository::update(const ComputationRow& row)

@@ -7,6 +7,7 @@
 #include "store/rows/computation_rows_notifier.h"
 #include "store/rows/computation_rows_repository.h"
 #include "store/rows/computation_rows_use_cases.h"
+#include "store/rows/stored_rows_changes.h"
 #include "store/templates/project_templates.h"
 
 namespace qd {
@@ -29,6 +30,7 @@ void registerRowsStore(AppContainer& container)
         container.registerFactory<CurrentProjectIdProvider>(
             [](AppContainer&) { return std::make_unique<CurrentProjectIdProvider>(); });
     }
+    registerStoredRowsChanges(container);
     container.registerFactory<ComputationRowsRepository>([](AppContainer& c) {
         return std::make_unique<SqliteComputationRowsRepository>(c.get<AppDatabase>(), c.get<Clock>());
     });

@@ -12,6 +12,7 @@
 #include "documents/excel_workbook.h"
 #include "documents/quote_pdf.h"
 #include "documents/summary_pdf.h"
+#include "followup/contract_values.h"
 #include "pricing/margin_tax_texts.h"
 #include "pricing/pricing_totals.h"
 
@@ -323,6 +324,79 @@ private slots:
             if (margin != 0 || tax2 != 0)
                 QCOMPARE(centsOfStoredText(sheet.cell(QStringLiteral("J%1").arg(++line)).value), grandTotal);
         }
+    }
+
+    // The quote PDF's measure-line cells (count, L, l, H) round the decimal
+    // value half away from zero, and a value that rounds to zero prints no
+    // sign.
+    void measureLineCellsRoundTheDecimalValue_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("binaryCell"); // what rounding the binary value prints
+        QTest::newRow("1,005") << 1.005 << "1,01" << "1,00";
+        QTest::newRow("2,675") << 2.675 << "2,68" << "2,67";
+        QTest::newRow("33,665") << 33.665 << "33,67" << "33,66";
+        QTest::newRow("negative tie") << -1.005 << "-1,01" << "-1,00";
+        QTest::newRow("negative rounding to zero") << -0.004 << "0,00" << "-0,00";
+    }
+    void measureLineCellsRoundTheDecimalValue()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, cell);
+        QFETCH(QString, binaryCell);
+        ComputationRow row = test::printedRow(1, QStringLiteral("Mur"), QStringLiteral("masonry"), 1, 7);
+        MeasureLine line;
+        line.count = value;
+        line.length = value;
+        line.width = value;
+        line.height = value;
+        row = row.withDimensions({line}, 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+
+        const PdfRowTexts texts = pdfRowTexts(row, CurrencyType::eur);
+        QCOMPARE(texts.measureLines.size(), 1);
+        QCOMPARE(texts.measureLines.first().mid(2, 4), (QStringList{cell, cell, cell, cell}));
+
+        QuotePdfInput in;
+        in.config = config();
+        in.rows = {row};
+        in.translations = Translations(LanguageType::fr);
+        in.now = kNow;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString text = pdfText(generateQuotePdf(in), dir, QStringLiteral("quote.pdf"));
+        static const QRegularExpression cells(QStringLiteral("(^|\\s)(-?[0-9]+,[0-9]{2})(?=\\s)"));
+        QStringList printed;
+        for (auto it = cells.globalMatch(text); it.hasNext();)
+            printed << it.next().captured(2);
+        QVERIFY2(printed.count(cell) >= 4, qPrintable(printed.join(QLatin1Char(' '))));
+        QVERIFY2(!printed.contains(binaryCell), qPrintable(printed.join(QLatin1Char(' '))));
+    }
+
+    // The follow-up's texts of figures: the approved quantity's field shows
+    // the decimal value in its shortest form, and zero economies and
+    // overruns print without a sign.
+    void followUpTexts()
+    {
+        QCOMPARE(approvedQuantityPrefill(1.1 + 2.2), QStringLiteral("3.3"));
+        QCOMPARE(approvedQuantityPrefill(3 * 1.005), QStringLiteral("3.015"));
+        QCOMPARE(approvedQuantityPrefill(12), QStringLiteral("12.0"));
+
+        // Right after the baseline is fixed: one line of 1,1 + 2,2 approved
+        // as measured.
+        const VariantItem line{.id = QStringLiteral("v"), .projectId = QStringLiteral("p-1"),
+                               .description = QStringLiteral("Mur"), .baselineQuantity = 1.1 + 2.2,
+                               .approvedQuantity = 1.1 + 2.2, .unitPrice = 12.5};
+        const VariantComparison fixed = compareVariants({line});
+        const QString zero = formatMoney(0, CurrencyType::eur);
+        QCOMPARE(variantEconomiesText(fixed.economies, CurrencyType::eur), zero);
+        QCOMPARE(variantOverrunsText(fixed.overruns, CurrencyType::eur), zero);
+        // Below half a cent is a zero too; the fixed sign stays for amounts.
+        QCOMPARE(variantEconomiesText(0.004, CurrencyType::eur), zero);
+        QCOMPARE(variantEconomiesText(2.5, CurrencyType::eur),
+                 QLatin1Char('-') + formatMoney(2.5, CurrencyType::eur));
+        QCOMPARE(variantOverrunsText(0.005, CurrencyType::eur),
+                 QLatin1Char('+') + formatMoney(0.01, CurrencyType::eur));
     }
 };
 

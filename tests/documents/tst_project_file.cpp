@@ -59,7 +59,8 @@ struct FileRig : DraftsStore {
                   {zoneId, projectId, name});
     }
 
-    // Every column of computation_rows set.
+    // Every column of computation_rows set; its quantity and total are what
+    // its fields give (2 x 1.25 x 0.1, at 12.3).
     void putFullRow(const QString& rowId, const QString& projectId, int order, const QString& zoneId,
                     int deleted = 0, const sql::Value& salId = {})
     {
@@ -70,7 +71,7 @@ struct FileRig : DraftsStore {
                       "is_accounting, measurement_date, sal_id, is_extra, labor_percent, material_percent, "
                       "equipment_percent, overhead_percent, rental_type, is_safety, price_list_item_id, "
                       "measure_lines, is_deleted, deleted_at, line_note, calc_density, from_listing) VALUES "
-                      "(?, ?, ?, ?, 'renovation', 'note', 2.0, 1.25, 0.1, NULL, 7.5, 12.3, 92.25, 1, 'structure', "
+                      "(?, ?, ?, ?, 'renovation', 'note', 2.0, 1.25, 0.1, NULL, 0.25, 12.3, 3.075, 1, 'structure', "
                       "3.0, 'm3', ?, 'Zone name', 'volume', 'n', ?, '2025-03-01T00:00:00.000', ?, 1, 10.0, 20.5, "
                       "30.0, 39.5, 'daily', 1, 'article-7', "
                       "'[{\"label\":\"a\",\"multiplier\":2.0,\"length\":1.0}]', ?, ?, 'line', 2.4, 1)"),
@@ -324,6 +325,56 @@ private Q_SLOTS:
                  sql::Value(QStringLiteral("alice")));
         for (const sql::Row& r : rig.db().query(QStringLiteral("SELECT row_zone_id FROM computation_rows")))
             QCOMPARE(r.value(QStringLiteral("row_zone_id")), sql::Value(QString()));
+    }
+
+    // A row's quantity and total are worked out from its measurement and
+    // price as the rows holder does, whatever the file says (a file written
+    // elsewhere or edited by hand).
+    void rowFiguresComeFromTheRow_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("total");
+        QTest::newRow("0 x 0 stored with a total") << QStringLiteral("{\"quantity\": 0.0, \"total\": 3.0}") << 1.0 << 0.0;
+        QTest::newRow("area") << QStringLiteral("{\"multiplier\": 2.0, \"length\": 1.5, \"width\": 2.0, "
+                                                "\"calc_mode\": \"area\", \"unit_price\": 10.0, "
+                                                "\"quantity\": 99.0, \"total\": 990.0}")
+                              << 6.0 << 60.0;
+        QTest::newRow("lines over a manual quantity")
+            << QStringLiteral("{\"measure_lines\": \"[{\\\"n\\\":3.0}]\", \"manual_quantity\": 7.0, "
+                              "\"unit_price\": 1.005, \"quantity\": 7.0, \"total\": 7.035}")
+            << 3.0 << 3 * 1.005;
+        QTest::newRow("figures missing") << QStringLiteral("{\"manual_quantity\": 2.5, \"unit_price\": 4}") << 2.5
+                                         << 10.0;
+    }
+    void rowFiguresComeFromTheRow()
+    {
+        QFETCH(QString, row);
+        QFETCH(double, quantity);
+        QFETCH(double, total);
+        FileRig rig;
+        const QString id = rig.files()->importProjectFile(minimalFile(QStringLiteral(", \"rows\": [") + row + "]"));
+        const auto rows = rig.db().query(
+            QStringLiteral("SELECT quantity, total FROM computation_rows WHERE project_id = ?"), {id});
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows.front().value(QStringLiteral("quantity")), sql::Value(quantity));
+        QCOMPARE(rows.front().value(QStringLiteral("total")), sql::Value(total));
+    }
+
+    // The fixture's two rows of 0 x 0 carry totals of 3 and 1,5: the
+    // project's stored total, which the project lists show, is what its rows
+    // give.
+    void fixtureTotalsDisagreeingWithItsRows()
+    {
+        QFile fixture(fixturePath(QStringLiteral("project_files/small.qrdevis")));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        FileRig rig;
+        const QString id = rig.files()->importProjectFile(QString::fromUtf8(fixture.readAll()));
+        QCOMPARE(rig.db().queryValue(QStringLiteral("SELECT group_concat(quantity || '/' || total) FROM "
+                                                    "(SELECT quantity, total FROM computation_rows WHERE "
+                                                    "project_id = ? ORDER BY order_number)"),
+                                     {id}),
+                 sql::Value(QStringLiteral("1.0/0.0,1.0/0.0")));
     }
 
     void badSignatureIsSkipped()

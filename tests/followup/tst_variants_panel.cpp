@@ -125,8 +125,9 @@ private Q_SLOTS:
         QVERIFY(rig.card());
         QCOMPARE(shownText(rig.card(), "comparisonBaseline"), eur("161,00"));
         QCOMPARE(shownText(rig.card(), "comparisonApproved"), eur("161,00"));
-        QCOMPARE(shownText(rig.card(), "comparisonEconomies"), "-" + eur("0,00"));
-        QCOMPARE(shownText(rig.card(), "comparisonOverruns"), "+" + eur("0,00"));
+        // A zero of economies or overruns carries no sign.
+        QCOMPARE(shownText(rig.card(), "comparisonEconomies"), eur("0,00"));
+        QCOMPARE(shownText(rig.card(), "comparisonOverruns"), eur("0,00"));
         QCOMPARE(shownText(rig.card(), "comparisonBalance"), "+" + eur("0,00"));
         QCOMPARE(shownText(rig.card(), "comparisonPercent"), QStringLiteral("0.0%"));
         QVERIFY(!rig.card()->findChild<QWidget*>("comparisonWarning"));
@@ -178,7 +179,7 @@ private Q_SLOTS:
         QCOMPARE(walls->findChild<ColouredText*>("variantDifferenceQuantity")->color(),
                  QColor::fromRgba(ui::kSuccessGreen));
         QCOMPARE(shownText(rig.card(), "comparisonEconomies"), "-" + eur("10,00"));
-        QCOMPARE(shownText(rig.card(), "comparisonOverruns"), "+" + eur("0,00"));
+        QCOMPARE(shownText(rig.card(), "comparisonOverruns"), eur("0,00"));
         QCOMPARE(shownText(rig.card(), "comparisonBalance"), eur("-10,00"));
         QCOMPARE(shownText(rig.card(), "comparisonPercent"), QStringLiteral("-7.7%"));
         QVERIFY(!rig.card()->findChild<QWidget*>("comparisonWarning"));

@@ -4,6 +4,7 @@
 // the back and print buttons.
 
 #include "core/app/app_theme.h"
+#include "core/format.h"
 #include "core/translations.h"
 #include "core/ui/colors.h"
 #include "core/ui/navigator.h"

@@ -286,6 +286,50 @@ private Q_SLOTS:
         QCOMPARE(test::databaseDump(s.path), before);
     }
 
+    // A row's quantity and total are what its fields give. Rows stored with
+    // other figures (an earlier open of a project file kept the file's) are
+    // put right at the next open, those in the bin too; a row the rows
+    // holder could not read stays as it is, and an open that finds every
+    // row right writes nothing.
+    void storedRowFiguresArePutRightOnce()
+    {
+        Setup s;
+        s.appDatabase()->database().execScript(QStringLiteral(
+            "INSERT INTO computation_rows (row_id, project_id, multiplier, length, width, quantity, unit_price, "
+            "total, measure_lines, manual_quantity, calc_mode, is_deleted) VALUES "
+            // 0 x 0 stored with a total of 3: a plain volume row measures 1.
+            "('plain', 'p', 1.0, NULL, NULL, 0.0, 0.0, 3.0, '', NULL, 'volume', 0), "
+            // In the bin: 2 x 1.5 x 2 under area, at 10.
+            "('binned', 'p', 2.0, 1.5, 2.0, 0.0, 10.0, 1.5, '', NULL, 'area', 1), "
+            // Its lines count, not the manual quantity: 3 at 1.005.
+            "('lined', 'p', 1.0, NULL, NULL, 9.0, 1.005, 9.0, '[{\"n\":3.0}]', 7.0, 'volume', 0), "
+            // Without lines the manual quantity counts: 2.5 at 4.
+            "('manual', 'p', 1.0, NULL, NULL, 0.0, 4.0, 0.0, '', 2.5, 'volume', 0), "
+            // Right already.
+            "('right', 'p', 1.0, 2.0, 3.0, 6.0, 0.5, 3.0, '', NULL, 'area', 0), "
+            // Unreadable to the rows holder: left alone.
+            "('unreadable', 'p', 'x', NULL, NULL, 5.0, 1.0, 5.0, '', NULL, 'volume', 0)"));
+
+        auto app = s.appDatabase();
+        sql::Database& db = app->database();
+        const auto figures = [&](const char* id) {
+            const auto found = db.query(QStringLiteral("SELECT quantity, total FROM computation_rows WHERE row_id = ?"),
+                                        {id});
+            return std::pair(found.front().value(QStringLiteral("quantity")), found.front().value(QStringLiteral("total")));
+        };
+        QCOMPARE(figures("plain"), std::pair(Value(1.0), Value(0.0)));
+        QCOMPARE(figures("binned"), std::pair(Value(6.0), Value(60.0)));
+        QCOMPARE(figures("lined"), std::pair(Value(3.0), Value(3 * 1.005)));
+        QCOMPARE(figures("manual"), std::pair(Value(2.5), Value(10.0)));
+        QCOMPARE(figures("right"), std::pair(Value(6.0), Value(3.0)));
+        QCOMPARE(figures("unreadable"), std::pair(Value(5.0), Value(5.0)));
+        app.reset();
+
+        const QString settled = test::databaseDump(s.path);
+        s.appDatabase()->database();
+        QCOMPARE(test::databaseDump(s.path), settled);
+    }
+
     void heldConnectionIsReusedAndReopenedWhenClosed()
     {
         Setup s;
@@ -343,7 +387,11 @@ private Q_SLOTS:
                             "project_address = '' AND is_deleted = 0 AND deleted_at IS NULL"),
                  scalar(db, "SELECT COUNT(*) FROM project_config"));
         const sql::Row row = db.query(QStringLiteral("SELECT * FROM computation_rows WHERE row_id = 'r1'")).front();
-        QCOMPARE(row.value("total"), Value(432.0));
+        // Its figures are what its fields give, as the rows holder computes
+        // them: 6 x 4 x 0.15 at 120 (432 in decimal, 431.99999999999994 in
+        // binary, where the file stored 432.0).
+        QCOMPARE(row.value("quantity"), Value(6.0 * 4.0 * 0.15));
+        QCOMPARE(row.value("total"), Value(6.0 * 4.0 * 0.15 * 120.0));
         QCOMPARE(row.value("multiplier"), Value(1.0));
         QCOMPARE(row.value("measure_lines"), Value(""));
         QVERIFY(row.value("price_list_item_id").isNull());
