@@ -5,6 +5,7 @@
 // recalculating it to the same totals.
 
 #include "core/clock.h"
+#include "core/format.h"
 #include "core/platform/known_folders.h"
 #include "documents/excel_workbook.h"
 
@@ -812,8 +813,11 @@ void TestExcelWorkbook::descriptionTexts_data()
     QTest::newRow("tie 0.125") << plain << 0.125 << QStringLiteral("Mur\n0,13");
     QTest::newRow("tie -0.625") << plain << -0.625 << QStringLiteral("Mur\n-0,63");
     QTest::newRow("tie 1.375") << plain << 1.375 << QStringLiteral("Mur\n1,38");
-    QTest::newRow("2.675 is below the tie") << plain << 2.675 << QStringLiteral("Mur\n2,67");
-    QTest::newRow("minus a little") << plain << -0.001 << QStringLiteral("Mur\n-0,00");
+    // Ties of the decimal value (2.675 is 2.67499999999999982236431605997495353221893310546875
+    // in binary), and no sign on a zero.
+    QTest::newRow("2.675 is a decimal tie") << plain << 2.675 << QStringLiteral("Mur\n2,68");
+    QTest::newRow("1.005 is a decimal tie") << plain << 1.005 << QStringLiteral("Mur\n1,01");
+    QTest::newRow("minus a little") << plain << -0.001 << QStringLiteral("Mur\n0,00");
     QTest::newRow("minus zero") << plain << -0.0 << QStringLiteral("Mur\n0,00");
     QTest::newRow("big") << plain << 1e20 << QStringLiteral("Mur\n100000000000000000000,00");
     QTest::newRow("accents and a pair")
@@ -827,7 +831,8 @@ void TestExcelWorkbook::descriptionTexts()
     QFETCH(QString, description);
     QFETCH(double, length);
     QFETCH(QString, expected);
-    const QString number = QString::number(length, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+    // The cells of the quote PDF print the same text.
+    const QString number = fixedDecimalText(length, 2).replace(QLatin1Char('.'), QLatin1Char(','));
     QVERIFY2(expected.endsWith(QLatin1Char('\n') + number), qPrintable(number));
     ComputationRow row = makeRow(1, description, QString(), 10);
     row.measureLines = {MeasureLine{.length = length}};
