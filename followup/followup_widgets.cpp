@@ -76,6 +76,19 @@ void ColouredText::setEmphasis(bool bold, int pixelSize)
     updateGeometry();
 }
 
+void ColouredText::setElidable(bool elidable)
+{
+    m_elidable = elidable;
+    updateGeometry();
+}
+
+QString ColouredText::shownText() const
+{
+    if (fontMetrics().horizontalAdvance(m_text) <= width())
+        return m_text;
+    return fontMetrics().elidedText(m_text, Qt::ElideRight, width());
+}
+
 QSize ColouredText::sizeHint() const
 {
     // The font is read when asked: the style sheet may change it when the
@@ -85,7 +98,11 @@ QSize ColouredText::sizeHint() const
 
 QSize ColouredText::minimumSizeHint() const
 {
-    return sizeHint();
+    if (!m_elidable)
+        return sizeHint();
+    // A few characters and the ellipsis.
+    const QString least = m_text.left(3) + QChar(0x2026);
+    return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(least) + 2), fontMetrics().height()};
 }
 
 void ColouredText::paintEvent(QPaintEvent*)
@@ -93,7 +110,69 @@ void ColouredText::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(m_color);
-    p.drawText(rect(), int(m_alignment), m_text);
+    // Too narrow, the text shows its cut rather than losing its ends.
+    p.drawText(rect(), int(m_alignment), shownText());
+}
+
+FigureRow::FigureRow(QWidget* parent, int spacing)
+    : QWidget(parent), m_box(new QBoxLayout(QBoxLayout::LeftToRight, this))
+{
+    m_box->setContentsMargins(0, 0, 0, 0);
+    m_box->setSpacing(spacing);
+}
+
+void FigureRow::addRule(QWidget* rule)
+{
+    m_rules << rule;
+    m_box->addWidget(rule);
+    rule->setVisible(!m_stacked);
+}
+
+int FigureRow::besideWidth() const
+{
+    int width = 0;
+    int shown = 0;
+    for (int i = 0; i < m_box->count(); ++i) {
+        QLayoutItem* item = m_box->itemAt(i);
+        // The rules count as shown side by side, hidden or not.
+        if (item->isEmpty() && !m_rules.contains(item->widget()))
+            continue;
+        // A hidden widget's item has no size: the rule's own.
+        QWidget* rule = m_rules.contains(item->widget()) ? item->widget() : nullptr;
+        width += rule ? std::max(rule->minimumWidth(), rule->sizeHint().width()) : item->sizeHint().width();
+        ++shown;
+    }
+    return width + std::max(0, shown - 1) * m_box->spacing();
+}
+
+QSize FigureRow::minimumSizeHint() const
+{
+    // One under the other: the widest item.
+    int width = 0;
+    for (int i = 0; i < m_box->count(); ++i) {
+        QLayoutItem* item = m_box->itemAt(i);
+        if (!item->isEmpty())
+            width = std::max(width, item->minimumSize().width());
+    }
+    return {width, m_box->minimumSize().height()};
+}
+
+void FigureRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void FigureRow::arrange()
+{
+    const bool stacked = width() < besideWidth();
+    if (stacked == m_stacked)
+        return;
+    m_stacked = stacked;
+    m_box->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    for (QWidget* rule : std::as_const(m_rules))
+        rule->setVisible(!stacked);
+    updateGeometry();
 }
 
 ProgressLine::ProgressLine(int height, QWidget* parent) : QWidget(parent)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -54,7 +55,8 @@ private:
 };
 
 // One line of text in a colour of its own (statuses, amounts on coloured
-// bands), never cut: it asks for its whole width.
+// bands), never cut: it asks for its whole width, or, when it may be
+// elided, is drawn elided ("…") in a width too small for it.
 class ColouredText : public QWidget {
     Q_OBJECT
 public:
@@ -67,6 +69,11 @@ public:
     void setAlignment(Qt::Alignment alignment);
     // Bold, and the pixel size when above 0.
     void setEmphasis(bool bold, int pixelSize = 0);
+    // May be given less than its text's width (a figure in a list row);
+    // the ellipsis then shows the cut.
+    void setElidable(bool elidable);
+    // The text as drawn at the present width.
+    QString shownText() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -77,6 +84,34 @@ private:
     QString m_text;
     QColor m_color;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool m_elidable = false;
+};
+
+// Figures side by side while the width holds them all at their size, one
+// under the other when it does not: a row of figures never needs more
+// width than its widest figure.
+class FigureRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit FigureRow(QWidget* parent = nullptr, int spacing = 8);
+
+    QBoxLayout* box() const { return m_box; }
+    // A separator between figures side by side, hidden when they stack.
+    void addRule(QWidget* rule);
+    bool stacked() const { return m_stacked; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The width the items take side by side.
+    int besideWidth() const;
+    void arrange();
+
+    QBoxLayout* m_box;
+    QList<QWidget*> m_rules;
+    bool m_stacked = false;
 };
 
 // A thin bar filled to a share of its width (0..1).

@@ -159,8 +159,10 @@ NewPriceRow::NewPriceRow(const VariantItem& v, CurrencyType currency, const Tran
     first->addWidget(deleteButton, 0, Qt::AlignTop);
     column->addLayout(first);
 
-    auto* figures = new QHBoxLayout;
-    figures->setSpacing(8);
+    // The three figures side by side, or one under the other in a narrow
+    // panel; a figure wider than the row is elided.
+    auto* figures = new FigureRow(this);
+    figures->setObjectName(QStringLiteral("variantFigures"));
     const auto figure = [&](const QString& caption, const QColor& colour, const QString& quantity,
                             const QString& amount, const QString& name, bool boldQuantity) {
         auto* box = new QVBoxLayout;
@@ -170,21 +172,26 @@ NewPriceRow::NewPriceRow(const VariantItem& v, CurrencyType currency, const Tran
         small.setPixelSize(11);
         label->setFont(small);
         box->addWidget(label);
-        box->addWidget(colouredText(quantity, colour == ui::secondaryTextColor() ? ui::primaryTextColor() : colour,
-                                    name + QStringLiteral("Quantity"), this, boldQuantity));
-        box->addWidget(colouredText(amount, ui::secondaryTextColor(), name + QStringLiteral("Amount"), this));
-        figures->addLayout(box, 1);
+        ColouredText* shownQuantity = colouredText(
+            quantity, colour == ui::secondaryTextColor() ? ui::primaryTextColor() : colour,
+            name + QStringLiteral("Quantity"), this, boldQuantity);
+        ColouredText* shownAmount = colouredText(amount, ui::secondaryTextColor(), name + QStringLiteral("Amount"), this);
+        shownQuantity->setElidable(true);
+        shownAmount->setElidable(true);
+        box->addWidget(shownQuantity);
+        box->addWidget(shownAmount);
+        figures->box()->addLayout(box, 1);
     };
     figure(t.tr(QStringLiteral("baseline")), ui::secondaryTextColor(), formatAmount(v.baselineQuantity),
            formatMoney(v.baselineQuantity * v.unitPrice, currency), QStringLiteral("variantBaseline"), false);
-    figures->addWidget(verticalRule(this));
+    figures->addRule(verticalRule(this));
     figure(t.tr(QStringLiteral("approved")), ui::accentColor(), formatAmount(v.approvedQuantity),
            formatMoney(v.approvedQuantity * v.unitPrice, currency), QStringLiteral("variantApproved"), true);
-    figures->addWidget(verticalRule(this));
+    figures->addRule(verticalRule(this));
     figure(t.tr(QStringLiteral("difference")), status, variantDifferenceText(difference),
            variantDifferenceAmountText(difference * v.unitPrice, currency), QStringLiteral("variantDifference"),
            false);
-    column->addLayout(figures);
+    column->addWidget(figures);
 
     if (!v.justificationNote.isEmpty()) {
         auto* note = new QLabel(v.justificationNote, this);
