@@ -41,6 +41,11 @@ void ComputationGrid::fitColumns()
     needs.price = std::max(needs.price, header(4));
     needs.total = std::max(needs.total, header(5));
     const GridColumns columns = gridColumnsFor(m_listColumn->width(), needs);
+    // The description's header takes what the figures leave, elided.
+    QLabel* description = m_headerLabels[1];
+    const int room = columns.descriptionWidth(m_listColumn->width()) + GridColumns::kDescriptionGap;
+    description->setText(description->fontMetrics().elidedText(description->property("fullText").toString(),
+                                                                Qt::ElideRight, std::max(0, room)));
     if (columns == m_model->columns())
         return;
     const int widths[6] = {0, 0, columns.quantity, columns.unit, columns.price, columns.total};

@@ -5,6 +5,7 @@
 #include "core/ui/style.h"
 
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -121,25 +122,15 @@ FigureRow::FigureRow(QWidget* parent, int spacing)
     m_box->setSpacing(spacing);
 }
 
-void FigureRow::addRule(QWidget* rule)
-{
-    m_rules << rule;
-    m_box->addWidget(rule);
-    rule->setVisible(!m_stacked);
-}
-
 int FigureRow::besideWidth() const
 {
     int width = 0;
     int shown = 0;
     for (int i = 0; i < m_box->count(); ++i) {
         QLayoutItem* item = m_box->itemAt(i);
-        // The rules count as shown side by side, hidden or not.
-        if (item->isEmpty() && !m_rules.contains(item->widget()))
+        if (item->isEmpty())
             continue;
-        // A hidden widget's item has no size: the rule's own.
-        QWidget* rule = m_rules.contains(item->widget()) ? item->widget() : nullptr;
-        width += rule ? std::max(rule->minimumWidth(), rule->sizeHint().width()) : item->sizeHint().width();
+        width += item->sizeHint().width();
         ++shown;
     }
     return width + std::max(0, shown - 1) * m_box->spacing();
@@ -170,8 +161,124 @@ void FigureRow::arrange()
         return;
     m_stacked = stacked;
     m_box->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    for (QWidget* rule : std::as_const(m_rules))
-        rule->setVisible(!stacked);
+    updateGeometry();
+}
+
+namespace {
+
+constexpr int kFigureSpacing = 8;
+
+int hintWidth(const QWidget* w)
+{
+    return std::max(w->minimumWidth(), w->sizeHint().width());
+}
+
+} // namespace
+
+FigureGrid::FigureGrid(QWidget* parent) : QWidget(parent), m_grid(new QGridLayout(this))
+{
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(kFigureSpacing);
+    m_grid->setVerticalSpacing(1);
+}
+
+void FigureGrid::addGroup(const QList<QWidget*>& texts)
+{
+    if (!m_groups.isEmpty()) {
+        auto* rule = new FilledBox(outlineColor(), this, 0);
+        rule->setFixedWidth(1);
+        m_rules << rule;
+    }
+    m_groups << texts;
+    for (QWidget* w : texts)
+        w->setParent(this);
+    const Arrangement now = m_arrangement;
+    m_arrangement = Arrangement::Stacked; // anything else, so that it is laid out anew
+    arrange(now);
+}
+
+int FigureGrid::columnsWidth() const
+{
+    int width = 0;
+    for (const QList<QWidget*>& group : m_groups) {
+        int widest = 0;
+        for (const QWidget* w : group)
+            widest = std::max(widest, hintWidth(w));
+        width += widest;
+    }
+    // A rule between two groups, with the spacing on both sides.
+    return width + int(m_rules.size()) * (1 + 2 * kFigureSpacing);
+}
+
+int FigureGrid::linesWidth() const
+{
+    QList<int> widest;
+    for (const QList<QWidget*>& group : m_groups) {
+        for (int k = 0; k < group.size(); ++k) {
+            if (widest.size() <= k)
+                widest << 0;
+            widest[k] = std::max(widest[k], hintWidth(group[k]));
+        }
+    }
+    int width = 0;
+    for (int w : widest)
+        width += w;
+    return width + std::max(0, int(widest.size()) - 1) * kFigureSpacing;
+}
+
+QSize FigureGrid::minimumSizeHint() const
+{
+    int width = 0;
+    for (const QList<QWidget*>& group : m_groups) {
+        for (const QWidget* w : group)
+            width = std::max(width, w->minimumSizeHint().width());
+    }
+    return {width, m_grid->minimumSize().height()};
+}
+
+void FigureGrid::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange(width() >= columnsWidth() ? Arrangement::Columns
+            : width() >= linesWidth() ? Arrangement::Lines
+                                      : Arrangement::Stacked);
+}
+
+void FigureGrid::arrange(Arrangement arrangement)
+{
+    if (arrangement == m_arrangement)
+        return;
+    m_arrangement = arrangement;
+    for (int c = 0; c < m_grid->columnCount(); ++c)
+        m_grid->setColumnStretch(c, 0);
+    for (const QList<QWidget*>& group : std::as_const(m_groups)) {
+        for (QWidget* w : group)
+            m_grid->removeWidget(w);
+    }
+    for (QWidget* rule : std::as_const(m_rules)) {
+        m_grid->removeWidget(rule);
+        rule->setVisible(arrangement == Arrangement::Columns);
+    }
+    int row = 0;
+    for (int g = 0; g < m_groups.size(); ++g) {
+        const QList<QWidget*>& group = m_groups[g];
+        for (int k = 0; k < group.size(); ++k) {
+            switch (arrangement) {
+            case Arrangement::Columns: m_grid->addWidget(group[k], k, 2 * g); break;
+            // Values right-aligned, so that their digits line up.
+            case Arrangement::Lines: m_grid->addWidget(group[k], g, k, k > 0 ? Qt::AlignRight : Qt::Alignment()); break;
+            case Arrangement::Stacked: m_grid->addWidget(group[k], row++, 0); break;
+            }
+        }
+        if (arrangement == Arrangement::Columns) {
+            m_grid->setColumnStretch(2 * g, 1);
+            if (g > 0)
+                m_grid->addWidget(m_rules[g - 1], 0, 2 * g - 1, int(group.size()), 1);
+        }
+    }
+    // One group a line: the captions take what the values leave.
+    if (arrangement == Arrangement::Lines)
+        m_grid->setColumnStretch(0, 1);
     updateGeometry();
 }
 

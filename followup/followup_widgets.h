@@ -12,6 +12,7 @@
 #include <optional>
 
 class QBoxLayout;
+class QGridLayout;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -96,8 +97,6 @@ public:
     explicit FigureRow(QWidget* parent = nullptr, int spacing = 8);
 
     QBoxLayout* box() const { return m_box; }
-    // A separator between figures side by side, hidden when they stack.
-    void addRule(QWidget* rule);
     bool stacked() const { return m_stacked; }
     QSize minimumSizeHint() const override;
 
@@ -110,8 +109,37 @@ private:
     void arrange();
 
     QBoxLayout* m_box;
-    QList<QWidget*> m_rules;
     bool m_stacked = false;
+};
+
+// Groups of figures (a caption over its values, e.g. a quantity and an
+// amount): the groups side by side as columns between rules while the
+// width holds them; else one group a line, its caption then its values;
+// else every text under the other. Never wider than its widest text.
+class FigureGrid : public QWidget {
+    Q_OBJECT
+public:
+    enum class Arrangement { Columns, Lines, Stacked };
+
+    explicit FigureGrid(QWidget* parent = nullptr);
+
+    // The caption first, then the values.
+    void addGroup(const QList<QWidget*>& texts);
+    Arrangement arrangement() const { return m_arrangement; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int columnsWidth() const;
+    int linesWidth() const;
+    void arrange(Arrangement arrangement);
+
+    QGridLayout* m_grid;
+    QList<QList<QWidget*>> m_groups;
+    QList<QWidget*> m_rules;
+    Arrangement m_arrangement = Arrangement::Columns;
 };
 
 // A thin bar filled to a share of its width (0..1).

@@ -514,6 +514,17 @@ void TstGridLayout::listFiguresNeverOverlap()
     const ComputationGridModel& model = rig.grid->model();
     const bool priceShown = model.columns().price > 0;
 
+    // The column header holds its labels whole over the columns they name.
+    auto* header = rig.child("gridColumnHeader");
+    for (int i = 0; i < 6; ++i) {
+        auto* label = rig.child<QLabel>(qPrintable(QStringLiteral("gridHeader%1").arg(i)));
+        if (!label->isVisible())
+            continue;
+        QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                 qPrintable(label->text()));
+        QVERIFY2(header->rect().contains(rectIn(label, header)), qPrintable(label->text()));
+    }
+
     const auto money = [currency](double v) { return formatCurrencyAmount(currency, v).trimmed(); };
     int checked = 0;
     for (int line = 0; line < model.rowCount(); ++line) {
