@@ -23,7 +23,12 @@ namespace qd {
 
 double gridLineTotal(const ComputationRow& row)
 {
-    return computeRowQuantity(row) * row.unitPrice;
+    return gridLineTotal(row, computeRowQuantity(row));
+}
+
+double gridLineTotal(const ComputationRow& row, double quantity)
+{
+    return quantity * row.unitPrice;
 }
 
 QList<ComputationRow> gridEstimateRows(const QList<ComputationRow>& rows)
@@ -167,9 +172,8 @@ void lineTotals(const QList<ComputationRow>& rows, QVector<double>& quantities, 
     const auto takeSlices = [progress, &rows, out, outQuantity, n, slices] {
         for (qsizetype s = progress->next++; s < slices; s = progress->next++) {
             for (qsizetype i = s * kSlice, end = std::min(n, i + kSlice); i < end; ++i) {
-                // As gridLineTotal works it out.
                 outQuantity[i] = computeRowQuantity(rows[i]);
-                out[i] = outQuantity[i] * rows[i].unitPrice;
+                out[i] = gridLineTotal(rows[i], outQuantity[i]);
             }
             if (++progress->done == slices) {
                 const std::lock_guard lock(progress->mutex);

@@ -115,58 +115,7 @@ void ColouredText::paintEvent(QPaintEvent*)
     p.drawText(rect(), int(m_alignment), shownText());
 }
 
-FigureRow::FigureRow(QWidget* parent, int spacing)
-    : QWidget(parent), m_box(new QBoxLayout(QBoxLayout::LeftToRight, this))
-{
-    m_box->setContentsMargins(0, 0, 0, 0);
-    m_box->setSpacing(spacing);
-}
-
-int FigureRow::besideWidth() const
-{
-    int width = 0;
-    int shown = 0;
-    for (int i = 0; i < m_box->count(); ++i) {
-        QLayoutItem* item = m_box->itemAt(i);
-        if (item->isEmpty())
-            continue;
-        width += item->sizeHint().width();
-        ++shown;
-    }
-    return width + std::max(0, shown - 1) * m_box->spacing();
-}
-
-QSize FigureRow::minimumSizeHint() const
-{
-    // One under the other: the widest item.
-    int width = 0;
-    for (int i = 0; i < m_box->count(); ++i) {
-        QLayoutItem* item = m_box->itemAt(i);
-        if (!item->isEmpty())
-            width = std::max(width, item->minimumSize().width());
-    }
-    return {width, m_box->minimumSize().height()};
-}
-
-void FigureRow::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    arrange();
-}
-
-void FigureRow::arrange()
-{
-    const bool stacked = width() < besideWidth();
-    if (stacked == m_stacked)
-        return;
-    m_stacked = stacked;
-    m_box->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    updateGeometry();
-}
-
 namespace {
-
-constexpr int kFigureSpacing = 8;
 
 int hintWidth(const QWidget* w)
 {
@@ -175,16 +124,17 @@ int hintWidth(const QWidget* w)
 
 } // namespace
 
-FigureGrid::FigureGrid(QWidget* parent) : QWidget(parent), m_grid(new QGridLayout(this))
+FigureGrid::FigureGrid(QWidget* parent, bool rules, int spacing)
+    : QWidget(parent), m_grid(new QGridLayout(this)), m_withRules(rules)
 {
     m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setHorizontalSpacing(kFigureSpacing);
+    m_grid->setHorizontalSpacing(spacing);
     m_grid->setVerticalSpacing(1);
 }
 
 void FigureGrid::addGroup(const QList<QWidget*>& texts)
 {
-    if (!m_groups.isEmpty()) {
+    if (!m_groups.isEmpty() && m_withRules) {
         auto* rule = new FilledBox(outlineColor(), this, 0);
         rule->setFixedWidth(1);
         m_rules << rule;
@@ -206,8 +156,9 @@ int FigureGrid::columnsWidth() const
             widest = std::max(widest, hintWidth(w));
         width += widest;
     }
-    // A rule between two groups, with the spacing on both sides.
-    return width + int(m_rules.size()) * (1 + 2 * kFigureSpacing);
+    // Spacing between two groups, and a rule with spacing on its far side.
+    const int spacing = m_grid->horizontalSpacing();
+    return width + std::max(0, int(m_groups.size()) - 1) * spacing + int(m_rules.size()) * (1 + spacing);
 }
 
 int FigureGrid::linesWidth() const
@@ -223,7 +174,7 @@ int FigureGrid::linesWidth() const
     int width = 0;
     for (int w : widest)
         width += w;
-    return width + std::max(0, int(widest.size()) - 1) * kFigureSpacing;
+    return width + std::max(0, int(widest.size()) - 1) * m_grid->horizontalSpacing();
 }
 
 QSize FigureGrid::minimumSizeHint() const
@@ -272,7 +223,7 @@ void FigureGrid::arrange(Arrangement arrangement)
         }
         if (arrangement == Arrangement::Columns) {
             m_grid->setColumnStretch(2 * g, 1);
-            if (g > 0)
+            if (g > 0 && m_withRules)
                 m_grid->addWidget(m_rules[g - 1], 0, 2 * g - 1, int(group.size()), 1);
         }
     }

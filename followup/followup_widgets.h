@@ -11,7 +11,6 @@
 #include <functional>
 #include <optional>
 
-class QBoxLayout;
 class QGridLayout;
 class QLabel;
 class QScrollArea;
@@ -88,40 +87,17 @@ private:
     bool m_elidable = false;
 };
 
-// Figures side by side while the width holds them all at their size, one
-// under the other when it does not: a row of figures never needs more
-// width than its widest figure.
-class FigureRow : public QWidget {
-    Q_OBJECT
-public:
-    explicit FigureRow(QWidget* parent = nullptr, int spacing = 8);
-
-    QBoxLayout* box() const { return m_box; }
-    bool stacked() const { return m_stacked; }
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    // The width the items take side by side.
-    int besideWidth() const;
-    void arrange();
-
-    QBoxLayout* m_box;
-    bool m_stacked = false;
-};
-
 // Groups of figures (a caption over its values, e.g. a quantity and an
-// amount): the groups side by side as columns between rules while the
-// width holds them; else one group a line, its caption then its values;
-// else every text under the other. Never wider than its widest text.
+// amount): the groups side by side as columns (between rules, when asked)
+// while the width holds them; else one group a line, its caption then its
+// values; else every text under the other. Never wider than its widest
+// text.
 class FigureGrid : public QWidget {
     Q_OBJECT
 public:
     enum class Arrangement { Columns, Lines, Stacked };
 
-    explicit FigureGrid(QWidget* parent = nullptr);
+    explicit FigureGrid(QWidget* parent = nullptr, bool rules = true, int spacing = 8);
 
     // The caption first, then the values.
     void addGroup(const QList<QWidget*>& texts);
@@ -137,6 +113,7 @@ private:
     void arrange(Arrangement arrangement);
 
     QGridLayout* m_grid;
+    const bool m_withRules;
     QList<QList<QWidget*>> m_groups;
     QList<QWidget*> m_rules;
     Arrangement m_arrangement = Arrangement::Columns;

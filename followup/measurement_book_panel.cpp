@@ -235,11 +235,11 @@ MeasurementBookLineCard::MeasurementBookLineCard(const MeasurementBookLine& line
     percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Budget and executed side by side, or one under the other in a narrow
     // panel.
-    auto* amounts = new FigureRow(this, 12);
+    auto* amounts = new FigureGrid(this, false, 12);
     amounts->setObjectName(QStringLiteral("lineFigures"));
     executed->setElidable(true);
-    amounts->box()->addWidget(budget);
-    amounts->box()->addWidget(executed);
+    amounts->addGroup({budget});
+    amounts->addGroup({executed});
     last->addWidget(amounts);
     last->addStretch(1);
     last->addWidget(percent);

@@ -449,10 +449,11 @@ void TstGridLayout::listFiguresNeverOverlap_data()
     } widths[] = {
         {"1280 with the side editor", 1280, true},
         {"1100 with the measurement book", 550, true},
+        {"1000", 1000, true},
         {"900", 900, true},
         {"900 with a module", 450, false},
         {"800", 800, true},
-        {"500", 500, true},
+        {"500, or 1000 with a module", 500, true},
         {"380", 380, false},
     };
     for (const auto& w : widths) {

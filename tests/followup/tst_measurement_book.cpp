@@ -594,19 +594,19 @@ private Q_SLOTS:
         rig.get<LanguageNotifier>().setLanguage(language);
         const QString text = QStringLiteral("Béton armé pour voiles, y compris coffrage et ferraillage");
         rig.insert(row("a", 1, text, 98765432109.5, 20, false));
-        rig.insert(measured("x", 2, text, 12345678901234.25, 20, 2));
+        rig.insert(measured("x", 2, text, 12345678901234.0, 20, 2));
         rig.open();
         rig.window.resize(width, 720);
         auto* panel = rig.show<MeasurementBookPanel>();
         MeasurementBookLineCard* card = cardOf(panel, text);
         QVERIFY(card);
         const QString budget = rig.tr("budget") + QStringLiteral(": ") + formatAmount(98765432109.5);
-        const QString executed = rig.tr("executed") + QStringLiteral(": ") + formatAmount(12345678901234.25);
+        const QString executed = rig.tr("executed") + QStringLiteral(": ") + formatAmount(12345678901234.0);
         const QStringList faults = rowFigureFaults(
             card, {{QStringLiteral("lineBudget"), budget},
                    {QStringLiteral("lineExecuted"), executed},
                    {QStringLiteral("linePercent"), card->findChild<ColouredText*>("linePercent")->text()},
-                   {QStringLiteral("executedRowQuantity"), formatAmount(12345678901234.25) + QStringLiteral(" m²")}});
+                   {QStringLiteral("executedRowQuantity"), formatAmount(12345678901234.0) + QStringLiteral(" m²")}});
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
         // The panel needs no more than its width: nothing scrolls sideways.
         QVERIFY2(card->minimumSizeHint().width() <= width,

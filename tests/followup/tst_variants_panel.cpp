@@ -402,6 +402,15 @@ private Q_SLOTS:
         alone.resize(width - 24, 400);
         alone.show();
         settleWidgets();
+        // Narrowed and widened again, it follows.
+        const auto* grid = alone.findChild<FigureGrid*>(QStringLiteral("variantFigures"));
+        const FigureGrid::Arrangement first = grid->arrangement();
+        alone.resize(200, 400);
+        settleWidgets();
+        QCOMPARE(grid->arrangement(), FigureGrid::Arrangement::Stacked);
+        alone.resize(width - 24, 400);
+        settleWidgets();
+        QCOMPARE(grid->arrangement(), first);
         alone.resize(width - 24, alone.sizeHint().height());
         settleWidgets();
         for (NewPriceRow* row : {line, &alone}) {
