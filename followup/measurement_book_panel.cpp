@@ -233,8 +233,14 @@ MeasurementBookLineCard::MeasurementBookLineCard(const MeasurementBookLine& line
     percent->setColor(status);
     percent->setEmphasis(true);
     percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    last->addWidget(budget);
-    last->addWidget(executed);
+    // Budget and executed side by side, or one under the other in a narrow
+    // panel.
+    auto* amounts = new FigureGrid(this, false, 12);
+    amounts->setObjectName(QStringLiteral("lineFigures"));
+    executed->setElidable(true);
+    amounts->addGroup({budget});
+    amounts->addGroup({executed});
+    last->addWidget(amounts);
     last->addStretch(1);
     last->addWidget(percent);
     if (over) {
