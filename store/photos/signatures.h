@@ -8,6 +8,7 @@
 // name until the project is there.
 
 #include "core/enums.h"
+#include "core/errors.h"
 #include "core/state_holder.h"
 
 #include <QByteArray>
@@ -53,6 +54,13 @@ void writeSignatureImage(const KnownFolders& folders, const QString& projectId, 
 // without keep() (the project could not be stored), they are removed; a
 // crash leaves them pending, and settlePendingSignatures() decides at the
 // next start.
+// Signature files that could not take their own name after their project
+// was stored: the project is there, without them.
+class SignaturesNotKeptError : public StorageException {
+public:
+    using StorageException::StorageException;
+};
+
 class PendingSignatures {
 public:
     explicit PendingSignatures(QString signaturesFolder) : m_folder(std::move(signaturesFolder)) {}
@@ -63,9 +71,11 @@ public:
     // Writes the bytes, flushed to disk, under the pending name; errors are
     // thrown.
     void write(const QString& projectId, SignatureRole role, const QByteArray& bytes);
-    // Gives every file written its own name. One that cannot be renamed now
-    // stays pending for the next start.
-    void keep() noexcept;
+    // Gives every file written its own name. Those that cannot take it (one
+    // removed meanwhile, a name that cannot be replaced) are named in the
+    // SignaturesNotKeptError thrown once every file was tried; one still
+    // there stays pending for the next start.
+    void keep();
 
 private:
     QString m_folder;
