@@ -48,12 +48,6 @@ std::optional<QByteArray> readSignatureImage(const KnownFolders& folders, const 
 void writeSignatureImage(const KnownFolders& folders, const QString& projectId, SignatureRole role,
                          const QByteArray& bytes);
 
-// Signature images written ahead of the records that name their project, in
-// a given signatures folder (any thread): each lies under its pending name
-// until keep(), once the project is committed, gives it its own. Dropped
-// without keep() (the project could not be stored), they are removed; a
-// crash leaves them pending, and settlePendingSignatures() decides at the
-// next start.
 // Signature files that could not take their own name after their project
 // was stored: the project is there, without them.
 class SignaturesNotKeptError : public StorageException {
@@ -61,6 +55,12 @@ public:
     using StorageException::StorageException;
 };
 
+// Signature images written ahead of the records that name their project, in
+// a given signatures folder (any thread): each lies under its pending name
+// until keep(), once the project is committed, gives it its own. Dropped
+// without keep() (the project could not be stored), they are removed; a
+// crash leaves them pending, and settlePendingSignatures() decides at the
+// next start.
 class PendingSignatures {
 public:
     explicit PendingSignatures(QString signaturesFolder) : m_folder(std::move(signaturesFolder)) {}
