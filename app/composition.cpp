@@ -122,7 +122,10 @@ void composeContainer(AppContainer& container)
 
 void finishInterruptedWork(AppContainer& container)
 {
-    settleInterruptedImports(container);
+    // Pending signature files are an open killed before its commit, or one
+    // another running instance is doing now: settled only when none runs.
+    if (markDataFolderInUse(container.get<KnownFolders>()) == DataFolderUse::alone)
+        settleInterruptedImports(container);
 }
 
 } // namespace qd

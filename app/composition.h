@@ -9,6 +9,8 @@ class AppContainer;
 void composeContainer(AppContainer& container);
 
 // Finishes or undoes what a crash or a kill left half done (an import's
-// signature files); run at start, before any screen. Failures are thrown.
+// signature files); run at start, before any screen. Marks the data folder
+// as used by this process for its life, and leaves everything as it is while
+// another running instance uses it. Failures are thrown.
 void finishInterruptedWork(AppContainer& container);
 } // namespace qd

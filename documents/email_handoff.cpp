@@ -62,10 +62,12 @@ QCoro::Task<bool> MailHandoff::composeWithOutlook(QString recipient, QString sub
 {
     if (m_programs.reg.isEmpty() || m_programs.powershell.isEmpty())
         co_return false;
+    const std::shared_ptr<const bool> alive = m_alive;
     try {
         const QStringList query{QStringLiteral("query"), kOutlookClassKey};
         const platform::ProcessResult registered = co_await m_runner.run(m_programs.reg, query);
-        if (!registered.started || registered.exitCode != 0)
+        // Gone meanwhile: its runner and programs with it.
+        if (!*alive || !registered.started || registered.exitCode != 0)
             co_return false;
         QStringList files;
         for (const QString& path : paths)
@@ -105,11 +107,20 @@ QCoro::Task<bool> MailHandoff::revealFileInExplorer(QString path)
 QCoro::Task<MailHandoffOutcome> MailHandoff::handOffEmail(QString recipient, QString subject, QString body,
                                                           QStringList paths)
 {
+    // This object is read after a wait only while it exists.
+    const std::shared_ptr<const bool> alive = m_alive;
     MailHandoffOutcome outcome;
     if (!paths.isEmpty())
         outcome.folder = QDir::toNativeSeparators(QFileInfo(paths.first()).absolutePath());
     if (co_await composeWithOutlook(recipient, subject, body, paths)) {
         outcome.mode = MailHandoffMode::outlook;
+        co_return outcome;
+    }
+    if (!*alive) {
+        // The application closed while Outlook was asked: no mail program
+        // or folder opens after it.
+        outcome.mailProgramOpened = false;
+        outcome.folderShown = false;
         co_return outcome;
     }
     // No program for the link is a failure to report, not a mail program
@@ -120,14 +131,14 @@ QCoro::Task<MailHandoffOutcome> MailHandoff::handOffEmail(QString recipient, QSt
     co_return outcome;
 }
 
-void registerMailHandoff(AppContainer& container)
+void registerMailHandoff(AppContainer& container, std::optional<MailPrograms> programs)
 {
-    container.registerFactory<MailHandoff>([](AppContainer& c) {
+    container.registerFactory<MailHandoff>([programs](AppContainer& c) {
         // The registry is looked up on every link: the runner's one takes
         // the place of the empty default once the application starts.
         AppContainer* context = &c;
         return std::make_unique<MailHandoff>(
-            c.get<platform::ProcessRunner>(), MailPrograms::system(),
+            c.get<platform::ProcessRunner>(), programs.value_or(MailPrograms::system()),
             [context](const QUrl& url) { return launchUrl(context->get<PluginRegistry>(), url); });
     });
 }

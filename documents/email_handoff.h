@@ -15,6 +15,8 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -75,12 +77,17 @@ public:
 
     MailHandoff(platform::ProcessRunner& runner, MailPrograms programs, OpenUrl openUrl)
         : m_runner(runner), m_programs(std::move(programs)), m_openUrl(std::move(openUrl)) {}
+    ~MailHandoff() { *m_alive = false; }
+    MailHandoff(const MailHandoff&) = delete;
+    MailHandoff& operator=(const MailHandoff&) = delete;
 
     static constexpr int kOutlookTimeoutMs = 45000;
 
     // Outlook when it took the message, else the mail program's link (and
     // the first attachment shown in its folder), saying what did not open.
-    // Throws what opening the link throws.
+    // Throws what opening the link throws. Once this object has gone (with
+    // the container, when the window closes) while a program runs, nothing
+    // more is started or opened: the outcome says so.
     QCoro::Task<MailHandoffOutcome> handOffEmail(QString recipient, QString subject, QString body,
                                                  QStringList paths);
 
@@ -100,10 +107,14 @@ private:
     platform::ProcessRunner& m_runner;
     MailPrograms m_programs;
     OpenUrl m_openUrl;
+    // Shared with the hand-offs in flight, which resume after their programs
+    // and must not touch this object (nor the runner and the plug-ins it
+    // reaches) once it has gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // Registers MailHandoff in the container: the container's process runner,
-// the system's programs and the URL-launching plug-in.
-void registerMailHandoff(AppContainer& container);
+// the programs (the system's unless given) and the URL-launching plug-in.
+void registerMailHandoff(AppContainer& container, std::optional<MailPrograms> programs = std::nullopt);
 
 } // namespace qd

@@ -11,6 +11,7 @@
 #include "documents/pdf_progress_card.h"
 #include "documents/project_file_repository.h"
 #include "store/app_database.h"
+#include "store/photos/signatures.h"
 #include "store/project/user_scope.h"
 
 #include <QCoro/QCoroFuture>
@@ -190,6 +191,11 @@ QCoro::Task<bool> openProjectFile(QWidget* screen, AppContainer& container, std:
                     co_return false;
             }
         }
+    } catch (const SignaturesNotKeptError&) {
+        // The project is stored, its signatures are not: the lists show it,
+        // and the user is told something went wrong.
+        ui::reportSaveError(self, t, std::current_exception());
+        co_return true;
     } catch (const ProjectFileFormatError&) {
         ui::SnackOptions options;
         options.background = QColor::fromRgba(ui::kErrorRed);

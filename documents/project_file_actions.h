@@ -18,8 +18,9 @@ class AppContainer;
 struct ProjectFileSnapshot;
 
 // Imports the project file at path, or one the user picks. True when a
-// project was imported (callers reload their lists only then); false when
-// cancelled, refused as not a project file, or failed.
+// project was imported (callers reload their lists only then), reported as
+// an error when its signatures could not be kept; false when cancelled,
+// refused as not a project file, or failed.
 QCoro::Task<bool> openProjectFile(QWidget* screen, AppContainer& container, std::optional<QString> path);
 
 // Writes the project's file where the user chooses. Changes no stored data.

@@ -369,7 +369,7 @@ QString SqliteProjectFileRepository::storeProjectFile(sql::Database& db, const Q
     for (const auto& [role, bytes] : file.signatures)
         signatures.write(file.draftId, role, bytes);
     transaction.commit();
-    signatures.keep();
+    signatures.keep(); // after the commit: what it throws leaves the project stored
     return file.draftId;
 }
 
@@ -582,8 +582,6 @@ bool SqliteProjectFileRepository::StoreJob::step(int budgetMs)
             m_done = true;
         }
         transaction.commit();
-        if (signatures)
-            signatures->keep();
     } catch (...) {
         m_done = true;
         signatures.reset();
@@ -593,6 +591,10 @@ bool SqliteProjectFileRepository::StoreJob::step(int budgetMs)
         }
         throw;
     }
+    // Stored: a signature that cannot take its name is reported, the
+    // project stays.
+    if (signatures)
+        signatures->keep();
     return m_done;
 }
 

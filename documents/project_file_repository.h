@@ -71,7 +71,8 @@ public:
     ProjectFileSchema projectFileSchema();
     ProjectFileStamp newImportStamp() const;
     // Stores a parsed file in one transaction, then its signatures; answers
-    // the new project's draft id.
+    // the new project's draft id. A signature file that cannot take its name
+    // after the commit throws SignaturesNotKeptError, the project stored.
     QString storeProjectFile(const ProjectFileSchema& schema, const ParsedProjectFile& file);
     // The same on the connection given, the signatures written in the
     // folder given; progress, when given, gets the share of the rows

@@ -6,7 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QMutex>
 #include <QSaveFile>
+#include <QUuid>
+
+#include <map>
+#include <memory>
 
 namespace qd {
 
@@ -154,6 +160,46 @@ QString resolveDataFilePath(const KnownFolders& folders, const QString& name)
         // The move is best effort; the old copy stays where it was.
     }
     return newPath;
+}
+
+DataFolderUse markDataFolderInUse(const KnownFolders& folders)
+{
+    // This process's marks, one per data folder, kept until it exits.
+    static QMutex mutex;
+    static std::map<QString, std::unique_ptr<QLockFile>> marks;
+    try {
+        const QString instances = QDir(resolveDataDirectory(folders)).filePath(QStringLiteral("instances"));
+        if (!QDir().mkpath(instances))
+            return DataFolderUse::shared;
+        const QMutexLocker locker(&mutex);
+        std::unique_ptr<QLockFile>& own = marks[normalisedFolder(instances)];
+        if (!own) {
+            const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1String(".lock");
+            auto mark = std::make_unique<QLockFile>(QDir(instances).filePath(name));
+            // Only a holder that no longer runs frees a mark, never its age:
+            // an instance may run for days.
+            mark->setStaleLockTime(0);
+            if (!mark->tryLock(0))
+                return DataFolderUse::shared;
+            own = std::move(mark);
+        }
+        DataFolderUse use = DataFolderUse::alone;
+        const QString ownName = QFileInfo(own->fileName()).fileName();
+        for (const QString& name : QDir(instances).entryList({QStringLiteral("*.lock")}, QDir::Files)) {
+            if (name == ownName)
+                continue;
+            QLockFile other(QDir(instances).filePath(name));
+            other.setStaleLockTime(0);
+            // Taken only when its holder no longer runs; unlocking removes it.
+            if (other.tryLock(0))
+                other.unlock();
+            else
+                use = DataFolderUse::shared;
+        }
+        return use;
+    } catch (const std::exception&) {
+        return DataFolderUse::shared;
+    }
 }
 
 } // namespace qd

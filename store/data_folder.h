@@ -25,6 +25,18 @@ QString resolveDataDirectory(const KnownFolders& folders);
 // Move failures are swallowed; the path is returned regardless.
 QString resolveDataFilePath(const KnownFolders& folders, const QString& name);
 
+// Whether another running instance of the application uses the data folder.
+enum class DataFolderUse { alone, shared };
+
+// Marks the data folder as used by this process until the process ends (a
+// lock file of its own in the folder's "instances" folder), then answers
+// whether any other running instance marks it too. The files of instances
+// that no longer run (killed, crashed) are removed on the way. Work that an
+// instance left half done may be finished only when this answers alone: to
+// a start, a running instance's work looks just like a killed one's. A
+// folder that cannot be marked answers shared.
+DataFolderUse markDataFolderInUse(const KnownFolders& folders);
+
 // Compares two folders the way Windows does: relative paths made absolute,
 // "/" and "\" alike, ASCII letters without case.
 bool isSameFolder(const QString& a, const QString& b);

@@ -41,11 +41,14 @@ void writeFileToDisk(const QString& path, const QByteArray& bytes)
 }
 
 // Replaces whatever has the final name, in one step where the system can.
-bool renameOver(const QString& from, const QString& to)
+// Answers the system's reason when it could not.
+std::optional<QString> renameOver(const QString& from, const QString& to)
 {
     std::error_code error;
     std::filesystem::rename(from.toStdU16String(), to.toStdU16String(), error);
-    return !error;
+    if (!error)
+        return std::nullopt;
+    return QString::fromLocal8Bit(error.message());
 }
 
 const QLatin1String kImageSuffix(".img");
@@ -111,11 +114,18 @@ void PendingSignatures::write(const QString& projectId, SignatureRole role, cons
     writeFileToDisk(path, bytes);
 }
 
-void PendingSignatures::keep() noexcept
+void PendingSignatures::keep()
 {
-    for (const QString& path : std::as_const(m_written))
-        renameOver(path, path.chopped(qsizetype(std::strlen(kPendingSignatureSuffix))));
+    QStringList failures;
+    for (const QString& path : std::as_const(m_written)) {
+        const QString kept = path.chopped(qsizetype(std::strlen(kPendingSignatureSuffix)));
+        if (const std::optional<QString> reason = renameOver(path, kept))
+            failures << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(kept), *reason);
+    }
     m_written.clear();
+    if (!failures.isEmpty())
+        throw SignaturesNotKeptError(QStringLiteral("Signature files not stored with their project"),
+                                     failures.join(QStringLiteral("; ")));
 }
 
 void settlePendingSignatures(const QString& signaturesFolder,

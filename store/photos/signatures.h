@@ -8,6 +8,7 @@
 // name until the project is there.
 
 #include "core/enums.h"
+#include "core/errors.h"
 #include "core/state_holder.h"
 
 #include <QByteArray>
@@ -47,6 +48,13 @@ std::optional<QByteArray> readSignatureImage(const KnownFolders& folders, const 
 void writeSignatureImage(const KnownFolders& folders, const QString& projectId, SignatureRole role,
                          const QByteArray& bytes);
 
+// Signature files that could not take their own name after their project
+// was stored: the project is there, without them.
+class SignaturesNotKeptError : public StorageException {
+public:
+    using StorageException::StorageException;
+};
+
 // Signature images written ahead of the records that name their project, in
 // a given signatures folder (any thread): each lies under its pending name
 // until keep(), once the project is committed, gives it its own. Dropped
@@ -63,9 +71,11 @@ public:
     // Writes the bytes, flushed to disk, under the pending name; errors are
     // thrown.
     void write(const QString& projectId, SignatureRole role, const QByteArray& bytes);
-    // Gives every file written its own name. One that cannot be renamed now
-    // stays pending for the next start.
-    void keep() noexcept;
+    // Gives every file written its own name. Those that cannot take it (one
+    // removed meanwhile, a name that cannot be replaced) are named in the
+    // SignaturesNotKeptError thrown once every file was tried; one still
+    // there stays pending for the next start.
+    void keep();
 
 private:
     QString m_folder;

@@ -1,7 +1,8 @@
 // Handing a message to the mail program: the exact programs, arguments and
 // environment given to the process runner (read by a fake), the fallback
 // "mailto:" link and its encoding, the outbox shown in Explorer, the
-// time-out of the Outlook script and the URL-launching plug-in lookup.
+// time-out of the Outlook script, the URL-launching plug-in lookup, and a
+// hand-off whose container goes while a program runs.
 
 #include "core/app_container.h"
 #include "core/platform/plugin_registry.h"
@@ -12,7 +13,10 @@
 #include "tests/documents/mail_fakes.h"
 
 #include <QDir>
+#include <QTimer>
 #include <QtTest>
+
+#include <qcoro/qcorosignal.h>
 
 #include <stdexcept>
 
@@ -58,6 +62,38 @@ struct HandoffRig {
     {
         return await(handoff.handOffEmail(to, subject, body, paths));
     }
+};
+
+// Answers at once, except one program, which runs until the test's gate
+// fires. What was started is kept where the test reads it after the runner
+// has gone with its container.
+class HeldRunner final : public platform::ProcessRunner {
+public:
+    HeldRunner(QString held, QTimer* gate, std::shared_ptr<QStringList> started)
+        : m_held(std::move(held)), m_gate(gate), m_started(std::move(started))
+    {
+    }
+    QHash<QString, platform::ProcessResult> results;
+
+    QCoro::Task<platform::ProcessResult> run(QString program, QStringList arguments) override
+    {
+        return runWithOptions(std::move(program), std::move(arguments), {});
+    }
+    QCoro::Task<platform::ProcessResult> runWithOptions(QString program, QStringList,
+                                                        platform::ProcessOptions) override
+    {
+        m_started->append(program);
+        // Nothing of this object is read after the wait.
+        const platform::ProcessResult result = results.value(program, platform::ProcessResult{true, 1, {}, false});
+        if (program == m_held)
+            co_await qCoro(m_gate, &QTimer::timeout);
+        co_return result;
+    }
+
+private:
+    QString m_held;
+    QTimer* m_gate;
+    std::shared_ptr<QStringList> m_started;
 };
 
 QString environmentValue(const platform::ProcessOptions& options, const QString& name)
@@ -327,6 +363,62 @@ private Q_SLOTS:
         QCOMPARE(*out.value, (MailHandoffOutcome{MailHandoffMode::outlook, true, true, QDir::toNativeSeparators(QStringLiteral("/o"))}));
         const Translations t(LanguageType::fr);
         QCOMPARE(emailOutcomeMessage(t, *out.value), t.tr(QStringLiteral("emailOutlookReady")));
+    }
+
+    // The window, and the container with the hand-off, its runner and its
+    // plug-in registry, go while a program runs: once it ends, nothing more
+    // is started or opened, nothing of them is touched, and the program that
+    // was running still gives its answer.
+    void containerGoneWhileAProgramRuns_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<int>("regExit");
+        QTest::addColumn<QStringList>("started");
+        QTest::addColumn<int>("links");
+        QTest::addColumn<bool>("mailOpened");
+        QTest::addColumn<bool>("folderShown");
+        QTest::newRow("the Outlook check, registered") << kReg << 0 << QStringList{kReg} << 0 << false << false;
+        QTest::newRow("the Outlook check, not registered") << kReg << 1 << QStringList{kReg} << 0 << false << false;
+        QTest::newRow("the Outlook script, failing")
+            << kPowerShell << 0 << QStringList{kReg, kPowerShell} << 0 << false << false;
+        QTest::newRow("Explorer") << kExplorer << 1 << QStringList{kReg, kExplorer} << 1 << true << true;
+    }
+    void containerGoneWhileAProgramRuns()
+    {
+        QFETCH(QString, held);
+        QFETCH(int, regExit);
+        QFETCH(QStringList, started);
+        QFETCH(int, links);
+        QFETCH(bool, mailOpened);
+        QFETCH(bool, folderShown);
+        QTimer gate;
+        gate.setSingleShot(true);
+        auto programs = std::make_shared<QStringList>();
+        FakeUrlLauncher launcher;
+        auto container = std::make_unique<AppContainer>();
+        auto runner = std::make_unique<HeldRunner>(held, &gate, programs);
+        runner->results[kReg] = {true, regExit, {}, false};
+        runner->results[kPowerShell] = {true, 1, {}, false};
+        container->set<platform::ProcessRunner>(std::move(runner));
+        auto plugins = std::make_unique<PluginRegistry>();
+        plugins->registerPlugin(UrlLauncher::kInterfaceId, &launcher);
+        container->set<PluginRegistry>(std::move(plugins));
+        registerMailHandoff(*container, MailPrograms{kReg, kPowerShell, kExplorer});
+
+        auto out = std::make_shared<Outcome<MailHandoffOutcome>>();
+        detail::capture(container->get<MailHandoff>().handOffEmail(QStringLiteral("a@b.fr"), QStringLiteral("S"),
+                                                                   QString(), {QStringLiteral("/o/a.pdf")}),
+                        out);
+        QCOMPARE(programs->last(), held);
+        QVERIFY(!out->finished);
+        container.reset();
+        gate.start(0);
+        QTRY_VERIFY(out->finished);
+        QVERIFY(out->ok());
+        QCOMPARE(*programs, started);
+        QCOMPARE(launcher.opened.size(), links);
+        QCOMPARE(*out->value, (MailHandoffOutcome{MailHandoffMode::mailApp, mailOpened, folderShown,
+                                                  QDir::toNativeSeparators(QStringLiteral("/o"))}));
     }
 
     // The application's hand-off opens links through the runner's plug-in.

@@ -16,6 +16,7 @@
 #include "tests/core/auth_test_helpers.h"
 #include "tests/store/tst_drafts_support.h"
 #include "tests/support/document_workers.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
 
 #include <QDeadlineTimer>
@@ -338,6 +339,114 @@ private Q_SLOTS:
                  sql::Value(3));
         QStringList expected{id + QStringLiteral("_client.img"), id + QStringLiteral("_technician.img")};
         QCOMPARE(QDir(signatures).entryList(QDir::Files, QDir::Name), expected);
+    }
+
+    // The same on a memory database, whose records are stored on the
+    // window's thread a slice per turn: the application quits while the
+    // worker reads the file, or between two slices. The open stops there,
+    // answers false, asks nothing of the container once it has gone, and
+    // leaves no signature file behind: the project's records went with the
+    // database, and its signatures follow only the last slice. It ends
+    // silently: a failure reported means it went on with what had gone.
+    void quitDuringAMemoryOpen_data()
+    {
+        QTest::addColumn<bool>("duringSlices");
+        QTest::newRow("while the file is read") << false;
+        QTest::newRow("between two slices") << true;
+    }
+    void quitDuringAMemoryOpen()
+    {
+        QFETCH(bool, duringSlices);
+        QTemporaryDir data;
+        auto watch = std::make_shared<FolderWatch>();
+        std::optional<ActionsRig> rig(std::in_place);
+        rig->container.set<KnownFolders>(std::make_unique<WatchedFolders>(watch, data.path()));
+        rig->container.registerFactory<AppDatabase>([](AppContainer& c) {
+            return std::make_unique<AppDatabase>([] { return QStringLiteral(":memory:"); }, c.get<Clock>());
+        });
+        QVERIFY(!rig->get<AppDatabase>().sharedFilePath());
+        const QString signatures = signaturesFolder(rig->get<KnownFolders>());
+        const QString file = data.filePath(QStringLiteral("in.qrdevis"));
+        const LogCapture log("default");
+        auto out = std::make_shared<Outcome<bool>>();
+        if (duringSlices) {
+            // Enough rows for many slices, and both signatures.
+            constexpr int kRows = 40000;
+            QByteArray content = "{\"format\": \"quorel-devis-project\", \"version\": 2, "
+                                 "\"project\": {\"client_name\": \"Z\"}, \"signatures\": "
+                                 "{\"technician\": \"iVBORw0KGgp0ZWNo\", \"client\": \"/9j/4GpwZWctY2xpZW50\"}, "
+                                 "\"rows\": [";
+            for (int i = 1; i <= kRows; ++i)
+                content += QByteArray(i > 1 ? ",\n" : "") + "{\"description\": \"Enduit " + QByteArray::number(i)
+                    + "\", \"order_number\": " + QByteArray::number(i) + "}";
+            rig->writeFile(QStringLiteral("big.qrdevis"), content + "]}");
+            detail::capture(openProjectFile(rig->screen, rig->container, rig->path(QStringLiteral("big.qrdevis"))),
+                            out);
+            QDeadlineTimer deadline(60000);
+            while (!out->finished && rig->count(QStringLiteral("computation_rows")) == 0 && !deadline.hasExpired())
+                QTest::qWait(1);
+            QVERIFY(!out->finished);
+            QCOMPARE(rig->count(QStringLiteral("config_drafts")), 0);
+            QVERIFY(rig->count(QStringLiteral("computation_rows")) < kRows);
+            rig.reset();
+        } else {
+            // A pipe in place of the file, written once the window has gone.
+            QCOMPARE(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+            detail::capture(openProjectFile(rig->screen, rig->container, file), out);
+            QVERIFY(!out->finished);
+            rig.reset();
+            QFile fixture(fixturePath(QStringLiteral("project_files/full.qrdevis")));
+            QVERIFY(fixture.open(QIODevice::ReadOnly));
+            const QByteArray content = fixture.readAll();
+            QFile writer(file);
+            QVERIFY(writer.open(QIODevice::WriteOnly));
+            QCOMPARE(writer.write(content), content.size());
+            writer.close();
+        }
+        QVERIFY(watch->gone);
+        documentWorkers().waitForDone();
+        QTRY_VERIFY(out->finished);
+        QVERIFY(out->ok());
+        QCOMPARE(*out->value, false);
+        QCOMPARE(log.messages(), QStringList());
+        QCOMPARE(watch->askedAfterGone.load(), 0);
+        QCOMPARE(QDir(signatures).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // The open's pending signature files go between their writing and the
+    // commit (as when a start took them for a killed open's): the project
+    // is stored without them, the lists reload, and the user is told of a
+    // failure rather than of an import.
+    void signaturesLostBeforeTheCommitAreReported()
+    {
+        ActionsRig rig;
+        QFile fixture(fixturePath(QStringLiteral("project_files/full.qrdevis")));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        rig.writeFile(QStringLiteral("full.qrdevis"), fixture.readAll());
+        const QString folder = signaturesFolder(rig.get<KnownFolders>());
+        // The window's connection reads: the open's commit waits for it.
+        rig.db().exec(QStringLiteral("BEGIN"));
+        rig.db().queryValue(QStringLiteral("SELECT COUNT(*) FROM config_drafts"));
+        auto out = std::make_shared<Outcome<bool>>();
+        detail::capture(openProjectFile(rig.screen, rig.container, rig.path(QStringLiteral("full.qrdevis"))), out);
+        const QStringList pending{QStringLiteral("*.pending")};
+        QDeadlineTimer deadline(4000);
+        while (QDir(folder).entryList(pending, QDir::Files).size() < 2 && !deadline.hasExpired())
+            QThread::msleep(2);
+        const QStringList written = QDir(folder).entryList(pending, QDir::Files);
+        QCOMPARE(written.size(), 2);
+        for (const QString& name : written)
+            QVERIFY(QFile::remove(QDir(folder).filePath(name)));
+        rig.db().exec(QStringLiteral("COMMIT"));
+
+        QTRY_VERIFY(out->finished);
+        QVERIFY(out->ok());
+        QCOMPARE(*out->value, true);
+        QCOMPARE(rig.message(), rig.tr("errorOccurred"));
+        QVERIFY(rig.messageIsRed());
+        QCOMPARE(rig.count(QStringLiteral("config_drafts")), 1);
+        QCOMPARE(rig.count(QStringLiteral("computation_rows")), 3);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
     }
 
     // The open killed (kill -9) once it has written the signature files and

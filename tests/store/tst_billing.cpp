@@ -4,6 +4,7 @@
 #include "store/records/record_format.h"
 #include "store/records/stored_time.h"
 #include "tests/store/lists_test_fixture.h"
+#include "tests/support/log_capture.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -16,29 +17,6 @@ using namespace qd::test;
 Q_DECLARE_METATYPE(qd::ComputationRow)
 
 namespace {
-
-// Captures the messages logged under one category while it lives.
-class LogCapture {
-public:
-    explicit LogCapture(const char* category)
-    {
-        s_category = category;
-        s_messages.clear();
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    const QStringList& messages() const { return s_messages; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message)
-    {
-        if (context.category && s_category == context.category)
-            s_messages << message;
-    }
-    static inline QByteArray s_category;
-    static inline QStringList s_messages;
-    QtMessageHandler m_previous;
-};
 
 struct Billing {
     StoreFixture f;

@@ -346,6 +346,28 @@ private Q_SLOTS:
         }
     }
 
+    // A pending file gone before the commit (removed by another hand): the
+    // other still takes its name, and the one lost is named in what keep()
+    // throws rather than dropped.
+    void pendingSignatureLostBeforeKeepIsReported()
+    {
+        StoreFixture f;
+        const QString folder = signaturesFolder(f.folders);
+        PendingSignatures pending(folder);
+        pending.write("p-1", SignatureRole::technician, kTechnicianBytes);
+        pending.write("p-1", SignatureRole::client, kClientBytes);
+        QVERIFY(QFile::remove(signatureImageFile(folder, "p-1", SignatureRole::client) + ".pending"));
+        try {
+            pending.keep();
+            QFAIL("keep() reported nothing");
+        } catch (const SignaturesNotKeptError& e) {
+            QVERIFY(e.cause()->contains(signatureImageFile(folder, "p-1", SignatureRole::client)));
+            QVERIFY(!e.cause()->contains(QStringLiteral("technician")));
+        }
+        QCOMPARE(readSignatureImage(f.folders, "p-1", SignatureRole::technician), kTechnicianBytes);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"p-1_technician.img"});
+    }
+
     void projectIdsThatWouldLeaveTheFolder_data()
     {
         QTest::addColumn<QString>("projectId");
