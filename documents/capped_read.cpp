@@ -20,11 +20,10 @@ CappedRead readFileCapped(const QString& path, qint64 cap)
         result.outcome = CappedRead::Outcome::tooLarge;
         return result;
     }
-    // A buffer of the file's size and a byte more, which finds the end of a
-    // file that has not grown. Whatever follows (a pipe, whose size is 0, or
-    // a file that grew) is read in small pieces up to a byte past the cap:
-    // a buffer asked for ahead would be fresh memory on every read, mostly
-    // never used.
+    // The file's size in one buffer; whatever follows (all of a pipe, whose
+    // size is 0, or what a file gained meanwhile) in small pieces up to a
+    // byte past the cap. A buffer asked for ahead would be fresh memory on
+    // every read, mostly never used.
     QByteArray bytes = file.read(size + 1);
     char piece[16 * 1024];
     while (bytes.size() <= cap) {
