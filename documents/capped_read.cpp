@@ -20,14 +20,17 @@ CappedRead readFileCapped(const QString& path, qint64 cap)
         result.outcome = CappedRead::Outcome::tooLarge;
         return result;
     }
-    // A buffer of the file's size, not of the cap: one of the cap would be
-    // fresh memory on every read.
+    // The file's size in one buffer; whatever follows (all of a pipe, whose
+    // size is 0, or what a file gained meanwhile) in small pieces up to a
+    // byte past the cap. A buffer asked for ahead would be fresh memory on
+    // every read, mostly never used.
     QByteArray bytes = file.read(size + 1);
+    char piece[16 * 1024];
     while (bytes.size() <= cap) {
-        const QByteArray more = file.read(std::min<qint64>(cap + 1 - bytes.size(), 1 << 20));
-        if (more.isEmpty())
+        const qint64 got = file.read(piece, std::min<qint64>(qint64(sizeof piece), cap + 1 - bytes.size()));
+        if (got <= 0)
             break;
-        bytes += more;
+        bytes.append(piece, qsizetype(got));
     }
     if (bytes.size() > cap) {
         result.outcome = CappedRead::Outcome::tooLarge;

@@ -3,8 +3,10 @@
 // file stored into a real database. Checks that a refused or failed import
 // stores nothing, that an import stores no number that is not finite and no
 // row whose quantity or total is not, that each row object becomes one row,
-// and that the file the product then writes for the project opens again and
-// gives the same file back but for the new ids.
+// that each signature image of the file lies under its own name with the
+// file's bytes and none is left pending, and that the file the product then
+// writes for the project opens again and gives the same file back but for
+// the new ids.
 
 #include "core/clock.h"
 #include "core/platform/known_folders.h"
@@ -16,9 +18,11 @@
 #include "store/rows/computation_row_record.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 
 #include <cstdio>
 #include <memory>
@@ -105,6 +109,36 @@ qsizetype objectCount(const QJsonValue& list)
 
 QString quoted(const QString& id) { return QLatin1Char('"') + id + QLatin1Char('"'); }
 
+// After a store: a signature file under its own name for each role whose
+// image the file holds (Base64 that decodes to some bytes), holding those
+// bytes, and nothing else in the folder (no file left pending).
+void checkStoredSignatures(const QJsonObject& input, const QString& projectId)
+{
+    QMap<QString, QByteArray> expected;
+    const QJsonObject signatures = input.value(QLatin1String("signatures")).toObject();
+    for (const char* role : {"technician", "client"}) {
+        const QJsonValue text = signatures.value(QLatin1String(role));
+        if (!text.isString())
+            continue;
+        auto image = QByteArray::fromBase64Encoding(text.toString().toUtf8(), QByteArray::AbortOnBase64DecodingErrors);
+        if (image && !image.decoded.isEmpty())
+            expected.insert(projectId + QLatin1Char('_') + QLatin1String(role) + QStringLiteral(".img"),
+                            image.decoded);
+    }
+    const QDir folder(world->signatureFolder());
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    if (names != expected.keys()) {
+        std::fprintf(stderr, "signature files: %s; expected: %s\n", qPrintable(names.join(u' ')),
+                     qPrintable(expected.keys().join(u' ')));
+        check(false, "a stored project file's signatures are under their own names, none pending");
+    }
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        QFile file(folder.filePath(it.key()));
+        check(file.open(QIODevice::ReadOnly) && file.readAll() == it.value(),
+              "a stored signature file holds the file's image bytes");
+    }
+}
+
 } // namespace
 
 void initialize()
@@ -139,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkStoredNumbersFinite();
     checkRowQuantitiesFinite();
     const QJsonObject input = QJsonDocument::fromJson(bytes).object();
+    checkStoredSignatures(input, first);
     check(*world->db().queryValue(QStringLiteral("SELECT COUNT(*) FROM computation_rows")).integer() ==
               objectCount(input.value(QLatin1String("rows"))),
           "each row object of the file becomes one row");

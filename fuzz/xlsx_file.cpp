@@ -1,5 +1,6 @@
 // Whole xlsx workbooks: the sheet list, then each listed sheet (and one
-// that is not listed) read as the import dialog reads them. An input that
+// that is not listed) read as the import dialog reads them, with the counts
+// of rows imported and skipped and the error that names the skipped ones. An input that
 // begins with "PK" is taken as the archive itself; any other is a list of
 // entries, each a line "--entry NAME--" and then its content, packed into
 // an archive here, so that mutations reach the parts instead of breaking
@@ -76,10 +77,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     sheets << QStringLiteral("no such sheet");
     for (qsizetype i = 0; i < sheets.size() && i < 5; ++i) {
+        BoqImportResult result;
         try {
-            checkImportRows(readXlsxSheetRows(bytes, sheets.at(i)));
+            result = readXlsxSheet(bytes, sheets.at(i));
         } catch (const BoqReadError&) {
+            continue; // refused with a message for the user
         }
+        checkImportRows(result.rows);
+        check(result.importedCount == result.rows.size(), "the imported count is the number of rows");
+        check(result.skippedCount >= 0, "the skipped count is not negative");
+        // The one error a sheet can give names the rows it skipped.
+        check(result.errors.size() == (result.skippedCount > 0 ? 1 : 0),
+              "a sheet says why exactly when it skipped rows");
+        if (result.skippedCount > 10)
+            check(result.errors.first().contains(QStringLiteral("(%1 in all)").arg(result.skippedCount)),
+                  "the error of a sheet that skipped many rows says how many");
+        else if (result.skippedCount > 0)
+            check(result.errors.first().startsWith(result.skippedCount == 1 ? u"Row " : u"Rows ") &&
+                      result.errors.first().section(QStringLiteral(" skipped:"), 0, 0).count(u',') ==
+                          result.skippedCount - 1,
+                  "the error names each row skipped");
     }
     return 0;
 }

@@ -28,10 +28,14 @@ if [ -z "${QT_RCC_SOURCE_DATE_OVERRIDE:-}" ]; then
   fi
 fi
 
+# qd_build [TARGET...]: builds the targets named (with what they depend on),
+# or everything.
 qd_build() {
   "$ROOT/scripts/install-deps"
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${QD_BUILD_TYPE:-RelWithDebInfo}"
   fi
-  cmake --build "$BUILD_DIR" --parallel "${QD_JOBS:-$(nproc)}"
+  local targets=()
+  if (($#)); then targets=(--target "$@"); fi
+  cmake --build "$BUILD_DIR" --parallel "${QD_JOBS:-$(nproc)}" "${targets[@]}"
 }

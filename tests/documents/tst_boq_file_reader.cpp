@@ -1,4 +1,5 @@
 #include "documents/boq_file_reader.h"
+#include "documents/capped_read.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -6,11 +7,21 @@
 
 #include <zip.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
 using namespace qd;
 
 namespace {
 
 using Parts = QList<std::pair<QString, QByteArray>>;
+
+// Several of the read's pieces, so that a pipe is read in more than one.
+constexpr qint64 kCap = 40000;
 
 // An archive with the given entries, built in memory.
 QByteArray zipOf(const Parts& parts)
@@ -564,6 +575,65 @@ private Q_SLOTS:
         big.close();
         QCOMPARE(readErrorOf([&] { parseDelimitedFile(big.fileName()); }),
                  QStringLiteral("File is too large to import"));
+    }
+
+    // The read shared by the import and the project file's open: the whole
+    // file up to the cap, a byte past it refused, from a file of known size
+    // or from a pipe whose size is known only at its end.
+    void cappedReads_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("read");
+        for (const bool pipe : {false, true}) {
+            const char* kind = pipe ? "pipe" : "file";
+            QTest::addRow("%s, empty", kind) << pipe << qint64(0) << true;
+            QTest::addRow("%s, a little", kind) << pipe << qint64(1000) << true;
+            QTest::addRow("%s, the cap", kind) << pipe << kCap << true;
+            QTest::addRow("%s, a byte past the cap", kind) << pipe << kCap + 1 << false;
+            QTest::addRow("%s, far past the cap", kind) << pipe << 5 * kCap << false;
+        }
+    }
+    void cappedReads()
+    {
+        QFETCH(bool, pipe);
+        QFETCH(qint64, size);
+        QFETCH(bool, read);
+        QByteArray content(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < content.size(); ++i)
+            content[i] = char(i % 251);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("in"));
+        std::thread writer;
+        if (pipe) {
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            writer = std::thread([path, content] {
+                // A reader that stops early makes the write fail, not the
+                // process end.
+                sigset_t pipeSignal;
+                sigemptyset(&pipeSignal);
+                sigaddset(&pipeSignal, SIGPIPE);
+                pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+                for (qsizetype done = 0; fd >= 0 && done < content.size();) {
+                    const ssize_t n = ::write(fd, content.constData() + done, std::size_t(content.size() - done));
+                    if (n <= 0)
+                        break;
+                    done += n;
+                }
+                if (fd >= 0)
+                    ::close(fd);
+            });
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        }
+        const CappedRead r = readFileCapped(path, kCap);
+        if (writer.joinable())
+            writer.join();
+        QCOMPARE(int(r.outcome), int(read ? CappedRead::Outcome::read : CappedRead::Outcome::tooLarge));
+        QCOMPARE(r.bytes.size(), read ? size : 0);
+        QVERIFY(r.bytes == (read ? content : QByteArray()));
     }
 
     void xlsxReadsLikeTheCsv()

@@ -276,6 +276,8 @@ private slots:
     void computationSheet();
     void sectionRowsAndRowFormats();
     void emptyRowList();
+    void storedQuantitiesAreDecimal_data();
+    void storedQuantitiesAreDecimal();
     void coverSheet_data();
     void coverSheet();
     void sheetNames_data();
@@ -529,6 +531,34 @@ void TestExcelWorkbook::emptyRowList()
     // Footer: no city leaves ", " before the date; no registration, no line.
     QCOMPARE(s.cell(QStringLiteral("A9")).value, QStringLiteral(", ") + kDate);
     QCOMPARE(s.lastRow, 9);
+}
+
+// A quantity and a total are stored as the figures a person computes, not
+// as their binary products: a spreadsheet shows the stored text when asked
+// for more digits, and a workbook read back must give the figure typed.
+void TestExcelWorkbook::storedQuantitiesAreDecimal_data()
+{
+    QTest::addColumn<ComputationRow>("row");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("total");
+
+    ComputationRow measured = makeRow(1, QStringLiteral("Bordures"), QString(), 3);
+    measured.measureLines = {MeasureLine{.count = 10, .length = 0.07}}; // 0.7000000000000001 in binary
+    QTest::newRow("a measure line of 0,07 x 10") << measured << "0.7" << "2.1";
+    ComputationRow own = makeRow(1, QStringLiteral("Bordures"), QString(), 3);
+    own.multiplier = 10;
+    own.length = 0.07;
+    QTest::newRow("its own 0,07 x 10") << own << "0.7" << "2.1";
+}
+
+void TestExcelWorkbook::storedQuantitiesAreDecimal()
+{
+    QFETCH(ComputationRow, row);
+    const Xlsx xlsx(build(fixtureConfig(CurrencyType::eur), {row}, 0, 0));
+    const XlsxSheet s = xlsx.sheet(2);
+    QTEST(s.cell(QStringLiteral("G2")).value, "quantity");
+    QCOMPARE(s.cell(QStringLiteral("J2")).formula, QStringLiteral("G2*I2"));
+    QTEST(s.cell(QStringLiteral("J2")).value, "total");
 }
 
 void TestExcelWorkbook::coverSheet_data()

@@ -221,6 +221,19 @@ QList<ComputationRow> ordinaryRows()
     return makeRows(specs);
 }
 
+// A row in each of the first `count` work categories, with labour and
+// material shares: from 11 sections on too long for the page at its own
+// spacing and at the tight one, up to 17 not long enough for a second page.
+QList<ComputationRow> sectionRows(int count)
+{
+    QList<RowSpec> specs;
+    for (int i = 0; i < count; ++i)
+        specs << RowSpec{QStringLiteral("Fourniture et pose, lot %1 : ouvrage complet").arg(i + 1),
+                         12.5 + i, 1234.5 + 17 * i, kCategoryTypes[std::size_t(i % 3)],
+                         storedKey(kItemCategories[std::size_t(i)]), 35, 45};
+    return makeRows(specs);
+}
+
 // How tall pdftotext finds a word of the 8 pt table text drawn at its
 // own size.
 double smallestBodyWord()
@@ -392,6 +405,35 @@ private Q_SLOTS:
         for (const PlacedWord& w : placedWords(pdf))
             QVERIFY2(w.height >= smallest * 7 / 8 - 0.01,
                      qPrintable(QStringLiteral("%1: %2 high").arg(w.text).arg(w.height)));
+    }
+
+    // Between the summary that fits at the tight spacing and the one too
+    // long for a page: a project of 12 to 16 sections is drawn smaller and
+    // holds on one page, no word smaller than the 8 pt table text at 7 pt.
+    void manySectionsDrawnSmallerOnOnePage_data()
+    {
+        QTest::addColumn<int>("sections");
+        for (const int n : {12, 14, 16})
+            QTest::addRow("%d sections", n) << n;
+    }
+    void manySectionsDrawnSmallerOnOnePage()
+    {
+        QFETCH(int, sections);
+        Folder folder;
+        const QString pdf = folder.save(request(sectionRows(sections)));
+        QCOMPARE(infoField(run(QStringLiteral("pdfinfo"), {pdf}), QStringLiteral("Pages")).toInt(), 1);
+        const QString text = pageText(pdf);
+        for (int i = 0; i < sections; ++i) {
+            const QString title = itemCategoryTitle(kItemCategories[std::size_t(i)]);
+            QVERIFY2(text.contains(title), qPrintable(title));
+        }
+        QCOMPARE(text.count(QStringLiteral("Généré le: 05/01/2026")), 1);
+        const double body8 = smallestBodyWord();
+        double smallest = 1e9;
+        for (const PlacedWord& w : placedWords(pdf))
+            smallest = std::min(smallest, w.height);
+        QVERIFY2(smallest < body8 - 0.01, "drawn at its own size");
+        QVERIFY2(smallest >= body8 * 7 / 8 - 0.01, qPrintable(QString::number(smallest)));
     }
 
     // A summary too long for one page at its own size goes on over a

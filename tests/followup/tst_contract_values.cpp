@@ -182,6 +182,8 @@ private Q_SLOTS:
         QTest::newRow("half a cent over") << revision(1, 1.065, 1, 6) << "+6.5%" << true << 0.005;
         QTest::newRow("half a cent over, falling") << revision(1, 0.935, 1, 6) << "-6.5%" << true << -0.005;
         QTest::newRow("under half a cent over") << revision(1, 1.0649, 1, 6) << "+6.5%" << true << 0.0;
+        // 0.075 - 0.07 is 0.0049999999999999906 in binary: a tie all the same.
+        QTest::newRow("half a cent over, under it in binary") << revision(1, 1.075, 1, 7) << "+7.5%" << true << 0.005;
     }
     void revisionCompensation()
     {
@@ -206,6 +208,8 @@ private Q_SLOTS:
                  eur("0,01"));
         QCOMPARE(formatMoney(totalCompensation({revision(1, 0.935, 1, 6)}, CurrencyType::eur), CurrencyType::eur),
                  eur("-0,01"));
+        QCOMPARE(formatMoney(compensation(revision(1, 1.075, 1, 7), CurrencyType::eur), CurrencyType::eur),
+                 eur("0,01"));
         QCOMPARE(aleaText(5), QStringLiteral("5.0%"));
         QCOMPARE(aleaText(2.5), QStringLiteral("2.5%"));
         QCOMPARE(aleaText(-2), QStringLiteral("-2.0%"));

@@ -192,6 +192,8 @@ private Q_SLOTS:
 
         QTest::newRow("zero") << CurrencyType::eur << 0.0 << QStringLiteral("+ ") + eur("0,00");
         QTest::newRow("negative eur") << CurrencyType::eur << -12.5 << minus + QLatin1Char(' ') + eur("12,50");
+        // The sign of what is shown: a fall that rounds to nothing is none.
+        QTest::newRow("negative, rounding to zero") << CurrencyType::eur << -0.004 << QStringLiteral("+ ") + eur("0,00");
         QTest::newRow("positive usd") << CurrencyType::usd << 1234.565 << QStringLiteral("+ ") + usd("1,234.57");
         QTest::newRow("negative fcfa") << CurrencyType::fcfa << -1500.5 << minus + QLatin1Char(' ') + fcfa("1.501");
         QTest::newRow("not a number") << CurrencyType::eur << std::numeric_limits<double>::quiet_NaN()
