@@ -54,14 +54,7 @@ const char* const kDisagreeingFile =
 
 QString pdfText(const QByteArray& pdf, const QTemporaryDir& dir, const QString& name)
 {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
-        qFatal("cannot write %s", qPrintable(path));
-    file.close();
-    QString text = test::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    static const QRegularExpression blanks(QStringLiteral("[ \\x{00A0}]+"));
-    return text.replace(blanks, QStringLiteral(" "));
+    return test::pdfPlainText(pdf, dir.filePath(name));
 }
 
 } // namespace

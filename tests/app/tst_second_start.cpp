@@ -14,6 +14,7 @@
 #include "documents/project_file_actions.h"
 #include "store/app_database.h"
 #include "store/photos/signatures.h"
+#include "tests/support/child_lines.h"
 #include "tests/core/auth_test_helpers.h"
 #include "tests/support/test_support.h"
 
@@ -68,25 +69,6 @@ int childOpen(const QString& root, const QString& file)
     return 0;
 }
 
-bool waitForLine(QProcess& process, const QByteArray& line)
-{
-    QByteArray seen;
-    QDeadlineTimer deadline(60000);
-    while (!deadline.hasExpired()) {
-        if (process.canReadLine() || process.waitForReadyRead(200)) {
-            while (process.canReadLine()) {
-                const QByteArray got = process.readLine().trimmed();
-                if (got == line)
-                    return true;
-                seen += got + '\n';
-            }
-        }
-        if (process.state() == QProcess::NotRunning && !process.canReadLine())
-            break;
-    }
-    qWarning() << "child said:" << seen << process.readAllStandardOutput() << process.readAllStandardError();
-    return false;
-}
 
 } // namespace
 
@@ -152,7 +134,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(afterStart.size(), 2);
-        QVERIFY(waitForLine(first, "imported"));
+        QVERIFY(test::waitForLine(first, "imported"));
         QVERIFY(first.waitForFinished());
         QCOMPARE(first.exitCode(), 0);
         const QString id = *db.queryValue(QStringLiteral("SELECT draft_id FROM config_drafts")).text();

@@ -74,12 +74,7 @@ QString plain(const QString& text)
 
 QString pdfText(const QByteArray& pdf, const QTemporaryDir& dir, const QString& name)
 {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
-        qFatal("cannot write %s", qPrintable(path));
-    file.close();
-    return plain(test::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}));
+    return test::pdfPlainText(pdf, dir.filePath(name));
 }
 
 // Keeps the first `keep` digits of a digit string, rounding half up on the
@@ -384,9 +379,13 @@ private slots:
 
         // Right after the baseline is fixed: one line of 1,1 + 2,2 approved
         // as measured.
-        const VariantItem line{.id = QStringLiteral("v"), .projectId = QStringLiteral("p-1"),
-                               .description = QStringLiteral("Mur"), .baselineQuantity = 1.1 + 2.2,
-                               .approvedQuantity = 1.1 + 2.2, .unitPrice = 12.5};
+        VariantItem line;
+        line.id = QStringLiteral("v");
+        line.projectId = QStringLiteral("p-1");
+        line.description = QStringLiteral("Mur");
+        line.baselineQuantity = 1.1 + 2.2;
+        line.approvedQuantity = 1.1 + 2.2;
+        line.unitPrice = 12.5;
         const VariantComparison fixed = compareVariants({line});
         const QString zero = formatMoney(0, CurrencyType::eur);
         QCOMPARE(variantEconomiesText(fixed.economies, CurrencyType::eur), zero);

@@ -9,6 +9,7 @@
 #include "store/drafts/config_draft_service.h"
 #include "store/drafts/config_drafts_repository.h"
 #include "store/sqlite/database.h"
+#include "tests/support/child_lines.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -112,27 +113,6 @@ int runChild(const QStringList& args)
 
 // --- the parent's helpers ---
 
-bool waitForLine(QProcess& process, const QByteArray& line, int timeoutMs = 30000)
-{
-    QByteArray seen;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (process.canReadLine() || process.waitForReadyRead(200)) {
-            while (process.canReadLine()) {
-                const QByteArray got = process.readLine().trimmed();
-                if (got == line)
-                    return true;
-                seen += got + '\n';
-            }
-        }
-        if (process.state() == QProcess::NotRunning && !process.canReadLine())
-            break;
-    }
-    qWarning() << "child said:" << seen << process.readAllStandardOutput()
-               << process.readAllStandardError();
-    return false;
-}
 
 void startChild(QProcess& process, const QStringList& args)
 {
@@ -177,7 +157,7 @@ private Q_SLOTS:
 
         QProcess child;
         startChild(child, {QStringLiteral("--child-hold"), path, QStringLiteral("1000")});
-        QVERIFY(waitForLine(child, "holding"));
+        QVERIFY(test::waitForLine(child, "holding"));
 
         AppDatabase app([path] { return path; }, clock);
         QVERIFY_THROWS_NO_EXCEPTION(saveProject(app, clock, QStringLiteral("written-by-parent")));
@@ -211,7 +191,7 @@ private Q_SLOTS:
             transaction.commit();
         }
 
-        QVERIFY(waitForLine(child, "written"));
+        QVERIFY(test::waitForLine(child, "written"));
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(projectIds(db),
@@ -257,7 +237,7 @@ private Q_SLOTS:
 
         QProcess writer;
         startChild(writer, {QStringLiteral("--child-die-mid-write"), old});
-        QVERIFY(waitForLine(writer, "dirty"));
+        QVERIFY(test::waitForLine(writer, "dirty"));
         writer.kill();
         QVERIFY(writer.waitForFinished(30000));
         QVERIFY(QFileInfo(old + QStringLiteral("-journal")).size() > 0);

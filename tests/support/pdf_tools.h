@@ -5,6 +5,7 @@
 
 #include "store/rows/computation_row.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -20,6 +21,19 @@ inline QString run(const QString& program, const QStringList& args)
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         qFatal("%s failed: %s", qPrintable(program), p.readAllStandardError().constData());
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The text of a PDF as pdftotext lays it out, the bytes written to `path`
+// first; each run of blanks and no-break spaces reads as one blank.
+inline QString pdfPlainText(const QByteArray& pdf, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        qFatal("cannot write %s", qPrintable(path));
+    file.close();
+    static const QRegularExpression blanks(QStringLiteral("[ \\x{00A0}]+"));
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
+        .replace(blanks, QStringLiteral(" "));
 }
 
 // One "Name: value" line of pdfinfo's output.
