@@ -288,8 +288,10 @@ private Q_SLOTS:
         applyAppTheme(false);
         settle();
         faults.removeDuplicates();
-        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults\n  ").arg(faults.size())
-                                              + faults.join(QStringLiteral("\n  "))));
+        // One line each: a failure message would be cut short.
+        for (const QString& fault : std::as_const(faults))
+            qWarning().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, listed above").arg(faults.size())));
     }
 };
 
