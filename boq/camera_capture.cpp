@@ -46,6 +46,18 @@ QString toolkitCloseLabel() { return QCoreApplication::translate("QPlatformTheme
 
 } // namespace
 
+QString noCameraText(const Translations& translations)
+{
+#if defined(Q_OS_WIN)
+    const QString system = QStringLiteral("Windows");
+#elif defined(Q_OS_MACOS)
+    const QString system = QStringLiteral("macOS");
+#else
+    const QString system = QStringLiteral("Linux");
+#endif
+    return translations.tr(QStringLiteral("noCamera")).replace(QStringLiteral("{system}"), system);
+}
+
 ShutterButton::ShutterButton(QWidget* parent) : QAbstractButton(parent)
 {
     setObjectName(QStringLiteral("cameraShutter"));
@@ -140,7 +152,7 @@ CameraCaptureScreen::CameraCaptureScreen(CameraService* service, const Translati
     auto* noneIcon = new QLabel(m_noCameraPage);
     noneIcon->setPixmap(ui::materialIcon(boq_icon::noCamera, white(38), 48).pixmap(48, 48));
     none->addWidget(noneIcon, 0, Qt::AlignHCenter);
-    auto* noneText = new QLabel(translations.tr(QStringLiteral("noCamera")), m_noCameraPage);
+    auto* noneText = new QLabel(noCameraText(translations), m_noCameraPage);
     noneText->setObjectName(QStringLiteral("cameraNoCameraText"));
     noneText->setWordWrap(true);
     noneText->setAlignment(Qt::AlignCenter);

@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -378,8 +379,9 @@ void ProjectWorkspaceScreen::buildBody(QVBoxLayout* root)
     // grid does: read-only with it.
     auto* moduleScope = new ReadOnlyScope(m_opening.readOnly, m_modulePanel);
     moduleScope->setObjectName(QStringLiteral("moduleScope"));
-    // A module is laid out at least at the width its rows need (texts and
-    // amounts uncut); a narrower panel scrolls it, as it does a taller one.
+    // A module takes the panel's width: its figures stack or wrap where
+    // they do not fit side by side, so none of them is read by scrolling
+    // sideways. A panel shorter than the module scrolls it down.
     auto* moduleScroll = new QScrollArea(moduleScope);
     moduleScroll->setObjectName(QStringLiteral("moduleScroll"));
     moduleScroll->setWidgetResizable(true);
@@ -387,7 +389,6 @@ void ProjectWorkspaceScreen::buildBody(QVBoxLayout* root)
     moduleScroll->viewport()->setAutoFillBackground(false);
     m_moduleStack = new QStackedWidget;
     m_moduleStack->setObjectName(QStringLiteral("moduleStack"));
-    m_moduleStack->setMinimumWidth(kModuleContentMinWidth);
     moduleScroll->setWidget(m_moduleStack);
     moduleScope->setContent(moduleScroll);
     panelColumn->addWidget(moduleScope, 1);
@@ -461,6 +462,17 @@ void ProjectWorkspaceScreen::elideModuleTabs()
     }
 }
 
+void ProjectWorkspaceScreen::placeModulePanel()
+{
+    const bool wide = m_band == ui::ResponsiveLayout::Band::desktop;
+    const bool panel = wide && !m_opening.readOnly && m_module.value().has_value();
+    m_divider->setVisible(panel);
+    m_modulePanel->setVisible(panel);
+    if (!panel)
+        return;
+    m_modulePanel->setFixedWidth(modulePanelWidth(window()->width(), m_ratio.value()));
+}
+
 void ProjectWorkspaceScreen::placeBodyParts(bool animate)
 {
     if (!m_body)
@@ -470,12 +482,7 @@ void ProjectWorkspaceScreen::placeBodyParts(bool animate)
         m_coordinatesScope->setGeometry(area);
     m_main->setGeometry(area);
 
-    const bool wide = m_band == ui::ResponsiveLayout::Band::desktop;
-    const bool panel = wide && !m_opening.readOnly && m_module.value().has_value();
-    m_divider->setVisible(panel);
-    m_modulePanel->setVisible(panel);
-    if (panel)
-        m_modulePanel->setFixedWidth(modulePanelWidth(window()->width(), m_ratio.value()));
+    placeModulePanel();
 
     // The price list slides over the grid; out of sight it is hidden, so
     // that it leaves the focus chain but keeps its state.
