@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QStackedLayout>
+#include <QSysInfo>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -48,13 +49,10 @@ QString toolkitCloseLabel() { return QCoreApplication::translate("QPlatformTheme
 
 QString noCameraText(const Translations& translations)
 {
-#if defined(Q_OS_WIN)
-    const QString system = QStringLiteral("Windows");
-#elif defined(Q_OS_MACOS)
-    const QString system = QStringLiteral("macOS");
-#else
-    const QString system = QStringLiteral("Linux");
-#endif
+    const QString kernel = QSysInfo::kernelType();
+    const QString system = kernel == QLatin1String("winnt")    ? QStringLiteral("Windows")
+                           : kernel == QLatin1String("darwin") ? QStringLiteral("macOS")
+                                                               : QStringLiteral("Linux");
     return translations.tr(QStringLiteral("noCamera")).replace(QStringLiteral("{system}"), system);
 }
 
