@@ -238,8 +238,10 @@ bool ComputationGrid::applyRowEdit()
     const ComputationRow& before = edit.before;
     // Anything that moves a header, a zone, the numbering or the filter's
     // choice takes the full rebuild.
+    // So does a new figure: the columns follow the widest.
     if (row.isAccounting || row.sectionName != before.sectionName || row.category != before.category
-        || row.rowZoneName != before.rowZoneName || gridLineTotal(row) != gridLineTotal(before))
+        || row.rowZoneName != before.rowZoneName || row.unitPrice != before.unitPrice
+        || computeRowQuantity(row) != computeRowQuantity(before))
         return false;
     const GridFilter filter{m_search->text(), m_zoneFilter};
     if ((!filter.searchText.isEmpty() || filter.zoneFilter)
@@ -297,7 +299,9 @@ void ComputationGrid::rebuild()
     m_listedOfEstimate.fill(-1, m_estimate.size());
     for (int l = 0; l < listed.estimateIndex.size(); ++l)
         m_listedOfEstimate[listed.estimateIndex[l]] = l;
-    m_model->setContent(std::move(listed), m_spareItems, m_currency.state(), m_autoGroup.state());
+    m_model->setContent(std::move(listed), m_spareItems, m_currency.state(), m_autoGroup.state(),
+                        m_itemsScratch.figures);
+    fitColumns();
     m_model->setMultiSelect(m_multiSelect, m_selectedRowIds);
     if (dropped.worthAWorker())
         freeAside(std::move(dropped));
@@ -540,6 +544,9 @@ void ComputationGrid::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
         m_view->viewport()->update();
+    // A new font measures the figures afresh.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitColumns();
 }
 
 bool ComputationGrid::eventFilter(QObject* watched, QEvent* event)

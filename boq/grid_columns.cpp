@@ -7,6 +7,8 @@
 
 #include <QFontMetrics>
 
+#include <algorithm>
+
 namespace qd {
 
 namespace {
@@ -22,16 +24,30 @@ int GridColumns::descriptionWidth(int listWidth) const
         - kEdgePad;
 }
 
-GridColumns gridColumnsFor(int listWidth)
+GridColumns gridColumnsFor(int listWidth, const GridFigureNeeds& needs)
 {
-    const GridColumns roomy;
+    const auto fit = [](int width, int need) { return std::max(width, need + GridColumns::kFigureGap); };
+    GridColumns roomy;
+    roomy.quantity = fit(roomy.quantity, needs.quantity);
+    roomy.price = fit(roomy.price, needs.price);
+    roomy.total = fit(roomy.total, needs.total);
     if (roomy.descriptionWidth(listWidth) >= kRoomyDescription)
         return roomy;
     GridColumns narrow;
-    narrow.quantity = 84;
+    narrow.quantity = fit(84, needs.quantity);
     narrow.unit = 48;
     narrow.price = 0;
-    narrow.total = 104;
+    narrow.total = fit(104, needs.total);
+    const int over = GridColumns::kLeastDescription - narrow.descriptionWidth(listWidth);
+    if (over <= 0)
+        return narrow;
+    // Too narrow for whole figures: the quantity gives way first, then the
+    // total; what does not fit is elided.
+    const int quantity = std::max(GridColumns::kLeastFigure, narrow.quantity - over);
+    const int rest = over - (narrow.quantity - quantity);
+    narrow.quantity = quantity;
+    if (rest > 0)
+        narrow.total = std::max(GridColumns::kLeastFigure, narrow.total - rest);
     return narrow;
 }
 

@@ -29,7 +29,53 @@ QFont withWeight(QFont f, QFont::Weight w, qreal scale = 1.0)
     return f;
 }
 
+// The advance of a figure's text when each of its digits is as wide as the
+// widest digit: what any figure of that many digits takes.
+int figureAdvance(const QFontMetrics& fm, QString text)
+{
+    QChar widest(u'0');
+    int widestAdvance = 0;
+    for (char16_t d = u'0'; d <= u'9'; ++d) {
+        const int advance = fm.horizontalAdvance(QChar(d));
+        if (advance > widestAdvance) {
+            widestAdvance = advance;
+            widest = QChar(d);
+        }
+    }
+    for (QChar& c : text) {
+        if (c.isDigit())
+            c = widest;
+    }
+    return fm.horizontalAdvance(text);
+}
+
+// The text drawn in a box `width` wide: whole, or elided so that the cut
+// shows.
+QString fitted(const QFontMetrics& fm, const QString& text, int width)
+{
+    return fm.horizontalAdvance(text) <= width ? text : fm.elidedText(text, Qt::ElideRight, std::max(0, width));
+}
+
+QFont totalFont(const QFont& base) { return withWeight(base, QFont::Bold); }
+QFont figureFont(const QFont& base) { return withWeight(base, QFont::Normal); }
+
 } // namespace
+
+GridFigureNeeds ComputationGridDelegate::figureNeeds(const QFont& base, const GridFigureRange& figures,
+                                                     CurrencyType currency)
+{
+    const QFontMetrics fm(figureFont(base));
+    const QFontMetrics bold(totalFont(base));
+    const auto widest = [](const QFontMetrics& m, const GridFigureRange::Span& span, auto&& text) {
+        return std::max(figureAdvance(m, text(span.least)), figureAdvance(m, text(span.most)));
+    };
+    const auto money = [currency](double v) { return formatCurrencyAmount(currency, v).trimmed(); };
+    GridFigureNeeds needs;
+    needs.quantity = widest(fm, figures.quantity, [](double v) { return formatAmount(v); });
+    needs.price = widest(fm, figures.price, money);
+    needs.total = widest(bold, figures.total, money);
+    return needs;
+}
 
 const ComputationGridDelegate::Wrapped& ComputationGridDelegate::wrapped(const QString& description,
                                                                       const QFont& font, int width) const
@@ -84,14 +130,16 @@ void ComputationGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
         p->drawText(QRect(x, r.top(), 24, r.height()), Qt::AlignCenter,
                     QString(QChar(it.collapsed ? ui::icon::chevronRight : boq_icon::expandMore)));
         x += 28;
-        // Right end first, so the title can be elided to what is left.
-        const QString subtotal = formatMoney(it.subtotal, currency);
+        // Right end first, so the title can be elided to what is left; the
+        // subtotal is elided only when the line cannot hold it alone.
         const QFont bold = withWeight(base, QFont::Bold);
         const QFont small = withWeight(base, QFont::Normal, 0.9);
+        const int end = r.right() - GridColumns::kEdgePad - 4;
+        const QString subtotal = fitted(QFontMetrics(bold), formatMoney(it.subtotal, currency), end - x);
         const int subtotalW = QFontMetrics(bold).horizontalAdvance(subtotal);
         const QString caption = t ? t->tr(QStringLiteral("subtotalBeforeMargin")) + QLatin1Char(' ') : QString();
         const int captionW = QFontMetrics(small).horizontalAdvance(caption);
-        int right = r.right() - GridColumns::kEdgePad - 4;
+        int right = end;
         p->setFont(bold);
         p->setPen(ui::primaryTextColor());
         p->drawText(QRect(right - subtotalW, r.top(), subtotalW, r.height()), Qt::AlignRight | Qt::AlignVCenter,
@@ -99,11 +147,11 @@ void ComputationGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
         right -= subtotalW;
         QString count = t ? t->tr(QStringLiteral("nLines")) : QString();
         count.replace(QStringLiteral("{n}"), QString::number(it.count));
-        const int countW = QFontMetrics(small).horizontalAdvance(count) + 12;
+        int countW = QFontMetrics(small).horizontalAdvance(count) + 12;
         QString code;
         if (!row.sectionName.trimmed().isEmpty())
             code = itemCategoryShortCode(parseItemCategory(row.sectionName));
-        const int codeW = code.isEmpty() ? 0 : QFontMetrics(small).horizontalAdvance(code) + 12;
+        int codeW = code.isEmpty() ? 0 : QFontMetrics(small).horizontalAdvance(code) + 12;
         const QFont titleFont = withWeight(base, QFont::Bold, 1.05);
         // The caption goes first when the title would not fit whole.
         const int titleNeed = QFontMetrics(titleFont).horizontalAdvance(model->sectionTitle(it.listed));
@@ -114,7 +162,13 @@ void ComputationGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
                         caption);
             right -= captionW;
         }
-        const int titleRoom = std::max(40, right - x - countW - codeW - 16);
+        // Then the badge, then room for the count, never past the subtotal.
+        right -= 8;
+        if (right - x - countW - codeW - 16 < 40) {
+            code.clear();
+            codeW = 0;
+        }
+        const int titleRoom = std::max(0, std::min(right - x - 8, std::max(40, right - x - countW - codeW - 16)));
         const QString title = QFontMetrics(titleFont).elidedText(model->sectionTitle(it.listed), Qt::ElideRight,
                                                                    titleRoom);
         p->setFont(titleFont);
@@ -134,6 +188,8 @@ void ComputationGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
             p->drawText(badge, Qt::AlignCenter, code);
             x += codeW + 8;
         }
+        countW = std::max(0, right - x);
+        count = fitted(QFontMetrics(small), count, countW);
         p->setFont(small);
         p->setPen(ui::secondaryTextColor());
         p->drawText(QRect(x, r.top(), countW, r.height()), Qt::AlignLeft | Qt::AlignVCenter, count);
@@ -150,13 +206,20 @@ void ComputationGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
         p->drawRoundedRect(band, 4, 4);
         const QString label = (t ? gridCategoryLabel(*t, row.category).toUpper() : QString()) + QStringLiteral(" · ")
             + QString::number(it.count);
-        p->setFont(withWeight(base, QFont::Bold, 0.85));
+        // The subtotal whole at the right end, the label in what is left.
+        const QRect inner = band.adjusted(10, 0, -10, 0);
+        const QFont amountFont = withWeight(base, QFont::DemiBold, 0.9);
+        const QString amount = fitted(QFontMetrics(amountFont), formatCurrencyAmount(currency, it.subtotal).trimmed(),
+                                      inner.width());
+        const int amountW = QFontMetrics(amountFont).horizontalAdvance(amount);
+        const QFont labelFont = withWeight(base, QFont::Bold, 0.85);
+        p->setFont(labelFont);
         p->setPen(blueText());
-        p->drawText(band.adjusted(10, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, label);
-        p->setFont(withWeight(base, QFont::DemiBold, 0.9));
+        p->drawText(inner, Qt::AlignLeft | Qt::AlignVCenter,
+                    fitted(QFontMetrics(labelFont), label, inner.width() - amountW - 12));
+        p->setFont(amountFont);
         p->setPen(ui::primaryTextColor());
-        p->drawText(band.adjusted(10, 0, -10, 0), Qt::AlignRight | Qt::AlignVCenter,
-                    formatCurrencyAmount(currency, it.subtotal).trimmed());
+        p->drawText(inner, Qt::AlignRight | Qt::AlignVCenter, amount);
         p->restore();
         return;
     }
@@ -167,7 +230,7 @@ void ComputationGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     if (selected)
         p->fillRect(QRect(r.left(), r.top(), 3, r.height()), primaryBlue());
     p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), ui::borderColor());
-    const QFont figures = withWeight(base, QFont::Normal);
+    const QFont figures = figureFont(base);
     if (model->multiSelect()) {
         QFont box(ui::iconFontFamily());
         box.setPixelSize(22);
@@ -185,14 +248,20 @@ void ComputationGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
 
     const GridColumns& columns = model->columns();
     int right = r.right() - GridColumns::kEdgePad;
+    // A cell's text whole or elided, never cut by its box: a figure in a
+    // column narrower than it stays readable as cut.
     auto cell = [&](int width, const QString& text, Qt::Alignment align, const QFont& font) {
         p->setFont(font);
-        p->drawText(QRect(right - width, r.top(), width, r.height()), align | Qt::AlignVCenter, text);
+        const QRect box(right - width, r.top(), width, r.height());
+        // A right-aligned figure keeps a little space from its left neighbour.
+        const int lead = align & Qt::AlignRight ? 4 : 0;
+        p->drawText(box.adjusted(lead, 0, 0, 0), align | Qt::AlignVCenter,
+                    fitted(QFontMetrics(font), text, box.width() - lead));
         right -= width;
     };
     p->setPen(ui::primaryTextColor());
     cell(columns.total, formatCurrencyAmount(currency, gridLineTotal(row)).trimmed(), Qt::AlignRight,
-         withWeight(base, QFont::Bold));
+         totalFont(base));
     if (columns.price > 0)
         cell(columns.price, formatCurrencyAmount(currency, row.unitPrice).trimmed(), Qt::AlignRight, figures);
     right -= 4;

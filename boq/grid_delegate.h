@@ -5,6 +5,10 @@
 // two-line description with its marks, quantity, unit, price, total). No
 // widget per line, so long projects scroll smoothly.
 
+#include "boq/grid_columns.h"
+#include "boq/grid_logic.h"
+#include "core/enums.h"
+
 #include <QFont>
 #include <QHash>
 #include <QStringList>
@@ -21,6 +25,9 @@ public:
     static constexpr int kNumberWidth = 48;
 
     using QStyledItemDelegate::QStyledItemDelegate;
+    // The room the widest figure of each column takes, painted in the
+    // fonts a tile derives from `base`.
+    static GridFigureNeeds figureNeeds(const QFont& base, const GridFigureRange& figures, CurrencyType currency);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 

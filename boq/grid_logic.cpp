@@ -23,7 +23,12 @@ namespace qd {
 
 double gridLineTotal(const ComputationRow& row)
 {
-    return computeRowQuantity(row) * row.unitPrice;
+    return gridLineTotal(row, computeRowQuantity(row));
+}
+
+double gridLineTotal(const ComputationRow& row, double quantity)
+{
+    return quantity * row.unitPrice;
 }
 
 QList<ComputationRow> gridEstimateRows(const QList<ComputationRow>& rows)
@@ -141,17 +146,21 @@ void emptyWithRoom(QVector<T>& buffer, qsizetype n)
     buffer.reserve(n);
 }
 
-// Each row's line total. Reading every row's measure lines is most of what
-// a rebuild of a big project costs: slices of the list are shared out to
-// the pool's threads, and this thread takes the slices nobody has started.
-void lineTotals(const QList<ComputationRow>& rows, QVector<double>& totals)
+// Each row's quantity and line total. Reading every row's measure lines is
+// most of what a rebuild of a big project costs: slices of the list are
+// shared out to the pool's threads, and this thread takes the slices nobody
+// has started.
+void lineTotals(const QList<ComputationRow>& rows, QVector<double>& quantities, QVector<double>& totals)
 {
     constexpr qsizetype kSlice = 4096;
     const qsizetype n = rows.size();
     const qsizetype slices = (n + kSlice - 1) / kSlice;
     emptyWithRoom(totals, n);
     totals.resize(n);
+    emptyWithRoom(quantities, n);
+    quantities.resize(n);
     double* out = totals.data();
+    double* outQuantity = quantities.data();
     struct Progress {
         std::atomic<qsizetype> next{0};
         std::atomic<qsizetype> done{0};
@@ -160,10 +169,12 @@ void lineTotals(const QList<ComputationRow>& rows, QVector<double>& totals)
     };
     const auto progress = std::make_shared<Progress>();
     // A helper that starts once every slice is taken touches nothing else.
-    const auto takeSlices = [progress, &rows, out, n, slices] {
+    const auto takeSlices = [progress, &rows, out, outQuantity, n, slices] {
         for (qsizetype s = progress->next++; s < slices; s = progress->next++) {
-            for (qsizetype i = s * kSlice, end = std::min(n, i + kSlice); i < end; ++i)
-                out[i] = gridLineTotal(rows[i]);
+            for (qsizetype i = s * kSlice, end = std::min(n, i + kSlice); i < end; ++i) {
+                outQuantity[i] = computeRowQuantity(rows[i]);
+                out[i] = gridLineTotal(rows[i], outQuantity[i]);
+            }
             if (++progress->done == slices) {
                 const std::lock_guard lock(progress->mutex);
                 progress->finished.notify_all();
@@ -208,9 +219,14 @@ void buildGridItems(const QList<ComputationRow>& listed, bool autoGroup, const Q
     QVector<int>& sectionOf = scratch.sectionOf;
     emptyWithRoom(sectionOf, n);
     sectionOf.resize(n);
-    lineTotals(listed, scratch.totals);
+    lineTotals(listed, scratch.quantities, scratch.totals);
     const QVector<double>& totals = scratch.totals;
+    GridFigureRange& figures = scratch.figures;
+    figures = {};
     for (int i = 0; i < n; ++i) {
+        figures.quantity.take(scratch.quantities[i]);
+        figures.price.take(listed[i].unitPrice);
+        figures.total.take(totals[i]);
         const QString& name = listed[i].sectionName;
         int s = 0;
         if (i > 0 && name == listed[i - 1].sectionName) {

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QVector>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,8 @@ namespace qd {
 
 // A row's quantity times its unit price, never rounded.
 double gridLineTotal(const ComputationRow& row);
+// The same from the row's quantity already worked out.
+double gridLineTotal(const ComputationRow& row, double quantity);
 
 // The rows without the accounting flag, in list order, and the others.
 QList<ComputationRow> gridEstimateRows(const QList<ComputationRow>& rows);
@@ -78,11 +81,31 @@ static_assert(sizeof(GridItem) <= 16);
 // work type) and row lines; rows of a collapsed section have no line.
 QVector<GridItem> buildGridItems(const QList<ComputationRow>& listed, bool autoGroup,
                                  const QSet<QString>& collapsedSections);
+// The least and the most value of each figure column over the listed rows:
+// a column's widest text is the text of one of the two, so the columns can
+// be fitted to their figures without measuring every row's text.
+struct GridFigureRange {
+    struct Span {
+        double least = 0;
+        double most = 0;
+        void take(double value)
+        {
+            least = std::min(least, value);
+            most = std::max(most, value);
+        }
+        friend bool operator==(const Span&, const Span&) = default;
+    };
+    Span quantity, price, total;
+    friend bool operator==(const GridFigureRange&, const GridFigureRange&) = default;
+};
+
 // Buffers a build works in, kept from one build to the next: a big
 // project's would otherwise be mapped afresh, page by page, at every rebuild.
 struct GridItemsScratch {
+    QVector<double> quantities;
     QVector<double> totals;
     QVector<int> sectionOf;
+    GridFigureRange figures; // of the rows last built
 };
 // The same lines written into `items` (its old content replaced, its
 // memory reused).

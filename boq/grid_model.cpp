@@ -38,8 +38,9 @@ QString gridSectionTitle(const Translations* t, const QString& sectionName)
 }
 
 void ComputationGridModel::setContent(ListedRows listed, QVector<GridItem>& items, CurrencyType currency,
-                                      bool autoGroup)
+                                      bool autoGroup, const GridFigureRange& figures)
 {
+    m_figures = figures;
     bool sameLines = items.size() == m_items.size() && currency == m_currency && autoGroup == m_autoGroup;
     for (int i = 0; sameLines && i < items.size(); ++i) {
         sameLines = items[i].kind == m_items[i].kind && items[i].listed == m_items[i].listed

@@ -32,9 +32,11 @@ public:
     // Replaces the content; a change that keeps the same lines only repaints.
     // The lines replaced are left in `items`, whose memory the next build
     // can reuse.
-    void setContent(ListedRows listed, QVector<GridItem>& items, CurrencyType currency, bool autoGroup);
+    // `figures`: the range of the listed rows' figures.
+    void setContent(ListedRows listed, QVector<GridItem>& items, CurrencyType currency, bool autoGroup,
+                    const GridFigureRange& figures = {});
     // One listed row edited in place (same section, work type, zone, filter
-    // match and line total): only its line repaints. `rows` is the whole listed list when the model shares it with
+    // match and figures): only its line repaints. `rows` is the whole listed list when the model shares it with
     // its source, else none and only that row is replaced.
     void updateListedRow(int listed, const ComputationRow& row, const QList<ComputationRow>* rows);
     // Drops the listed rows' list (the lines stay): a source that holds the
@@ -65,6 +67,8 @@ public:
     // The line of a listed row, -1 when it has none (collapsed).
     int lineOfListed(int listed) const;
     CurrencyType currency() const { return m_currency; }
+    // The least and the most of each figure column over the listed rows.
+    const GridFigureRange& figures() const { return m_figures; }
     // Whether the lines were built grouped by section.
     bool autoGroup() const { return m_autoGroup; }
     const QString& selectedRowId() const { return m_selected; }
@@ -81,6 +85,7 @@ private:
     QVector<GridItem> m_items;
     QVector<int> m_lineOfListed;
     CurrencyType m_currency = CurrencyType::eur;
+    GridFigureRange m_figures;
     bool m_autoGroup = true;
     QString m_selected;
     bool m_released = false;

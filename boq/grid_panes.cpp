@@ -30,7 +30,22 @@ constexpr int kFoldStripWidth = 40;
 
 void ComputationGrid::fitColumns()
 {
-    const GridColumns columns = gridColumnsFor(m_listColumn->width());
+    // The widest figure of each column, or its header when that is wider.
+    GridFigureNeeds needs = ComputationGridDelegate::figureNeeds(m_view->font(), m_model->figures(),
+                                                                 m_model->currency());
+    const auto header = [this](int i) {
+        const QLabel* l = m_headerLabels[i];
+        return l->fontMetrics().horizontalAdvance(l->text());
+    };
+    needs.quantity = std::max(needs.quantity, header(2));
+    needs.price = std::max(needs.price, header(4));
+    needs.total = std::max(needs.total, header(5));
+    const GridColumns columns = gridColumnsFor(m_listColumn->width(), needs);
+    // The description's header takes what the figures leave, elided.
+    QLabel* description = m_headerLabels[1];
+    const int room = columns.descriptionWidth(m_listColumn->width()) + GridColumns::kDescriptionGap;
+    description->setText(description->fontMetrics().elidedText(description->property("fullText").toString(),
+                                                                Qt::ElideRight, std::max(0, room)));
     if (columns == m_model->columns())
         return;
     const int widths[6] = {0, 0, columns.quantity, columns.unit, columns.price, columns.total};

@@ -105,6 +105,8 @@ QWidget* ComputationGrid::buildColumnHeader()
         l->setFont(f);
         if (widths[i] > 0)
             l->setFixedWidth(widths[i]);
+        else if (i == 1)
+            l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // elided to its room
         l->setAlignment((i == 2 || i >= 4 ? Qt::AlignRight : i == 0 ? Qt::AlignCenter : Qt::AlignLeft)
                         | Qt::AlignVCenter);
         if (i == 3)
@@ -195,6 +197,7 @@ void ComputationGrid::refreshTexts()
                                t.tr(QStringLiteral("total"))};
     for (int i = 0; i < 6; ++i)
         m_headerLabels[i]->setText(labels[i].toUpper());
+    m_headerLabels[1]->setProperty("fullText", m_headerLabels[1]->text());
     m_emptyTitle->setText(t.tr(QStringLiteral("noComputationRows")));
     m_emptyHint->setText(t.tr(QStringLiteral("noComputationRowsHint")));
     m_sideHint->setText(t.tr(QStringLiteral("selectLineHint")));

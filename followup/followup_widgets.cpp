@@ -5,6 +5,7 @@
 #include "core/ui/style.h"
 
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -76,6 +77,19 @@ void ColouredText::setEmphasis(bool bold, int pixelSize)
     updateGeometry();
 }
 
+void ColouredText::setElidable(bool elidable)
+{
+    m_elidable = elidable;
+    updateGeometry();
+}
+
+QString ColouredText::shownText() const
+{
+    if (fontMetrics().horizontalAdvance(m_text) <= width())
+        return m_text;
+    return fontMetrics().elidedText(m_text, Qt::ElideRight, width());
+}
+
 QSize ColouredText::sizeHint() const
 {
     // The font is read when asked: the style sheet may change it when the
@@ -85,7 +99,11 @@ QSize ColouredText::sizeHint() const
 
 QSize ColouredText::minimumSizeHint() const
 {
-    return sizeHint();
+    if (!m_elidable)
+        return sizeHint();
+    // A few characters and the ellipsis.
+    const QString least = m_text.left(3) + QChar(0x2026);
+    return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(least) + 2), fontMetrics().height()};
 }
 
 void ColouredText::paintEvent(QPaintEvent*)
@@ -93,7 +111,126 @@ void ColouredText::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(m_color);
-    p.drawText(rect(), int(m_alignment), m_text);
+    // Too narrow, the text shows its cut rather than losing its ends.
+    p.drawText(rect(), int(m_alignment), shownText());
+}
+
+namespace {
+
+int hintWidth(const QWidget* w)
+{
+    return std::max(w->minimumWidth(), w->sizeHint().width());
+}
+
+} // namespace
+
+FigureGrid::FigureGrid(QWidget* parent, bool rules, int spacing)
+    : QWidget(parent), m_grid(new QGridLayout(this)), m_withRules(rules)
+{
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(spacing);
+    m_grid->setVerticalSpacing(1);
+}
+
+void FigureGrid::addGroup(const QList<QWidget*>& texts)
+{
+    if (!m_groups.isEmpty() && m_withRules) {
+        auto* rule = new FilledBox(outlineColor(), this, 0);
+        rule->setFixedWidth(1);
+        m_rules << rule;
+    }
+    m_groups << texts;
+    for (QWidget* w : texts)
+        w->setParent(this);
+    const Arrangement now = m_arrangement;
+    m_arrangement = Arrangement::Stacked; // anything else, so that it is laid out anew
+    arrange(now);
+}
+
+int FigureGrid::columnsWidth() const
+{
+    int width = 0;
+    for (const QList<QWidget*>& group : m_groups) {
+        int widest = 0;
+        for (const QWidget* w : group)
+            widest = std::max(widest, hintWidth(w));
+        width += widest;
+    }
+    // Spacing between two groups, and a rule with spacing on its far side.
+    const int spacing = m_grid->horizontalSpacing();
+    return width + std::max(0, int(m_groups.size()) - 1) * spacing + int(m_rules.size()) * (1 + spacing);
+}
+
+int FigureGrid::linesWidth() const
+{
+    QList<int> widest;
+    for (const QList<QWidget*>& group : m_groups) {
+        for (int k = 0; k < group.size(); ++k) {
+            if (widest.size() <= k)
+                widest << 0;
+            widest[k] = std::max(widest[k], hintWidth(group[k]));
+        }
+    }
+    int width = 0;
+    for (int w : widest)
+        width += w;
+    return width + std::max(0, int(widest.size()) - 1) * m_grid->horizontalSpacing();
+}
+
+QSize FigureGrid::minimumSizeHint() const
+{
+    int width = 0;
+    for (const QList<QWidget*>& group : m_groups) {
+        for (const QWidget* w : group)
+            width = std::max(width, w->minimumSizeHint().width());
+    }
+    return {width, m_grid->minimumSize().height()};
+}
+
+void FigureGrid::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange(width() >= columnsWidth() ? Arrangement::Columns
+            : width() >= linesWidth() ? Arrangement::Lines
+                                      : Arrangement::Stacked);
+}
+
+void FigureGrid::arrange(Arrangement arrangement)
+{
+    if (arrangement == m_arrangement)
+        return;
+    m_arrangement = arrangement;
+    for (int c = 0; c < m_grid->columnCount(); ++c)
+        m_grid->setColumnStretch(c, 0);
+    for (const QList<QWidget*>& group : std::as_const(m_groups)) {
+        for (QWidget* w : group)
+            m_grid->removeWidget(w);
+    }
+    for (QWidget* rule : std::as_const(m_rules)) {
+        m_grid->removeWidget(rule);
+        rule->setVisible(arrangement == Arrangement::Columns);
+    }
+    int row = 0;
+    for (int g = 0; g < m_groups.size(); ++g) {
+        const QList<QWidget*>& group = m_groups[g];
+        for (int k = 0; k < group.size(); ++k) {
+            switch (arrangement) {
+            case Arrangement::Columns: m_grid->addWidget(group[k], k, 2 * g); break;
+            // Values right-aligned, so that their digits line up.
+            case Arrangement::Lines: m_grid->addWidget(group[k], g, k, k > 0 ? Qt::AlignRight : Qt::Alignment()); break;
+            case Arrangement::Stacked: m_grid->addWidget(group[k], row++, 0); break;
+            }
+        }
+        if (arrangement == Arrangement::Columns) {
+            m_grid->setColumnStretch(2 * g, 1);
+            if (g > 0 && m_withRules)
+                m_grid->addWidget(m_rules[g - 1], 0, 2 * g - 1, int(group.size()), 1);
+        }
+    }
+    // One group a line: the captions take what the values leave.
+    if (arrangement == Arrangement::Lines)
+        m_grid->setColumnStretch(0, 1);
+    updateGeometry();
 }
 
 ProgressLine::ProgressLine(int height, QWidget* parent) : QWidget(parent)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QGridLayout;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -54,7 +55,8 @@ private:
 };
 
 // One line of text in a colour of its own (statuses, amounts on coloured
-// bands), never cut: it asks for its whole width.
+// bands), never cut: it asks for its whole width, or, when it may be
+// elided, is drawn elided ("…") in a width too small for it.
 class ColouredText : public QWidget {
     Q_OBJECT
 public:
@@ -67,6 +69,11 @@ public:
     void setAlignment(Qt::Alignment alignment);
     // Bold, and the pixel size when above 0.
     void setEmphasis(bool bold, int pixelSize = 0);
+    // May be given less than its text's width (a figure in a list row);
+    // the ellipsis then shows the cut.
+    void setElidable(bool elidable);
+    // The text as drawn at the present width.
+    QString shownText() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -77,6 +84,39 @@ private:
     QString m_text;
     QColor m_color;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool m_elidable = false;
+};
+
+// Groups of figures (a caption over its values, e.g. a quantity and an
+// amount): the groups side by side as columns (between rules, when asked)
+// while the width holds them; else one group a line, its caption then its
+// values; else every text under the other. Never wider than its widest
+// text.
+class FigureGrid : public QWidget {
+    Q_OBJECT
+public:
+    enum class Arrangement { Columns, Lines, Stacked };
+
+    explicit FigureGrid(QWidget* parent = nullptr, bool rules = true, int spacing = 8);
+
+    // The caption first, then the values.
+    void addGroup(const QList<QWidget*>& texts);
+    Arrangement arrangement() const { return m_arrangement; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int columnsWidth() const;
+    int linesWidth() const;
+    void arrange(Arrangement arrangement);
+
+    QGridLayout* m_grid;
+    const bool m_withRules;
+    QList<QList<QWidget*>> m_groups;
+    QList<QWidget*> m_rules;
+    Arrangement m_arrangement = Arrangement::Columns;
 };
 
 // A thin bar filled to a share of its width (0..1).

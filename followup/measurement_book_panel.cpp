@@ -233,15 +233,15 @@ MeasurementBookLineCard::MeasurementBookLineCard(const MeasurementBookLine& line
     percent->setColor(status);
     percent->setEmphasis(true);
     percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // The executed quantity goes under the budget on a narrow card; the
-    // percent stays at the end.
-    auto* quantities = new QWidget(this);
-    auto* quantityFlow = new FlowLayout(quantities, 12);
-    budget->setParent(quantities);
-    executed->setParent(quantities);
-    quantityFlow->addWidget(budget);
-    quantityFlow->addWidget(executed);
-    last->addWidget(quantities, 1);
+    // Budget and executed side by side, or one under the other in a narrow
+    // panel.
+    auto* amounts = new FigureGrid(this, false, 12);
+    amounts->setObjectName(QStringLiteral("lineFigures"));
+    executed->setElidable(true);
+    amounts->addGroup({budget});
+    amounts->addGroup({executed});
+    last->addWidget(amounts);
+    last->addStretch(1);
     last->addWidget(percent);
     if (over) {
         auto* warning = new QLabel(this);

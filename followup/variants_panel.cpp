@@ -52,13 +52,6 @@ FilledBox* figureBox(const QString& caption, const QString& amount, const QColor
     return box;
 }
 
-QWidget* verticalRule(QWidget* parent)
-{
-    auto* rule = new FilledBox(outlineColor(), parent, 0);
-    rule->setFixedWidth(1);
-    return rule;
-}
-
 } // namespace
 
 // ---- VariantComparisonCard --------------------------------------------------------------
@@ -159,35 +152,32 @@ NewPriceRow::NewPriceRow(const VariantItem& v, CurrencyType currency, const Tran
     first->addWidget(deleteButton, 0, Qt::AlignTop);
     column->addLayout(first);
 
-    // Three columns on a wide panel; on a narrow one they stack, the rules
-    // between them folded away.
-    auto* figures = new ColumnsLayout(nullptr, 8);
+    // The three figures side by side, one a line in a narrower panel, or
+    // one under the other; a figure wider than the row is elided.
+    auto* figures = new FigureGrid(this);
+    figures->setObjectName(QStringLiteral("variantFigures"));
     const auto figure = [&](const QString& caption, const QColor& colour, const QString& quantity,
                             const QString& amount, const QString& name, bool boldQuantity) {
-        auto* cell = new QWidget(this);
-        auto* box = new QVBoxLayout(cell);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->setSpacing(1);
-        ColouredText* label = colouredText(caption, colour, QString(), cell);
+        ColouredText* label = colouredText(caption, colour, QString(), this);
         QFont small = label->font();
         small.setPixelSize(11);
         label->setFont(small);
-        box->addWidget(label);
-        box->addWidget(colouredText(quantity, colour == ui::secondaryTextColor() ? ui::primaryTextColor() : colour,
-                                    name + QStringLiteral("Quantity"), cell, boldQuantity));
-        box->addWidget(colouredText(amount, ui::secondaryTextColor(), name + QStringLiteral("Amount"), cell));
-        figures->addWidget(cell);
+        ColouredText* shownQuantity = colouredText(
+            quantity, colour == ui::secondaryTextColor() ? ui::primaryTextColor() : colour,
+            name + QStringLiteral("Quantity"), this, boldQuantity);
+        ColouredText* shownAmount = colouredText(amount, ui::secondaryTextColor(), name + QStringLiteral("Amount"), this);
+        shownQuantity->setElidable(true);
+        shownAmount->setElidable(true);
+        figures->addGroup({label, shownQuantity, shownAmount});
     };
     figure(t.tr(QStringLiteral("baseline")), ui::secondaryTextColor(), formatAmount(v.baselineQuantity),
            formatMoney(v.baselineQuantity * v.unitPrice, currency), QStringLiteral("variantBaseline"), false);
-    figures->addDivider(verticalRule(this));
     figure(t.tr(QStringLiteral("approved")), ui::accentColor(), formatAmount(v.approvedQuantity),
            formatMoney(v.approvedQuantity * v.unitPrice, currency), QStringLiteral("variantApproved"), true);
-    figures->addDivider(verticalRule(this));
     figure(t.tr(QStringLiteral("difference")), status, variantDifferenceText(difference),
            variantDifferenceAmountText(difference * v.unitPrice, currency), QStringLiteral("variantDifference"),
            false);
-    column->addLayout(figures);
+    column->addWidget(figures);
 
     if (!v.justificationNote.isEmpty()) {
         auto* note = new QLabel(v.justificationNote, this);

@@ -9,7 +9,10 @@
 #include "core/platform/known_folders.h"
 #include "store/app_database.h"
 #include "store/photos/row_photos.h"
+#include "boq/row_text.h"
+#include "core/format.h"
 #include "tests/boq/grid_rig.h"
+#include "tests/support/drawn_text.h"
 #include "tests/support/test_support.h"
 
 #include <QAbstractButton>
@@ -93,6 +96,8 @@ private Q_SLOTS:
     void tileWrapsItsDescriptionAfreshWhenItChanges();
     void figuresDrawnWholeOrNotAtAll_data();
     void figuresDrawnWholeOrNotAtAll();
+    void listFiguresNeverOverlap_data();
+    void listFiguresNeverOverlap();
     void sheetFollowsTheWindowAndCloses();
 };
 
@@ -427,6 +432,164 @@ void TstGridLayout::figuresDrawnWholeOrNotAtAll()
         checkWhole("typed");
     }
     QCOMPARE(rig.holder().state().rows.value(0).unitPrice, 1234.5);
+}
+
+void TstGridLayout::listFiguresNeverOverlap_data()
+{
+    // The list's width: the window's, less the side editor or a module's
+    // pane beside the grid.
+    QTest::addColumn<int>("width");
+    QTest::addColumn<CurrencyType>("currency");
+    QTest::addColumn<LanguageType>("language");
+    QTest::addColumn<bool>("whole");
+    const struct {
+        const char* name;
+        int width;
+        bool whole;
+    } widths[] = {
+        {"1280 with the side editor", 1280, true},
+        {"1100 with the measurement book", 550, true},
+        {"1000", 1000, true},
+        {"900", 900, true},
+        {"900 with a module", 450, false},
+        {"800", 800, true},
+        {"500, or 1000 with a module", 500, true},
+        {"380", 380, false},
+    };
+    for (const auto& w : widths) {
+        for (const LanguageType language : {LanguageType::fr, LanguageType::it}) {
+            const QByteArray code = languageCode(language).toLatin1();
+            QTest::addRow("%s, EUR, %s", w.name, code.constData())
+                << w.width << CurrencyType::eur << language << w.whole;
+            QTest::addRow("%s, FCFA, %s", w.name, code.constData())
+                << w.width << CurrencyType::fcfa << language << w.whole;
+        }
+    }
+}
+
+// Every figure of the list (quantity, unit price, total, the section and
+// work-type subtotals) is drawn whole in a column wide enough for it, or
+// elided so that the cut shows; none is drawn over another text nor cut by
+// its cell.
+void TstGridLayout::listFiguresNeverOverlap()
+{
+    QFETCH(int, width);
+    QFETCH(CurrencyType, currency);
+    QFETCH(LanguageType, language);
+    QFETCH(bool, whole);
+    // 1 000 000 x 15 547,52 (an 11-digit total), 14-digit totals and
+    // a 15-digit subtotal, a negative line.
+    const bool fcfa = currency == CurrencyType::fcfa;
+    QList<ComputationRow> rows{
+        gridRow(QStringLiteral("a"), 1, storedKey(ItemCategory::structure), 1000000, fcfa ? 15547 : 15547.52,
+                QStringLiteral("Béton armé pour dalle")),
+        gridRow(QStringLiteral("b"), 2, storedKey(ItemCategory::structure), 1000000,
+                fcfa ? 98765432 : 12345678.91, QStringLiteral("Poteaux")),
+        gridRow(QStringLiteral("c"), 3, storedKey(ItemCategory::masonry), -250, 1234.5,
+                QStringLiteral("Reprise")),
+        gridRow(QStringLiteral("d"), 4, storedKey(ItemCategory::masonry), 9876543.21, fcfa ? 99999999 : 9999999.99,
+                kLongDescription),
+    };
+    rows[1].category = CategoryType::demolition;
+    GridRig rig(rows, width, false, [currency, language](AppContainer& c) {
+        c.get<ProjectCurrencyProvider>().update(currency);
+        c.get<LanguageNotifier>().setLanguage(language);
+    }, 720);
+    settle();
+    const QString shots = qEnvironmentVariable("QD_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        for (const bool dark : {false, true}) {
+            applyAppTheme(dark);
+            settle();
+            rig.window.grab().save(QDir(shots).filePath(
+                QStringLiteral("grid_%1_%2_%3_%4.png")
+                    .arg(width)
+                    .arg(currency == CurrencyType::eur ? QStringLiteral("eur") : QStringLiteral("fcfa"),
+                         languageCode(language), dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        }
+        applyAppTheme(false);
+        settle();
+    }
+    QCOMPARE(rig.grid->model().currency(), currency);
+    const ComputationGridView& view = rig.grid->view();
+    const ComputationGridModel& model = rig.grid->model();
+    const bool priceShown = model.columns().price > 0;
+
+    // The column header holds its labels whole over the columns they name.
+    auto* header = rig.child("gridColumnHeader");
+    for (int i = 0; i < 6; ++i) {
+        auto* label = rig.child<QLabel>(qPrintable(QStringLiteral("gridHeader%1").arg(i)));
+        if (!label->isVisible())
+            continue;
+        QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                 qPrintable(label->text()));
+        QVERIFY2(header->rect().contains(rectIn(label, header)), qPrintable(label->text()));
+    }
+
+    const auto money = [currency](double v) { return formatCurrencyAmount(currency, v).trimmed(); };
+    int checked = 0;
+    for (int line = 0; line < model.rowCount(); ++line) {
+        const QModelIndex index = model.index(line, 0);
+        const QRect rect = view.visualRect(index);
+        QVERIFY(view.viewport()->rect().contains(rect));
+        TextRecorder recorder(view.viewport()->size());
+        {
+            QPainter painter(&recorder);
+            QStyleOptionViewItem option;
+            option.rect = rect;
+            option.font = view.font();
+            view.itemDelegate()->paint(&painter, option, index);
+        }
+        const QList<DrawnText>& runs = recorder.runs();
+        const GridItem& item = model.item(line);
+        const ComputationRow& row = model.listedRow(item.listed);
+        QStringList figures;
+        if (item.kind == GridItem::Section) {
+            figures << formatMoney(item.subtotal, currency);
+        } else if (item.kind == GridItem::Category) {
+            figures << money(item.subtotal);
+        } else {
+            figures << formatAmount(computeRowQuantity(row)) << money(gridLineTotal(row));
+            if (priceShown)
+                figures << money(row.unitPrice);
+        }
+        const QString where = QStringLiteral("line %1 (%2)").arg(line).arg(model.lineText(line));
+        for (const QString& figure : figures) {
+            const QChar ellipsis(0x2026);
+            const auto shows = [&](const DrawnText& run) {
+                return run.text == figure
+                    || (run.text.endsWith(ellipsis) && figure.startsWith(run.text.chopped(1)) && run.text.size() > 1);
+            };
+            const auto drawn = std::find_if(runs.begin(), runs.end(), shows);
+            QVERIFY2(drawn != runs.end(), qPrintable(QStringLiteral("%1: %2 not drawn").arg(where, figure)));
+            QVERIFY2(drawn->whole(), qPrintable(QStringLiteral("%1: %2 cut to %3 of %4 px")
+                                                    .arg(where, figure)
+                                                    .arg(drawn->visible.width())
+                                                    .arg(drawn->rect.width())));
+            QVERIFY2(rect.contains(drawn->rect.toAlignedRect().adjusted(1, 1, -1, -1)),
+                     qPrintable(QStringLiteral("%1: %2 outside its line").arg(where, figure)));
+            if (whole)
+                QVERIFY2(drawn->text == figure,
+                         qPrintable(QStringLiteral("%1: %2 elided to %3").arg(where, figure, drawn->text)));
+            ++checked;
+        }
+        // No figure over another text of its line.
+        const auto holdsFigure = [](const DrawnText& run) {
+            return std::any_of(run.text.begin(), run.text.end(), [](QChar c) { return c.isDigit(); });
+        };
+        for (int i = 0; i < runs.size(); ++i) {
+            for (int j = i + 1; j < runs.size(); ++j) {
+                if (!holdsFigure(runs[i]) && !holdsFigure(runs[j]))
+                    continue;
+                const QRectF both = runs[i].visible & runs[j].visible;
+                QVERIFY2(both.width() < 0.5 || both.height() < 0.5,
+                         qPrintable(QStringLiteral("%1: \"%2\" drawn over \"%3\"")
+                                        .arg(where, runs[i].text, runs[j].text)));
+            }
+        }
+    }
+    // Two sections with a sub-header each, another for the demolition row.
+    QCOMPARE(checked, 2 + 3 + 4 * (priceShown ? 3 : 2));
 }
 
 // The sheet is modal and follows the window: shrunk, it re-lays out to the

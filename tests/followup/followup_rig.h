@@ -112,11 +112,11 @@ struct FollowupRig {
     {
         store.db().insert(QStringLiteral("computation_rows"), ComputationRowRecord::fromRow(row).toMap());
     }
-    // Opens project p1 in euros and waits for its rows.
-    void open(const QString& id = QStringLiteral("p1"))
+    // Opens project p1 (in euros unless told) and waits for its rows.
+    void open(const QString& id = QStringLiteral("p1"), CurrencyType currency = CurrencyType::eur)
     {
         rows();
-        store.get<ProjectConfigNotifier>().save(project(id, CurrencyType::eur));
+        store.get<ProjectConfigNotifier>().save(project(id, currency));
         settleWidgets();
     }
     // Shows the panel in the window.

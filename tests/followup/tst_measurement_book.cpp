@@ -9,6 +9,7 @@
 #include "store/billing/billing_notifiers.h"
 #include "projects/workspace_state.h"
 #include "tests/followup/followup_rig.h"
+#include "tests/followup/row_figures.h"
 
 #include "core/ui/colors.h"
 #include "core/ui/navigator.h"
@@ -575,6 +576,59 @@ private Q_SLOTS:
     // In the workspace's module panel (about 440 px) the actions take a line
     // of their own so the description keeps its width; wide, they sit beside
     // it.
+    // The module pane's content at 1 280, 1 100, 1 000 and 900 px, and the
+    // page of an 800- and a 500-px window.
+    void longFiguresStayWholeInTheirLine_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<LanguageType>("language");
+        for (int width : {568, 518, 468, 418, 800, 500})
+            for (LanguageType language : {LanguageType::fr, LanguageType::it})
+                QTest::addRow("%d %s", width, qPrintable(languageCode(language))) << width << language;
+    }
+    void longFiguresStayWholeInTheirLine()
+    {
+        QFETCH(int, width);
+        QFETCH(LanguageType, language);
+        FollowupRig rig;
+        rig.get<LanguageNotifier>().setLanguage(language);
+        const QString text = QStringLiteral("Béton armé pour voiles, y compris coffrage et ferraillage");
+        rig.insert(row("a", 1, text, 98765432109.5, 20, false));
+        rig.insert(measured("x", 2, text, 12345678901234.0, 20, 2));
+        rig.open();
+        rig.window.resize(width, 720);
+        auto* panel = rig.show<MeasurementBookPanel>();
+        MeasurementBookLineCard* card = cardOf(panel, text);
+        QVERIFY(card);
+        const QString budget = rig.tr("budget") + QStringLiteral(": ") + formatAmount(98765432109.5);
+        const QString executed = rig.tr("executed") + QStringLiteral(": ") + formatAmount(12345678901234.0);
+        const QStringList faults = rowFigureFaults(
+            card, {{QStringLiteral("lineBudget"), budget},
+                   {QStringLiteral("lineExecuted"), executed},
+                   {QStringLiteral("linePercent"), card->findChild<ColouredText*>("linePercent")->text()},
+                   {QStringLiteral("executedRowQuantity"), formatAmount(12345678901234.0) + QStringLiteral(" m²")}});
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        // The panel needs no more than its width: nothing scrolls sideways.
+        QVERIFY2(card->minimumSizeHint().width() <= width,
+                 qPrintable(QStringLiteral("%1 px wanted").arg(card->minimumSizeHint().width())));
+        QVERIFY(card->mapTo(&rig.window, QPoint(card->width(), 0)).x() <= width);
+        // Whole wherever the panel can hold each figure on a line of its own.
+        QCOMPARE(shownText(card, "lineExecuted"), executed);
+        QCOMPARE(drawnText(card->findChild<ColouredText*>("lineExecuted")), executed);
+        const QString shots = qEnvironmentVariable("QD_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            for (const bool dark : {false, true}) {
+                applyAppTheme(dark);
+                settleWidgets();
+                rig.window.grab().save(QDir(shots).filePath(QStringLiteral("%1_%2_%3_%4.png")
+                                                                .arg(QStringLiteral("book"), QString::number(width), languageCode(language))
+                                                                .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+            }
+            applyAppTheme(false);
+            settleWidgets();
+        }
+    }
+
     void theDescriptionKeepsItsWidthInANarrowPanel_data()
     {
         QTest::addColumn<int>("width");

@@ -8,6 +8,7 @@
 #include "followup/variants_panel.h"
 #include "store/billing/billing_repositories.h"
 #include "tests/followup/followup_rig.h"
+#include "tests/followup/row_figures.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -352,6 +353,96 @@ private Q_SLOTS:
     // The limit and the signs as the user reads them: the estimate typed
     // row by row, snapshotted, then the approved quantity typed in its
     // dialog; each case sits exactly on a limit in the user's own figures.
+    // 14-digit amounts in the module pane at 1 280, 1 100, 1 000 and 900 px,
+    // on the page of an 800- and a 500-px window, and in a row narrower
+    // still: the line's figures side by side when they fit, one a line or
+    // one under the other when not, and never wider than the panel.
+    void longFiguresStayWholeInTheirLine_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<CurrencyType>("currency");
+        QTest::addColumn<LanguageType>("language");
+        for (int width : {568, 518, 468, 418, 800, 500, 300}) {
+            for (LanguageType language : {LanguageType::fr, LanguageType::it}) {
+                const QByteArray code = languageCode(language).toLatin1();
+                QTest::addRow("%d EUR %s", width, code.constData()) << width << CurrencyType::eur << language;
+                QTest::addRow("%d FCFA %s", width, code.constData()) << width << CurrencyType::fcfa << language;
+            }
+        }
+    }
+    void longFiguresStayWholeInTheirLine()
+    {
+        QFETCH(int, width);
+        QFETCH(CurrencyType, currency);
+        QFETCH(LanguageType, language);
+        VariantsRig rig;
+        rig.get<LanguageNotifier>().setLanguage(language);
+        const double price = currency == CurrencyType::fcfa ? 98765432 : 987654.32;
+        rig.insert(estimate("a", 1, "Voiles béton armé", 1000000, price));
+        rig.open(QStringLiteral("p1"), currency);
+        rig.window.resize(width, 720);
+        rig.panel = rig.show<VariantsPanel>();
+        rig.snapshot();
+        rig.click(rig.row("Voiles béton armé"), "variantEdit");
+        typeInto(rig.dialog(), "approvedQuantityField", QStringLiteral("1200000"));
+        rig.click(rig.dialog(), "dialogConfirm");
+        settleWidgets();
+
+        NewPriceRow* line = rig.row("Voiles béton armé");
+        QVERIFY(line);
+        const QList<std::pair<QString, QString>> figures{
+            {QStringLiteral("variantBaselineQuantity"), formatAmount(1000000)},
+            {QStringLiteral("variantBaselineAmount"), formatMoney(1000000 * price, currency)},
+            {QStringLiteral("variantApprovedQuantity"), formatAmount(1200000)},
+            {QStringLiteral("variantApprovedAmount"), formatMoney(1200000 * price, currency)},
+            {QStringLiteral("variantDifferenceQuantity"), QStringLiteral("+") + formatAmount(200000)}};
+        // In the panel, and alone at the width (the panel's other parts may
+        // want more: the workspace's layout check measures those).
+        NewPriceRow alone(line->variant(), currency, rig.get<TranslationsProvider>().state(), {}, {});
+        alone.resize(width - 24, 400);
+        alone.show();
+        settleWidgets();
+        // Narrowed and widened again, it follows.
+        const auto* grid = alone.findChild<FigureGrid*>(QStringLiteral("variantFigures"));
+        const FigureGrid::Arrangement first = grid->arrangement();
+        alone.resize(200, 400);
+        settleWidgets();
+        QCOMPARE(grid->arrangement(), FigureGrid::Arrangement::Stacked);
+        alone.resize(width - 24, 400);
+        settleWidgets();
+        QCOMPARE(grid->arrangement(), first);
+        alone.resize(width - 24, alone.sizeHint().height());
+        settleWidgets();
+        for (NewPriceRow* row : {line, &alone}) {
+            const QStringList faults = rowFigureFaults(row, figures);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+            // The line needs no more than the panel's width.
+            QVERIFY2(row->minimumSizeHint().width() <= width,
+                     qPrintable(QStringLiteral("%1 px wanted").arg(row->minimumSizeHint().width())));
+            // Each amount whole: the panel holds it on a line of its own.
+            for (const char* name : {"variantBaselineAmount", "variantApprovedAmount", "variantDifferenceAmount"}) {
+                auto* amount = row->findChild<ColouredText*>(QString::fromLatin1(name));
+                QCOMPARE(drawnText(amount), amount->text());
+            }
+        }
+        const QString shots = qEnvironmentVariable("QD_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            for (const bool dark : {false, true}) {
+                applyAppTheme(dark);
+                settleWidgets();
+                alone.grab().save(QDir(shots).filePath(QStringLiteral("variant_row_%1_%2_%3.png")
+                                                           .arg(width)
+                                                           .arg(languageCode(language))
+                                                           .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+                rig.window.grab().save(QDir(shots).filePath(QStringLiteral("%1_%2_%3_%4.png")
+                                                                .arg(QStringLiteral("variants"), QStringLiteral("%1_%2").arg(width).arg(currency == CurrencyType::eur ? "eur" : "fcfa"), languageCode(language))
+                                                                .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+            }
+            applyAppTheme(false);
+            settleWidgets();
+        }
+    }
+
     void limitsOnTheShownFigures_data()
     {
         QTest::addColumn<QStringList>("quantities"); // estimate rows of one description
