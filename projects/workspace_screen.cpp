@@ -87,6 +87,33 @@ QToolButton* onColorButton(char16_t glyph, const QString& name, const QString& t
     ui::setTone(button, ui::tone::onColor);
     return button;
 }
+
+// The open module's pages: the panel scrolls a module only below the least
+// height it takes at the panel's width (its lists then scroll within it),
+// not below the height it would like, nor that of another module opened
+// before.
+class ModuleStack : public QStackedWidget {
+public:
+    ModuleStack()
+    {
+        connect(this, &QStackedWidget::currentChanged, this, [this] { updateGeometry(); });
+    }
+
+    int heightForWidth(int width) const override
+    {
+        const QWidget* page = currentWidget();
+        if (!page)
+            return -1;
+        const QLayout* layout = page->layout();
+        const int least = page->minimumSizeHint().height();
+        return layout && layout->hasHeightForWidth() ? std::max(least, layout->totalMinimumHeightForWidth(width)) : least;
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QWidget* page = currentWidget();
+        return page ? page->minimumSizeHint() : QStackedWidget::minimumSizeHint();
+    }
+};
 } // namespace
 
 // The strip between the grid and the module panel; dragging it sets the
@@ -387,7 +414,7 @@ void ProjectWorkspaceScreen::buildBody(QVBoxLayout* root)
     moduleScroll->setWidgetResizable(true);
     moduleScroll->setFrameShape(QFrame::NoFrame);
     moduleScroll->viewport()->setAutoFillBackground(false);
-    m_moduleStack = new QStackedWidget;
+    m_moduleStack = new ModuleStack;
     m_moduleStack->setObjectName(QStringLiteral("moduleStack"));
     moduleScroll->setWidget(m_moduleStack);
     moduleScope->setContent(moduleScroll);

@@ -32,6 +32,8 @@
 #include "tests/support/layout_faults.h"
 
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -177,6 +179,17 @@ class TestLayoutWidths : public QObject {
         QStringList faults = test::layoutFaults(m_window.get(), {.buttonTexts = width >= 1280})
                              + test::drawnFigureFaults(m_window.get()) + test::cutFieldTextFaults(m_window.get());
         auto* panel = m_window->findChild<QWidget*>(QStringLiteral("workspaceModulePanel"));
+        // The pane scrolls a module as a whole only where the module's lists
+        // cannot scroll instead: two bars one in the other leave the list's
+        // foot to the pane's edge and its bar useless.
+        if (auto* pane = panel ? panel->findChild<QScrollArea*>(QStringLiteral("moduleScroll")) : nullptr;
+            pane && pane->isVisible() && pane->verticalScrollBar()->isVisible()) {
+            for (const QScrollArea* list : pane->widget()->findChildren<QScrollArea*>()) {
+                if (list->isVisible() && list->verticalScrollBar()->isVisible())
+                    faults << QStringLiteral("the module pane scrolls its module as a whole, and %1 inside it")
+                                  .arg(list->objectName());
+            }
+        }
         if (width < 1280 && panel && panel->isVisible()) {
             for (const QString& fault : test::layoutFaults(panel, {.buttonTexts = true}))
                 if (fault.contains(QLatin1String(" cuts its text")))
