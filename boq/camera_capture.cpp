@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QStackedLayout>
+#include <QSysInfo>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -45,6 +46,15 @@ QToolButton* headerButton(char16_t glyph, const QString& name, QWidget* parent)
 QString toolkitCloseLabel() { return QCoreApplication::translate("QPlatformTheme", "Close"); }
 
 } // namespace
+
+QString noCameraText(const Translations& translations)
+{
+    const QString kernel = QSysInfo::kernelType();
+    const QString system = kernel == QLatin1String("winnt")    ? QStringLiteral("Windows")
+                           : kernel == QLatin1String("darwin") ? QStringLiteral("macOS")
+                                                               : QStringLiteral("Linux");
+    return translations.tr(QStringLiteral("noCamera")).replace(QStringLiteral("{system}"), system);
+}
 
 ShutterButton::ShutterButton(QWidget* parent) : QAbstractButton(parent)
 {
@@ -140,7 +150,7 @@ CameraCaptureScreen::CameraCaptureScreen(CameraService* service, const Translati
     auto* noneIcon = new QLabel(m_noCameraPage);
     noneIcon->setPixmap(ui::materialIcon(boq_icon::noCamera, white(38), 48).pixmap(48, 48));
     none->addWidget(noneIcon, 0, Qt::AlignHCenter);
-    auto* noneText = new QLabel(translations.tr(QStringLiteral("noCamera")), m_noCameraPage);
+    auto* noneText = new QLabel(noCameraText(translations), m_noCameraPage);
     noneText->setObjectName(QStringLiteral("cameraNoCameraText"));
     noneText->setWordWrap(true);
     noneText->setAlignment(Qt::AlignCenter);

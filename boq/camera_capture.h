@@ -44,6 +44,10 @@ private:
     int m_angle = 0;
 };
 
+// The message of a machine without a camera, naming the system the
+// program runs on.
+QString noCameraText(const Translations& translations);
+
 // Children: "cameraSwitch" (with more than one camera), "cameraClose",
 // "cameraNoCamera", "cameraLoading", "cameraPreview", "cameraShutter".
 class CameraCaptureScreen : public QWidget {

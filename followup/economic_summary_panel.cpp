@@ -5,6 +5,7 @@
 #include "core/guard.h"
 #include "core/translations.h"
 #include "core/ui/colors.h"
+#include "core/ui/columns_layout.h"
 #include "core/ui/icons.h"
 #include "core/ui/style.h"
 #include "followup/contract_dialogs.h"
@@ -43,13 +44,15 @@ public:
         band->setObjectName(name);
         auto* row = new QHBoxLayout(band);
         row->setContentsMargins(12, 8, 12, 8);
-        auto* text = new ColouredText(band);
+        // Wrapped on a narrow panel ("Somme a disposizione
+        // dell'amministrazione" is longer than some panels are wide).
+        auto* text = new QLabel(label, band);
         text->setObjectName(name + QStringLiteral("Label"));
-        text->setText(label);
-        text->setColor(ui::isDarkTheme() ? QColor::fromRgba(swatch.main).lighter(130) : QColor::fromRgba(swatch.main).darker(130));
-        text->setEmphasis(true);
-        row->addWidget(text);
-        row->addStretch(1);
+        text->setWordWrap(true);
+        const QColor colour =
+            ui::isDarkTheme() ? QColor::fromRgba(swatch.main).lighter(130) : QColor::fromRgba(swatch.main).darker(130);
+        text->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(colour.name()));
+        row->addWidget(text, 1);
         m_column->addWidget(band);
     }
 
@@ -78,7 +81,8 @@ public:
     {
         auto* band = new FilledBox(QColor::fromRgba(kDarkBlue), m_parent, 8);
         band->setObjectName(name);
-        auto* row = new QHBoxLayout(band);
+        // The amount under its label when both do not fit on one line.
+        auto* row = new ColumnsLayout(band, 12);
         row->setContentsMargins(14, 12, 14, 12);
         for (const auto& [text, suffix] : {std::pair{label, "Label"}, std::pair{formatMoney(value, m_currency), "Amount"}}) {
             auto* part = new ColouredText(band);
@@ -86,9 +90,9 @@ public:
             part->setText(text);
             part->setColor(Qt::white);
             part->setEmphasis(true, 15);
+            if (QLatin1String(suffix) == QLatin1String("Amount"))
+                part->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             row->addWidget(part);
-            if (QLatin1String(suffix) == QLatin1String("Label"))
-                row->addStretch(1);
         }
         m_column->addWidget(band);
     }

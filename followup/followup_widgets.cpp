@@ -3,6 +3,7 @@
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
 #include "core/ui/style.h"
+#include "core/ui/whole_line_scroll_area.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -393,7 +394,7 @@ void rebuildOnThemeChange(QWidget* panel, std::function<void()> rebuild)
 
 QScrollArea* verticalList(const QString& name, QWidget* parent)
 {
-    auto* list = new QScrollArea(parent);
+    auto* list = new WholeLineScrollArea(parent);
     list->setObjectName(name);
     list->setWidgetResizable(true);
     list->setFrameShape(QFrame::NoFrame);

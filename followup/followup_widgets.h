@@ -171,7 +171,8 @@ QColor outlineColor();
 // panels bake the theme's colours into their cards when they build them.
 void rebuildOnThemeChange(QWidget* panel, std::function<void()> rebuild);
 
-// A list that scrolls vertically, without a frame.
+// A list that scrolls vertically, without a frame; its foot never cuts a
+// line of text.
 QScrollArea* verticalList(const QString& name, QWidget* parent);
 // A new content for the list with its column (no margins but the scroll
 // bar's); the old content goes later, as a button on it may still be in

@@ -5,6 +5,8 @@
 #include "core/guard.h"
 #include "core/translations.h"
 #include "core/ui/colors.h"
+#include "core/ui/columns_layout.h"
+#include "core/ui/flow_layout.h"
 #include "core/ui/icons.h"
 #include "core/ui/style.h"
 #include "followup/contract_dialogs.h"
@@ -26,16 +28,18 @@ namespace qd {
 namespace {
 
 // A caption over a figure, both flush with the given side.
-QVBoxLayout* figure(const QString& caption, ColouredText* value, QWidget* parent,
-                    Qt::Alignment side = Qt::AlignLeft)
+QWidget* figure(const QString& caption, QWidget* value, QWidget* parent, Qt::Alignment side = Qt::AlignLeft)
 {
-    auto* column = new QVBoxLayout;
+    auto* cell = new QWidget(parent);
+    auto* column = new QVBoxLayout(cell);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    auto* label = new QLabel(caption, parent);
+    auto* label = new QLabel(caption, cell);
     ui::setKind(label, ui::kind::caption);
     column->addWidget(label, 0, side);
+    value->setParent(cell);
     column->addWidget(value, 0, side);
-    return column;
+    return cell;
 }
 
 } // namespace
@@ -71,29 +75,33 @@ PriceRevisionCard::PriceRevisionCard(const PriceRevisionItem& item, CurrencyType
 
     const double variation = variationPercent(item);
     const QColor trend = variation > 0 ? red : green;
-    auto* figures = new QHBoxLayout;
-    figures->setSpacing(10);
-    figures->addLayout(figure(t.tr(QStringLiteral("contractPrice")),
+    // Side by side while the prices fit, else one under the other; the
+    // arrow leads the actual price either way.
+    auto* figures = new ColumnsLayout(nullptr, 10);
+    figures->addWidget(figure(t.tr(QStringLiteral("contractPrice")),
                               colouredText(formatMoney(item.contractPrice, currency), ui::primaryTextColor(),
                                            QStringLiteral("revisionContract"), this),
                               this));
-    auto* arrow = new QLabel(this);
+    auto* actual = new QWidget(this);
+    auto* actualRow = new QHBoxLayout(actual);
+    actualRow->setContentsMargins(0, 0, 0, 0);
+    actualRow->setSpacing(4);
+    auto* arrow = new QLabel(actual);
     arrow->setObjectName(QStringLiteral("revisionArrow"));
     arrow->setPixmap(ui::materialIcon(ui::icon::arrowForward, trend, 18).pixmap(18, 18));
-    figures->addWidget(arrow, 0, Qt::AlignBottom);
-    figures->addLayout(figure(t.tr(QStringLiteral("actualPrice")),
-                              colouredText(formatMoney(item.actualPrice, currency), trend,
-                                           QStringLiteral("revisionActual"), this, true),
-                              this));
-    figures->addStretch(1);
-    figures->addLayout(figure(QStringLiteral("\u0394"),
+    actualRow->addWidget(arrow);
+    actualRow->addWidget(colouredText(formatMoney(item.actualPrice, currency), trend, QStringLiteral("revisionActual"),
+                                      actual, true));
+    figures->addWidget(figure(t.tr(QStringLiteral("actualPrice")), actual, this));
+    figures->addWidget(figure(QStringLiteral("\u0394"),
                               colouredText(variationText(variation), trend, QStringLiteral("revisionVariation"), this,
                                            true),
                               this, Qt::AlignRight));
     column->addLayout(figures);
 
-    auto* last = new QHBoxLayout;
-    last->setSpacing(12);
+    // The compensation goes under the quantity and the alea when the line
+    // is short.
+    auto* last = new FlowLayout(nullptr, 12);
     for (const auto& [text, name] :
          {std::pair{QStringLiteral("Q: ") + formatAmount(item.quantity), QStringLiteral("revisionQuantity")},
           std::pair{t.tr(QStringLiteral("alea")) + QStringLiteral(": ") + aleaText(item.aleaPercent),
@@ -103,7 +111,6 @@ PriceRevisionCard::PriceRevisionCard(const PriceRevisionItem& item, CurrencyType
         ui::setKind(label, ui::kind::secondary);
         last->addWidget(label);
     }
-    last->addStretch(1);
     if (over) {
         const double amount = compensation(item, currency);
         const QColor colour = amount > 0 ? orange : green;
@@ -147,15 +154,20 @@ PriceRevisionsPanel::PriceRevisionsPanel(AppContainer& container, QWidget* paren
 
     m_total = new FilledBox(QColor(), this, 8);
     m_total->setObjectName(QStringLiteral("revisionsTotal"));
-    auto* totalRow = new QHBoxLayout(m_total);
+    // The total under its caption when both do not fit on one line.
+    auto* totalRow = new ColumnsLayout(m_total, 8);
     totalRow->setContentsMargins(12, 10, 12, 10);
-    totalRow->setSpacing(8);
-    m_totalIcon = new QLabel(m_total);
-    totalRow->addWidget(m_totalIcon);
-    m_totalLabel = colouredText(QString(), QColor(), QStringLiteral("revisionsTotalLabel"), m_total);
-    totalRow->addWidget(m_totalLabel);
-    totalRow->addStretch(1);
+    auto* caption = new QWidget(m_total);
+    auto* captionRow = new QHBoxLayout(caption);
+    captionRow->setContentsMargins(0, 0, 0, 0);
+    captionRow->setSpacing(8);
+    m_totalIcon = new QLabel(caption);
+    captionRow->addWidget(m_totalIcon);
+    m_totalLabel = colouredText(QString(), QColor(), QStringLiteral("revisionsTotalLabel"), caption);
+    captionRow->addWidget(m_totalLabel, 1);
+    totalRow->addWidget(caption);
     m_totalAmount = colouredText(QString(), QColor(), QStringLiteral("revisionsTotalAmount"), m_total, true);
+    m_totalAmount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     totalRow->addWidget(m_totalAmount);
     column->addWidget(m_total);
 

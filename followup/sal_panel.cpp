@@ -7,6 +7,7 @@
 #include "core/translations.h"
 #include "core/ui/calendar.h"
 #include "core/ui/colors.h"
+#include "core/ui/columns_layout.h"
 #include "core/ui/icons.h"
 #include "core/ui/overlay_dialog.h"
 #include "core/ui/snack.h"
@@ -151,20 +152,22 @@ SalStatementCard::SalStatementCard(const SalStatement& s, CurrencyType currency,
     }
     column->addLayout(header);
 
-    auto* figures = new QHBoxLayout;
-    figures->setSpacing(12);
+    // Side by side on a wide panel, one under the other on a narrow one.
+    auto* figures = new ColumnsLayout(nullptr, 12);
     const auto figure = [&](const char* key, double amount, const QString& name, bool bold) {
-        auto* box = new QVBoxLayout;
+        auto* cell = new QWidget(this);
+        auto* box = new QVBoxLayout(cell);
+        box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(2);
-        box->addWidget(label(t.tr(QString::fromLatin1(key)), ui::kind::caption, QString(), this));
-        QLabel* value = label(formatMoney(amount, currency), ui::kind::body, name, this);
+        box->addWidget(label(t.tr(QString::fromLatin1(key)), ui::kind::caption, QString(), cell));
+        QLabel* value = label(formatMoney(amount, currency), ui::kind::body, name, cell);
         if (bold) {
             QFont f = value->font();
             f.setBold(true);
             value->setFont(f);
         }
         box->addWidget(value);
-        figures->addLayout(box, 1);
+        figures->addWidget(cell);
     };
     // The amount billed before this statement stands under "budget".
     figure("budget", s.previousAmount, QStringLiteral("salPrevious"), false);

@@ -5,6 +5,8 @@
 #include "core/guard.h"
 #include "core/translations.h"
 #include "core/ui/colors.h"
+#include "core/ui/columns_layout.h"
+#include "core/ui/flow_layout.h"
 #include "core/ui/icons.h"
 #include "core/ui/save_error.h"
 #include "core/ui/snack.h"
@@ -20,7 +22,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -65,31 +66,30 @@ VariantComparisonCard::VariantComparisonCard(const VariantComparison& c, Currenc
     column->setContentsMargins(12, 10, 12, 12);
     column->setSpacing(10);
 
-    auto* amounts = new QHBoxLayout;
-    const auto figure = [&](const char* key, double amount, const QString& name, bool bold) {
-        auto* box = new QVBoxLayout;
+    // Figures side by side while they fit, else one under the other.
+    auto* amounts = new ColumnsLayout(nullptr, 12);
+    const auto figure = [&](const char* key, double amount, const QString& name, bool bold, Qt::Alignment side) {
+        auto* cell = new QWidget(this);
+        auto* box = new QVBoxLayout(cell);
+        box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(2);
-        box->addWidget(textLabel(t.tr(QString::fromLatin1(key)), ui::kind::caption, QString(), this));
-        box->addWidget(colouredText(formatMoney(amount, currency), ui::primaryTextColor(), name, this, bold));
-        amounts->addLayout(box);
+        box->addWidget(textLabel(t.tr(QString::fromLatin1(key)), ui::kind::caption, QString(), cell), 0, side);
+        box->addWidget(colouredText(formatMoney(amount, currency), ui::primaryTextColor(), name, cell, bold), 0, side);
+        amounts->addWidget(cell);
     };
-    figure("baseline", c.baselineAmount, QStringLiteral("comparisonBaseline"), false);
-    amounts->addStretch(1);
-    figure("approved", c.approvedAmount, QStringLiteral("comparisonApproved"), true);
+    figure("baseline", c.baselineAmount, QStringLiteral("comparisonBaseline"), false, Qt::AlignLeft);
+    figure("approved", c.approvedAmount, QStringLiteral("comparisonApproved"), true, Qt::AlignRight);
     column->addLayout(amounts);
 
     const QColor green = savingColor();
     const QColor red = overrunColor();
-    auto* boxes = new QHBoxLayout;
-    boxes->setSpacing(8);
+    auto* boxes = new ColumnsLayout(nullptr, 8);
     boxes->addWidget(figureBox(t.tr(QStringLiteral("economies")), variantEconomiesText(c.economies, currency),
                                green, ui::kGreenSwatch, QStringLiteral("comparisonEconomiesBox"),
-                               QStringLiteral("comparisonEconomies"), this),
-                     1);
+                               QStringLiteral("comparisonEconomies"), this));
     boxes->addWidget(figureBox(t.tr(QStringLiteral("overruns")), variantOverrunsText(c.overruns, currency),
                                red, ui::kRedSwatch, QStringLiteral("comparisonOverrunsBox"),
-                               QStringLiteral("comparisonOverruns"), this),
-                     1);
+                               QStringLiteral("comparisonOverruns"), this));
     const bool over = isBalanceOver(c.balance, currency);
     FilledBox* balance = figureBox(t.tr(QStringLiteral("balance")), variantBalanceText(c.balance, currency),
                                    over ? red : green, over ? ui::kRedSwatch : ui::kGreenSwatch,
@@ -97,7 +97,7 @@ VariantComparisonCard::VariantComparisonCard(const VariantComparison& c, Currenc
     static_cast<QVBoxLayout*>(balance->layout())
         ->addWidget(colouredText(variantBalancePercentText(c, currency), over ? red : green, QStringLiteral("comparisonPercent"),
                                  balance));
-    boxes->addWidget(balance, 1);
+    boxes->addWidget(balance);
     column->addLayout(boxes);
 
     if (!c.isWithinLimit(currency)) {
@@ -209,17 +209,11 @@ VariantsPanel::VariantsPanel(AppContainer& container, QWidget* parent)
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
 
-    // The toolbar scrolls sideways when the panel is narrow.
-    auto* toolbarScroll = new QScrollArea(this);
-    toolbarScroll->setObjectName(QStringLiteral("variantsToolbar"));
-    toolbarScroll->setFrameShape(QFrame::NoFrame);
-    toolbarScroll->setWidgetResizable(true);
-    toolbarScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    toolbarScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* toolbar = new QWidget;
-    auto* tools = new QHBoxLayout(toolbar);
-    tools->setContentsMargins(0, 0, 0, 0);
-    tools->setSpacing(8);
+    // The toolbar wraps on a narrow panel: every button keeps its whole
+    // text.
+    auto* toolbar = new QWidget(this);
+    toolbar->setObjectName(QStringLiteral("variantsToolbar"));
+    auto* tools = new FlowLayout(toolbar, 8);
     m_snapshot = new QPushButton(toolbar);
     m_snapshot->setObjectName(QStringLiteral("variantsSnapshot"));
     m_clear = iconButton(QStringLiteral("variantsClear"), followup_icon::restore, QColor::fromRgba(ui::kErrorRed),
@@ -233,13 +227,8 @@ VariantsPanel::VariantsPanel(AppContainer& container, QWidget* parent)
     }
     tools->addWidget(m_snapshot);
     tools->addWidget(m_clear);
-    tools->addStretch(1);
     tools->addWidget(m_newPrice);
-    toolbarScroll->setWidget(toolbar);
-    toolbar->setAutoFillBackground(false);
-    toolbarScroll->viewport()->setAutoFillBackground(false);
-    toolbarScroll->setFixedHeight(toolbar->sizeHint().height() + toolbarScroll->horizontalScrollBar()->sizeHint().height());
-    column->addWidget(toolbarScroll);
+    column->addWidget(toolbar);
 
     m_cardSlot = new QVBoxLayout;
     m_cardSlot->setContentsMargins(0, 0, 0, 0);

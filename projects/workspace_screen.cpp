@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -86,6 +87,33 @@ QToolButton* onColorButton(char16_t glyph, const QString& name, const QString& t
     ui::setTone(button, ui::tone::onColor);
     return button;
 }
+
+// The open module's pages: the panel scrolls a module only below the least
+// height it takes at the panel's width (its lists then scroll within it),
+// not below the height it would like, nor that of another module opened
+// before.
+class ModuleStack : public QStackedWidget {
+public:
+    ModuleStack()
+    {
+        connect(this, &QStackedWidget::currentChanged, this, [this] { updateGeometry(); });
+    }
+
+    int heightForWidth(int width) const override
+    {
+        const QWidget* page = currentWidget();
+        if (!page)
+            return -1;
+        const QLayout* layout = page->layout();
+        const int least = page->minimumSizeHint().height();
+        return layout && layout->hasHeightForWidth() ? std::max(least, layout->totalMinimumHeightForWidth(width)) : least;
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QWidget* page = currentWidget();
+        return page ? page->minimumSizeHint() : QStackedWidget::minimumSizeHint();
+    }
+};
 } // namespace
 
 // The strip between the grid and the module panel; dragging it sets the
@@ -378,16 +406,16 @@ void ProjectWorkspaceScreen::buildBody(QVBoxLayout* root)
     // grid does: read-only with it.
     auto* moduleScope = new ReadOnlyScope(m_opening.readOnly, m_modulePanel);
     moduleScope->setObjectName(QStringLiteral("moduleScope"));
-    // A module is laid out at least at the width its rows need (texts and
-    // amounts uncut); a narrower panel scrolls it, as it does a taller one.
+    // A module takes the panel's width: its figures stack or wrap where
+    // they do not fit side by side, so none of them is read by scrolling
+    // sideways. A panel shorter than the module scrolls it down.
     auto* moduleScroll = new QScrollArea(moduleScope);
     moduleScroll->setObjectName(QStringLiteral("moduleScroll"));
     moduleScroll->setWidgetResizable(true);
     moduleScroll->setFrameShape(QFrame::NoFrame);
     moduleScroll->viewport()->setAutoFillBackground(false);
-    m_moduleStack = new QStackedWidget;
+    m_moduleStack = new ModuleStack;
     m_moduleStack->setObjectName(QStringLiteral("moduleStack"));
-    m_moduleStack->setMinimumWidth(kModuleContentMinWidth);
     moduleScroll->setWidget(m_moduleStack);
     moduleScope->setContent(moduleScroll);
     panelColumn->addWidget(moduleScope, 1);
@@ -461,6 +489,17 @@ void ProjectWorkspaceScreen::elideModuleTabs()
     }
 }
 
+void ProjectWorkspaceScreen::placeModulePanel()
+{
+    const bool wide = m_band == ui::ResponsiveLayout::Band::desktop;
+    const bool panel = wide && !m_opening.readOnly && m_module.value().has_value();
+    m_divider->setVisible(panel);
+    m_modulePanel->setVisible(panel);
+    if (!panel)
+        return;
+    m_modulePanel->setFixedWidth(modulePanelWidth(window()->width(), m_ratio.value()));
+}
+
 void ProjectWorkspaceScreen::placeBodyParts(bool animate)
 {
     if (!m_body)
@@ -470,12 +509,7 @@ void ProjectWorkspaceScreen::placeBodyParts(bool animate)
         m_coordinatesScope->setGeometry(area);
     m_main->setGeometry(area);
 
-    const bool wide = m_band == ui::ResponsiveLayout::Band::desktop;
-    const bool panel = wide && !m_opening.readOnly && m_module.value().has_value();
-    m_divider->setVisible(panel);
-    m_modulePanel->setVisible(panel);
-    if (panel)
-        m_modulePanel->setFixedWidth(modulePanelWidth(window()->width(), m_ratio.value()));
+    placeModulePanel();
 
     // The price list slides over the grid; out of sight it is hidden, so
     // that it leaves the focus chain but keeps its state.

@@ -35,12 +35,7 @@ class ProjectWorkspaceScreen : public ui::Page {
 public:
     static constexpr int kTabLabelsFromWidth = 720;
     static constexpr int kActionLabelsFromWidth = 1250;
-    static constexpr int kDividerWidth = 8;
-    // The module panel's content is never laid out narrower: a measurement
-    // book line shows its description beside its three buttons, a variant
-    // its amounts side by side. The panel's frame and a vertical scroll bar
-    // still fit beside it in the panel's least width.
-    static constexpr int kModuleContentMinWidth = kModulePanelMinWidth - 32;
+    static constexpr int kDividerWidth = kModuleDividerWidth;
 
     ProjectWorkspaceScreen(AppContainer& container, const WorkspaceOpening& opening, QWidget* parent = nullptr);
     ~ProjectWorkspaceScreen() override;
@@ -76,6 +71,7 @@ private:
     void refreshSection();
     void refreshModulePanel();
     void elideModuleTabs();
+    void placeModulePanel();
     void placeBodyParts(bool animate);
     void placeBanner();
     void updateBand();

@@ -55,7 +55,8 @@ int modulePanelWidth(int windowWidth, double ratio)
 {
     const int share = int(std::lround(windowWidth * ratio));
     const int floor = std::min(kModulePanelMinWidth, int(windowWidth * ModulePanelRatioNotifier::kMax));
-    return std::max(share, floor);
+    const int gridRoom = windowWidth - kModuleDividerWidth - kGridLeastWidth;
+    return std::max(0, std::min(std::max(share, floor), gridRoom));
 }
 
 double dividerRatio(double windowX, double windowWidth)

@@ -49,8 +49,13 @@ public:
 
 // The module panel's width in a window that wide: its share of the window,
 // but never under kModulePanelMinWidth while that is at most half the
-// window.
+// window, and never so wide that the grid beside it (and the divider) has
+// less than kGridLeastWidth, what its narrowest columns and its totals bar
+// on two lines need: a panel pushed past the window's edge would hide its
+// figures there.
 inline constexpr int kModulePanelMinWidth = 600;
+inline constexpr int kModuleDividerWidth = 8;
+inline constexpr int kGridLeastWidth = 480;
 int modulePanelWidth(int windowWidth, double ratio);
 
 // The holders, created on first use.

@@ -96,6 +96,8 @@ QPushButton[kind="outlined"]:pressed, QToolButton[kind="outlined"]:pressed { bac
 QPushButton[kind="outlined"]:disabled, QToolButton[kind="outlined"]:disabled { background: transparent; color: %HINT%; }
 QPushButton[kind="outlined"][tone="danger"], QToolButton[kind="outlined"][tone="danger"] { color: %RED%; border-color: %RED%; }
 QPushButton[kind="outlined"][tone="danger"]:hover, QToolButton[kind="outlined"][tone="danger"]:hover { background: %RED06%; }
+QPushButton[kind="outlined"][tone="danger"]:disabled, QToolButton[kind="outlined"][tone="danger"]:disabled {
+  background: transparent; color: %HINT%; border-color: %BORDER%; }
 QPushButton[kind="outlined"][dense="true"], QToolButton[kind="outlined"][dense="true"] { padding: 8px 14px; }
 QPushButton[kind="text"], QToolButton[kind="text"], QPushButton[flat="true"] {
   background: transparent; color: %LINK%; border: none; border-radius: 8px;
@@ -105,6 +107,7 @@ QPushButton[kind="text"]:pressed, QToolButton[kind="text"]:pressed { background:
 QPushButton[kind="text"]:disabled, QToolButton[kind="text"]:disabled { background: transparent; color: %HINT%; }
 QPushButton[kind="text"][dense="true"], QToolButton[kind="text"][dense="true"] { padding: 2px 4px; }
 QPushButton[kind="text"][tone="danger"], QToolButton[kind="text"][tone="danger"] { color: %RED%; }
+QPushButton[kind="text"][tone="danger"]:disabled, QToolButton[kind="text"][tone="danger"]:disabled { color: %HINT%; }
 QPushButton[kind="text"][tone="onColor"], QToolButton[kind="text"][tone="onColor"] {
   color: white; font-size: 14px; font-weight: 600; }
 QPushButton[kind="text"][tone="onColor"]:hover, QToolButton[kind="text"][tone="onColor"]:hover { background: %WHITE12%; }

@@ -159,33 +159,6 @@ QStringList cutFigureFaults(const QWidget* root)
     return faults;
 }
 
-// A figure in a field shown whole: the field's text fits the room the
-// field gives it, so nothing of it is scrolled away.
-QStringList cutFieldTextFaults(const QWidget* root)
-{
-    QStringList faults;
-    for (const QLineEdit* edit : root->findChildren<QLineEdit*>()) {
-        if (!edit->isVisible() || edit->text().isEmpty() || edit->echoMode() != QLineEdit::Normal)
-            continue;
-        QStyleOptionFrame option;
-        option.initFrom(edit);
-        option.rect = edit->rect();
-        option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
-        const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
-        const QMargins margins = edit->textMargins();
-        // The line edit keeps 2 px either side of its text.
-        const int room = contents.width() - margins.left() - margins.right() - 4;
-        const int needed = edit->fontMetrics().horizontalAdvance(edit->text());
-        if (needed > room)
-            faults << QStringLiteral("%1 shows %2 px of \"%3\" in %4 px")
-                          .arg(edit->objectName())
-                          .arg(room)
-                          .arg(edit->text())
-                          .arg(needed);
-    }
-    return faults;
-}
-
 // The measure table of a card: every column, each line's quantity and its
 // delete button in the card's width without a sideways scroll, and each
 // quantity whole in its cell.
@@ -963,7 +936,7 @@ private Q_SLOTS:
         const auto* price = editor->findChild<QLineEdit*>(QStringLiteral("priceField"));
         QCOMPARE(price->text(), QStringLiteral("1.251,50"));
         shoot(QStringLiteral("executedRow_%1_").arg(width) + lookName(italian, dark));
-        const QStringList faults = test::layoutFaults(root, {.buttonTexts = width >= 1280}) + cutFieldTextFaults(editor)
+        const QStringList faults = test::layoutFaults(root, {.buttonTexts = width >= 1280}) + test::cutFieldTextFaults(editor)
                                    + cutFigureFaults(root);
         closeDialogs();
         rows.updateRow(before);

@@ -184,7 +184,10 @@ void TestCameraCapture::withoutUsableCamera()
     QVERIFY(rig.screen());
     QVERIFY(rig.screen()->hasNoCamera());
     QVERIFY(rig.shows("cameraNoCamera"));
-    QCOMPARE(rig.child<QLabel>("cameraNoCameraText")->text(), rig.tr("noCamera"));
+    // It names the system the program runs on, never another one.
+    const QString said = rig.child<QLabel>("cameraNoCameraText")->text();
+    QCOMPARE(said, rig.tr("noCamera").replace(QStringLiteral("{system}"), QStringLiteral("Linux")));
+    QVERIFY(!said.contains(QStringLiteral("Windows")));
     QVERIFY(!rig.shows("cameraLoading"));
     QVERIFY(!rig.child<QAbstractButton>("cameraShutter")->isEnabled());
     QVERIFY(!rig.shows("cameraSwitch"));

@@ -1032,6 +1032,23 @@ private slots:
         QVERIFY(!rig.shown("addLineButton"));
         QVERIFY(!rig.find<QPushButton>("deleteButton")->isEnabled());
         QCOMPARE(rig.find<QPushButton>("deleteButton")->toolTip(), t.tr(QStringLiteral("billedRowLocked")));
+        // It looks disabled in both themes: no red left in its label, border
+        // or icon, which would offer a delete that does nothing.
+        for (const bool dark : {false, true}) {
+            applyAppTheme(dark);
+            auto* remove = rig.find<QPushButton>("deleteButton");
+            remove->ensurePolished();
+            remove->resize(remove->sizeHint());
+            const QImage look = remove->grab().toImage();
+            int red = 0;
+            for (int y = 0; y < look.height(); ++y)
+                for (int x = 0; x < look.width(); ++x) {
+                    const QColor c = look.pixelColor(x, y);
+                    red += c.red() > 150 && c.red() > 2 * c.green() && c.red() > 2 * c.blue() ? 1 : 0;
+                }
+            QVERIFY2(red == 0, qPrintable(QStringLiteral("%1 red pixels (%2)").arg(red).arg(dark ? "dark" : "light")));
+        }
+        applyAppTheme(false);
         QVERIFY(!rig.find<QComboBox>("unitPicker")->isEnabled());
         QVERIFY(!rig.editor->findChild<RowClassification*>()->isEnabled());
 

@@ -310,8 +310,8 @@ const FixedText kFixedTexts[] = {
      QStringLiteral("{n} lignes")},
     {"nSelected", QStringLiteral("{n} selected"),
      QStringLiteral("{n} sélectionné(s)")},
-    {"noCamera", QStringLiteral("No camera found. Check that a webcam is connected and that Windows allows apps to use it."),
-     QStringLiteral("Aucune caméra détectée. Vérifiez qu’une webcam est branchée et que Windows autorise les applications à l’utiliser.")},
+    {"noCamera", QStringLiteral("No camera found. Check that a webcam is connected and that {system} allows apps to use it."),
+     QStringLiteral("Aucune caméra détectée. Vérifiez qu’une webcam est branchée et que {system} autorise les applications à l’utiliser.")},
     {"reorderDisabledFiltered", QStringLiteral("Clear the filters to reorder rows"),
      QStringLiteral("Retirez les filtres pour réordonner les lignes")},
     {"selectLineHint", QStringLiteral("Select a line to edit it here."),
@@ -406,7 +406,7 @@ const QSet<QString> kPlaceholders = {
     QStringLiteral("{n}"),     QStringLiteral("{name}"),   QStringLiteral("{email}"),
     QStringLiteral("{s}"),     QStringLiteral("{error}"),  QStringLiteral("{size}"),
     QStringLiteral("{file}"),  QStringLiteral("{folder}"), QStringLiteral("{cur}"),
-    QStringLiteral("{project}"), QStringLiteral("{travaux}")};
+    QStringLiteral("{project}"), QStringLiteral("{travaux}"), QStringLiteral("{system}")};
 
 // Italian texts that are rightly the same as the English ones.
 const QSet<QString> kSameInItalianAndEnglish = {

@@ -7,9 +7,13 @@
 #include "core/ui/page_route.h"
 #include "core/ui/responsive_layout.h"
 #include "core/ui/snack.h"
+#include "core/ui/whole_line_scroll_area.h"
+#include "tests/support/layout_faults.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -362,6 +366,64 @@ private Q_SLOTS:
 
     // The page being left takes no input while the transition runs: a
     // double click on the button that pushes a page pushes it once.
+    // A list of cards with figures, one line and two lines high: at every
+    // height and scroll position its foot never cuts a figure under its
+    // digits ("1.050,00" would read "1.050.00"), and it gives up no more
+    // than the line it would have cut.
+    void scrollFootEndsOnWholeLine_data()
+    {
+        QTest::addColumn<int>("scrolled");
+        QTest::newRow("at the top") << 0;
+        QTest::newRow("scrolled") << 37;
+    }
+
+    void scrollFootEndsOnWholeLine()
+    {
+        QFETCH(int, scrolled);
+        QWidget window;
+        auto* area = new qd::WholeLineScrollArea(&window);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setSpacing(5);
+        for (int i = 0; i < 12; ++i) {
+            auto* card = new QWidget(content);
+            auto* lines = new QVBoxLayout(card);
+            lines->setContentsMargins(8, 3, 8, 6);
+            lines->addWidget(new QLabel(QStringLiteral("%1. 1.050,00 EUR").arg(i + 1), card));
+            auto* wrapped = new QLabel(QStringLiteral("Budget: 1.234.567,89 EUR Exécuté: 1.419.752,07 EUR"), card);
+            wrapped->setWordWrap(true);
+            wrapped->setFixedWidth(wrapped->fontMetrics().horizontalAdvance(wrapped->text()) * 2 / 3);
+            lines->addWidget(wrapped);
+            column->addWidget(card);
+        }
+        area->setWidget(content);
+        window.resize(320, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int lineSpacing = content->fontMetrics().lineSpacing();
+
+        QStringList faults;
+        for (int height = 120; height <= 260; ++height) {
+            area->setGeometry(0, 0, 320, height);
+            area->verticalScrollBar()->setValue(scrolled);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            for (const QLabel* label : content->findChildren<QLabel*>()) {
+                const QRect seen = qd::test::layout::visiblePart(label, &window);
+                if (seen.isEmpty())
+                    continue;
+                const QRect shown(label->mapFrom(&window, seen.topLeft()), seen.size());
+                if (qd::test::layout::lineCutUnderItsText(label, shown.bottom() + 1) >= 0)
+                    faults << QStringLiteral("at %1 px: \"%2\" cut under its digits").arg(height).arg(label->text());
+            }
+            if (area->viewport()->height() < height - lineSpacing)
+                faults << QStringLiteral("at %1 px: the list ends %2 px short").arg(height).arg(height - area->viewport()->height());
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
     void doubleClickDuringTransitionPushesOnce()
     {
         setAnimationSpeedFactor(1.0);

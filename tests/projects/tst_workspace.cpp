@@ -326,8 +326,9 @@ private Q_SLOTS:
             QCOMPARE(labelled, 8);
     }
 
-    // The module panel is never narrower than its content needs while half
-    // the window allows it; its content scrolls when it is.
+    // The module panel takes at least 600 px while half the window allows
+    // it, and never so much that the grid beside it is squeezed below its
+    // least width (its content stacks its figures to fit).
     void modulePanelWidthRule_data()
     {
         QTest::addColumn<int>("window");
@@ -338,7 +339,9 @@ private Q_SLOTS:
         QTest::newRow("2560 default") << 2560 << 0.3 << 768;
         QTest::newRow("1280 half") << 1280 << 0.5 << 640;
         QTest::newRow("1000 default") << 1000 << 0.3 << 500;
-        QTest::newRow("900 least") << 900 << 0.2 << 450;
+        QTest::newRow("900 least") << 900 << 0.2 << 900 - kModuleDividerWidth - kGridLeastWidth;
+        QTest::newRow("900 half") << 900 << 0.5 << 900 - kModuleDividerWidth - kGridLeastWidth;
+        QTest::newRow("1000 half") << 1000 << 0.5 << 500;
     }
     void modulePanelWidthRule()
     {

@@ -16,6 +16,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QToolButton>
@@ -353,6 +355,33 @@ inline QStringList layoutFaults(QWidget* root, LayoutCheck check = {})
                 faults << QStringLiteral("%1 and %2 overlap (%3)")
                               .arg(describe(fields[i]), describe(fields[j]), rectText(both));
         }
+    }
+    return faults;
+}
+
+// A figure in a field shown whole: the field's text fits the room the
+// field gives it, so nothing of it is scrolled away.
+inline QStringList cutFieldTextFaults(const QWidget* root)
+{
+    QStringList faults;
+    for (const QLineEdit* edit : root->findChildren<QLineEdit*>()) {
+        if (!edit->isVisible() || edit->text().isEmpty() || edit->echoMode() != QLineEdit::Normal)
+            continue;
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        const QMargins margins = edit->textMargins();
+        // The line edit keeps 2 px either side of its text.
+        const int room = contents.width() - margins.left() - margins.right() - 4;
+        const int needed = edit->fontMetrics().horizontalAdvance(edit->text());
+        if (needed > room)
+            faults << QStringLiteral("%1 shows %2 px of \"%3\" in %4 px")
+                          .arg(edit->objectName())
+                          .arg(room)
+                          .arg(edit->text())
+                          .arg(needed);
     }
     return faults;
 }
