@@ -365,6 +365,8 @@ public:
         s.own = intoOwn;
         s.offset = into.size();
         into.append(start, m_p - start);
+        // Texts held in the file as JSON (measure lines) escape every quote:
+        // the plain runs between escapes go over whole.
         while (true) {
             if (m_p == m_end || uchar(*m_p) < 0x20)
                 invalidJson();
@@ -372,7 +374,10 @@ public:
             if (c == '"')
                 break;
             if (c != '\\') {
-                into += c;
+                const char* run = m_p - 1;
+                while (m_p < m_end && *m_p != '"' && *m_p != '\\' && uchar(*m_p) >= 0x20)
+                    ++m_p;
+                into.append(run, m_p - run);
                 continue;
             }
             if (m_p == m_end)

@@ -10,6 +10,7 @@
 
 #include "store/rows/measure_lines_reader_p.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -38,12 +39,13 @@ public:
         return m_p == m_end;
     }
 
-    bool startsWith(const char* word, qsizetype size)
+    // Takes a null when it comes next.
+    bool null()
     {
         blanks();
-        if (m_end - m_p < size || QByteArrayView(m_p, size) != QByteArrayView(word, size))
+        if (m_end - m_p < 4 || m_p[0] != 'n' || m_p[1] != 'u' || m_p[2] != 'l' || m_p[3] != 'l')
             return false;
-        m_p += size;
+        m_p += 4;
         return true;
     }
 
@@ -131,6 +133,21 @@ private:
     const char* m_end;
 };
 
+// A bit of its own for each key a line has, 0 for any other.
+unsigned keyBit(char key)
+{
+    switch (key) {
+    case 'n': return 1u << 0;
+    case 'a': return 1u << 1;
+    case 'b': return 1u << 2;
+    case 'c': return 1u << 3;
+    case 't': return 1u << 4;
+    case 'f': return 1u << 5;
+    case 'r': return 1u << 6;
+    default: return 0;
+    }
+}
+
 // One object's members into `line`; false where the object is not usual.
 bool readMembers(UsualReader& reader, MeasureLine& line)
 {
@@ -141,16 +158,15 @@ bool readMembers(UsualReader& reader, MeasureLine& line)
         const auto key = reader.plainText();
         if (!key || key->size() != 1)
             return false;
-        constexpr QByteArrayView kKeys("nabctfr");
-        const qsizetype index = kKeys.indexOf(key->front());
-        if (index < 0 || (seen & (1u << index)))
+        const char k = key->front();
+        const unsigned bit = keyBit(k);
+        if (!bit || (seen & bit))
             return false;
-        seen |= 1u << index;
+        seen |= bit;
         if (!reader.take(':'))
             return false;
-        if (reader.startsWith("null", 4))
+        if (reader.null())
             continue;
-        const char k = key->front();
         if (k == 't' || k == 'f') {
             const auto text = reader.plainText();
             if (!text)
@@ -183,6 +199,9 @@ std::optional<QList<MeasureLine>> readUsualMeasureLines(QByteArrayView json)
     if (!reader.take('['))
         return std::nullopt;
     QList<MeasureLine> lines;
+    // One line an object (a brace in a label only makes room for one more),
+    // within reason: a text of braces must not reserve a hundred times its size.
+    lines.reserve(std::min<qsizetype>(std::count(json.begin(), json.end(), '{'), 32));
     if (!reader.take(']')) {
         do {
             if (!reader.take('{'))
