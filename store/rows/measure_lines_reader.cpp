@@ -10,9 +10,9 @@
 
 #include "store/rows/measure_lines_reader_p.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace qd::detail {
 
@@ -199,9 +199,16 @@ std::optional<QList<MeasureLine>> readUsualMeasureLines(QByteArrayView json)
     if (!reader.take('['))
         return std::nullopt;
     QList<MeasureLine> lines;
-    // One line an object (a brace in a label only makes room for one more),
-    // within reason: a text of braces must not reserve a hundred times its size.
-    lines.reserve(std::min<qsizetype>(std::count(json.begin(), json.end(), '{'), 32));
+    // One line an object: room for as many as the text has braces (one in a
+    // label only makes room for one more), within reason.
+    qsizetype objects = 0;
+    for (const char *p = json.data(), *end = p + json.size(); objects < 32; ++objects) {
+        p = static_cast<const char*>(std::memchr(p, '{', std::size_t(end - p)));
+        if (!p)
+            break;
+        ++p;
+    }
+    lines.reserve(objects);
     if (!reader.take(']')) {
         do {
             if (!reader.take('{'))
