@@ -1,6 +1,6 @@
 // The direct reader of the usual measure-line text. Opening a project works
-// out every row's figures from its lines, so this runs once per row; building
-// a QJsonDocument for each cost about as much as the rest of the open.
+// out every row's figures from its lines, so this runs once per row, where a
+// QJsonDocument for each took a fair share of the open.
 //
 // Whatever it takes must read exactly as through QJsonDocument and
 // MeasureLine::fromJson, so it takes only what it is sure of and gives up on

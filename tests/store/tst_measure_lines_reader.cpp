@@ -22,7 +22,7 @@ QString bitsOf(const std::optional<double>& v)
     return QString::number(std::bit_cast<quint64>(*v), 16);
 }
 
-// Every field, doubles by their bits, so -0 and 0 differ.
+// Every field, doubles by their bits (-0 is not 0), labels by their UTF-16 units.
 QString describe(const QList<MeasureLine>& lines)
 {
     QStringList out;
@@ -31,7 +31,9 @@ QString describe(const QList<MeasureLine>& lines)
                    .arg(bitsOf(l.count), bitsOf(l.length), bitsOf(l.width), bitsOf(l.height),
                         bitsOf(l.density),
                         l.calcMode ? QString::number(int(*l.calcMode)) : QStringLiteral("-"),
-                        QString::fromLatin1(l.label.toUtf8().toPercentEncoding()));
+                        QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(l.label.utf16()),
+                                                       l.label.size() * 2)
+                                                .toHex()));
     }
     return QStringLiteral("[%1]").arg(out.join(QLatin1Char(',')));
 }
