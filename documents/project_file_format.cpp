@@ -1,12 +1,14 @@
 #include "documents/project_file_format.h"
 
 #include "core/json_writer.h"
+#include "core/json_reading.h"
 #include "documents/project_file_repository.h"
 #include "documents/project_file_measures.h"
 
 #include <QHash>
 #include <QUuid>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -284,17 +286,33 @@ struct FileTable {
     const std::vector<sql::ColumnInfo>* columns = nullptr;
     std::vector<Affinity> affinity;
     QHash<QByteArray, int> byName;
+    std::vector<QByteArray> names;
+    // The column after each column's key in the last record (at 1 + column):
+    // a file's records keep one order, so most keys need no hashing.
+    std::vector<int> next;
 
-    explicit FileTable(const std::vector<sql::ColumnInfo>& c) : columns(&c)
+    explicit FileTable(const std::vector<sql::ColumnInfo>& c) : columns(&c), next(c.size() + 1, -1)
     {
         for (std::size_t i = 0; i < c.size(); ++i) {
             affinity.push_back(affinityOf(c[i].type));
-            byName.insert(c[i].name.toUtf8(), int(i));
+            names.push_back(c[i].name.toUtf8());
+            byName.insert(names.back(), int(i));
         }
     }
     int find(QByteArrayView name) const
     {
         return byName.value(QByteArray::fromRawData(name.data(), name.size()), -1);
+    }
+    // find(name) for the key after the column `previous` (-1 for the first).
+    int findAfter(QByteArrayView name, int previous)
+    {
+        int& guess = next[std::size_t(previous + 1)];
+        if (guess >= 0 && QByteArrayView(names[std::size_t(guess)]) == name)
+            return guess;
+        const int column = find(name);
+        if (column >= 0)
+            guess = column;
+        return column;
     }
 };
 
@@ -350,8 +368,7 @@ public:
     {
         expect('"');
         const char* start = m_p;
-        while (m_p < m_end && *m_p != '"' && *m_p != '\\' && uchar(*m_p) >= 0x20)
-            ++m_p;
+        m_p = jsonPlainTextEnd(m_p, m_end);
         if (m_p == m_end || uchar(*m_p) < 0x20)
             invalidJson();
         Scalar s;
@@ -364,7 +381,14 @@ public:
         }
         s.own = intoOwn;
         s.offset = into.size();
-        into.append(start, m_p - start);
+        // Written in place (texts held as JSON, measure lines, escape every
+        // quote): unescaped, a text is never longer than up to its last quote.
+        const char* last = m_p;
+        while (last < m_end && *last != '"')
+            last += *last == '\\' ? 2 : 1;
+        into.resize(s.offset + (std::min(last, m_end) - start));
+        char* const room = into.data() + s.offset;
+        char* out = std::copy(start, m_p, room);
         while (true) {
             if (m_p == m_end || uchar(*m_p) < 0x20)
                 invalidJson();
@@ -372,20 +396,22 @@ public:
             if (c == '"')
                 break;
             if (c != '\\') {
-                into += c;
+                const char* run = m_p - 1;
+                m_p = jsonPlainTextEnd(m_p, m_end);
+                out = std::copy(run, m_p, out);
                 continue;
             }
             if (m_p == m_end)
                 invalidJson();
             switch (*m_p++) {
-            case '"': into += '"'; break;
-            case '\\': into += '\\'; break;
-            case '/': into += '/'; break;
-            case 'b': into += '\b'; break;
-            case 'f': into += '\f'; break;
-            case 'n': into += '\n'; break;
-            case 'r': into += '\r'; break;
-            case 't': into += '\t'; break;
+            case '"': *out++ = '"'; break;
+            case '\\': *out++ = '\\'; break;
+            case '/': *out++ = '/'; break;
+            case 'b': *out++ = '\b'; break;
+            case 'f': *out++ = '\f'; break;
+            case 'n': *out++ = '\n'; break;
+            case 'r': *out++ = '\r'; break;
+            case 't': *out++ = '\t'; break;
             case 'u': {
                 char32_t u = hex4();
                 if (u >= 0xD800 && u < 0xDC00 && m_end - m_p >= 6 && m_p[0] == '\\' && m_p[1] == 'u') {
@@ -399,12 +425,13 @@ public:
                 }
                 if (u >= 0xD800 && u < 0xE000)
                     u = 0xFFFD; // half a pair has no UTF-8 form
-                appendUtf8(into, u);
+                out = writeUtf8(out, u);
                 break;
             }
             default: invalidJson();
             }
         }
+        into.truncate(s.offset + (out - room));
         s.size = quint32(into.size() - s.offset);
         return s;
     }
@@ -595,25 +622,6 @@ private:
         return u;
     }
 
-    static void appendUtf8(QByteArray& out, char32_t u)
-    {
-        if (u < 0x80) {
-            out += char(u);
-        } else if (u < 0x800) {
-            out += char(0xC0 | (u >> 6));
-            out += char(0x80 | (u & 0x3F));
-        } else if (u < 0x10000) {
-            out += char(0xE0 | (u >> 12));
-            out += char(0x80 | ((u >> 6) & 0x3F));
-            out += char(0x80 | (u & 0x3F));
-        } else {
-            out += char(0xF0 | (u >> 18));
-            out += char(0x80 | ((u >> 12) & 0x3F));
-            out += char(0x80 | ((u >> 6) & 0x3F));
-            out += char(0x80 | (u & 0x3F));
-        }
-    }
-
     static bool digit(char c) { return c >= '0' && c <= '9'; }
 
     Scalar number()
@@ -685,12 +693,14 @@ private:
 // One record: its members that are columns of the table, typed. A column
 // given twice keeps its last value. skipped names columns whose value the
 // caller sets itself (the file's is neither read nor checked).
-void readRecord(FileParser& parser, const FileTable& table, CompactRecords& out, std::vector<int>& slot,
+void readRecord(FileParser& parser, FileTable& table, CompactRecords& out, std::vector<int>& slot,
                 const std::vector<bool>* skipped = nullptr, int nullAsEmptyText = -1)
 {
     const std::size_t first = out.cells.size();
+    int previous = -1;
     parser.object([&](QByteArrayView key) {
-        const int column = table.find(key);
+        const int column = table.findAfter(key, previous);
+        previous = column < 0 ? previous : column;
         if (column < 0 || (skipped && (*skipped)[std::size_t(column)])) {
             parser.skip(0);
             return;
@@ -773,7 +783,7 @@ ParsedProjectFile parseProjectFile(QByteArray utf8, const ProjectFileSchema& sch
     file.draftId = stamp.draftId;
     file.texts.source = std::move(utf8);
     CompactTexts& texts = file.texts;
-    const FileTable drafts(schema.drafts), rows(schema.rows), zones(schema.zones), pricing(schema.pricing);
+    FileTable drafts(schema.drafts), rows(schema.rows), zones(schema.zones), pricing(schema.pricing);
     std::size_t widest = 1;
     for (const FileTable* t : {&drafts, &rows, &zones, &pricing})
         widest = std::max(widest, t->columns->size());
@@ -873,7 +883,7 @@ ParsedProjectFile parseProjectFile(QByteArray utf8, const ProjectFileSchema& sch
                 readRecord(parser, drafts, file.project, slot, &stamped);
             } else if (key == "rows" || key == "zones" || key == "pricing") {
                 const bool isRows = key == "rows", isZones = key == "zones";
-                const FileTable& table = isRows ? rows : isZones ? zones : pricing;
+                FileTable& table = isRows ? rows : isZones ? zones : pricing;
                 CompactRecords& out = isRows ? file.rows : isZones ? file.zones : file.pricing;
                 clearRecords(out);
                 if (isZones)

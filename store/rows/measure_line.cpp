@@ -1,4 +1,5 @@
 #include "store/rows/measure_line.h"
+#include "store/rows/measure_lines_reader_p.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -124,7 +125,7 @@ QString encodeMeasureLines(const QList<MeasureLine>& lines)
 
 namespace {
 
-QList<MeasureLine> linesOfJson(const QByteArray& json)
+QList<MeasureLine> linesOfQtJson(const QByteArray& json)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
@@ -144,24 +145,50 @@ QList<MeasureLine> linesOfJson(const QByteArray& json)
     return lines;
 }
 
-} // namespace
+enum class Reading { usualFirst, qtJsonOnly };
 
-QList<MeasureLine> parseMeasureLinesJson(const QString& text)
+QList<MeasureLine> linesOfJson(QByteArrayView json, Reading reading)
+{
+    if (reading == Reading::usualFirst) {
+        if (auto lines = detail::readUsualMeasureLines(json))
+            return std::move(*lines);
+    }
+    return linesOfQtJson(QByteArray::fromRawData(json.data(), json.size()));
+}
+
+QList<MeasureLine> linesOfText(const QString& text, Reading reading)
 {
     if (text.trimmed().isEmpty())
         return {};
-    return linesOfJson(text.toUtf8());
+    return linesOfJson(text.toUtf8(), reading);
 }
 
-QList<MeasureLine> parseMeasureLinesUtf8(QByteArrayView utf8)
+QList<MeasureLine> linesOfUtf8(QByteArrayView utf8, Reading reading)
 {
     // Bytes that are not UTF-8 read as the text they stand for (with
     // replacement characters), as through a QString.
     if (!utf8.isValidUtf8())
-        return parseMeasureLinesJson(QString::fromUtf8(utf8));
+        return linesOfText(QString::fromUtf8(utf8), reading);
     if (utf8.trimmed().isEmpty())
         return {};
-    return linesOfJson(QByteArray::fromRawData(utf8.data(), utf8.size()));
+    return linesOfJson(utf8, reading);
+}
+
+} // namespace
+
+QList<MeasureLine> parseMeasureLinesJson(const QString& text)
+{
+    return linesOfText(text, Reading::usualFirst);
+}
+
+QList<MeasureLine> parseMeasureLinesUtf8(QByteArrayView utf8)
+{
+    return linesOfUtf8(utf8, Reading::usualFirst);
+}
+
+QList<MeasureLine> detail::parseMeasureLinesUtf8ThroughQtJson(QByteArrayView utf8)
+{
+    return linesOfUtf8(utf8, Reading::qtJsonOnly);
 }
 
 } // namespace qd

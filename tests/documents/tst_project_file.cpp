@@ -536,6 +536,19 @@ private Q_SLOTS:
         QTest::newRow("raw line break") << QByteArray("[{\"description\": \"a\nb\"}]") << QStringLiteral("invalid_json");
         QTest::newRow("leading zero") << QByteArray("[{\"order_number\": 01}]") << QStringLiteral("invalid_json");
         QTest::newRow("bad escape") << QByteArray("[{\"description\": \"\\x\"}]") << QStringLiteral("invalid_json");
+        // Escaped texts are unescaped in place, long plain runs eight bytes at a time.
+        QTest::newRow("long runs about escapes")
+            << QByteArray("[{\"description\": \"" + QByteArray(37, 'x') + "\\\"\xc3\xa9" + QByteArray(21, 'y') +
+                          "\\u00e9\\\\\"}]")
+            << QString(37, u'x') + QStringLiteral(u"\"é") + QString(21, u'y') + QStringLiteral(u"é\\");
+        QTest::newRow("half a pair") << QByteArray("[{\"description\": \"\\ud800\\u0041\"}]")
+                                     << QStringLiteral(u"\uFFFDA");
+        QTest::newRow("unterminated after an escape")
+            << QByteArray("[{\"description\": \"a\\\"" + QByteArray(20, 'b')) << QStringLiteral("invalid_json");
+        QTest::newRow("raw tab after an escape")
+            << QByteArray("[{\"description\": \"\\nccc\t" + QByteArray(20, 'c') + "\"}]") << QStringLiteral("invalid_json");
+        QTest::newRow("raw tab in a long run")
+            << QByteArray("[{\"description\": \"ccc\t" + QByteArray(20, 'c') + "\"}]") << QStringLiteral("invalid_json");
         QTest::newRow("too deep") << QByteArray("[{\"nope\": " + QByteArray(2000, '[') + QByteArray(2000, ']') + "}]")
                                   << QStringLiteral("invalid_json");
         QTest::newRow("whole real for an integer") << QByteArray("[{\"description\": \"w\", \"order_number\": 2.0}]")
