@@ -1,7 +1,9 @@
 // Stored measure lines (the JSON text of a row's or an article's
 // "measure_lines"), read from their UTF-8 bytes with parseMeasureLinesUtf8
 // as the stored rows are loaded, and as text with parseMeasureLinesJson as
-// a record is: both read the same lines. What is read holds only finite
+// a record is: both read the same lines, and the same to the bit as through
+// QJsonDocument alone (the direct reader of the usual form must never
+// differ from it). What is read holds only finite
 // numbers. Under every formula each line measures what is worked out here
 // from its own figures and the row (measured by its lines alone) measures
 // the sum of its lines; the row is let in (measuresFinite) exactly when
@@ -10,6 +12,9 @@
 
 #include "fuzz/fuzz_support.h"
 #include "store/rows/computation_row.h"
+#include "store/rows/measure_lines_reader_p.h"
+
+#include <bit>
 
 #include <cmath>
 #include <optional>
@@ -53,6 +58,26 @@ double expectedQuantity(const MeasureLine& line, CalcMode rowMode, std::optional
     return 0;
 }
 
+// The same lines to the bit: every figure's bits, every label's UTF-16
+// units, every formula.
+bool sameToTheBit(const QList<MeasureLine>& a, const QList<MeasureLine>& b)
+{
+    const auto bits = [](const std::optional<double>& v) {
+        return v ? std::optional<quint64>(std::bit_cast<quint64>(*v)) : std::nullopt;
+    };
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const MeasureLine& x = a[i];
+        const MeasureLine& y = b[i];
+        if (bits(x.count) != bits(y.count) || bits(x.length) != bits(y.length) || bits(x.width) != bits(y.width)
+            || bits(x.height) != bits(y.height) || bits(x.density) != bits(y.density) || x.label != y.label
+            || x.calcMode != y.calcMode)
+            return false;
+    }
+    return true;
+}
+
 // The same figure: equal, or both not a number.
 bool same(double a, double b)
 {
@@ -71,6 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QList<MeasureLine> lines = parseMeasureLinesUtf8(bytes);
     check(parseMeasureLinesJson(QString::fromUtf8(bytes)) == lines,
           "the stored bytes and their text read as the same lines");
+    check(sameToTheBit(lines, detail::parseMeasureLinesUtf8ThroughQtJson(bytes)),
+          "the direct reading gives the lines QJsonDocument gives, to the bit");
+    if (const auto usual = detail::readUsualMeasureLines(bytes))
+        check(sameToTheBit(*usual, detail::parseMeasureLinesUtf8ThroughQtJson(bytes)),
+              "a text of the usual form reads as through QJsonDocument, to the bit");
     for (const MeasureLine& line : lines) {
         for (const auto& value : {line.count, line.length, line.width, line.height, line.density})
             if (value)
