@@ -313,10 +313,8 @@ public:
             const sql::Value v = next();
             if (v.isNull())
                 return std::nullopt;
-            if (const auto r = v.real())
-                return r;
-            if (const auto i = v.integer())
-                return double(*i);
+            if (const auto n = v.number())
+                return n;
             ok = false;
             return std::nullopt;
         };

@@ -47,12 +47,7 @@ public:
     // for the quantity and 1 for the total.
     std::optional<double> stored(int index) const
     {
-        const sql::Value v = m_statement.column(kFirstFigure + index);
-        if (const auto r = v.real())
-            return r;
-        if (const auto i = v.integer())
-            return double(*i);
-        return std::nullopt;
+        return m_statement.column(kFirstFigure + index).number();
     }
 
     static constexpr int kFirstFigure = 10;
@@ -63,10 +58,8 @@ private:
         const sql::Value v = m_statement.column(m_column++);
         if (v.isNull())
             return std::nullopt;
-        if (const auto r = v.real())
-            return r;
-        if (const auto i = v.integer())
-            return double(*i);
+        if (const auto n = v.number())
+            return n;
         m_ok = false;
         return std::nullopt;
     }

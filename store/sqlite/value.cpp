@@ -16,6 +16,15 @@ std::optional<double> Value::real() const
     return std::nullopt;
 }
 
+std::optional<double> Value::number() const
+{
+    if (auto p = std::get_if<double>(&m_data))
+        return *p;
+    if (auto p = std::get_if<qint64>(&m_data))
+        return double(*p);
+    return std::nullopt;
+}
+
 std::optional<QString> Value::text() const
 {
     if (auto p = std::get_if<QString>(&m_data))

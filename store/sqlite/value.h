@@ -39,6 +39,8 @@ public:
     std::optional<double> real() const;
     std::optional<QString> text() const;
     std::optional<QByteArray> blob() const;
+    // A real, or an integer read as a real (a figure stored as 3 or 3.0).
+    std::optional<double> number() const;
 
     // A readable form for messages and test output, e.g. "integer 1".
     QString debugText() const;

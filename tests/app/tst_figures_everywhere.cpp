@@ -24,6 +24,7 @@
 #include "store/recycle_bin/recycle_bin_repository.h"
 #include "store/records/project_config.h"
 #include "store/rows/computation_rows_notifier.h"
+#include "tests/app/composed_container.h"
 #include "tests/core/auth_test_helpers.h"
 #include "tests/support/pdf_tools.h"
 
@@ -66,13 +67,7 @@ class TestFiguresEverywhere : public QObject {
 
     std::unique_ptr<AppContainer> compose()
     {
-        auto c = std::make_unique<AppContainer>();
-        composeContainer(*c);
-        c->set<KnownFolders>(std::make_unique<FixedKnownFolders>(
-            m_dir->filePath("Documents"), m_dir->filePath("Downloads"), m_dir->filePath("AppData")));
-        c->set<Clock>(std::make_unique<FakeClock>(kNow));
-        c->set<SecretStore>(std::make_unique<MemorySecretStore>());
-        return c;
+        return test::composedContainer(m_dir->path(), std::make_unique<FakeClock>(kNow));
     }
 
     // Opens the project as the lists do: it becomes the open project.

@@ -28,6 +28,7 @@
 #include "store/records/project_config.h"
 #include "store/rows/computation_rows_notifier.h"
 #include "store/rows/computation_rows_repository.h"
+#include "tests/app/composed_container.h"
 #include "tests/support/figure_faults.h"
 #include "tests/support/layout_faults.h"
 
@@ -211,12 +212,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         ui::setAnimationSpeedFactor(0.0);
-        m_c = std::make_unique<AppContainer>();
-        composeContainer(*m_c);
-        m_c->set<KnownFolders>(std::make_unique<FixedKnownFolders>(
-            m_dir.filePath("Documents"), m_dir.filePath("Downloads"), m_dir.filePath("AppData")));
-        m_c->set<Clock>(std::make_unique<FakeClock>());
-        m_c->set<SecretStore>(std::make_unique<MemorySecretStore>());
+        m_c = test::composedContainer(m_dir.path());
         QDir().mkpath(m_dir.filePath("Documents"));
 
         // Revisions are one list for the run: long prices, one over the
