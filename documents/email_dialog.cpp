@@ -1,5 +1,6 @@
 #include "documents/email_dialog.h"
 
+#include "core/format.h"
 #include "core/platform/known_folders.h"
 #include "core/translations.h"
 #include "core/ui/colors.h"
@@ -177,8 +178,8 @@ QString attachmentSizeText(qint64 bytes)
 {
     constexpr qint64 kMegabyte = 1024 * 1024;
     if (bytes <= kMegabyte)
-        return QString::number(double(bytes) / 1024, 'f', 1) + QStringLiteral(" KB");
-    return QString::number(double(bytes) / kMegabyte, 'f', 1) + QStringLiteral(" MB");
+        return fixedDecimalText(double(bytes) / 1024, 1) + QStringLiteral(" KB");
+    return fixedDecimalText(double(bytes) / kMegabyte, 1) + QStringLiteral(" MB");
 }
 
 QCoro::Task<QStringList> prepareEmailAttachments(EmailAttachmentType kind, QuotePdfInput input, QString outbox)

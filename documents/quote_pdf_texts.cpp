@@ -151,7 +151,7 @@ PdfRowTexts pdfRowTexts(const ComputationRow& row, CurrencyType currency)
 
 QString pdfSizeText(qint64 bytes)
 {
-    return QString::number(double(bytes) / 1024, 'f', 1);
+    return fixedDecimalText(double(bytes) / 1024, 1);
 }
 
 } // namespace qd

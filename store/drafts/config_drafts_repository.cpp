@@ -237,10 +237,8 @@ double SqliteConfigDraftsRepository::sumLiveRowTotals(const QString& projectId)
         rows.bind(1, projectId);
         DecimalSum sum;
         while (rows.step()) {
-            if (auto real = rows.column(0).real())
-                sum += *real;
-            else if (auto integer = rows.column(0).integer())
-                sum += double(*integer);
+            if (const auto total = rows.column(0).number())
+                sum += *total;
         }
         return sum.value();
     } catch (const std::exception&) {
