@@ -3,6 +3,7 @@
 #include "core/platform/known_folders.h"
 #include "store/sqlite/database.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -126,6 +127,30 @@ void moveFromDocuments(const QString& oldPath, const QString& newPath)
     }
 }
 
+// How long a mark may be seen without what names its holder: the holder
+// writes it right after creating the file.
+constexpr qint64 kMarkWritingSecs = 60;
+
+// Whether the mark at path belongs to a running instance; a dead one's is
+// removed. Taken only when its holder no longer runs (unlocking removes it).
+// A mark that names no holder (torn by a power cut) or another computer's
+// name (the computer was renamed) is never taken that way: once it is old
+// enough to have been written whole, it is removed when nothing holds the
+// file open and locked, as a running holder does.
+bool isLiveMark(const QString& path)
+{
+    QLockFile other(path);
+    other.setStaleLockTime(0);
+    if (other.tryLock(0)) {
+        other.unlock();
+        return false;
+    }
+    const QDateTime written = QFileInfo(path).lastModified();
+    if (!written.isValid() || qAbs(written.secsTo(QDateTime::currentDateTime())) < kMarkWritingSecs)
+        return true;
+    return !other.removeStaleLockFile();
+}
+
 } // namespace
 
 bool isSameFolder(const QString& a, const QString& b)
@@ -188,13 +213,9 @@ DataFolderUse markDataFolderInUse(const KnownFolders& folders)
         for (const QString& name : QDir(instances).entryList({QStringLiteral("*.lock")}, QDir::Files)) {
             if (name == ownName)
                 continue;
-            QLockFile other(QDir(instances).filePath(name));
-            other.setStaleLockTime(0);
-            // Taken only when its holder no longer runs; unlocking removes it.
-            if (other.tryLock(0))
-                other.unlock();
-            else
-                use = DataFolderUse::shared;
+            if (!isLiveMark(QDir(instances).filePath(name)))
+                continue;
+            use = DataFolderUse::shared;
         }
         return use;
     } catch (const std::exception&) {

@@ -31,7 +31,8 @@ enum class DataFolderUse { alone, shared };
 // Marks the data folder as used by this process until the process ends (a
 // lock file of its own in the folder's "instances" folder), then answers
 // whether any other running instance marks it too. The files of instances
-// that no longer run (killed, crashed) are removed on the way. Work that an
+// that no longer run (killed, crashed, cut off with a torn mark or under
+// another computer name) are removed on the way. Work that an
 // instance left half done may be finished only when this answers alone: to
 // a start, a running instance's work looks just like a killed one's. A
 // folder that cannot be marked answers shared.

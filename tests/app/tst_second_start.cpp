@@ -19,6 +19,7 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -124,6 +125,15 @@ private Q_SLOTS:
             first.kill();
             QVERIFY(first.waitForFinished());
         }
+        // Its mark as old as a long-running instance's: age alone frees none.
+        const QDir instances(root.filePath(QStringLiteral("AppData/Quorel Software/Data/instances")));
+        const QStringList marks = instances.entryList({QStringLiteral("*.lock")}, QDir::Files);
+        QCOMPARE(marks.size(), 1);
+        {
+            QFile mark(instances.filePath(marks.first()));
+            QVERIFY(mark.open(QIODevice::ReadWrite));
+            QVERIFY(mark.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+        }
 
         finishInterruptedWork(*c);
         const QStringList afterStart = QDir(folder).entryList(QDir::Files);
@@ -150,8 +160,11 @@ private Q_SLOTS:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc > 3 && QByteArray(argv[1]) == "--child-open")
+    if (argc > 3 && QByteArray(argv[1]) == "--child-open") {
+        // Named as the application names itself, not as its program file.
+        QApplication::setApplicationName(QStringLiteral("Quorel Devis"));
         return childOpen(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     TestSecondStart test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -3,7 +3,10 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QDateTime>
 #include <QFile>
+#include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -228,6 +231,60 @@ private Q_SLOTS:
         QCOMPARE(resolveDataFilePath(home.folders, kName), path);
         QCOMPARE(contentOf(home.oldFile()), QByteArray("years of projects"));
         QCOMPARE(contentOf(path), QByteArray("empty database"));
+    }
+
+    // Another instance's mark in the data folder: one that a dead process
+    // left, or that names no holder or another computer, is removed once
+    // old enough to have been written whole; a fresh one is left, as it
+    // may be a start writing it now. A running holder's mark is the second
+    // start's test.
+    void marksOfOtherInstances_data()
+    {
+        QTest::addColumn<QByteArray>("mark");
+        QTest::addColumn<int>("ageSecs");
+        QTest::addColumn<bool>("alone");
+        QTest::newRow("none") << QByteArray() << 0 << true;
+        QTest::newRow("a dead process's") << QByteArray("dead") << 0 << true;
+        QTest::newRow("torn by a power cut") << QByteArray("") << 3600 << true;
+        QTest::newRow("another computer's name") << QByteArray("other host") << 3600 << true;
+        QTest::newRow("being written") << QByteArray("") << 0 << false;
+        QTest::newRow("another computer's, just written") << QByteArray("other host") << 5 << false;
+    }
+    void marksOfOtherInstances()
+    {
+        QFETCH(QByteArray, mark);
+        QFETCH(int, ageSecs);
+        QFETCH(bool, alone);
+        Home home;
+        const QString instances = home.data + QStringLiteral("/instances");
+        const QString other = instances + QStringLiteral("/other.lock");
+        if (!mark.isNull()) {
+            QByteArray content;
+            if (mark == "dead") {
+                // A process that has ended: its id is free.
+                QProcess ended;
+                ended.start(QStringLiteral("sleep"), {QStringLiteral("0.05")});
+                QVERIFY(ended.waitForStarted());
+                const qint64 pid = ended.processId();
+                QVERIFY(ended.waitForFinished());
+                content = QByteArray::number(pid) + '\n'
+                          + QCoreApplication::applicationName().toUtf8() + '\n'
+                          + QSysInfo::machineHostName().toUtf8() + '\n';
+            } else if (!mark.isEmpty()) {
+                content = "4242\nQuorel Devis\n" + mark + '\n';
+            }
+            writeFile(other, content);
+            QFile file(other);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSecs),
+                                     QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(markDataFolderInUse(home.folders), alone ? DataFolderUse::alone : DataFolderUse::shared);
+        const QStringList left = QDir(instances).entryList({QStringLiteral("*.lock")}, QDir::Files);
+        QCOMPARE(left.size(), alone ? 1 : 2);
+        QCOMPARE(left.contains(QStringLiteral("other.lock")), !alone);
+        // Its own mark stays while it runs, and is not counted twice.
+        QCOMPARE(markDataFolderInUse(home.folders), alone ? DataFolderUse::alone : DataFolderUse::shared);
     }
 };
 
