@@ -83,19 +83,23 @@ RowCostBreakdown::RowCostBreakdown(QWidget* parent) : QFrame(parent)
 
     m_labourLine = new QWidget(this);
     m_labourLine->setObjectName(QStringLiteral("labourTime"));
-    auto* labour = new QHBoxLayout(m_labourLine);
+    // Hours and days side by side while they fit, the days under the hours
+    // in a narrow sheet: large projects run to ten-digit hours.
+    auto* labour = new FlowLayout(m_labourLine, 16);
     labour->setContentsMargins(0, 2, 0, 0);
-    labour->setSpacing(6);
-    labour->addWidget(card_parts::themedIcon(boq_icon::schedule, 16, m_labourLine));
-    m_labourHours = new QLabel(m_labourLine);
-    m_labourHours->setObjectName(QStringLiteral("labourHours"));
-    labour->addWidget(m_labourHours);
-    labour->addSpacing(10);
-    labour->addWidget(card_parts::themedIcon(boq_icon::calendar, 16, m_labourLine));
-    m_labourDays = new QLabel(m_labourLine);
-    m_labourDays->setObjectName(QStringLiteral("labourDays"));
-    labour->addWidget(m_labourDays);
-    labour->addStretch(1);
+    auto figure = [this](char16_t icon, QLabel*& label, const char* name) {
+        auto* group = new QWidget(m_labourLine);
+        auto* line = new QHBoxLayout(group);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        line->addWidget(card_parts::themedIcon(icon, 16, group));
+        label = new QLabel(group);
+        label->setObjectName(QString::fromLatin1(name));
+        line->addWidget(label);
+        return group;
+    };
+    labour->addWidget(figure(boq_icon::schedule, m_labourHours, "labourHours"));
+    labour->addWidget(figure(boq_icon::calendar, m_labourDays, "labourDays"));
     column->addWidget(m_labourLine);
 }
 

@@ -20,6 +20,7 @@
 #include "core/translations.h"
 #include "core/ui/button_text.h"
 #include "core/ui/colors.h"
+#include "core/ui/columns_layout.h"
 #include "core/ui/icons.h"
 #include "core/ui/lines_text_edit.h"
 #include "core/ui/style.h"
@@ -400,11 +401,14 @@ QWidget* RowEditor::buildMeasures()
     divider->setFixedHeight(1);
     body->addWidget(divider);
 
-    auto* totalRow = new QHBoxLayout;
+    // The total beside its label while both fit, under it (to the right)
+    // when not: a 14-digit total in a narrow sheet would widen the card
+    // past its scrolled view.
+    auto* totalRow = new ColumnsLayout(nullptr, 12);
     m_lineTotalLabel = new QLabel(m_measuresBody);
     totalRow->addWidget(m_lineTotalLabel);
-    totalRow->addStretch(1);
     m_lineTotal = new QLabel(m_measuresBody);
+    m_lineTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_lineTotal->setObjectName(QStringLiteral("lineTotal"));
     QFont large = m_lineTotal->font();
     large.setPointSize(15);

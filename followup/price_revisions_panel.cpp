@@ -64,6 +64,8 @@ PriceRevisionCard::PriceRevisionCard(const PriceRevisionItem& item, CurrencyType
     auto* first = new QHBoxLayout;
     auto* description = new ElidedText(item.description, ui::primaryTextColor(), 2, this);
     description->setObjectName(QStringLiteral("revisionDescription"));
+    // Two lines may cut a long product name; the whole name on hover.
+    description->setToolTip(item.description);
     QFont strong = description->font();
     strong.setWeight(QFont::DemiBold);
     description->setFont(strong);

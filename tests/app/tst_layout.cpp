@@ -889,22 +889,28 @@ private Q_SLOTS:
     }
 
     // An executed row opened from the measurement book: its price and
-    // quantity fields show their figures whole, at every width.
+    // quantity fields show their figures whole, at every width, and so does
+    // a line total of 14 digits in the narrow sheet.
     void executedRowEditorShowsWholeFigures_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("italian");
         QTest::addColumn<bool>("dark");
+        QTest::addColumn<double>("quantity");
         for (const int width : {1280, 800, 500})
             for (const bool italian : {false, true})
                 QTest::addRow("%d %s %s", width, italian ? "it" : "fr", italian ? "dark" : "light")
-                    << width << italian << italian;
+                    << width << italian << italian << 12345.67;
+        // 265.750.617.205,87 EUR.
+        for (const int width : {800, 500})
+            QTest::addRow("%d fr light, 14-digit total", width) << width << false << false << 212345678.91;
     }
     void executedRowEditorShowsWholeFigures()
     {
         QFETCH(int, width);
         QFETCH(bool, italian);
         QFETCH(bool, dark);
+        QFETCH(double, quantity);
         applyLook(italian, dark);
         m_window->resize(width, width == 1280 ? 720 : 900);
         settle();
@@ -921,7 +927,7 @@ private Q_SLOTS:
         QCOMPARE(executed.id, QStringLiteral("exec-1"));
         const ComputationRow before = executed;
         executed.measureLines.clear();
-        executed.manualQuantity = 12345.67;
+        executed.manualQuantity = quantity;
         rows.updateRow(executed);
         settle();
         QVERIFY(book->openExecutedRow(executed.id));

@@ -88,6 +88,8 @@ private Q_SLOTS:
                  (QList<PriceRevisionItem>{{"Steel", 100, 112, 10, 5}}));
         PriceRevisionCard* steel = rig.card(0);
         QCOMPARE(shownText(steel, "revisionDescription"), QStringLiteral("Steel"));
+        // Two lines may cut the name: it is read whole on hover.
+        QCOMPARE(steel->findChild<QWidget*>("revisionDescription")->toolTip(), QStringLiteral("Steel"));
         QCOMPARE(shownText(steel, "revisionContract"), eur("100,00"));
         QCOMPARE(shownText(steel, "revisionActual"), eur("112,00"));
         QCOMPARE(shownText(steel, "revisionVariation"), QStringLiteral("+12.0%"));
