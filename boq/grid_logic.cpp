@@ -23,12 +23,7 @@ namespace qd {
 
 double gridLineTotal(const ComputationRow& row)
 {
-    return gridLineTotal(row, computeRowQuantity(row));
-}
-
-double gridLineTotal(const ComputationRow& row, double quantity)
-{
-    return quantity * row.unitPrice;
+    return computeRowFigures(row).total;
 }
 
 QList<ComputationRow> gridEstimateRows(const QList<ComputationRow>& rows)
@@ -172,8 +167,9 @@ void lineTotals(const QList<ComputationRow>& rows, QVector<double>& quantities, 
     const auto takeSlices = [progress, &rows, out, outQuantity, n, slices] {
         for (qsizetype s = progress->next++; s < slices; s = progress->next++) {
             for (qsizetype i = s * kSlice, end = std::min(n, i + kSlice); i < end; ++i) {
-                outQuantity[i] = computeRowQuantity(rows[i]);
-                out[i] = gridLineTotal(rows[i], outQuantity[i]);
+                const RowFigures figures = computeRowFigures(rows[i]);
+                outQuantity[i] = figures.quantity;
+                out[i] = figures.total;
             }
             if (++progress->done == slices) {
                 const std::lock_guard lock(progress->mutex);

@@ -21,10 +21,8 @@
 
 namespace qd {
 
-// A row's quantity times its unit price, never rounded.
+// A row's quantity times its unit price, never rounded (computeRowFigures).
 double gridLineTotal(const ComputationRow& row);
-// The same from the row's quantity already worked out.
-double gridLineTotal(const ComputationRow& row, double quantity);
 
 // The rows without the accounting flag, in list order, and the others.
 QList<ComputationRow> gridEstimateRows(const QList<ComputationRow>& rows);

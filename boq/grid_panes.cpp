@@ -44,7 +44,7 @@ void ComputationGrid::fitColumns()
     // The description's header takes what the figures leave, elided.
     QLabel* description = m_headerLabels[1];
     const int room = columns.descriptionWidth(m_listColumn->width()) + GridColumns::kDescriptionGap;
-    description->setText(description->fontMetrics().elidedText(description->property("fullText").toString(),
+    description->setText(description->fontMetrics().elidedText(tr().tr(QStringLiteral("description")).toUpper(),
                                                                 Qt::ElideRight, std::max(0, room)));
     if (columns == m_model->columns())
         return;

@@ -197,7 +197,6 @@ void ComputationGrid::refreshTexts()
                                t.tr(QStringLiteral("total"))};
     for (int i = 0; i < 6; ++i)
         m_headerLabels[i]->setText(labels[i].toUpper());
-    m_headerLabels[1]->setProperty("fullText", m_headerLabels[1]->text());
     m_emptyTitle->setText(t.tr(QStringLiteral("noComputationRows")));
     m_emptyHint->setText(t.tr(QStringLiteral("noComputationRowsHint")));
     m_sideHint->setText(t.tr(QStringLiteral("selectLineHint")));

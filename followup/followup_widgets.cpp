@@ -392,6 +392,20 @@ void rebuildOnThemeChange(QWidget* panel, std::function<void()> rebuild)
     new ThemeFollower(panel, std::move(rebuild));
 }
 
+QWidget* captionedFigure(const QString& caption, QWidget* value, QWidget* parent, Qt::Alignment side)
+{
+    auto* cell = new QWidget(parent);
+    auto* column = new QVBoxLayout(cell);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* label = new QLabel(caption, cell);
+    ui::setKind(label, ui::kind::caption);
+    column->addWidget(label, 0, side);
+    value->setParent(cell);
+    column->addWidget(value, 0, side);
+    return cell;
+}
+
 QScrollArea* verticalList(const QString& name, QWidget* parent)
 {
     auto* list = new WholeLineScrollArea(parent);

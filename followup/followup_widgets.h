@@ -171,6 +171,12 @@ QColor outlineColor();
 // panels bake the theme's colours into their cards when they build them.
 void rebuildOnThemeChange(QWidget* panel, std::function<void()> rebuild);
 
+// A caption over its figure as one widget, both flush with `side` (none:
+// the figure takes the cell's width), so that a ColumnsLayout can set
+// figures side by side or one under the other. The figure is moved into it.
+QWidget* captionedFigure(const QString& caption, QWidget* value, QWidget* parent,
+                         Qt::Alignment side = Qt::Alignment());
+
 // A list that scrolls vertically, without a frame; its foot never cuts a
 // line of text.
 QScrollArea* verticalList(const QString& name, QWidget* parent);

@@ -27,20 +27,6 @@ namespace qd {
 
 namespace {
 
-// A caption over a figure, both flush with the given side.
-QWidget* figure(const QString& caption, QWidget* value, QWidget* parent, Qt::Alignment side = Qt::AlignLeft)
-{
-    auto* cell = new QWidget(parent);
-    auto* column = new QVBoxLayout(cell);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    auto* label = new QLabel(caption, cell);
-    ui::setKind(label, ui::kind::caption);
-    column->addWidget(label, 0, side);
-    value->setParent(cell);
-    column->addWidget(value, 0, side);
-    return cell;
-}
 
 } // namespace
 
@@ -80,10 +66,10 @@ PriceRevisionCard::PriceRevisionCard(const PriceRevisionItem& item, CurrencyType
     // Side by side while the prices fit, else one under the other; the
     // arrow leads the actual price either way.
     auto* figures = new ColumnsLayout(nullptr, 10);
-    figures->addWidget(figure(t.tr(QStringLiteral("contractPrice")),
-                              colouredText(formatMoney(item.contractPrice, currency), ui::primaryTextColor(),
-                                           QStringLiteral("revisionContract"), this),
-                              this));
+    figures->addWidget(captionedFigure(t.tr(QStringLiteral("contractPrice")),
+                                       colouredText(formatMoney(item.contractPrice, currency), ui::primaryTextColor(),
+                                                    QStringLiteral("revisionContract"), this),
+                                       this, Qt::AlignLeft));
     auto* actual = new QWidget(this);
     auto* actualRow = new QHBoxLayout(actual);
     actualRow->setContentsMargins(0, 0, 0, 0);
@@ -94,11 +80,11 @@ PriceRevisionCard::PriceRevisionCard(const PriceRevisionItem& item, CurrencyType
     actualRow->addWidget(arrow);
     actualRow->addWidget(colouredText(formatMoney(item.actualPrice, currency), trend, QStringLiteral("revisionActual"),
                                       actual, true));
-    figures->addWidget(figure(t.tr(QStringLiteral("actualPrice")), actual, this));
-    figures->addWidget(figure(QStringLiteral("\u0394"),
-                              colouredText(variationText(variation), trend, QStringLiteral("revisionVariation"), this,
-                                           true),
-                              this, Qt::AlignRight));
+    figures->addWidget(captionedFigure(t.tr(QStringLiteral("actualPrice")), actual, this, Qt::AlignLeft));
+    figures->addWidget(captionedFigure(QStringLiteral("\u0394"),
+                                       colouredText(variationText(variation), trend,
+                                                    QStringLiteral("revisionVariation"), this, true),
+                                       this, Qt::AlignRight));
     column->addLayout(figures);
 
     // The compensation goes under the quantity and the alea when the line

@@ -155,19 +155,13 @@ SalStatementCard::SalStatementCard(const SalStatement& s, CurrencyType currency,
     // Side by side on a wide panel, one under the other on a narrow one.
     auto* figures = new ColumnsLayout(nullptr, 12);
     const auto figure = [&](const char* key, double amount, const QString& name, bool bold) {
-        auto* cell = new QWidget(this);
-        auto* box = new QVBoxLayout(cell);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->setSpacing(2);
-        box->addWidget(label(t.tr(QString::fromLatin1(key)), ui::kind::caption, QString(), cell));
-        QLabel* value = label(formatMoney(amount, currency), ui::kind::body, name, cell);
+        QLabel* value = label(formatMoney(amount, currency), ui::kind::body, name, this);
         if (bold) {
             QFont f = value->font();
             f.setBold(true);
             value->setFont(f);
         }
-        box->addWidget(value);
-        figures->addWidget(cell);
+        figures->addWidget(captionedFigure(t.tr(QString::fromLatin1(key)), value, this));
     };
     // The amount billed before this statement stands under "budget".
     figure("budget", s.previousAmount, QStringLiteral("salPrevious"), false);

@@ -29,15 +29,6 @@ namespace qd {
 
 namespace {
 
-QLabel* textLabel(const QString& text, const char* kind, const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    ui::setKind(label, kind);
-    return label;
-}
-
 // A box of the comparison: its caption over its amount, both in the colour.
 FilledBox* figureBox(const QString& caption, const QString& amount, const QColor& colour, const ui::Swatch& tint,
                      const QString& boxName, const QString& amountName, QWidget* parent)
@@ -69,13 +60,10 @@ VariantComparisonCard::VariantComparisonCard(const VariantComparison& c, Currenc
     // Figures side by side while they fit, else one under the other.
     auto* amounts = new ColumnsLayout(nullptr, 12);
     const auto figure = [&](const char* key, double amount, const QString& name, bool bold, Qt::Alignment side) {
-        auto* cell = new QWidget(this);
-        auto* box = new QVBoxLayout(cell);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->setSpacing(2);
-        box->addWidget(textLabel(t.tr(QString::fromLatin1(key)), ui::kind::caption, QString(), cell), 0, side);
-        box->addWidget(colouredText(formatMoney(amount, currency), ui::primaryTextColor(), name, cell, bold), 0, side);
-        amounts->addWidget(cell);
+        amounts->addWidget(captionedFigure(t.tr(QString::fromLatin1(key)),
+                                           colouredText(formatMoney(amount, currency), ui::primaryTextColor(), name,
+                                                        this, bold),
+                                           this, side));
     };
     figure("baseline", c.baselineAmount, QStringLiteral("comparisonBaseline"), false, Qt::AlignLeft);
     figure("approved", c.approvedAmount, QStringLiteral("comparisonApproved"), true, Qt::AlignRight);

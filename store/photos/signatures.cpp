@@ -124,7 +124,7 @@ void PendingSignatures::keep()
     }
     m_written.clear();
     if (!failures.isEmpty())
-        throw SignaturesNotKeptError(QStringLiteral("Signature files not stored with their project"),
+        throw SignaturesNotKeptError(QStringLiteral("Failed to keep the signature files of a stored project"),
                                      failures.join(QStringLiteral("; ")));
 }
 
