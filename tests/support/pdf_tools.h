@@ -6,10 +6,13 @@
 #include "store/rows/computation_row.h"
 
 #include <QFile>
+#include <QList>
 #include <QProcess>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QXmlStreamReader>
 
 namespace qd::test {
 
@@ -34,6 +37,58 @@ inline QString pdfPlainText(const QByteArray& pdf, const QString& path)
     static const QRegularExpression blanks(QStringLiteral("[ \\x{00A0}]+"));
     return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
         .replace(blanks, QStringLiteral(" "));
+}
+
+// A word of a PDF as poppler places it: its text, its page (from 1) and its
+// box in points from the page's top left corner.
+struct PdfWord {
+    QString text;
+    int page = 0;
+    QRectF box;
+};
+
+// Every word of a PDF file, page by page, as `pdftotext -bbox` finds them.
+inline QList<PdfWord> pdfWords(const QString& path)
+{
+    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    QList<PdfWord> words;
+    QXmlStreamReader xml(html);
+    int page = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("page")) {
+            ++page;
+        } else if (xml.name() == QLatin1String("word")) {
+            const auto a = xml.attributes();
+            const double x0 = a.value(QLatin1String("xMin")).toDouble();
+            const double y0 = a.value(QLatin1String("yMin")).toDouble();
+            const double x1 = a.value(QLatin1String("xMax")).toDouble();
+            const double y1 = a.value(QLatin1String("yMax")).toDouble();
+            words.append({xml.readElementText(), page, QRectF(QPointF(x0, y0), QPointF(x1, y1))});
+        }
+    }
+    if (xml.hasError())
+        qFatal("pdftotext -bbox gave unreadable output: %s", qPrintable(xml.errorString()));
+    return words;
+}
+
+// Words printed over one another: every pair on a page whose boxes share
+// more than a sliver (a quarter point each way; glyph boxes of neighbours on
+// a line touch).
+inline QStringList overlappingPdfWords(const QList<PdfWord>& words)
+{
+    QStringList faults;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        for (qsizetype j = i + 1; j < words.size() && words[j].page == words[i].page; ++j) {
+            const QRectF both = words[i].box & words[j].box;
+            if (both.width() > 0.25 && both.height() > 0.25)
+                faults << QStringLiteral("page %1: \"%2\" over \"%3\"")
+                              .arg(words[i].page)
+                              .arg(words[i].text, words[j].text);
+        }
+    }
+    return faults;
 }
 
 // One "Name: value" line of pdfinfo's output.
