@@ -126,11 +126,11 @@ int main(int argc, char** argv)
     // The preview's way: made on a worker while the event loop turns.
     bench::StallMeter stalls;
     QElapsedTimer clock;
-    QFutureWatcher<std::shared_ptr<const ExportDocument>> watcher;
+    QFutureWatcher<std::shared_ptr<const PreviewDocument>> watcher;
     QObject::connect(&watcher, &QFutureWatcherBase::finished, &app, &QCoreApplication::quit);
     stalls.start();
     clock.start();
-    watcher.setFuture(makePreviewDocument(interleaved, 10, 20));
+    watcher.setFuture(makePreviewDocument(interleaved, 10, 20, CurrencyType::eur));
     app.exec();
     const double stall = stalls.stop();
     bench::print("export_document_worker_ms", double(clock.nsecsElapsed()) / 1e6);

@@ -82,14 +82,15 @@ PreviewBody::PreviewBody(QuotePdfInput input, const QFont& base, int scrollTo, Q
     for (const QFont& font : preview::previewFonts(base))
         m_steps.append([font] { readyFont(font); });
     next();
-    auto* watcher = new QFutureWatcher<std::shared_ptr<const ExportDocument>>(this);
+    auto* watcher = new QFutureWatcher<std::shared_ptr<const PreviewDocument>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
         // Out of memory: the busy bar stays.
-        if (const std::shared_ptr<const ExportDocument> document = watcher->result())
+        if (const std::shared_ptr<const PreviewDocument> document = watcher->result())
             land(document);
     });
-    watcher->setFuture(makePreviewDocument(m_input.rows, m_input.marginPercent, m_input.tax2Percent));
+    watcher->setFuture(
+        makePreviewDocument(m_input.rows, m_input.marginPercent, m_input.tax2Percent, m_input.config.currency));
 }
 
 QScrollArea* PreviewBody::sheet() const
@@ -117,7 +118,7 @@ void PreviewBody::next()
     });
 }
 
-void PreviewBody::land(std::shared_ptr<const ExportDocument> document)
+void PreviewBody::land(std::shared_ptr<const PreviewDocument> document)
 {
     // Made hidden: nothing is laid out or painted yet.
     m_sheet = createPreviewSheet(m_input, std::move(document), m_base, this);
@@ -270,12 +271,16 @@ void ExportPreviewScreen::showBody(QWidget* body)
     static_cast<QVBoxLayout*>(layout())->addWidget(m_body, 1);
 }
 
-QFuture<std::shared_ptr<const ExportDocument>> makePreviewDocument(const QList<ComputationRow>& rows,
-                                                                   double marginPercent, double tax2Percent)
+QFuture<std::shared_ptr<const PreviewDocument>> makePreviewDocument(const QList<ComputationRow>& rows,
+                                                                    double marginPercent, double tax2Percent,
+                                                                    CurrencyType currency)
 {
-    return QtConcurrent::run([rows, marginPercent, tax2Percent]() -> std::shared_ptr<const ExportDocument> {
+    return QtConcurrent::run([rows, marginPercent, tax2Percent, currency]() -> std::shared_ptr<const PreviewDocument> {
         try {
-            return std::make_shared<const ExportDocument>(buildExportDocument(rows, marginPercent, tax2Percent));
+            auto made = std::make_shared<PreviewDocument>();
+            made->document = buildExportDocument(rows, marginPercent, tax2Percent);
+            made->figures = itemFigureTexts(made->document, currency);
+            return made;
         } catch (...) {
             // Out of memory: nothing may leave a worker.
             return {};
@@ -283,9 +288,10 @@ QFuture<std::shared_ptr<const ExportDocument>> makePreviewDocument(const QList<C
     });
 }
 
-preview::PreviewScroll* createPreviewSheet(const QuotePdfInput& in, std::shared_ptr<const ExportDocument> document,
+preview::PreviewScroll* createPreviewSheet(const QuotePdfInput& in, std::shared_ptr<const PreviewDocument> made,
                                            const QFont& base, QWidget* parent)
 {
+    const std::shared_ptr<const ExportDocument> document(made, &made->document);
     const Translations& t = in.translations;
     const CurrencyType currency = in.config.currency;
 
@@ -298,7 +304,7 @@ preview::PreviewScroll* createPreviewSheet(const QuotePdfInput& in, std::shared_
     column->addWidget(preview::canvas(base, "previewCover",
                              [in](PreviewLayout& l, double w) { return preview::coverBlock(l, w, in); }, card));
     column->addSpacing(24);
-    column->addWidget(new preview::TableScroller(createPreviewRowsTable(document, currency, t, base), card));
+    column->addWidget(new preview::TableScroller(createPreviewRowsTable(document, made->figures, currency, t, base), card));
     column->addSpacing(16);
     column->addWidget(preview::canvas(base, "previewTotals", [document, currency, t](PreviewLayout& l, double w) {
         return preview::totalsBlock(l, w, document->totals, currency, t);

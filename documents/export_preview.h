@@ -22,6 +22,7 @@
 namespace qd {
 
 class AppContainer;
+struct PreviewDocument;
 
 namespace preview {
 class PreviewScroll;
@@ -52,7 +53,7 @@ protected:
 
 private:
     void next();
-    void land(std::shared_ptr<const ExportDocument> document);
+    void land(std::shared_ptr<const PreviewDocument> document);
 
     QuotePdfInput m_input;
     QFont m_base;
@@ -105,14 +106,21 @@ private:
 QuotePdfInput openProjectQuoteInput(AppContainer& container);
 
 // The document of a project's rows (executed ones left out) as the page
-// shows it, made on a worker; none when it could not be made.
-QFuture<std::shared_ptr<const ExportDocument>> makePreviewDocument(const QList<ComputationRow>& rows,
-                                                                   double marginPercent, double tax2Percent);
+// shows it, with the widest figures of its items table.
+struct PreviewDocument {
+    ExportDocument document;
+    ItemFigureTexts figures;
+};
+
+// The preview's document, made on a worker; none when it could not be made.
+QFuture<std::shared_ptr<const PreviewDocument>> makePreviewDocument(const QList<ComputationRow>& rows,
+                                                                    double marginPercent, double tax2Percent,
+                                                                    CurrencyType currency);
 
 // The sheet of the quote on the page (cover data, items table, totals,
 // summaries, signatures) in the page's vertical scroll area, drawn with
 // fonts made from `base`.
-preview::PreviewScroll* createPreviewSheet(const QuotePdfInput& input, std::shared_ptr<const ExportDocument> document,
+preview::PreviewScroll* createPreviewSheet(const QuotePdfInput& input, std::shared_ptr<const PreviewDocument> document,
                                            const QFont& base, QWidget* parent);
 
 // Pushes the preview over the window's pages (slide-up, full screen) and

@@ -9,7 +9,10 @@
 #include "documents/pdf_layout.h"
 #include "pricing/pricing_totals.h"
 
+#include <QFontMetricsF>
+
 #include <algorithm>
+#include <cmath>
 
 namespace qd {
 
@@ -18,32 +21,12 @@ namespace preview {
 namespace {
 
 constexpr double kNumberColumn = 32;
-constexpr double kTotalColumn = 90;
-// The columns after the description: section, n, L, l, H, quantity, unit
+constexpr double kSectionColumn = 60;
+// The least widths of the figure columns: count, L, l, H, quantity, unit
 // price, total.
-constexpr double kFixedColumns[] = {60, 34, 50, 50, 50, 70, 80, kTotalColumn};
-
-// The number column: 32 px, or as wide as the document's last number and
-// its cell's inset need (five digits do not fit in 32); the description
-// gives up the difference.
-double numberColumn(const PreviewLayout& l, const ExportDocument& document)
-{
-    for (auto item = document.items.crbegin(); item != document.items.crend(); ++item)
-        if (const auto* row = std::get_if<ExportRowItem>(&*item))
-            return std::max(kNumberColumn, l.textWidth(fCell, QString::number(row->number)) + 8);
-    return kNumberColumn;
-}
-
-QList<double> tableColumns(double width, double numberWidth)
-{
-    double fixed = numberWidth;
-    for (double w : kFixedColumns)
-        fixed += w;
-    QList<double> widths{numberWidth, std::max(40.0, width - fixed)};
-    for (double w : kFixedColumns)
-        widths.append(w);
-    return widths;
-}
+constexpr double kFigureColumns[] = {34, 50, 50, 50, 70, 80, 90};
+// The description's least width before the table grows past its width.
+constexpr double kLeastDescription = 120;
 
 // ----- blocks ---------------------------------------------------------------
 
@@ -67,6 +50,51 @@ double infoBlock(PreviewLayout& l, double y, double width, const QuoteInfoBlock&
 }
 
 } // namespace
+
+QList<double> ItemColumns::at(double width) const
+{
+    double fixed = number + kSectionColumn;
+    for (double w : figures)
+        fixed += w;
+    QList<double> widths{number, std::max(40.0, width - fixed), kSectionColumn};
+    widths.append(figures);
+    return widths;
+}
+
+int ItemColumns::leastTableWidth() const
+{
+    double width = number + kSectionColumn + kLeastDescription;
+    for (double w : figures)
+        width += w;
+    return int(std::ceil(width));
+}
+
+ItemColumns itemColumns(const QList<QFont>& fonts, const ItemFigureTexts& figures)
+{
+    // 4 px each side, and a text wraps a pixel before its width.
+    constexpr double kPad = 10;
+    const QFontMetricsF cell(fonts[fCell]);
+    const QFontMetricsF bold(fonts[fCellBold]);
+    const QFontMetricsF measure(fonts[fMeasure]);
+    ItemColumns columns;
+    columns.number = std::max(kNumberColumn,
+                              std::ceil(ItemFigureTexts::width(cell, QString::number(figures.lastNumber())) + kPad));
+    for (int c = 2; c < 9; ++c) {
+        const double widest = std::max(ItemFigureTexts::widest(c == 8 ? bold : cell, figures.own(c)),
+                                        ItemFigureTexts::widest(measure, figures.measure(c)));
+        columns.figures.append(std::max(kFigureColumns[c - 2], std::ceil(widest + kPad)));
+    }
+    // The quantity with its unit on one line when that costs the
+    // description nothing below the table's least width.
+    const double whole = std::ceil(ItemFigureTexts::widest(cell, figures.quantities()) + kPad);
+    if (whole > columns.figures[4]) {
+        ItemColumns wider = columns;
+        wider.figures[4] = whole;
+        if (wider.leastTableWidth() <= kMinTableWidth)
+            columns = wider;
+    }
+    return columns;
+}
 
 double coverBlock(PreviewLayout& l, double width, const QuotePdfInput& in)
 {
@@ -117,12 +145,13 @@ void columnRules(PreviewLayout& l, double x, double top, double bottom, const QL
     }
 }
 
-double rowBlock(PreviewLayout& l, double y, double width, double numberWidth, const ExportRowItem& item,
+double rowBlock(PreviewLayout& l, double y, double width, const ItemColumns& table, const ExportRowItem& item,
                 CurrencyType currency)
 {
     const ComputationRow& row = item.row;
     const PdfRowTexts texts = pdfRowTexts(row, currency);
-    const QList<double> columns = tableColumns(width, numberWidth);
+    const QList<double> columns = table.at(width);
+    const double numberWidth = table.number;
     const QList<double> inner = columns.mid(1);
     const double x0 = numberWidth;
 
@@ -174,11 +203,12 @@ double boxedText(PreviewLayout& l, double y, double width, const QString& text, 
     return y + h;
 }
 
-double subtotalBlock(PreviewLayout& l, double y, double width, const QString& label, const QString& amount)
+double subtotalBlock(PreviewLayout& l, double y, double width, double totalColumn, const QString& label,
+                     const QString& amount)
 {
     // The amount on one line: a section of a big project passes a million,
     // which the total column's width would break at its dots.
-    const double amountW = std::max(kTotalColumn - 8, l.textWidth(fCellBold, amount));
+    const double amountW = std::max(totalColumn - 8, l.textWidth(fCellBold, amount));
     const double labelW = width - amountW - 16;
     const double h = std::max(l.textHeight(fCellBold, labelW, label), l.textHeight(fCellBold, amountW, amount)) + 10;
     l.fill(QRectF(0, y, width, h), kPaper);
@@ -193,10 +223,10 @@ double subtotalBlock(PreviewLayout& l, double y, double width, const QString& la
 } // namespace
 
 double rowsTableBlock(PreviewLayout& l, double y, double width, int index, const ExportDocument& document,
-                      CurrencyType currency, const Translations& t)
+                      const ItemColumns& table, CurrencyType currency, const Translations& t)
 {
     if (index == 0) {
-        const QList<double> columns = tableColumns(width, numberColumn(l, document));
+        const QList<double> columns = table.at(width);
         QList<PreviewCell> heads;
         for (const QString& head : quoteItemsHeads(t))
             heads.append(PreviewCell{head, Qt::AlignCenter, true, QMarginsF(4, 6, 4, 6)});
@@ -214,9 +244,10 @@ double rowsTableBlock(PreviewLayout& l, double y, double width, int index, const
         return boxedText(l, y, width, t.tr(categoryTypeLabelKey(header->category)).toUpper(), fCategory,
                          QStringLiteral("category"));
     if (const auto* rowItem = std::get_if<ExportRowItem>(&item))
-        return rowBlock(l, y, width, numberColumn(l, document), *rowItem, currency);
+        return rowBlock(l, y, width, table, *rowItem, currency);
     if (const auto* subtotal = std::get_if<ExportSectionSubtotal>(&item))
-        return subtotalBlock(l, y, width, t.tr(QStringLiteral("sectionTotal")) + QStringLiteral(" : ") + subtotal->label,
+        return subtotalBlock(l, y, width, table.figures.last(),
+                             t.tr(QStringLiteral("sectionTotal")) + QStringLiteral(" : ") + subtotal->label,
                              currencyNumberFormat(currency).format(subtotal->amount));
     return y;
 }
@@ -267,8 +298,17 @@ double summaryTable(PreviewLayout& l, double y, double width, int table, const Q
     y += l.text(QRectF(0, y, width, 0), title, fSummaryTitle, kPdfDarkBlue, Qt::AlignLeft,
                 QStringLiteral("summaryTitle"), table);
     y += 6;
-    const QList<double> widths{std::max(60.0, width - 250), 60, 120, 70};
-    const double tableW = widths[0] + 250;
+    // Count, amount and share at least as wide as their widest figure; the
+    // label wraps in the rest.
+    QList<double> widths{0, 60, 120, 70};
+    for (const PdfSummaryLine& line : lines) {
+        const QStringList figures{line.count, line.amount, line.share};
+        for (int c = 1; c < 4; ++c)
+            widths[c] = std::max(widths[c], l.textWidth(fCell, figures[c - 1]) + 13);
+    }
+    const double figuresW = widths[1] + widths[2] + widths[3];
+    widths[0] = std::max(60.0, width - figuresW);
+    const double tableW = widths[0] + figuresW;
     const double top = y;
     QList<PreviewCell> headCells;
     for (const QString& head : heads)
@@ -385,17 +425,22 @@ PreviewCanvas* canvas(const QFont& base, const char* name, PreviewCanvas::Builde
 
 } // namespace preview
 
-PreviewCanvas* createPreviewRowsTable(std::shared_ptr<const ExportDocument> document, CurrencyType currency,
-                                     const Translations& translations, const QFont& base, QWidget* parent)
+PreviewCanvas* createPreviewRowsTable(std::shared_ptr<const ExportDocument> document, const ItemFigureTexts& figures,
+                                     CurrencyType currency, const Translations& translations, const QFont& base,
+                                     QWidget* parent)
 {
+    const QList<QFont> fonts = preview::previewFonts(base);
+    const preview::ItemColumns columns = preview::itemColumns(fonts, figures);
     // The head, then a block per item.
     PreviewBlocks blocks;
     blocks.count = int(document->items.size()) + 1;
-    blocks.layout = [document, currency, translations](PreviewLayout& l, double y, double w, int index) {
-        return preview::rowsTableBlock(l, y, w, index, *document, currency, translations);
+    blocks.layout = [document, columns, currency, translations](PreviewLayout& l, double y, double w, int index) {
+        return preview::rowsTableBlock(l, y, w, index, *document, columns, currency, translations);
     };
-    auto* table = new PreviewCanvas(preview::previewFonts(base), std::move(blocks), parent);
+    auto* table = new PreviewCanvas(fonts, std::move(blocks), parent);
     table->setObjectName(QStringLiteral("previewRowsTable"));
+    // Wider than the sheet's least when its figures need it: it scrolls.
+    table->setMinimumWidth(std::max(preview::kMinTableWidth, columns.leastTableWidth()));
     return table;
 }
 

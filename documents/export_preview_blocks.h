@@ -29,10 +29,24 @@ const QColor kSignatureRule(0x9E, 0x9E, 0x9E);
 constexpr int kMinTableWidth = 800;
 
 double coverBlock(PreviewLayout& l, double width, const QuotePdfInput& in);
+
+// The items table's columns: the number, the description (what the others
+// leave), the section, then the seven figure columns (count, L, l, H,
+// quantity, unit price, total), each as wide as its widest figure.
+struct ItemColumns {
+    double number = 32;
+    QList<double> figures;
+    // Every column's width in a table `width` wide.
+    QList<double> at(double width) const;
+    // The least width that leaves the description room.
+    int leastTableWidth() const;
+};
+ItemColumns itemColumns(const QList<QFont>& fonts, const ItemFigureTexts& figures);
+
 // One block of the items table with its top at y: the head (index 0), then
 // the document's items; answers the y under it.
 double rowsTableBlock(PreviewLayout& l, double y, double width, int index, const ExportDocument& document,
-                      CurrencyType currency, const Translations& t);
+                      const ItemColumns& columns, CurrencyType currency, const Translations& t);
 double totalsBlock(PreviewLayout& l, double width, const PricingTotals& totals, CurrencyType currency,
                    const Translations& t);
 double summariesBlock(PreviewLayout& l, double width, const ExportDocument& document, CurrencyType currency,
@@ -45,8 +59,9 @@ PreviewCanvas* canvas(const QFont& base, const char* name, PreviewCanvas::Builde
 } // namespace preview
 
 // The items table of a document as the preview draws it: the heads, then a
-// block per item.
-PreviewCanvas* createPreviewRowsTable(std::shared_ptr<const ExportDocument> document, CurrencyType currency,
-                                     const Translations& translations, const QFont& base, QWidget* parent = nullptr);
+// block per item, its figure columns sized from `figures`.
+PreviewCanvas* createPreviewRowsTable(std::shared_ptr<const ExportDocument> document, const ItemFigureTexts& figures,
+                                     CurrencyType currency, const Translations& translations, const QFont& base,
+                                     QWidget* parent = nullptr);
 
 } // namespace qd

@@ -154,11 +154,12 @@ private:
     QWidget* m_card;
 };
 
-// Holds the items table at its width, never less than 800 px; narrower, it
-// scrolls sideways.
+// Holds the items table at its width, never less than 800 px (or the least
+// width its figures need, when more); narrower, it scrolls sideways.
 class TableScroller : public QScrollArea {
 public:
-    TableScroller(PreviewCanvas* table, QWidget* parent) : QScrollArea(parent), m_table(table)
+    TableScroller(PreviewCanvas* table, QWidget* parent)
+        : QScrollArea(parent), m_table(table), m_least(std::max(kMinTableWidth, table->minimumWidth()))
     {
         setObjectName(QStringLiteral("previewTableScroll"));
         setFrameShape(QFrame::NoFrame);
@@ -182,13 +183,13 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        const int tableWidth = std::max(kMinTableWidth, width);
+        const int tableWidth = std::max(m_least, width);
         return m_table->heightForWidth(tableWidth) +
                (tableWidth > width ? horizontalScrollBar()->sizeHint().height() : 0);
     }
     // The table's height as it is: the layout asks heightForWidth for the
     // height at the width it gives.
-    QSize sizeHint() const override { return QSize(kMinTableWidth, m_table->height()); }
+    QSize sizeHint() const override { return QSize(m_least, m_table->height()); }
     QSize minimumSizeHint() const override { return QSize(0, 0); }
 
 protected:
@@ -201,11 +202,12 @@ protected:
 private:
     void fitTable()
     {
-        const int tableWidth = std::max(kMinTableWidth, width());
+        const int tableWidth = std::max(m_least, width());
         m_table->setFixedSize(tableWidth, m_table->heightForWidth(tableWidth));
     }
 
     PreviewCanvas* m_table;
+    int m_least;
 };
 
 // The scroll area's content follows the viewport's width and takes the

@@ -33,6 +33,9 @@ void paintQuotePdf(QPagedPaintDevice& device, const QuotePdfInput& in, const Pdf
 
     PdfSection section;
     section.margins = quote_pdf::kBodyMargins;
+    const quote_pdf::ItemColumns columns =
+        quote_pdf::appendItemsTable(section.body, fonts, s, document, c.currency, t);
+    section.headedBlocks = int(section.body.size());
 
     // Header: title row, rule, then the column heads.
     const QFont headerTitle = fonts.font(9, true);
@@ -41,7 +44,7 @@ void paintQuotePdf(QPagedPaintDevice& device, const QuotePdfInput& in, const Pdf
         currencyLabel(c.currency) + QStringLiteral("  |  ") + formatDateDdMmYyyy(in.now.date());
     const double titleH = pdfTextHeight(headerTitle, 1000, QStringLiteral("Ag"));
     const QStringList heads = quote_pdf::itemsHeads(t);
-    const QList<double> widths = quote_pdf::headerWidths();
+    const QList<double> widths = columns.all();
     double headsH = 0;
     for (int i = 0; i < heads.size(); ++i)
         headsH = std::max(headsH, quote_pdf::cellHeight(s.head, widths[i], heads[i], 5));
@@ -98,8 +101,6 @@ void paintQuotePdf(QPagedPaintDevice& device, const QuotePdfInput& in, const Pdf
                 s.footer, kPdfLabel, Qt::AlignRight | Qt::AlignVCenter, 0);
     };
 
-    quote_pdf::appendItemsTable(section.body, s, document, c.currency, t);
-    section.headedBlocks = int(section.body.size());
     section.body.append(pdfGap(20));
     section.body.append(quote_pdf::totalsBlock(fonts, quoteTotalsLines(document.totals, c.currency, t)));
     section.body.append(pdfGap(20));

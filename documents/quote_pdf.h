@@ -19,9 +19,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 #include <functional>
 #include <optional>
 
+class QFontMetricsF;
 class QPagedPaintDevice;
 class QWidget;
 
@@ -121,6 +124,61 @@ struct PdfRowTexts {
     QList<QStringList> measureLines;
 };
 PdfRowTexts pdfRowTexts(const ComputationRow& row, CurrencyType currency);
+
+// The few widest texts of each figure column of the items table, found in
+// one pass over the rows' texts (on the worker that makes the document), so
+// that a table sizes its figure columns from a handful of texts rather than
+// from every cell, and never per page. Columns as in PdfRowTexts::ownLine
+// (2 to 8: count, L, l, H, quantity, unit price, total); for the quantity of
+// a row's own line its number alone, since its unit may go under it.
+class ItemFigureTexts {
+public:
+    void addRow(int number, const PdfRowTexts& texts);
+    void addSubtotal(const QString& amount);
+
+    QStringList own(int column) const { return m_own[column].texts(); }
+    QStringList measure(int column) const { return m_measure[column].texts(); }
+    // The own line's quantities whole, with their unit.
+    QStringList quantities() const { return m_quantities.texts(); }
+    QStringList subtotals() const { return m_subtotals.texts(); }
+    // The number of the last row.
+    int lastNumber() const { return m_lastNumber; }
+
+    // The width of a figure text in a font as the widest it can be: every
+    // digit as wide as the font's widest digit (the texts were told apart
+    // by their number of digits, not by which digits they hold).
+    static double width(const QFontMetricsF& metrics, const QString& text);
+    // The widest of `texts` by width().
+    static double widest(const QFontMetricsF& metrics, const QStringList& texts);
+
+private:
+    struct Widest {
+        QList<std::pair<double, QString>> kept;
+        void add(const QString& text);
+        QStringList texts() const;
+    };
+    std::array<Widest, 9> m_own;
+    std::array<Widest, 9> m_measure;
+    Widest m_quantities;
+    Widest m_subtotals;
+    int m_lastNumber = 0;
+};
+
+// The figure texts of every row and section subtotal of a document.
+ItemFigureTexts itemFigureTexts(const ExportDocument& document, CurrencyType currency);
+
+// Widths for a table's figure columns: each at least its `least` width and
+// as wide as its widest text (`textWidths`, at full size) plus `pad`, the
+// whole within `room`. When they cannot fit at full size, the figures' type
+// is made smaller, never below `minScale`; `scale` is the factor found (1
+// when it fits). At `minScale` the widths may still exceed `room`: a figure
+// is never cut, the caller's wrapping column gives way.
+struct FigureColumnFit {
+    QList<double> widths;
+    double scale = 1;
+};
+FigureColumnFit fitFigureColumns(double room, const QList<double>& least, const QList<double>& textWidths,
+                                 double pad, double minScale);
 
 // The size of a file in kilobytes with one decimal: 153600 gives "150.0".
 QString pdfSizeText(qint64 bytes);

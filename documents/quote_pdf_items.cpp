@@ -9,6 +9,10 @@
 #include "core/translations.h"
 
 #include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <QVector>
 
 namespace qd::quote_pdf {
@@ -32,14 +36,19 @@ PdfBlock categoryHeaderBlock(const Styles& s, const QString& text)
     return block;
 }
 
-PdfBlock subtotalBlock(const Styles& s, const QString& label, const QString& amount)
+PdfBlock subtotalBlock(const Styles& s, const ItemColumns& columns, const QString& label, const QString& amount)
 {
-    const double h = cellHeight(s.subtotal, kBodyWidth - 58, label, 4);
-    return PdfBlock{{h}, [s, label, amount](QPainter& p, const QRectF& r, int, int) {
+    // The amount whole on one line, under the total column at least; the
+    // label wraps in what is left.
+    const double amountW =
+        std::max({58.0, columns.inner.last(), std::ceil(pdfTextWidth(s.subtotal, amount) + 11)});
+    const double h = std::max(cellHeight(s.subtotal, kBodyWidth - amountW, label, 4),
+                              cellHeight(s.subtotal, amountW, amount, 4));
+    return PdfBlock{{h}, [s, label, amount, amountW](QPainter& p, const QRectF& r, int, int) {
                         p.fillRect(r, Qt::white);
                         pdfBoxBorder(p, r, 0.25);
-                        const QRectF amountCell(r.right() - 58, r.top(), 58, r.height());
-                        pdfCell(p, QRectF(r.left(), r.top(), r.width() - 58, r.height()), label, s.subtotal,
+                        const QRectF amountCell(r.right() - amountW, r.top(), amountW, r.height());
+                        pdfCell(p, QRectF(r.left(), r.top(), r.width() - amountW, r.height()), label, s.subtotal,
                                 kPdfDarkBlue, Qt::AlignRight | Qt::AlignVCenter);
                         pdfCell(p, amountCell, amount, s.subtotal, kPdfDarkBlue, Qt::AlignRight | Qt::AlignVCenter);
                     }};
@@ -59,28 +68,34 @@ PdfBlock continuationBlock(const QFont& font, const QColor& color, const QString
                     }};
 }
 
-PdfBlock rowTableBlock(const Styles& s, int number, const PdfRowTexts& texts)
+PdfBlock rowTableBlock(const Styles& s, const ItemColumns& columns, int number, const PdfRowTexts& texts)
 {
-    const QList<double> widths = innerWidths(kBodyWidth - kNumberWidth);
+    const QList<double> widths = columns.inner;
+    // The description and section in the table's type, the figures in theirs.
+    const auto fontOf = [&s, &columns](bool own, int column) -> const QFont& {
+        if (column < 2)
+            return own ? s.body : s.small;
+        return own ? (column == 8 ? columns.figureBold : columns.figure) : columns.figureSmall;
+    };
     QList<double> lines;
     // The texts laid out while measuring (the wrapped ones, mostly the
     // description), by line * 16 + column, drawn from the same layout.
     QList<std::pair<int, PdfTextLayout>> layouts;
-    const auto lineHeight = [&](const QStringList& cells, const QFont& font, const QFont& lastFont) {
+    const auto lineHeight = [&](const QStringList& cells, bool own) {
         double h = 0;
         for (int c = 0; c < cells.size(); ++c) {
-            CellText cell = measureCell(c == 8 ? lastFont : font, widths[c], cells[c]);
+            CellText cell = measureCell(fontOf(own, c), widths[c], cells[c]);
             h = std::max(h, cell.height);
             if (!cell.layout.isNull())
                 layouts.append({int(lines.size()) * 16 + c, std::move(cell.layout)});
         }
         return h;
     };
-    lines.append(lineHeight(texts.ownLine, s.body, s.bodyBold));
+    lines.append(lineHeight(texts.ownLine, true));
     for (const QStringList& m : texts.measureLines)
-        lines.append(lineHeight(m, s.small, s.small));
+        lines.append(lineHeight(m, false));
     const bool noteInside = texts.notePieces.size() == 1;
-    const double noteWidth = widths.first() + 316 - 12;
+    const double noteWidth = kBodyWidth - columns.number - 12;
     PdfTextLayout note;
     if (noteInside) {
         note = PdfTextLayout(s.small, noteWidth, texts.notePieces.first());
@@ -94,10 +109,12 @@ PdfBlock rowTableBlock(const Styles& s, int number, const PdfRowTexts& texts)
         return nullptr;
     };
 
-    return PdfBlock{lines, [s, number, texts, widths, lines, noteInside, note, layoutOf](QPainter& p, const QRectF& r,
-                                                                                         int first, int last) {
+    const double numberWidth = columns.number;
+    const std::array<QFont, 3> figureFonts{columns.figure, columns.figureBold, columns.figureSmall};
+    return PdfBlock{lines, [s, figureFonts, numberWidth, number, texts, widths, lines, noteInside, note,
+                            layoutOf](QPainter& p, const QRectF& r, int first, int last) {
                         // All rules of the segment in one pass, then the texts.
-                        const double x0 = r.left() + kNumberWidth;
+                        const double x0 = r.left() + numberWidth;
                         QVector<QLineF> rules{{r.topLeft(), r.topRight()},
                                               {r.topRight(), r.bottomRight()},
                                               {r.bottomRight(), r.bottomLeft()},
@@ -121,7 +138,7 @@ PdfBlock rowTableBlock(const Styles& s, int number, const PdfRowTexts& texts)
                         p.setPen(QPen(kPdfRule, 0.25, Qt::SolidLine, Qt::FlatCap));
                         p.drawLines(rules);
 
-                        pdfCell(p, QRectF(r.left(), r.top(), kNumberWidth, r.height()), QString::number(number),
+                        pdfCell(p, QRectF(r.left(), r.top(), numberWidth, r.height()), QString::number(number),
                                 s.body, kPdfText, Qt::AlignCenter);
                         y = r.top();
                         for (int i = first; i <= last; ++i) {
@@ -140,7 +157,8 @@ PdfBlock rowTableBlock(const Styles& s, int number, const PdfRowTexts& texts)
                                 const QStringList& cells = own ? texts.ownLine : texts.measureLines[i - 1];
                                 double cx = x0;
                                 for (int c = 0; c < cells.size(); ++c) {
-                                    const QFont& f = own ? (c == 8 ? s.bodyBold : s.body) : s.small;
+                                    const QFont& f = c < 2 ? (own ? s.body : s.small)
+                                                           : figureFonts[own ? (c == 8 ? 1 : 0) : 2];
                                     const QRectF cell(cx, y, widths[c], h);
                                     const QColor& color = own ? kPdfText : kPdfLabel;
                                     const Qt::Alignment align = kItemColumnAlign[c] | Qt::AlignVCenter;
@@ -158,26 +176,45 @@ PdfBlock rowTableBlock(const Styles& s, int number, const PdfRowTexts& texts)
 
 } // namespace
 
-void appendItemsTable(QList<PdfBlock>& blocks, const Styles& s, const ExportDocument& document,
-                      CurrencyType currency, const Translations& t)
+ItemColumns appendItemsTable(QList<PdfBlock>& blocks, const PdfFonts& fonts, const Styles& s,
+                             const ExportDocument& document, CurrencyType currency, const Translations& t)
 {
+    // Every row's texts once: their widest figures size the columns, then
+    // the rows are set in them.
+    QList<PdfRowTexts> rowTexts;
+    ItemFigureTexts figures;
+    const CurrencyNumberFormat amounts = currencyNumberFormat(currency);
+    QStringList subtotalAmounts;
+    for (const ExportItem& item : document.items) {
+        if (const auto* rowItem = std::get_if<ExportRowItem>(&item)) {
+            rowTexts.append(pdfRowTexts(rowItem->row, currency));
+            figures.addRow(rowItem->number, rowTexts.last());
+        } else if (const auto* subtotal = std::get_if<ExportSectionSubtotal>(&item)) {
+            subtotalAmounts.append(amounts.format(subtotal->amount));
+            figures.addSubtotal(subtotalAmounts.last());
+        }
+    }
+    const ItemColumns columns = itemColumns(fonts, s, figures);
+    qsizetype nextRow = 0;
+    qsizetype nextSubtotal = 0;
     for (const ExportItem& item : document.items) {
         if (const auto* header = std::get_if<ExportCategoryHeader>(&item)) {
             blocks.append(categoryHeaderBlock(s, categoryLabel(header->category, t)));
         } else if (const auto* rowItem = std::get_if<ExportRowItem>(&item)) {
-            const PdfRowTexts texts = pdfRowTexts(rowItem->row, currency);
-            blocks.append(rowTableBlock(s, rowItem->number, texts));
+            const PdfRowTexts& texts = rowTexts[nextRow++];
+            blocks.append(rowTableBlock(s, columns, rowItem->number, texts));
             for (qsizetype i = 1; i < texts.descriptionPieces.size(); ++i)
                 blocks.append(continuationBlock(s.body, kPdfText, texts.descriptionPieces[i]));
             if (texts.notePieces.size() > 1)
                 for (const QString& piece : texts.notePieces)
                     blocks.append(continuationBlock(s.small, kPdfLabel, piece));
         } else if (const auto* subtotal = std::get_if<ExportSectionSubtotal>(&item)) {
-            blocks.append(subtotalBlock(s, t.tr(QStringLiteral("sectionTotal")) + QStringLiteral(" : ") +
-                                               subtotal->label,
-                                        currencyNumberFormat(currency).format(subtotal->amount)));
+            blocks.append(subtotalBlock(s, columns,
+                                        t.tr(QStringLiteral("sectionTotal")) + QStringLiteral(" : ") + subtotal->label,
+                                        subtotalAmounts[nextSubtotal++]));
         }
     }
+    return columns;
 }
 
 } // namespace qd::quote_pdf

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
+
 namespace qd::quote_pdf {
 
 PdfBlock totalsBlock(const PdfFonts& fonts, const QList<PdfTotalsLine>& all)
@@ -22,16 +24,49 @@ PdfBlock totalsBlock(const PdfFonts& fonts, const QList<PdfTotalsLine>& all)
                                    pdfTextHeight(grandValue, 1000, QStringLiteral("Ag")));
     const QList<PdfTotalsLine> lines = all.mid(0, all.size() - 1);
     const PdfTotalsLine grand = all.last();
-    const double h = 10 + lines.size() * (lineH + 4) + 2 + 1 + 6 + grandH + 10;
+    // The box widens for a label and its amount side by side, up to the
+    // body's width; an amount that still leaves its label no room has the
+    // label on a line of its own above it. An amount is never cut.
+    constexpr double kGap = 12;
+    const auto sideBySide = [](const QFont& labelFont, const QFont& valueFont, const PdfTotalsLine& l) {
+        return pdfTextWidth(labelFont, l.label) + kGap + pdfTextWidth(valueFont, l.value);
+    };
+    double boxW = 260;
+    for (const PdfTotalsLine& l : lines)
+        boxW = std::max(boxW, sideBySide(line, line, l));
+    boxW = std::ceil(std::min(kBodyWidth, std::max(boxW, sideBySide(grandLabel, grandValue, grand))));
+    const auto apart = [boxW, sideBySide](const QFont& labelFont, const QFont& valueFont, const PdfTotalsLine& l) {
+        return sideBySide(labelFont, valueFont, l) > boxW;
+    };
+    const auto labelHeight = [boxW](const QFont& font, const PdfTotalsLine& l) {
+        return pdfTextHeight(font, boxW, l.label);
+    };
+    double h = 10 + 2 + 1 + 6 + grandH + 10;
+    for (const PdfTotalsLine& l : lines)
+        h += lineH + 4 + (apart(line, line, l) ? labelHeight(line, l) : 0);
+    if (apart(grandLabel, grandValue, grand))
+        h += labelHeight(grandLabel, grand);
     return PdfBlock{{h}, [=](QPainter& p, const QRectF& r, int, int) {
-                        const QRectF box(r.right() - 260, r.top(), 260, r.height());
+                        const QRectF box(r.right() - boxW, r.top(), boxW, r.height());
                         pdfRuleLine(p, box.topLeft(), box.topRight(), 0.5);
+                        // The label, above when apart; answers the top of the amount's line.
+                        const auto label = [&](double y, const QFont& font, double rowH, bool above,
+                                               const QString& text) {
+                            p.setFont(font);
+                            if (!above) {
+                                p.drawText(QRectF(box.left(), y, box.width(), rowH), Qt::AlignLeft | Qt::AlignVCenter,
+                                           text);
+                                return y;
+                            }
+                            const double labelH = pdfTextHeight(font, boxW, text);
+                            p.drawText(QRectF(box.left(), y, box.width(), labelH), Qt::AlignLeft | Qt::TextWordWrap,
+                                       text);
+                            return y + labelH;
+                        };
                         double y = box.top() + 10;
                         for (const PdfTotalsLine& l : lines) {
-                            p.setFont(line);
                             p.setPen(kPdfLabel);
-                            p.drawText(QRectF(box.left(), y, box.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter,
-                                       l.label);
+                            y = label(y, line, lineH, apart(line, line, l), l.label);
                             p.drawText(QRectF(box.left(), y, box.width(), lineH), Qt::AlignRight | Qt::AlignVCenter,
                                        l.value);
                             y += lineH + 4;
@@ -39,10 +74,8 @@ PdfBlock totalsBlock(const PdfFonts& fonts, const QList<PdfTotalsLine>& all)
                         y += 2;
                         pdfRuleLine(p, QPointF(box.left(), y + 0.5), QPointF(box.right(), y + 0.5), 1, kPdfText);
                         y += 1 + 6;
-                        p.setFont(grandLabel);
                         p.setPen(kPdfText);
-                        p.drawText(QRectF(box.left(), y, box.width(), grandH), Qt::AlignLeft | Qt::AlignVCenter,
-                                   grand.label);
+                        y = label(y, grandLabel, grandH, apart(grandLabel, grandValue, grand), grand.label);
                         p.setFont(grandValue);
                         p.setPen(kPdfDarkBlue);
                         p.drawText(QRectF(box.left(), y, box.width(), grandH), Qt::AlignRight | Qt::AlignVCenter,
@@ -54,7 +87,15 @@ PdfBlock summaryTableBlock(const PdfFonts& fonts, const Styles& s, const QString
                            const QList<PdfSummaryLine>& lines)
 {
     const QFont titleFont = fonts.font(9.5, true);
-    const QList<double> widths{kBodyWidth - 164, 40, 80, 44};
+    // Count, amount and share as wide as their widest figure; the label
+    // wraps in the rest.
+    QList<double> widths{0, 40, 80, 44};
+    for (const PdfSummaryLine& l : lines) {
+        const QStringList figures{l.count, l.amount, l.share};
+        for (int c = 1; c < 4; ++c)
+            widths[c] = std::max(widths[c], std::ceil(pdfTextWidth(s.body, figures[c - 1]) + 11));
+    }
+    widths[0] = kBodyWidth - widths[1] - widths[2] - widths[3];
     const Qt::Alignment align[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignRight};
     QList<double> heights{pdfTextHeight(titleFont, kBodyWidth, title) + 4};
     double headH = 0;

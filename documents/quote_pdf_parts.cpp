@@ -6,24 +6,54 @@
 #include "core/translations.h"
 #include "documents/document_texts.h"
 
+#include <cmath>
+#include <numeric>
+
 namespace qd::quote_pdf {
 
-QList<double> innerWidths(double contentWidth)
+QList<double> ItemColumns::all() const
 {
-    double fixed = 0;
-    for (double w : kFixedInner)
-        fixed += w;
-    QList<double> widths{contentWidth - fixed};
-    for (double w : kFixedInner)
-        widths.append(w);
-    return widths;
+    QList<double> w{number};
+    w.append(inner);
+    return w;
 }
 
-QList<double> headerWidths()
+ItemColumns itemColumns(const PdfFonts& fonts, const Styles& s, const ItemFigureTexts& figures)
 {
-    QList<double> w{kNumberWidth};
-    w.append(innerWidths(kBodyWidth - kNumberWidth));
-    return w;
+    // A cell's text has 4 pt each side, and a wrapped text breaks a little
+    // before the full width (measureCell).
+    constexpr double kPad = 11;
+    ItemColumns columns;
+    columns.number = std::max(kNumberWidth, std::ceil(ItemFigureTexts::width(pdfMetrics(s.body),
+                                                                             QString::number(figures.lastNumber())) +
+                                                      kPad));
+    QList<double> least;
+    QList<double> textWidths;
+    for (int c = 2; c < 9; ++c) {
+        least.append(kFixedInner[c - 1]);
+        textWidths.append(std::max(ItemFigureTexts::widest(pdfMetrics(c == 8 ? s.bodyBold : s.body), figures.own(c)),
+                                   ItemFigureTexts::widest(pdfMetrics(s.small), figures.measure(c))));
+    }
+    const double fixed = columns.number + kFixedInner[0];
+    FigureColumnFit fit =
+        fitFigureColumns(kBodyWidth - fixed - kLeastDescription, least, textWidths, kPad, kLeastFigureScale);
+    // The quantity with its unit on one line when the description keeps
+    // its least width that way; else the unit goes under the number.
+    const double used = std::accumulate(fit.widths.begin(), fit.widths.end(), 0.0);
+    if (fit.scale == 1) {
+        const double whole =
+            std::ceil(ItemFigureTexts::widest(pdfMetrics(s.body), figures.quantities()) + kPad);
+        const double more = whole - fit.widths[4];
+        if (more > 0 && fixed + used + more <= kBodyWidth - kLeastDescription)
+            fit.widths[4] = whole;
+    }
+    const double figuresWidth = std::accumulate(fit.widths.begin(), fit.widths.end(), 0.0);
+    columns.inner = {kBodyWidth - fixed - figuresWidth, kFixedInner[0]};
+    columns.inner.append(fit.widths);
+    columns.figure = fit.scale == 1 ? s.body : fonts.font(8 * fit.scale);
+    columns.figureBold = fit.scale == 1 ? s.bodyBold : fonts.font(8 * fit.scale, true);
+    columns.figureSmall = fit.scale == 1 ? s.small : fonts.font(7 * fit.scale, false, true);
+    return columns;
 }
 
 QStringList itemsHeads(const Translations& t)

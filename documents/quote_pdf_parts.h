@@ -23,12 +23,30 @@ inline constexpr QMarginsF kCoverMargins(42, 42, 42, 42);
 inline constexpr QMarginsF kBodyMargins(36, 32, 36, 32);
 inline constexpr double kBodyWidth = kPdfPageWidth - 72;
 inline constexpr double kNumberWidth = 22;
-// The nine columns after the number; the first takes what the others leave.
+// The least widths of the nine columns after the number; the first takes
+// what the others leave.
 inline constexpr double kFixedInner[] = {40, 22, 32, 32, 32, 48, 52, 58};
+// The description never narrower than this while the figures' type can
+// still be made smaller; and that type never below 6 pt (from 8 pt).
+inline constexpr double kLeastDescription = 130;
+inline constexpr double kLeastFigureScale = 0.75;
 
-QList<double> innerWidths(double contentWidth);
-// The number column, then the nine others.
-QList<double> headerWidths();
+struct Styles {
+    QFont body, bodyBold, small, head, footer, groupTitle, subtotal;
+};
+
+// The items table's columns for one document: the number, then the nine
+// others, each figure column as wide as its widest figure; and the type of
+// the figure cells, smaller than the rest when the page cannot hold them.
+struct ItemColumns {
+    double number = kNumberWidth;
+    QList<double> inner;
+    QFont figure, figureBold, figureSmall;
+    // The number column, then the nine others.
+    QList<double> all() const;
+};
+ItemColumns itemColumns(const PdfFonts& fonts, const Styles& s, const ItemFigureTexts& figures);
+
 // The ten heads of the items table.
 QStringList itemsHeads(const Translations& t);
 QString categoryLabel(CategoryType c, const Translations& t);
@@ -46,16 +64,13 @@ struct CellText {
 };
 CellText measureCell(const QFont& font, double width, const QString& text, double vInset = 4);
 
-struct Styles {
-    QFont body, bodyBold, small, head, footer, groupTitle, subtotal;
-};
-
 Styles makeStyles(const PdfFonts& fonts);
 
 // The items table: per item a category band, a row table with its
 // continuation boxes, or a section subtotal.
-void appendItemsTable(QList<PdfBlock>& blocks, const Styles& s, const ExportDocument& document,
-                      CurrencyType currency, const Translations& t);
+// Answers the columns it set them in, which the head row takes.
+ItemColumns appendItemsTable(QList<PdfBlock>& blocks, const PdfFonts& fonts, const Styles& s,
+                             const ExportDocument& document, CurrencyType currency, const Translations& t);
 
 // The blocks after the items table.
 PdfBlock totalsBlock(const PdfFonts& fonts, const QList<PdfTotalsLine>& all);

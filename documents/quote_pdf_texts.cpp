@@ -10,6 +10,11 @@
 #include "documents/quote_pdf_parts.h"
 #include "pricing/money_texts.h"
 
+#include <QFontMetricsF>
+
+#include <cmath>
+#include <numeric>
+
 namespace qd {
 
 namespace {
@@ -147,6 +152,156 @@ PdfRowTexts pdfRowTexts(const ComputationRow& row, CurrencyType currency)
                                  formatDimension(m.width), formatDimension(m.height),
                                  formatAmount(m.quantity(row.calcMode, row.calcDensity)), QString(), QString()});
     return out;
+}
+
+namespace {
+
+// Kept per column: a few, in case the quick estimate below ranks two texts
+// of about the same width the wrong way.
+constexpr qsizetype kWidestKept = 3;
+
+// A quick width in digits: a digit 1, a mark or blank under half, other
+// characters about a digit.
+double estimatedWidth(const QString& text)
+{
+    double width = 0;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            width += 1;
+        else if (c == QLatin1Char('.') || c == QLatin1Char(',') || c.isSpace())
+            width += 0.45;
+        else
+            width += 1.1;
+    }
+    return width;
+}
+
+// Texts alike but for their digits are as wide as one another.
+bool sameShape(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && !(a[i].isDigit() && b[i].isDigit()))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void ItemFigureTexts::Widest::add(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    const double estimate = estimatedWidth(text);
+    if (kept.size() == kWidestKept && estimate < kept.last().first)
+        return;
+    for (const auto& [_, other] : kept)
+        if (sameShape(other, text))
+            return;
+    auto at = kept.begin();
+    while (at != kept.end() && at->first >= estimate)
+        ++at;
+    kept.insert(at, {estimate, text});
+    if (kept.size() > kWidestKept)
+        kept.removeLast();
+}
+
+QStringList ItemFigureTexts::Widest::texts() const
+{
+    QStringList out;
+    for (const auto& [_, text] : kept)
+        out.append(text);
+    return out;
+}
+
+void ItemFigureTexts::addRow(int number, const PdfRowTexts& texts)
+{
+    m_lastNumber = std::max(m_lastNumber, number);
+    for (int c = 2; c < texts.ownLine.size() && c < 9; ++c) {
+        QString text = texts.ownLine[c];
+        if (c == 6) {
+            m_quantities.add(text);
+            if (const qsizetype blank = text.lastIndexOf(QLatin1Char(' ')); blank > 0)
+                text.truncate(blank);
+        }
+        m_own[c].add(text);
+    }
+    for (const QStringList& line : texts.measureLines)
+        for (int c = 2; c < line.size() && c < 9; ++c)
+            m_measure[c].add(line[c]);
+}
+
+void ItemFigureTexts::addSubtotal(const QString& amount)
+{
+    m_subtotals.add(amount);
+}
+
+double ItemFigureTexts::width(const QFontMetricsF& metrics, const QString& text)
+{
+    QChar widestDigit = QLatin1Char('0');
+    double digitWidth = 0;
+    for (char d = '0'; d <= '9'; ++d) {
+        const double w = metrics.horizontalAdvance(QLatin1Char(d));
+        if (w > digitWidth) {
+            digitWidth = w;
+            widestDigit = QLatin1Char(d);
+        }
+    }
+    QString shaped = text;
+    for (QChar& c : shaped)
+        if (c.isDigit())
+            c = widestDigit;
+    return metrics.horizontalAdvance(shaped);
+}
+
+double ItemFigureTexts::widest(const QFontMetricsF& metrics, const QStringList& texts)
+{
+    double w = 0;
+    for (const QString& text : texts)
+        w = std::max(w, width(metrics, text));
+    return w;
+}
+
+ItemFigureTexts itemFigureTexts(const ExportDocument& document, CurrencyType currency)
+{
+    ItemFigureTexts figures;
+    const CurrencyNumberFormat amounts = currencyNumberFormat(currency);
+    for (const ExportItem& item : document.items) {
+        if (const auto* row = std::get_if<ExportRowItem>(&item))
+            figures.addRow(row->number, pdfRowTexts(row->row, currency));
+        else if (const auto* subtotal = std::get_if<ExportSectionSubtotal>(&item))
+            figures.addSubtotal(amounts.format(subtotal->amount));
+    }
+    return figures;
+}
+
+FigureColumnFit fitFigureColumns(double room, const QList<double>& least, const QList<double>& textWidths,
+                                 double pad, double minScale)
+{
+    const auto at = [&](double scale) {
+        FigureColumnFit fit{{}, scale};
+        for (qsizetype c = 0; c < least.size(); ++c)
+            fit.widths.append(std::max(least[c], std::ceil(textWidths.value(c) * scale + pad)));
+        return fit;
+    };
+    const auto total = [](const FigureColumnFit& fit) {
+        return std::accumulate(fit.widths.begin(), fit.widths.end(), 0.0);
+    };
+    FigureColumnFit full = at(1);
+    if (total(full) <= room)
+        return full;
+    FigureColumnFit smallest = at(minScale);
+    if (total(smallest) > room)
+        return smallest;
+    // The largest type that fits, to a hundredth of the scale.
+    double fits = minScale;
+    double fails = 1;
+    while (fails - fits > 0.005) {
+        const double mid = (fits + fails) / 2;
+        (total(at(mid)) <= room ? fits : fails) = mid;
+    }
+    return at(fits);
 }
 
 QString pdfSizeText(qint64 bytes)

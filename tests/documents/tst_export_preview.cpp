@@ -43,6 +43,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "tests/support/figure_faults.h"
 #include "tests/support/pdf_tools.h"
 
 #include <stdexcept>
@@ -321,6 +322,71 @@ class TestExportPreview : public QObject {
 
 private slots:
     void initTestCase() { applyAppTheme(false); }
+
+    void bigFiguresDrawWhole_data()
+    {
+        QTest::addColumn<CurrencyType>("currency");
+        QTest::addColumn<LanguageType>("language");
+        QTest::addColumn<int>("width");
+        for (const int width : {1280, 1000, 900, 800, 500}) {
+            QTest::addRow("EUR fr %d", width) << CurrencyType::eur << LanguageType::fr << width;
+            QTest::addRow("FCFA it %d", width) << CurrencyType::fcfa << LanguageType::it << width;
+        }
+        QTest::addRow("USD en 1000") << CurrencyType::usd << LanguageType::en << 1000;
+    }
+
+    // What the page paints, judged as the window's layout check judges the
+    // screens: every figure one text, whole, over no other. The table
+    // keeps its least width and scrolls sideways in a narrow window, so
+    // there it is judged on its own.
+    void bigFiguresDrawWhole()
+    {
+        QFETCH(CurrencyType, currency);
+        QFETCH(LanguageType, language);
+        QFETCH(int, width);
+        PreviewRig rig(width);
+        rig.get<LanguageNotifier>().setLanguage(language);
+        ProjectConfig config = fixtureConfig();
+        config.currency = currency;
+        const QList<ComputationRow> rows = test::bigFigureRows(QStringLiteral("p1"));
+        rig.storeProject(config, rows, 12.5, 18);
+        QVERIFY(rig.open());
+        QStringList faults;
+        QList<test::DrawnText> drawn;
+        for (const char* name : {"previewRowsTable", "previewTotals", "previewSummaries"}) {
+            PreviewCanvas* canvas = rig.canvas(name);
+            QVERIFY(canvas);
+            for (const QString& fault : test::drawnFigureFaults(canvas))
+                faults << QString::fromLatin1(name) + QStringLiteral(": ") + fault;
+            drawn += test::drawnTexts(canvas);
+        }
+        auto* table = rig.find<QScrollArea>("previewTableScroll");
+        if (table->horizontalScrollBar()->maximum() == 0)
+            faults += test::drawnFigureFaults(&rig.window);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+
+        // Each figure the PDF prints is one text here, not broken over lines.
+        QStringList shown;
+        for (const test::DrawnText& text : drawn)
+            shown << test::printedFigure(text.text);
+        for (const ComputationRow& row : rows) {
+            const PdfRowTexts texts = pdfRowTexts(row, currency);
+            QStringList figures;
+            for (int c = 2; c < 9; ++c)
+                figures << (c == 6 ? texts.ownLine[c].section(QLatin1Char(' '), 0, 0) : texts.ownLine[c]);
+            for (const QStringList& line : texts.measureLines)
+                figures << line.mid(2, 5);
+            for (const QString& figure : figures) {
+                const QString text = test::printedFigure(figure);
+                if (text.isEmpty() || text == QLatin1String("-"))
+                    continue;
+                const bool whole = std::any_of(shown.begin(), shown.end(), [&](const QString& s) {
+                    return s == text || s.startsWith(text + QLatin1Char(' '));
+                });
+                QVERIFY2(whole, qPrintable(QStringLiteral("\"%1\" is not drawn as one text").arg(text)));
+            }
+        }
+    }
 
     void emptyState_data()
     {
@@ -750,11 +816,13 @@ private slots:
         const auto document = std::make_shared<const ExportDocument>(buildExportDocument(rows, 0, 0));
         const Translations t(LanguageType::fr);
         const QFont base = QApplication::font();
-        std::unique_ptr<PreviewCanvas> table(createPreviewRowsTable(document, CurrencyType::eur, t, base));
-        PreviewCanvas whole(preview::previewFonts(base), [document, t](PreviewLayout& l, double w) {
+        const ItemFigureTexts figures = itemFigureTexts(*document, CurrencyType::eur);
+        std::unique_ptr<PreviewCanvas> table(createPreviewRowsTable(document, figures, CurrencyType::eur, t, base));
+        const preview::ItemColumns columns = preview::itemColumns(preview::previewFonts(base), figures);
+        PreviewCanvas whole(preview::previewFonts(base), [document, columns, t](PreviewLayout& l, double w) {
             double y = 0;
             for (qsizetype i = 0; i <= document->items.size(); ++i)
-                y = preview::rowsTableBlock(l, y, w, int(i), *document, CurrencyType::eur, t);
+                y = preview::rowsTableBlock(l, y, w, int(i), *document, columns, CurrencyType::eur, t);
             return y;
         });
         const int height = whole.heightForWidth(width);
@@ -809,8 +877,10 @@ private slots:
         const Translations t(LanguageType::fr);
         // The last row and the section's subtotal after it.
         const int last = int(document.items.size());
-        preview::rowsTableBlock(layout, 0, 800, last - 1, document, CurrencyType::eur, t);
-        preview::rowsTableBlock(layout, 200, 800, last, document, CurrencyType::eur, t);
+        const preview::ItemColumns columns =
+            preview::itemColumns(fonts, itemFigureTexts(document, CurrencyType::eur));
+        preview::rowsTableBlock(layout, 0, 800, last - 1, document, columns, CurrencyType::eur, t);
+        preview::rowsTableBlock(layout, 200, 800, last, document, columns, CurrencyType::eur, t);
         const auto whole = [&](const PreviewShape& s) {
             return QFontMetricsF(fonts[s.font]).horizontalAdvance(s.text) <= s.rect.width();
         };

@@ -9,6 +9,7 @@
 #include "core/ui/snack.h"
 #include "documents/pdf_layout.h"
 #include "documents/quote_pdf.h"
+#include "documents/quote_pdf_parts.h"
 #include "store/app_database.h"
 #include "store/project/project_config_repository.h"
 #include "store/rows/computation_rows_repository.h"
@@ -176,6 +177,8 @@ private slots:
     void textReadsAsTyped();
     void laidOutTextDrawsAsPainter_data();
     void laidOutTextDrawsAsPainter();
+    void bigFiguresPrintWhole_data();
+    void bigFiguresPrintWhole();
 };
 
 void TestQuotePdf::splitLongText_data()
@@ -1051,6 +1054,104 @@ void TestQuotePdf::laidOutTextDrawsAsPainter()
     const QImage got = drawn([&](QPainter& p, const QRectF& r) { layout.draw(p, r, flags); });
     QVERIFY(expected != drawn([](QPainter&, const QRectF&) {})); // something was drawn
     QCOMPARE(got, expected);
+}
+
+namespace {
+
+bool isDigitText(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+} // namespace
+
+void TestQuotePdf::bigFiguresPrintWhole_data()
+{
+    QTest::addColumn<CurrencyType>("currency");
+    QTest::addColumn<LanguageType>("language");
+    QTest::newRow("EUR fr") << CurrencyType::eur << LanguageType::fr;
+    QTest::newRow("EUR it") << CurrencyType::eur << LanguageType::it;
+    QTest::newRow("FCFA fr") << CurrencyType::fcfa << LanguageType::fr;
+    QTest::newRow("FCFA en") << CurrencyType::fcfa << LanguageType::en;
+    QTest::newRow("USD en") << CurrencyType::usd << LanguageType::en;
+    QTest::newRow("USD it") << CurrencyType::usd << LanguageType::it;
+}
+
+// Read back by position: each figure one word, inside its own column, no
+// two words of a page over one another, nothing past the body's edges.
+void TestQuotePdf::bigFiguresPrintWhole()
+{
+    QFETCH(CurrencyType, currency);
+    QFETCH(LanguageType, language);
+    StoredProject project;
+    ProjectConfig config = fixtureConfig();
+    config.currency = currency;
+    QuotePdfInput in = project.store(config, test::bigFigureRows(), 12.5, 18);
+    in.translations = Translations(language);
+    const QString path = project.write(in);
+    const QList<test::PdfWord> words = test::pdfWords(path);
+    QVERIFY(!words.isEmpty());
+
+    const QStringList overlaps = test::overlappingPdfWords(words);
+    QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(QLatin1Char('\n'))));
+    for (const test::PdfWord& w : words) {
+        const double margin = w.page == 1 ? quote_pdf::kCoverMargins.left() : quote_pdf::kBodyMargins.left();
+        QVERIFY2(w.box.left() >= margin - 1 && w.box.right() <= kPdfPageWidth - margin + 1,
+                 qPrintable(QStringLiteral("page %1: \"%2\" past the body's edge").arg(w.page).arg(w.text)));
+    }
+
+    // The columns the table was set in, from the same figures.
+    const ExportDocument document = buildExportDocument(collectEstimateRows(in.rows), 12.5, 18);
+    const PdfFonts& fonts = loadPdfFonts();
+    const quote_pdf::ItemColumns columns = quote_pdf::itemColumns(
+        fonts, quote_pdf::makeStyles(fonts), itemFigureTexts(document, currency));
+    const QList<double> widths = columns.all();
+    const auto inColumn = [&](const QString& figure, int column) {
+        double left = quote_pdf::kBodyMargins.left();
+        for (int c = 0; c < column; ++c)
+            left += widths[c];
+        const double right = left + widths[column];
+        return std::any_of(words.begin(), words.end(), [&](const test::PdfWord& w) {
+            return w.page > 1 && w.text == figure && w.box.left() >= left - 0.5 && w.box.right() <= right + 0.5;
+        });
+    };
+    for (const ExportItem& item : document.items) {
+        const auto* row = std::get_if<ExportRowItem>(&item);
+        if (!row)
+            continue;
+        const PdfRowTexts texts = pdfRowTexts(row->row, currency);
+        QVERIFY(inColumn(QString::number(row->number), 0));
+        for (int c = 2; c < 9; ++c) {
+            // The quantity's unit may go under its number.
+            const QString figure = test::printedFigure(c == 6 ? texts.ownLine[c].section(QLatin1Char(' '), 0, 0) : texts.ownLine[c]);
+            if (!figure.isEmpty() && figure != QLatin1String("-"))
+                QVERIFY2(inColumn(figure, c + 1), qPrintable(QStringLiteral("\"%1\" is not whole in column %2")
+                                                                 .arg(figure)
+                                                                 .arg(c + 1)));
+        }
+        for (const QStringList& line : texts.measureLines)
+            for (int c = 2; c < 7; ++c)
+                if (!test::printedFigure(line[c]).isEmpty() && line[c] != QLatin1String("-"))
+                    QVERIFY2(inColumn(test::printedFigure(line[c]), c + 1),
+                             qPrintable(QStringLiteral("\"%1\" is not whole in column %2").arg(line[c]).arg(c + 1)));
+    }
+    // Subtotals, totals and the summaries' amounts: each one word.
+    QStringList amounts;
+    for (const ExportItem& item : document.items)
+        if (const auto* subtotal = std::get_if<ExportSectionSubtotal>(&item))
+            amounts << currencyNumberFormat(currency).format(subtotal->amount);
+    for (const PdfTotalsLine& line : quoteTotalsLines(document.totals, currency, in.translations))
+        for (const QString& part : QString(line.value).replace(QChar(0x00A0), QLatin1Char(' ')).split(QLatin1Char(' ')))
+            if (isDigitText(part))
+                amounts << part;
+    for (const PdfSummaryLine& line : categorySummaryLines(document, currency, in.translations) +
+                                          sectionSummaryLines(document, currency, in.translations))
+        amounts << line.amount << line.count;
+    for (const QString& amount : amounts) {
+        const QString figure = test::printedFigure(amount);
+        QVERIFY2(std::any_of(words.begin(), words.end(), [&](const test::PdfWord& w) { return w.text == figure; }),
+                 qPrintable(QStringLiteral("\"%1\" is not one word").arg(figure)));
+    }
 }
 
 QTEST_MAIN(TestQuotePdf)

@@ -116,4 +116,46 @@ inline ComputationRow printedRow(int order, const QString& description, const QS
     return r;
 }
 
+// Figures of 1 to 15 significant digits: a count of a million, dimensions of
+// 99 999,99, totals of 11 to 15 digits, and ordinary rows among them.
+inline QList<ComputationRow> bigFigureRows(const QString& projectId = QStringLiteral("p-1"))
+{
+    QList<ComputationRow> rows;
+    ComputationRow counted = printedRow(1, QStringLiteral("Dalle béton armé"), QStringLiteral("masonry"), 0, 15547.52);
+    counted.manualQuantity.reset();
+    counted.multiplier = 1000000;
+    rows << counted;
+    ComputationRow measured = printedRow(2, QStringLiteral("Terrassement général en pleine masse"),
+                                      QStringLiteral("masonry"), 0, 12.34);
+    measured.manualQuantity.reset();
+    measured.length = 99999.99;
+    measured.width = 99999.99;
+    measured.height = 0.01;
+    measured.rowUnitType = UnitType::m3;
+    rows << measured;
+    ComputationRow lined = printedRow(3, QStringLiteral("Enduit"), QStringLiteral("finishes"), 0, 0.5);
+    lined.manualQuantity.reset();
+    lined.measureLines = {MeasureLine{.count = 1000000, .length = 99999.99, .label = QStringLiteral("Façade nord")},
+                          MeasureLine{.count = 3, .length = 2.5, .width = 1.2, .label = QStringLiteral("Trumeau")}};
+    lined.rowUnitType = UnitType::m2;
+    rows << lined;
+    rows << printedRow(4, QStringLiteral("Peinture"), QStringLiteral("finishes"), 12.5, 38.9);
+    rows << printedRow(5, QStringLiteral("Étanchéité"), QStringLiteral("roofing"), 1, 1234567890123.45);
+    rows << printedRow(6, QStringLiteral("Charpente"), QStringLiteral("roofing"), 1, 123456789.01);
+    rows << printedRow(7, QStringLiteral("Clou"), QStringLiteral("roofing"), 1, 1);
+    for (ComputationRow& row : rows)
+        row.projectId = projectId;
+    return rows;
+}
+
+// A figure as a reader of the page takes it: without its trailing no-break
+// space.
+inline QString printedFigure(const QString& figure)
+{
+    QString text = figure;
+    while (!text.isEmpty() && (text.back() == QChar(0x00A0) || text.back().isSpace()))
+        text.chop(1);
+    return text;
+}
+
 } // namespace qd::test
