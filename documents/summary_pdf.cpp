@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QPromise>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -26,25 +27,47 @@ namespace qd {
 namespace {
 
 constexpr double kPageMargin = 42;
-// The smallest a page is drawn: its 8 pt table text at 7 pt.
-constexpr double kMinimumScale = 7.0 / 8.0;
+// The tables' text, and the least any text of the page is printed at.
+constexpr double kBodyPt = 8;
+constexpr double kLeastPrintedPt = 7;
+// The smallest a page is drawn: its table text at the least size.
+constexpr double kMinimumScale = kLeastPrintedPt / kBodyPt;
 const QColor kStripe(0xF5, 0xF5, 0xF5);
 
 // One table: its title, the heads and the rows of cells, each column with
-// its flexible width (or a fixed one in points) and alignment.
+// its flexible width (or a fixed one in points) and alignment. A figure
+// column prints each of its texts whole on one line.
 struct TableColumn {
     QString head;
     double flex = 1;
     double fixed = 0;
     Qt::Alignment align = Qt::AlignLeft;
-    bool bold = false;  // the data cells
-    bool grey = false;  // a percent column
+    bool bold = false;   // the data cells
+    bool grey = false;   // a percent column
+    bool figure = false;
 };
 
 constexpr double kCellH = 6;
+// Kept over a figure's measured width: drawn, it may come out a rounding
+// wider.
+constexpr double kLineSlack = 1;
 
-QList<double> columnWidths(const QList<TableColumn>& columns, double width)
+// A table's column widths and the size its figures are set in.
+struct TableGeometry {
+    QList<double> widths;
+    double figurePt = kBodyPt;
+};
+
+// For a table `width` wide: the flexible shares first; a figure column
+// narrower than its widest text is widened to it, the room taken from the
+// text columns (which wrap) down to their widest word; when even that cannot
+// hold the figures, they are set smaller, down to kLeastPrintedPt printed on
+// a page drawn at `scale`, and the text columns give what is still missing.
+TableGeometry tableGeometry(const QList<TableColumn>& columns, const QList<QStringList>& rows, double width,
+                            double scale)
 {
+    const PdfFonts& fonts = loadPdfFonts();
+    const QFont headFont = fonts.font(9, true);
     double fixed = 0;
     double flex = 0;
     for (const TableColumn& c : columns) {
@@ -52,10 +75,73 @@ QList<double> columnWidths(const QList<TableColumn>& columns, double width)
         if (c.fixed == 0)
             flex += c.flex;
     }
-    QList<double> widths;
+    TableGeometry g;
     for (const TableColumn& c : columns)
-        widths << (c.fixed > 0 ? c.fixed : (width - fixed) * c.flex / flex);
-    return widths;
+        g.widths << (c.fixed > 0 ? c.fixed : (width - fixed) * c.flex / flex);
+
+    // Each text measured once, here, for the whole table: a figure column's
+    // widest text, a text column's widest word (its head's included).
+    static const QRegularExpression blanks(QStringLiteral("[ \\n]"));
+    const double pad = 2 * kCellH + kLineSlack;
+    QList<double> widest(columns.size(), 0);
+    for (int c = 0; c < columns.size(); ++c) {
+        const QFont font = fonts.font(kBodyPt, columns[c].bold);
+        for (const QStringList& row : rows) {
+            if (columns[c].figure)
+                widest[c] = std::max(widest[c], pdfTextWidth(font, row.value(c)));
+            else
+                for (const QString& word : row.value(c).split(blanks, Qt::SkipEmptyParts))
+                    widest[c] = std::max(widest[c], pdfTextWidth(font, word));
+        }
+        if (!columns[c].figure)
+            for (const QString& word : columns[c].head.split(blanks, Qt::SkipEmptyParts))
+                widest[c] = std::max(widest[c], pdfTextWidth(headFont, word));
+    }
+    double figureWidth = 0; // the figure columns, each at least its widest figure
+    double figureText = 0;
+    int figures = 0;
+    double textLeast = 0; // the text columns at their widest word
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns[c].figure) {
+            figureWidth += std::max(g.widths[c], widest[c] + pad);
+            figureText += widest[c];
+            ++figures;
+        } else {
+            textLeast += std::min(g.widths[c], widest[c] + pad);
+        }
+    }
+    double factor = 1;
+    if (figureWidth + textLeast > width + 1e-9 && figureText > 0)
+        factor = std::min(1.0, std::max(kLeastPrintedPt / (kBodyPt * scale),
+                                        (width - textLeast - figures * pad) / figureText));
+    g.figurePt = kBodyPt * factor;
+
+    double given = 0;
+    double textNow = 0;
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns[c].figure) {
+            const double need = widest[c] * factor + pad;
+            g.widths[c] = factor < 1 ? need : std::max(g.widths[c], need);
+            given += g.widths[c];
+        } else {
+            textNow += g.widths[c];
+        }
+    }
+    // The text columns give what the figures took, each in proportion to
+    // what it has over its widest word; past that (beyond any real figure),
+    // in proportion to its width.
+    const double take = textNow - (width - given);
+    if (take <= 1e-9 || textNow <= 0)
+        return g;
+    const double spare = textNow - textLeast;
+    const bool words = take <= spare;
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns[c].figure)
+            continue;
+        const double least = words ? std::min(g.widths[c], widest[c] + pad) : 0;
+        g.widths[c] -= take * (g.widths[c] - least) / (words ? spare : textNow);
+    }
+    return g;
 }
 
 double cellTextHeight(const QFont& font, double width, const QString& text, double cellV)
@@ -63,15 +149,17 @@ double cellTextHeight(const QFont& font, double width, const QString& text, doub
     return pdfTextHeight(font, std::max(width - 2 * kCellH, 1.0), text) + 2 * cellV;
 }
 
+// A figure (`oneLine`) stays on one line and is never clipped: its column
+// was sized to hold it. Other texts wrap.
 void paintCellText(QPainter& p, const QRectF& cell, const QString& text, const QFont& font, const QColor& colour,
-                   Qt::Alignment align, double cellV)
+                   Qt::Alignment align, double cellV, bool oneLine = false)
 {
     if (text.isEmpty())
         return;
     p.setFont(font);
     p.setPen(colour);
-    p.drawText(cell.adjusted(kCellH, cellV, -kCellH, -cellV), int(align | Qt::AlignVCenter | Qt::TextWordWrap),
-               text);
+    p.drawText(cell.adjusted(kCellH, cellV, -kCellH, -cellV),
+               int(align | Qt::AlignVCenter | (oneLine ? Qt::TextDontClip : Qt::TextWordWrap)), text);
 }
 
 PdfBlock tableBlock(const QString& title, const QList<TableColumn>& columns, const QList<QStringList>& rows,
@@ -82,9 +170,15 @@ PdfBlock tableBlock(const QString& title, const QList<TableColumn>& columns, con
     const PdfFonts& fonts = loadPdfFonts();
     const QFont titleFont = fonts.font(12, true);
     const QFont headFont = fonts.font(9, true);
-    const QFont body = fonts.font(8);
-    const QFont bodyBold = fonts.font(8, true);
-    const QList<double> widths = columnWidths(columns, width);
+    const QFont body = fonts.font(kBodyPt);
+    const QFont bodyBold = fonts.font(kBodyPt, true);
+    const TableGeometry geometry = tableGeometry(columns, rows, width, spacing.scale);
+    const QList<double> widths = geometry.widths;
+    const QFont figure = fonts.font(geometry.figurePt);
+    const QFont figureBold = fonts.font(geometry.figurePt, true);
+    const auto cellFont = [=](const TableColumn& c) {
+        return c.figure ? (c.bold ? figureBold : figure) : (c.bold ? bodyBold : body);
+    };
 
     QList<double> lines{pdfTextHeight(titleFont, width, title) + titleGap};
     double headH = 0;
@@ -94,7 +188,8 @@ PdfBlock tableBlock(const QString& title, const QList<TableColumn>& columns, con
     for (const QStringList& row : rows) {
         double h = 0;
         for (int c = 0; c < columns.size(); ++c)
-            h = std::max(h, cellTextHeight(columns[c].bold ? bodyBold : body, widths[c], row.value(c), cellV));
+            h = std::max(h, columns[c].figure ? pdfLineHeight(cellFont(columns[c])) + 2 * cellV
+                                              : cellTextHeight(cellFont(columns[c]), widths[c], row.value(c), cellV));
         lines << h;
     }
     PdfBlock block{lines, [=](QPainter& p, const QRectF& r, int first, int last) {
@@ -121,8 +216,9 @@ PdfBlock tableBlock(const QString& title, const QList<TableColumn>& columns, con
                                 if (head)
                                     paintCellText(p, cell, columns[c].head, headFont, Qt::white, columns[c].align, cellV);
                                 else
-                                    paintCellText(p, cell, rows[i - 2].value(c), columns[c].bold ? bodyBold : body,
-                                                  columns[c].grey ? kPdfLabel : kPdfText, columns[c].align, cellV);
+                                    paintCellText(p, cell, rows[i - 2].value(c), cellFont(columns[c]),
+                                                  columns[c].grey ? kPdfLabel : kPdfText, columns[c].align, cellV,
+                                                  columns[c].figure);
                                 if (c > 0)
                                     pdfRuleLine(p, QPointF(x, y), QPointF(x, y + h), 0.5);
                                 x += widths[c];
@@ -263,8 +359,8 @@ PdfBlock SummaryPdfLayout::costTypesTable(CurrencyType currency, const Translati
 {
     return tableBlock(t.tr(QStringLiteral("costBreakdownByType")),
                       {{t.tr(QStringLiteral("costType")), 2, 0, Qt::AlignLeft},
-                       {t.tr(QStringLiteral("amount")), 1.5, 0, Qt::AlignRight, true},
-                       {QStringLiteral("%"), 1, 0, Qt::AlignRight, false, true}},
+                       {t.tr(QStringLiteral("amount")), 1.5, 0, Qt::AlignRight, true, false, true},
+                       {QStringLiteral("%"), 1, 0, Qt::AlignRight, false, true, true}},
                       costTypesRows(currency, t, labour, material, equipment, overhead, base), width, spacing);
 }
 
@@ -284,9 +380,9 @@ PdfBlock SummaryPdfLayout::workCategoriesTable(const QList<SummaryWorkTypeLine>&
 {
     return tableBlock(t.tr(QStringLiteral("costBreakdown")),
                       {{t.tr(QStringLiteral("workCategory")), 2, 0, Qt::AlignLeft},
-                       {t.tr(QStringLiteral("items")), 1.5, 0, Qt::AlignHCenter},
-                       {t.tr(QStringLiteral("total")), 1.5, 0, Qt::AlignRight, true},
-                       {QStringLiteral("%"), 1, 0, Qt::AlignRight, false, true}},
+                       {t.tr(QStringLiteral("items")), 1.5, 0, Qt::AlignHCenter, false, false, true},
+                       {t.tr(QStringLiteral("total")), 1.5, 0, Qt::AlignRight, true, false, true},
+                       {QStringLiteral("%"), 1, 0, Qt::AlignRight, false, true, true}},
                       workCategoriesRows(categories, currency, t, base), width, spacing);
 }
 
@@ -298,7 +394,7 @@ PdfBlock SummaryPdfLayout::sectionsTable(const QList<SummaryTitledAmount>& secti
         rows << QStringList{s.label, formatMoney(s.amount, currency)};
     return tableBlock(t.tr(QStringLiteral("section")),
                       {{t.tr(QStringLiteral("section")), 2, 0, Qt::AlignLeft},
-                       {t.tr(QStringLiteral("total")), 1, 0, Qt::AlignRight, true}},
+                       {t.tr(QStringLiteral("total")), 1, 0, Qt::AlignRight, true, false, true}},
                       rows, width, spacing);
 }
 
@@ -312,9 +408,9 @@ PdfBlock SummaryPdfLayout::topRowsTable(const QList<ComputationRow>& topLines, C
     // The rank is bold, the description regular, the total bold: the rank
     // column is drawn bold through its own flag.
     return tableBlock(t.tr(QStringLiteral("top5")),
-                      {{QStringLiteral("#"), 0, 20, Qt::AlignHCenter, true},
+                      {{QStringLiteral("#"), 0, 20, Qt::AlignHCenter, true, false, true},
                        {t.tr(QStringLiteral("description")), 2, 0, Qt::AlignLeft},
-                       {t.tr(QStringLiteral("total")), 1, 0, Qt::AlignRight, true}},
+                       {t.tr(QStringLiteral("total")), 1, 0, Qt::AlignRight, true, false, true}},
                       rows, width, spacing);
 }
 
@@ -393,7 +489,9 @@ QByteArray generateSummaryPdf(const SummaryPdfRequest& r, const QDateTime& now)
             // Laid out wider by the same factor, so that the smaller body
             // still spans the page (wider, it wraps less: it fits).
             page.bodyScale = std::max(kMinimumScale, room / height);
-            page.body = layout(width / page.bodyScale, tight);
+            SummaryPdfSpacing smaller = tight;
+            smaller.scale = page.bodyScale;
+            page.body = layout(width / page.bodyScale, smaller);
         }
     }
 

@@ -32,7 +32,8 @@ class AppContainer;
 // The blocks of the page body, top to bottom, laid out for `width` points.
 // The footer is not among them: the page places it at its bottom.
 // The page's spacing: its own, or a tighter one for a summary that would
-// not fit one page otherwise (the text keeps its sizes).
+// not fit one page otherwise (the text keeps its sizes); and the factor the
+// page is drawn smaller by, below which no figure's type may go further.
 struct SummaryPdfSpacing {
     double firstGap = 24;  // under the title band
     double gap = 20;       // between the other parts
@@ -40,6 +41,7 @@ struct SummaryPdfSpacing {
     double boxInset = 16;  // inside the counts box
     double cellV = 5;      // above and below a table cell's text
     double titleGap = 10;  // under a table's title
+    double scale = 1;      // the page's bodyScale
 
     static SummaryPdfSpacing tight() { return {10, 8, 12, 10, 3, 5}; }
 };

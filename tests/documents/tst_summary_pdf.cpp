@@ -11,6 +11,8 @@
 #include "documents/summary_pdf.h"
 
 #include <QDir>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -23,6 +25,8 @@
 #include <QFrame>
 #include <QWidget>
 #include <QtTest>
+
+#include <cmath>
 
 #include "tests/support/pdf_tools.h"
 
@@ -250,6 +254,72 @@ double smallestBodyWord()
     return body8;
 }
 
+
+// Rows whose figures run to 11 to 15 significant digits in `currency`: a
+// count of 1 000 000 at 15 547,52, then one line total of each length, in
+// every work type, in sections and without; with `credit`, a credit that
+// leaves a base of 1 000, so that the shares run to billions of percent.
+QList<ComputationRow> largeFigureRows(CurrencyType currency, bool credit)
+{
+    const int decimals = currencyNumberFormat(currency).decimals;
+    const QString digits = QStringLiteral("987654321098765");
+    const char* const sections[] = {"masonry", "roofing", "", "painting", "plastering"};
+    QList<RowSpec> specs{{QStringLiteral("Terrassement général en pleine masse, évacuation des déblais compris"),
+                          1000000, 15547.52, CategoryType::newConstruction, QStringLiteral("structure"), 35, 45, 10,
+                          10}};
+    double sum = 1000000 * 15547.52;
+    for (int n = 11; n <= 15; ++n) {
+        const double amount = digits.left(n).toDouble() / std::pow(10.0, decimals);
+        sum += amount;
+        specs << RowSpec{QStringLiteral("Ouvrage de grande ampleur, fourniture et pose comprises"), 1, amount,
+                         kCategoryTypes[std::size_t(n % 3)], QString::fromLatin1(sections[n - 11]), 30, 40, 20, 10};
+    }
+    if (credit)
+        specs << RowSpec{QStringLiteral("Avoir"), 1, -(sum - 1000), CategoryType::renovation};
+    return makeRows(specs);
+}
+
+// Each figure the summary prints in a table cell, the counts box
+// included, in page order: the number, and the currency label printed after
+// it (empty for a count, a share or hours).
+QList<QPair<QString, QString>> printedFigures(const SummaryPdfRequest& r)
+{
+    const SummaryFigures f = computeSummaryFigures(r.rows, r.marginPercent, r.tax2Percent, r.config.hourlyRate);
+    const CurrencyNumberFormat format = currencyNumberFormat(r.currency);
+    const QString label = currencyLabel(r.currency);
+    QList<QPair<QString, QString>> figures;
+    const auto money = [&](double amount) {
+        figures.append({format.format(amount).remove(kNbsp), label});
+    };
+    const auto plain = [&](const QString& text) { figures.append({text, QString()}); };
+    plain(QString::number(f.rowCount));
+    money(f.grandTotal());
+    if (f.labourHours > 0) {
+        plain(fixedDecimalText(f.labourHours, 1) + QLatin1Char('h'));
+        plain(fixedDecimalText(f.workingDays, 1));
+    }
+    // The money cells of the two breakdowns as the page prints them.
+    const auto cells = [&](const QList<QStringList>& rows) {
+        for (const QStringList& row : rows)
+            for (const QString& cell : row.mid(1)) {
+                if (cell.endsWith(QLatin1Char(' ') + label))
+                    figures.append({cell.chopped(label.size() + 1).remove(kNbsp), label});
+                else
+                    plain(cell);
+            }
+    };
+    if (f.showsCostBreakdown())
+        cells(costTypesRows(r.currency, r.translations, f.labourCost, f.materialCost, f.equipmentCost,
+                            f.overheadCost, f.totals.base));
+    cells(workCategoriesRows(f.workTypesByFirstRow, r.currency, r.translations, f.totals.base));
+    for (const SummaryTitledAmount& s : f.sectionTitles)
+        money(s.amount);
+    for (int i = 0; i < f.topLines.size(); ++i) {
+        plain(QString::number(i + 1));
+        money(lineTotal(f.topLines[i]));
+    }
+    return figures;
+}
 } // namespace
 
 class TestSummaryPdf : public QObject {
@@ -405,6 +475,158 @@ private Q_SLOTS:
         for (const PlacedWord& w : placedWords(pdf))
             QVERIFY2(w.height >= smallest * 7 / 8 - 0.01,
                      qPrintable(QStringLiteral("%1: %2 high").arg(w.text).arg(w.height)));
+    }
+
+    // Figures of 11 to 15 significant digits, their sums, and shares of
+    // billions of percent, in each currency and language: every figure is
+    // one word on one line, its currency label beside it, no word over
+    // another, every word inside the page's margins.
+    void largeFiguresPrintedWhole_data()
+    {
+        QTest::addColumn<int>("currency");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("credit");
+        QTest::addColumn<QString>("lineFigure");
+        const QList<std::pair<CurrencyType, QString>> currencies{{CurrencyType::eur, "15.547.520.000,00"},
+                                                                 {CurrencyType::fcfa, "15.547.520.000"},
+                                                                 {CurrencyType::usd, "15,547,520,000.00"}};
+        for (const auto& [currency, figure] : currencies)
+            for (const LanguageType language : {LanguageType::fr, LanguageType::en, LanguageType::it})
+                QTest::addRow("%s %s", qPrintable(currencyLabel(currency)), qPrintable(languageCode(language)))
+                    << int(currency) << int(language) << false << figure;
+        QTest::newRow("EUR fr, base of 1 000") << int(CurrencyType::eur) << int(LanguageType::fr) << true
+                                               << QStringLiteral("15.547.520.000,00");
+        QTest::newRow("FCFA it, base of 1 000") << int(CurrencyType::fcfa) << int(LanguageType::it) << true
+                                                << QStringLiteral("15.547.520.000");
+    }
+    void largeFiguresPrintedWhole()
+    {
+        QFETCH(int, currency);
+        QFETCH(int, language);
+        QFETCH(bool, credit);
+        QFETCH(QString, lineFigure);
+        Folder folder;
+        SummaryPdfRequest r = request(largeFigureRows(CurrencyType(currency), credit));
+        r.currency = CurrencyType(currency);
+        r.config.currency = r.currency;
+        r.translations = Translations(LanguageType(language));
+        const QString pdf = folder.save(r);
+        const QList<test::PdfWord> words = test::pdfWords(pdf);
+        QVERIFY(words.size() > 50);
+
+        const QStringList overlaps = test::overlappingPdfWords(words);
+        QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(QLatin1Char('\n'))));
+        const QRectF page(42 - 0.5, 42 - 0.5, kPdfPageWidth - 84 + 1, kPdfPageHeight - 84 + 1);
+        for (const test::PdfWord& w : words)
+            QVERIFY2(page.contains(w.box), qPrintable(QStringLiteral("\"%1\" outside the margins at %2,%3 - %4,%5")
+                                                          .arg(w.text)
+                                                          .arg(w.box.left())
+                                                          .arg(w.box.top())
+                                                          .arg(w.box.right())
+                                                          .arg(w.box.bottom())));
+
+        // Each figure matched to a word of its own, whole, with its label
+        // beside it and inside its cell; a figure split over two lines is
+        // not found as one word.
+        const auto text = [&](qsizetype i) { return QString(words[i].text).remove(kNbsp); };
+        // What is wrong with word i as the figure's place, or nothing.
+        const auto misplaced = [&](qsizetype i, const QString& label) -> QString {
+            const test::PdfWord& word = words[i];
+            const auto onLine = [&](const test::PdfWord& w) {
+                return w.page == word.page && std::abs(w.box.center().y() - word.box.center().y()) < 3;
+            };
+            QRectF span = word.box;
+            if (!label.isEmpty()) {
+                // Its label on the same line, right after it.
+                const auto next = std::find_if(words.begin(), words.end(), [&](const test::PdfWord& w) {
+                    return w.text == label && onLine(w) && w.box.left() > word.box.right() - 0.25 &&
+                           w.box.left() < word.box.right() + 10;
+                });
+                if (next == words.end())
+                    return QStringLiteral("its label not beside it");
+                span |= next->box;
+            }
+            // The words of the cells beside it keep the two cells' insets
+            // away (6 pt each, 7/8 of that at the smallest the page is
+            // drawn): a figure run out of its cell, even where it is clipped,
+            // comes closer.
+            for (const test::PdfWord& w : words) {
+                if (!onLine(w) || (w.box & span).width() > 0.25)
+                    continue;
+                const double gap =
+                    w.box.left() >= span.right() ? w.box.left() - span.right() : span.left() - w.box.right();
+                if (gap < 12 * 7 / 8 - 1)
+                    return QStringLiteral("%1 pt from \"%2\"").arg(gap).arg(w.text);
+            }
+            return {};
+        };
+        const QList<QPair<QString, QString>> figures = printedFigures(r);
+        QVERIFY(figures.contains({lineFigure, currencyLabel(r.currency)}));
+        QList<bool> used(words.size(), false);
+        for (const auto& [figure, label] : figures) {
+            QString fault = QStringLiteral("not printed whole");
+            qsizetype found = -1;
+            for (qsizetype i = 0; i < words.size() && found < 0; ++i) {
+                if (used[i] || text(i) != figure)
+                    continue;
+                const QString why = misplaced(i, label);
+                if (why.isEmpty())
+                    found = i;
+                else
+                    fault = why;
+            }
+            QVERIFY2(found >= 0, qPrintable(figure + QStringLiteral(": ") + fault));
+            used[found] = true;
+        }
+    }
+
+    // A table too narrow for its figures even with its text column at its
+    // widest word: the figures are set smaller, never below 7 pt, and still
+    // print whole, each inside the table; the text column keeps its words.
+    void figuresSetSmallerWhereTheTableCannotHoldThem_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("smaller");
+        QTest::newRow("room enough") << 300.0 << false;
+        QTest::newRow("figures set smaller") << 235.0 << true;
+    }
+    void figuresSetSmallerWhereTheTableCannotHoldThem()
+    {
+        QFETCH(double, width);
+        QFETCH(bool, smaller);
+        const Translations t(LanguageType::fr);
+        const double labour = 123456789012345, material = 98765432109876, base = 1000000;
+        const PdfBlock table =
+            SummaryPdfLayout::costTypesTable(CurrencyType::fcfa, t, labour, material, 0, 0, base, width);
+        Folder folder;
+        const QString pdf = folder.dir.filePath(QStringLiteral("table.pdf"));
+        const QRectF area(100, 100, width, table.height());
+        {
+            QPdfWriter writer(pdf);
+            preparePdfWriter(writer, {});
+            QPainter p(&writer);
+            table.paint(p, area, 0, int(table.lines.size()) - 1);
+        }
+        const QList<test::PdfWord> words = test::pdfWords(pdf);
+        const QStringList overlaps = test::overlappingPdfWords(words);
+        QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(QLatin1Char('\n'))));
+        double textHeight = 0;
+        QList<double> figureHeights;
+        for (const test::PdfWord& w : words) {
+            QVERIFY2(area.adjusted(-0.5, -0.5, 0.5, 0.5).contains(w.box), qPrintable(w.text));
+            const QString text = QString(w.text).remove(kNbsp);
+            if (text == QStringLiteral("Matériaux"))
+                textHeight = w.box.height();
+            if (text == QStringLiteral("123.456.789.012.345") || text == QStringLiteral("98.765.432.109.876") ||
+                text == QStringLiteral("12345678901.2%") || text == QStringLiteral("9876543211.0%"))
+                figureHeights << w.box.height();
+        }
+        QCOMPARE(figureHeights.size(), 4);
+        QVERIFY(textHeight > 0);
+        for (const double h : figureHeights) {
+            QVERIFY2(h >= textHeight * 7 / 8 - 0.01, qPrintable(QString::number(h)));
+            QVERIFY2(smaller ? h < textHeight - 0.01 : std::abs(h - textHeight) < 0.01, qPrintable(QString::number(h)));
+        }
     }
 
     // Between the summary that fits at the tight spacing and the one too
