@@ -84,15 +84,6 @@ ItemColumns itemColumns(const QList<QFont>& fonts, const ItemFigureTexts& figure
                                         ItemFigureTexts::widest(measure, figures.measure(c)));
         columns.figures.append(std::max(kFigureColumns[c - 2], std::ceil(widest + kPad)));
     }
-    // The quantity with its unit on one line when that costs the
-    // description nothing below the table's least width.
-    const double whole = std::ceil(ItemFigureTexts::widest(cell, figures.quantities()) + kPad);
-    if (whole > columns.figures[4]) {
-        ItemColumns wider = columns;
-        wider.figures[4] = whole;
-        if (wider.leastTableWidth() <= kMinTableWidth)
-            columns = wider;
-    }
     return columns;
 }
 

@@ -138,8 +138,6 @@ public:
 
     QStringList own(int column) const { return m_own[column].texts(); }
     QStringList measure(int column) const { return m_measure[column].texts(); }
-    // The own line's quantities whole, with their unit.
-    QStringList quantities() const { return m_quantities.texts(); }
     QStringList subtotals() const { return m_subtotals.texts(); }
     // The number of the last row.
     int lastNumber() const { return m_lastNumber; }
@@ -159,7 +157,6 @@ private:
     };
     std::array<Widest, 9> m_own;
     std::array<Widest, 9> m_measure;
-    Widest m_quantities;
     Widest m_subtotals;
     int m_lastNumber = 0;
 };

@@ -24,9 +24,10 @@ ItemColumns itemColumns(const PdfFonts& fonts, const Styles& s, const ItemFigure
     // before the full width (measureCell).
     constexpr double kPad = 11;
     ItemColumns columns;
+    // The number alone on its line, centred: its insets are enough.
     columns.number = std::max(kNumberWidth, std::ceil(ItemFigureTexts::width(pdfMetrics(s.body),
                                                                              QString::number(figures.lastNumber())) +
-                                                      kPad));
+                                                      8));
     QList<double> least;
     QList<double> textWidths;
     for (int c = 2; c < 9; ++c) {
@@ -35,18 +36,8 @@ ItemColumns itemColumns(const PdfFonts& fonts, const Styles& s, const ItemFigure
                                    ItemFigureTexts::widest(pdfMetrics(s.small), figures.measure(c))));
     }
     const double fixed = columns.number + kFixedInner[0];
-    FigureColumnFit fit =
+    const FigureColumnFit fit =
         fitFigureColumns(kBodyWidth - fixed - kLeastDescription, least, textWidths, kPad, kLeastFigureScale);
-    // The quantity with its unit on one line when the description keeps
-    // its least width that way; else the unit goes under the number.
-    const double used = std::accumulate(fit.widths.begin(), fit.widths.end(), 0.0);
-    if (fit.scale == 1) {
-        const double whole =
-            std::ceil(ItemFigureTexts::widest(pdfMetrics(s.body), figures.quantities()) + kPad);
-        const double more = whole - fit.widths[4];
-        if (more > 0 && fixed + used + more <= kBodyWidth - kLeastDescription)
-            fit.widths[4] = whole;
-    }
     const double figuresWidth = std::accumulate(fit.widths.begin(), fit.widths.end(), 0.0);
     columns.inner = {kBodyWidth - fixed - figuresWidth, kFixedInner[0]};
     columns.inner.append(fit.widths);

@@ -220,11 +220,8 @@ void ItemFigureTexts::addRow(int number, const PdfRowTexts& texts)
     m_lastNumber = std::max(m_lastNumber, number);
     for (int c = 2; c < texts.ownLine.size() && c < 9; ++c) {
         QString text = texts.ownLine[c];
-        if (c == 6) {
-            m_quantities.add(text);
-            if (const qsizetype blank = text.lastIndexOf(QLatin1Char(' ')); blank > 0)
-                text.truncate(blank);
-        }
+        if (const qsizetype blank = text.lastIndexOf(QLatin1Char(' ')); c == 6 && blank > 0)
+            text.truncate(blank);
         m_own[c].add(text);
     }
     for (const QStringList& line : texts.measureLines)
