@@ -27,9 +27,10 @@ inline constexpr double kNumberWidth = 22;
 // what the others leave.
 inline constexpr double kFixedInner[] = {40, 22, 32, 32, 32, 48, 52, 58};
 // The description never narrower than this while the figures' type can
-// still be made smaller; and that type never below 6 pt (from 8 pt).
+// still be made smaller; and that type never below 6 pt (the measure
+// lines' 7 pt figures; the rows' 8 pt ones stop just under 7 pt).
 inline constexpr double kLeastDescription = 130;
-inline constexpr double kLeastFigureScale = 0.75;
+inline constexpr double kLeastFigureScale = 6.0 / 7.0;
 
 struct Styles {
     QFont body, bodyBold, small, head, footer, groupTitle, subtotal;

@@ -1112,7 +1112,9 @@ void TestQuotePdf::bigFiguresPrintWhole()
             left += widths[c];
         const double right = left + widths[column];
         return std::any_of(words.begin(), words.end(), [&](const test::PdfWord& w) {
-            return w.page > 1 && w.text == figure && w.box.left() >= left - 0.5 && w.box.right() <= right + 0.5;
+            // A 6 pt figure's box is some 7 pt high: nothing smaller, to be read printed.
+            return w.page > 1 && w.text == figure && w.box.left() >= left - 0.5 && w.box.right() <= right + 0.5 &&
+                   w.box.height() >= 6.5;
         });
     };
     for (const ExportItem& item : document.items) {
