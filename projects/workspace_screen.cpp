@@ -171,6 +171,9 @@ ProjectWorkspaceScreen::ProjectWorkspaceScreen(AppContainer& container, const Wo
 {
     setObjectName(QStringLiteral("projectWorkspacePage"));
     setFocusPolicy(Qt::StrongFocus);
+    // A project opened again keeps its id, so nothing reloads it: another
+    // instance on the same data folder may have written its rows since.
+    container.get<ComputationRowsNotifier>().showStoredRows();
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_root->setSpacing(0);

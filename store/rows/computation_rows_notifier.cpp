@@ -125,11 +125,17 @@ ComputationRowsNotifier::ComputationRowsNotifier(AppContainer& container, QObjec
     // Rows of the open project brought back behind the holder (a restore
     // from the bin, the project open or not) are shown from the next load:
     // going back to the project keeps its id, which alone reloads nothing.
+    // The history starts again then: each of its lists predates the rows
+    // brought back, and an undo would send them back with the user's step.
     if (container.canProvide<StoredRowsChanges>())
         connect(&container.get<StoredRowsChanges>(), &StoredRowsChanges::rowsChanged, this,
                 guardedSlot([this](const QString& projectId) {
-                    if (!projectId.isEmpty() && projectId == currentProjectId())
-                        scheduleLoad();
+                    if (projectId.isEmpty() || projectId != currentProjectId())
+                        return;
+                    // A sort still on its way takes its step before.
+                    settleOrdering();
+                    startHistoryAgain();
+                    scheduleLoad();
                 }));
     scheduleLoad();
 }
@@ -381,17 +387,7 @@ void ComputationRowsNotifier::loadRows()
         QList<ComputationRow> rows = useCases()->loadRows();
         if (currentProjectId() != projectId)
             return; // the holder was rebuilt for another project meanwhile
-        SharedRows replacedShown = std::move(m_shown);
-        RowPositions replacedPositions = std::exchange(m_positions, {});
-        setShown(SharedRows(rows));
-        m_tableMayDiffer = false;
-        // The rows replaced are let go of once the new ones are shown. Their
-        // pages stay with the allocator for the rows read next.
-        QList<ComputationRow> replaced = state().rows;
-        publish({.rows = std::move(rows), .loading = false});
-        const qsizetype size = std::max(replaced.size(), replacedShown.size());
-        dropRowsAside(size, FreedPages::Keep, ReleasedRows(std::move(replaced)), std::move(replacedShown),
-                      std::move(replacedPositions));
+        showLoaded(std::move(rows));
     } catch (const std::exception& e) {
         // A failure of a load for a project that is no longer open is
         // dropped like its result.
@@ -400,6 +396,67 @@ void ComputationRowsNotifier::loadRows()
         m_tableMayDiffer = true; // a write before it may not be shown
         publish({.loading = false, .error = errorText(e)});
     }
+}
+
+void ComputationRowsNotifier::showStoredRows()
+{
+    // A load on its way shows them, and nothing the history holds predates
+    // it: every path that schedules one starts the history again.
+    if (m_loadScheduled)
+        return;
+    settleOrdering();
+    const QString projectId = currentProjectId();
+    try {
+        QList<ComputationRow> rows = useCases()->loadRows();
+        if (currentProjectId() != projectId)
+            return;
+        if (isShownAsIs(rows)) {
+            m_tableMayDiffer = false;
+            return;
+        }
+        startHistoryAgain();
+        showLoaded(std::move(rows));
+    } catch (const std::exception& e) {
+        if (currentProjectId() == projectId)
+            publishError(e);
+    }
+}
+
+void ComputationRowsNotifier::showLoaded(QList<ComputationRow> rows)
+{
+    SharedRows replacedShown = std::move(m_shown);
+    RowPositions replacedPositions = std::exchange(m_positions, {});
+    setShown(SharedRows(rows));
+    m_tableMayDiffer = false;
+    // The rows replaced are let go of once the new ones are shown. Their
+    // pages stay with the allocator for the rows read next.
+    QList<ComputationRow> replaced = state().rows;
+    publish({.rows = std::move(rows), .loading = false});
+    const qsizetype size = std::max(replaced.size(), replacedShown.size());
+    dropRowsAside(size, FreedPages::Keep, ReleasedRows(std::move(replaced)), std::move(replacedShown),
+                  std::move(replacedPositions));
+}
+
+bool ComputationRowsNotifier::isShownAsIs(const QList<ComputationRow>& rows) const
+{
+    // By id: the rows shown keep the order the user gave them, which a load
+    // (sections first) may not.
+    if (rows.size() != m_shown.size())
+        return false;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const ComputationRow& row = rows.at(i);
+        const qsizetype at = positionOf(row.id, i);
+        if (at < 0 || m_shown.number(at) != row.orderNumber || !sameFields(m_shown.fields(at), row))
+            return false;
+    }
+    return true;
+}
+
+void ComputationRowsNotifier::startHistoryAgain()
+{
+    m_lastEditedRowId.reset();
+    if (std::shared_ptr<RowsHistory> dropped = std::exchange(m_history, nullptr))
+        dropRowsAside(m_shown.size(), FreedPages::Keep, std::move(dropped));
 }
 
 void ComputationRowsNotifier::addRow(const NewRowFields& fields)

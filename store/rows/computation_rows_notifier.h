@@ -71,7 +71,10 @@ inline constexpr qint64 kEditBurstMicros = 2'000'000;
 
 // Follows CurrentProjectIdProvider: on a new project id it drops its gateway,
 // orderer and undo history, publishes the empty state and schedules the load
-// of the new project's rows. It starts the same way when created.
+// of the new project's rows. It starts the same way when created. Rows the
+// store changed behind it (a restore from the bin, announced through
+// StoredRowsChanges) are loaded again and start the history again too: an
+// undo never sends them back.
 //
 // Most operations catch their store failures and publish them as `error`
 // (the published rows stay as they are, so memory may differ from the table
@@ -101,6 +104,13 @@ public:
     // Publishes loading, then the open project's rows (the history is kept).
     // A result that arrives after the open project changed is dropped.
     void loadRows();
+    // For a project opened again: shows the rows the store holds now when
+    // they are not the rows shown (another instance of the program on the
+    // same data folder wrote them). The history then starts again, as for a
+    // project opened anew: its lists predate those rows, and an undo would
+    // take them back. Nothing is published when the store holds the rows
+    // shown. A failed read is published as the error.
+    void showStoredRows();
     // Snapshot, then the new row appended. A row added here is never
     // category-locked (fields.basic.categoryLocked is ignored).
     void addRow(const NewRowFields& fields);
@@ -201,6 +211,13 @@ public:
 private:
     void build();
     void scheduleLoad();
+    // Shows rows just read from the store (the history is kept).
+    void showLoaded(QList<ComputationRow> rows);
+    // Whether the rows are the rows shown, numbers included, in any order.
+    bool isShownAsIs(const QList<ComputationRow>& rows) const;
+    // The undo and redo lists are dropped, as for a project opened anew;
+    // the next edit is a step of its own.
+    void startHistoryAgain();
     // Publishes s with the undo flags of the history, as it is.
     void show(ComputationRowsState s);
     void publish(const ComputationRowsStateChanges& changes);

@@ -1,23 +1,35 @@
-// A second start of the application while a first one opens a project
-// file, each a process of its own on one data folder. The start finishes
-// what an open killed before its commit left, and leaves alone what a
-// running one is doing. The first instance is this test program started
-// again with a child argument.
+// A second start of the application on the data folder of a running one,
+// each a process of its own. The start finishes what an open killed before
+// its commit left, and leaves alone what a running one is doing; a row one
+// of them stores shows in the other when it opens the project again. The
+// other instance is this test program started again with a child argument.
 
 #include "app/composition.h"
+#include "app/pages.h"
 #include "core/app_container.h"
 #include "core/clock.h"
 #include "core/platform/known_folders.h"
 #include "core/platform/secret_store.h"
 #include "core/translations.h"
 #include "core/ui/snack.h"
+#include "core/ui/navigator.h"
+#include "core/ui/page_route.h"
 #include "documents/project_file_actions.h"
+#include "projects/home_screen_parts.h"
 #include "store/app_database.h"
+#include "store/drafts/config_draft_service.h"
+#include "store/drafts/config_drafts_repository.h"
 #include "store/photos/signatures.h"
+#include "store/project/project_config_notifier.h"
+#include "store/project/user_scope.h"
+#include "store/records/project_config.h"
+#include "store/rows/computation_rows_notifier.h"
+#include "store/rows/computation_rows_repository.h"
 #include "tests/support/child_lines.h"
 #include "tests/core/auth_test_helpers.h"
 #include "tests/support/test_support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -25,6 +37,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <cstdio>
@@ -70,6 +83,43 @@ int childOpen(const QString& root, const QString& file)
     return 0;
 }
 
+// The child: a start on the data folder, the project opened, one row added
+// in it; says "added".
+int childAddRow(const QString& root, const QString& projectId)
+{
+    auto c = composed(root);
+    finishInterruptedWork(*c);
+    ProjectConfig project = ProjectConfig::empty(c->get<Clock>());
+    project.projectId = projectId;
+    c->get<ProjectConfigNotifier>().save(project);
+    auto& rows = c->get<ComputationRowsNotifier>();
+    QDeadlineTimer deadline(30000);
+    while (rows.state().rows.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const qsizetype before = rows.state().rows.size();
+    rows.addRow({.basic = {.description = QStringLiteral("Ajout du second")}});
+    say(rows.state().rows.size() == before + 1 && !rows.state().error ? QStringLiteral("added")
+                                                                        : QStringLiteral("not added"));
+    return 0;
+}
+
+QStringList idsOf(const QList<ComputationRow>& rows)
+{
+    QStringList ids;
+    for (const ComputationRow& row : rows)
+        ids << row.id;
+    return ids;
+}
+
+// The first recent project's card on the home page shown, once listed.
+QAbstractButton* firstRecentCard(ui::Navigator& nav)
+{
+    QWidget* home = nav.topPage();
+    if (!home || home->objectName() != QLatin1String("homeScreen"))
+        return nullptr;
+    const QList<RecentProjectCard*> cards = home->findChildren<RecentProjectCard*>();
+    return cards.isEmpty() ? nullptr : cards.first();
+}
 
 } // namespace
 
@@ -155,6 +205,82 @@ private Q_SLOTS:
         QCOMPARE(readSignatureImage(c->get<KnownFolders>(), id, SignatureRole::technician),
                  QByteArray::fromBase64("iVBORw0KGgp0ZWNo"));
     }
+
+    // Two windows on one data folder: the first shows the project, adds a
+    // row of its own and goes home; the second starts, opens the same
+    // project and adds a row. When the first opens the project again from
+    // home, it shows the second's row, and its undo (whose last list
+    // predates that row) takes nothing back. Before, the first went on
+    // showing its own rows, the second's missing though stored.
+    void rowOfASecondInstanceShowsWhenOpenedAgain()
+    {
+        ui::setAnimationSpeedFactor(0.0);
+        QTemporaryDir root;
+        auto c = composed(root.path());
+        ConfigDraft draft = newConfigDraft(QStringLiteral("shared-project"), currentUserIdForStore(*c),
+                                           CurrencyType::eur, c->get<Clock>().now());
+        draft.clientName = QStringLiteral("Dupont");
+        draft.lastStep = QStringLiteral("metrics");
+        QVERIFY(c->get<ConfigDraftsRepository>().saveDraft(draft));
+        ComputationRow first;
+        first.id = QStringLiteral("first-row");
+        first.projectId = draft.draftId;
+        first.orderNumber = 1;
+        first.description = QStringLiteral("Dalle");
+        c->get<ComputationRowsRepository>().insert(first);
+
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* nav = new ui::Navigator(&window);
+        layout->addWidget(nav);
+        window.resize(1280, 720);
+        window.show();
+        nav->push(ui::fadeThroughRoute(homePageBuilder(*c)));
+        const auto openFromHome = [&] {
+            QAbstractButton* card = nullptr;
+            QTRY_VERIFY((card = firstRecentCard(*nav)));
+            card->click();
+            QTRY_COMPARE(nav->topPage()->objectName(), QStringLiteral("projectWorkspacePage"));
+        };
+        openFromHome();
+        auto& rows = c->get<ComputationRowsNotifier>();
+        QTRY_COMPARE(idsOf(rows.state().rows), QStringList{first.id});
+        rows.addRow({.basic = {.description = QStringLiteral("Ajout du premier")}});
+        QCOMPARE(rows.state().rows.size(), 2);
+        const QStringList ownRows = idsOf(rows.state().rows);
+        auto* home = nav->topPage()->findChild<QAbstractButton*>(QStringLiteral("workspaceHome"));
+        QVERIFY(home);
+        home->click();
+        QTRY_VERIFY(firstRecentCard(*nav));
+
+        QProcess second;
+        second.setProgram(QCoreApplication::applicationFilePath());
+        second.setArguments({QStringLiteral("--child-add-row"), root.path(), draft.draftId});
+        second.start();
+        QVERIFY2(second.waitForStarted(), qPrintable(second.errorString()));
+        QVERIFY(test::waitForLine(second, "added"));
+        QVERIFY(second.waitForFinished());
+        QCOMPARE(second.exitCode(), 0);
+        sql::Database& db = c->get<AppDatabase>().database();
+        const std::optional<QString> added = db.queryValue(
+            QStringLiteral("SELECT row_id FROM computation_rows WHERE description = ? AND is_deleted = 0"),
+            {QStringLiteral("Ajout du second")}).text();
+        QVERIFY(added);
+        const QStringList stored = ownRows + QStringList{*added};
+
+        openFromHome();
+        QTRY_COMPARE(idsOf(rows.state().rows), stored);
+        rows.undo();
+        QCOMPARE(idsOf(rows.state().rows), stored);
+        const auto live = db.query(QStringLiteral("SELECT row_id FROM computation_rows WHERE project_id = ? "
+                                                  "AND is_deleted = 0 ORDER BY order_number"),
+                                   {draft.draftId});
+        QStringList liveIds;
+        for (const sql::Row& row : live)
+            liveIds << *row.value(QStringLiteral("row_id")).text();
+        QCOMPARE(liveIds, stored);
+    }
 };
 
 int main(int argc, char** argv)
@@ -164,6 +290,10 @@ int main(int argc, char** argv)
         // Named as the application names itself, not as its program file.
         QApplication::setApplicationName(QStringLiteral("Quorel Devis"));
         return childOpen(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    if (argc > 3 && QByteArray(argv[1]) == "--child-add-row") {
+        QApplication::setApplicationName(QStringLiteral("Quorel Devis"));
+        return childAddRow(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
     TestSecondStart test;
     return QTest::qExec(&test, argc, argv);

@@ -5,8 +5,11 @@
 
 #include "core/errors.h"
 #include "core/free_memory.h"
+#include "core/platform/known_folders.h"
+#include "store/recycle_bin/recycle_bin_repository.h"
 #include "store/rows/computation_rows_notifier.h"
 #include "store/rows/rows_history.h"
+#include "store/rows/stored_rows_changes.h"
 
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -187,6 +190,111 @@ private slots:
         settle();
         QCOMPARE(changes.count(), 0);
         QCOMPARE(n.state(), before);
+    }
+
+    // Rows the store changed behind the holder: a row restored from the
+    // bin, or a row another instance of the program on the same data folder
+    // added (a second connection here) before the project is opened again.
+    // They are shown, and neither undo nor redo takes them back: the
+    // history starts again, as for a project just opened. Before, one undo
+    // after the restore of A sent A back to the bin and brought B back.
+    void rowsChangedBehindAreNeverUndone_data()
+    {
+        QTest::addColumn<bool>("restored"); // else added by another instance
+        QTest::addColumn<bool>("undoneBefore"); // a step was undone: redo held it
+        QTest::addColumn<QStringList>("after");
+        const QStringList restoredRows{"a", "c", "d"};
+        const QStringList addedRows{"c", "d", "x"};
+        QTest::newRow("restored from the bin") << true << false << restoredRows;
+        QTest::newRow("restored from the bin, a step undone before") << true << true << restoredRows;
+        QTest::newRow("added by another instance") << false << false << addedRows;
+        QTest::newRow("added by another instance, a step undone before") << false << true << addedRows;
+    }
+    void rowsChangedBehindAreNeverUndone()
+    {
+        QFETCH(bool, restored);
+        QFETCH(bool, undoneBefore);
+        QFETCH(QStringList, after);
+        RowsFixture f;
+        // The bin restores only rows of a live project of the user's.
+        const QString stamp = QStringLiteral("2026-03-01T09:00:00.000");
+        f.db().insert(QStringLiteral("config_drafts"), {{QStringLiteral("draft_id"), QStringLiteral("p1")},
+                                                        {QStringLiteral("created_at"), stamp},
+                                                        {QStringLiteral("updated_at"), stamp}});
+        for (const char* id : {"a", "b", "c", "d"})
+            f.store(makeRow(id, "p1", int(f.liveIds("p1").size()) + 1));
+        ComputationRowsNotifier& n = openHolder(f);
+        n.deleteRow("a");
+        n.deleteRow("b");
+        if (undoneBefore) {
+            n.deleteRow("d");
+            n.undo();
+            QVERIFY(n.state().canRedo);
+        }
+        QCOMPARE(f.liveIds("p1"), (QStringList{"c", "d"}));
+
+        if (restored) {
+            const FixedKnownFolders folders(f.dir.filePath("Documents"), f.dir.filePath("Downloads"),
+                                            f.dir.filePath("AppData"));
+            RecycleBinRepository bin(f.container.get<AppDatabase>(), QString(), *f.clock, folders,
+                                     &f.container.get<StoredRowsChanges>());
+            bin.restoreRow("a");
+            settle();
+        } else {
+            AppDatabase other([path = f.dir.filePath("pavanel.db")] { return path; }, *f.clock);
+            SqliteComputationRowsRepository(other, *f.clock).insert(makeRow("x", "p1", 5));
+            // Opened again: the id is the same, so only this reads the store.
+            f.project().update("p1");
+            settle();
+            QCOMPARE(idsOf(n.state().rows), (QStringList{"c", "d"}));
+            n.showStoredRows();
+        }
+        QCOMPARE(idsOf(n.state().rows), after);
+
+        n.undo();
+        QCOMPARE(idsOf(n.state().rows), after);
+        QCOMPARE(f.liveIds("p1"), after);
+        n.redo();
+        QCOMPARE(idsOf(n.state().rows), after);
+        QCOMPARE(f.liveIds("p1"), after);
+        QVERIFY(!n.state().canUndo);
+        QVERIFY(!n.state().canRedo);
+
+        // The user's next step is undone alone.
+        n.deleteRow("c");
+        n.undo();
+        QCOMPARE(idsOf(n.state().rows), after);
+        QCOMPARE(f.liveIds("p1"), after);
+    }
+
+    // A project opened again whose stored rows are the ones shown, after
+    // edits of every kind and a sort that a load would not give: nothing is
+    // published (the order shown stays), the history stays.
+    void openedAgainAsStoredKeepsTheHistory()
+    {
+        RowsFixture f;
+        ComputationRow rich = richRow("r", "p1", 1);
+        rich.salId.reset();
+        f.store(rich);
+        f.store(makeRow("s", "p1", 2));
+        f.store(makeRow("t", "p1", 3));
+        ComputationRowsNotifier& n = openHolder(f);
+        n.addRow({.basic = {.description = QStringLiteral("Enduit"), .unitPrice = 1.005}});
+        n.updateRow(rich.copyWith({.description = QStringLiteral("Mur édité"), .unitPrice = 0.1,
+                                   .measureLines = QList<MeasureLine>{{.count = 3, .length = 0.7}}}));
+        n.deleteRow("s");
+        n.sortByDescription();
+        n.duplicateRow(n.state().rows.first());
+        n.undo();
+        QVERIFY(n.state().canUndo && n.state().canRedo);
+        const ComputationRowsState before = n.state();
+        QSignalSpy changes(&n, &StateHolderBase::changed);
+
+        n.showStoredRows();
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(n.state(), before);
+        n.undo();
+        QVERIFY(n.state().canUndo);
     }
 
     void aBigProjectLetGoOfLeavesWhatOthersHoldWhole()
