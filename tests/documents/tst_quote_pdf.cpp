@@ -27,6 +27,8 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <numeric>
+
 #include "tests/support/pdf_tools.h"
 
 using namespace qd;
@@ -177,6 +179,8 @@ private slots:
     void textReadsAsTyped();
     void laidOutTextDrawsAsPainter_data();
     void laidOutTextDrawsAsPainter();
+    void figureColumnsFit_data();
+    void figureColumnsFit();
     void bigFiguresPrintWhole_data();
     void bigFiguresPrintWhole();
 };
@@ -1064,6 +1068,35 @@ bool isDigitText(const QString& text)
 }
 
 } // namespace
+
+void TestQuotePdf::figureColumnsFit_data()
+{
+    QTest::addColumn<double>("room");
+    QTest::addColumn<QList<double>>("texts");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QList<double>>("widths");
+    const QList<double> texts{10, 50, 90};
+    // Least widths 20, 40, 60 and 10 of padding.
+    QTest::newRow("room to spare") << 500.0 << texts << 1.0 << QList<double>{20, 60, 100};
+    QTest::newRow("just enough") << 180.0 << texts << 1.0 << QList<double>{20, 60, 100};
+    QTest::newRow("smaller type") << 160.0 << texts << 0.85 << QList<double>{20, 53, 87};
+    QTest::newRow("not even at the least type") << 100.0 << texts << 0.75 << QList<double>{20, 48, 78};
+    QTest::newRow("least widths hold") << 120.0 << QList<double>{0, 0, 0} << 1.0 << QList<double>{20, 40, 60};
+}
+
+void TestQuotePdf::figureColumnsFit()
+{
+    QFETCH(double, room);
+    QFETCH(QList<double>, texts);
+    QFETCH(double, scale);
+    QFETCH(QList<double>, widths);
+    const FigureColumnFit fit = fitFigureColumns(room, {20, 40, 60}, texts, 10, 0.75);
+    QVERIFY2(std::abs(fit.scale - scale) < 0.01, qPrintable(QString::number(fit.scale)));
+    QCOMPARE(fit.widths, widths);
+    // Whatever fits stays within the room; only the least type may exceed it.
+    if (fit.scale > 0.75)
+        QVERIFY(std::accumulate(fit.widths.begin(), fit.widths.end(), 0.0) <= room);
+}
 
 void TestQuotePdf::bigFiguresPrintWhole_data()
 {
