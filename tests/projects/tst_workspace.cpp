@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -598,11 +599,19 @@ private Q_SLOTS:
         QCOMPARE(modulePanelRatio(rig.container).value(), 0.5);
         QCOMPARE(panel->width(), 700);
 
-        // Narrower than 900: no panel, the modules tab stays selected.
+        // Narrower than 900: no panel, and no modules tab marked for a pane
+        // that does not show; the grid's tab is. Wide again, both come back.
+        for (const int narrow : {899, 800}) {
+            rig.resizeWindow(narrow);
+            QVERIFY(!shown(panel));
+            QVERIFY(!modules->isChecked());
+            QVERIFY(child<QToolButton>(screen, "viewTab_workspace")->isChecked());
+            rig.resizeWindow(1400);
+            QVERIFY(shown(panel));
+            QVERIFY(modules->isChecked());
+            QVERIFY(!child<QToolButton>(screen, "viewTab_workspace")->isChecked());
+        }
         rig.resizeWindow(800);
-        QVERIFY(!shown(panel));
-        QVERIFY(modules->isChecked());
-        QVERIFY(!child<QToolButton>(screen, "viewTab_workspace")->isChecked());
         child<QToolButton>(screen, "viewTab_workspace")->click();
         rig.settle();
         QCOMPARE(moduleSelection(rig.container).value(), std::optional<ModuleType>());
@@ -646,6 +655,47 @@ private Q_SLOTS:
         start(onWorkspaceMenuAction(screen, rig.container, QStringLiteral("save_file")));
         rig.settle();
         QCOMPARE(rig.snackText(), rig.tr("errorOccurred"));
+    }
+
+    void headerMenuOpensInsideTheWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1280") << 1280;
+        QTest::newRow("800") << 800;
+        QTest::newRow("500") << 500;
+    }
+    void headerMenuOpensInsideTheWindow()
+    {
+        QFETCH(int, width);
+        WorkspaceRig rig;
+        rig.resizeWindow(width, 720);
+        ProjectWorkspaceScreen* screen = rig.open(rig.stored(QStringLiteral("p1")), {});
+        QApplication::setActiveWindow(&rig.window);
+        child<QToolButton>(screen, "workspaceMenuButton")->click();
+        rig.settle();
+        QMenu* menu = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible() && m->objectName() == QLatin1String("workspaceMenu"))
+                menu = m;
+        }
+        QVERIFY(menu);
+        const QRect window(rig.window.mapToGlobal(QPoint(0, 0)), rig.window.size());
+        QVERIFY2(window.contains(menu->geometry()),
+                 qPrintable(QStringLiteral("menu at %1,%2 %3x%4 in a window %5 wide")
+                                .arg(menu->x())
+                                .arg(menu->y())
+                                .arg(menu->width())
+                                .arg(menu->height())
+                                .arg(window.width())));
+        // Under its button, right edges together.
+        auto* button = child<QToolButton>(screen, "workspaceMenuButton");
+        // (The test screen may be narrower than the window: the toolkit keeps
+        // menus on the screen.)
+        if (menu->screen()->availableGeometry().contains(window))
+            QCOMPARE(menu->geometry().right(), button->mapToGlobal(QPoint(button->width() - 1, 0)).x());
+        QVERIFY(menu->y() >= button->mapToGlobal(QPoint(0, button->height())).y());
+        menu->close();
+        rig.settle();
     }
 
     // --------------------------------------------------- complete, archive
