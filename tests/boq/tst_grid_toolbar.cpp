@@ -6,6 +6,7 @@
 #include "core/ui/colors.h"
 #include "store/interfaces/project_documents.h"
 #include "tests/boq/grid_rig.h"
+#include "tests/support/menu_place.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QToolButton>
 
 using namespace qd;
@@ -609,18 +609,8 @@ void TstGridToolbar::overflowMenuOpensInsideTheWindow()
         QMenu* menu = rig.grid->topBar().overflowMenu();
         QVERIFY(menu->isVisible());
         QVERIFY(!menu->actions().isEmpty());
-        const QRect window(rig.window.mapToGlobal(QPoint(0, 0)), rig.window.size());
-        QVERIFY2(window.contains(menu->geometry()),
-                 qPrintable(QStringLiteral("menu at %1,%2 %3x%4 in a window %5 wide")
-                                .arg(menu->x())
-                                .arg(menu->y())
-                                .arg(menu->width())
-                                .arg(menu->height())
-                                .arg(window.width())));
-        // (The test screen may be narrower than the window: the toolkit keeps
-        // menus on the screen.)
-        if (menu->screen()->availableGeometry().contains(window))
-            QCOMPARE(menu->geometry().right(), button->mapToGlobal(QPoint(button->width() - 1, 0)).x());
+        const QString fault = menuPlaceFault(menu, button);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         menu->close();
         settle();
     }

@@ -9,11 +9,11 @@
 #include "projects/workspace_actions.h"
 #include "tests/projects/workspace_rig.h"
 #include "tests/support/contrast.h"
+#include "tests/support/menu_place.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -679,21 +679,8 @@ private Q_SLOTS:
                 menu = m;
         }
         QVERIFY(menu);
-        const QRect window(rig.window.mapToGlobal(QPoint(0, 0)), rig.window.size());
-        QVERIFY2(window.contains(menu->geometry()),
-                 qPrintable(QStringLiteral("menu at %1,%2 %3x%4 in a window %5 wide")
-                                .arg(menu->x())
-                                .arg(menu->y())
-                                .arg(menu->width())
-                                .arg(menu->height())
-                                .arg(window.width())));
-        // Under its button, right edges together.
-        auto* button = child<QToolButton>(screen, "workspaceMenuButton");
-        // (The test screen may be narrower than the window: the toolkit keeps
-        // menus on the screen.)
-        if (menu->screen()->availableGeometry().contains(window))
-            QCOMPARE(menu->geometry().right(), button->mapToGlobal(QPoint(button->width() - 1, 0)).x());
-        QVERIFY(menu->y() >= button->mapToGlobal(QPoint(0, button->height())).y());
+        const QString fault = menuPlaceFault(menu, child<QToolButton>(screen, "workspaceMenuButton"));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         menu->close();
         rig.settle();
     }
