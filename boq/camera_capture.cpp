@@ -10,6 +10,7 @@
 #include "core/ui/icons.h"
 #include "core/ui/overlay_dialog.h"
 #include "core/ui/spinner.h"
+#include "core/ui/style.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -125,9 +126,9 @@ CameraCaptureScreen::CameraCaptureScreen(CameraService* service, const Translati
     titleFont.setPixelSize(15);
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, Qt::white);
-    title->setPalette(titlePalette);
+    // Light on the screen's own black in either theme: the application's
+    // sheet gives every other text the theme's colour.
+    ui::setTone(title, ui::tone::onColor);
     header->addWidget(title);
     header->addStretch(1);
     m_switch = headerButton(boq_icon::switchCamera, QStringLiteral("cameraSwitch"), this);
@@ -157,9 +158,7 @@ CameraCaptureScreen::CameraCaptureScreen(CameraService* service, const Translati
     QFont noneFont = noneText->font();
     noneFont.setPixelSize(14);
     noneText->setFont(noneFont);
-    QPalette nonePalette = noneText->palette();
-    nonePalette.setColor(QPalette::WindowText, white(70));
-    noneText->setPalette(nonePalette);
+    ui::setTone(noneText, ui::tone::onColor);
     none->addWidget(noneText);
     none->addStretch(1);
     m_pages->addWidget(m_noCameraPage);

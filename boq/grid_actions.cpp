@@ -253,10 +253,17 @@ void ComputationGrid::addEmptyRow()
     fields.basic.category = CategoryType::newConstruction;
     fields.basic.description = QString();
     fields.basic.unitPrice = 0;
+    const qsizetype before = m_rows.state().rows.size();
     m_rows.addRow(fields);
-    const QList<ComputationRow>& rows = m_rows.state().rows;
-    if (!rows.isEmpty())
-        selectRow(rows.last().id, true);
+    const ComputationRowsState& state = m_rows.state();
+    if (state.rows.size() <= before)
+        return; // not added: its error is reported
+    const QString id = state.rows.last().id;
+    selectRow(id, true);
+    // Without the side editor, the new row's editor opens as a tapped
+    // row's does: what is typed next goes into its description.
+    if (!m_twoPane && estimateNumber(id) > 0)
+        openRowSheet(id);
 }
 
 void ComputationGrid::deleteRowWithUndo(const ComputationRow& row)
@@ -264,8 +271,23 @@ void ComputationGrid::deleteRowWithUndo(const ComputationRow& row)
     // The row may live in the state the delete replaces.
     const QString id = row.id;
     const QString description = row.description.trimmed();
-    if (!ranCleanly([&] { m_rows.deleteRow(id); }))
+    // The selection goes to the row that takes the deleted one's place (the
+    // one before it when it was the last listed).
+    const QString selected = m_selectedRowId;
+    if (id == selected) {
+        const QList<ComputationRow>& listed = m_model->listed().rows;
+        const int at = estimatePosition(id);
+        const int shown = at < 0 ? -1 : m_listedOfEstimate.value(at, -1);
+        if (shown >= 0 && shown + 1 < listed.size())
+            m_selectedRowId = listed.at(shown + 1).id;
+        else if (shown > 0)
+            m_selectedRowId = listed.at(shown - 1).id;
+    }
+    if (!ranCleanly([&] { m_rows.deleteRow(id); })) {
+        m_selectedRowId = selected;
+        layoutPanes();
         return;
+    }
     const QString text = description.isEmpty() ? tr().tr(QStringLiteral("delete"))
                                                : tr().tr(QStringLiteral("delete")) + QStringLiteral(" : ") + description;
     ComputationRowsNotifier* rows = &m_rows;

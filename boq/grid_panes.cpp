@@ -95,11 +95,11 @@ void ComputationGrid::layoutPanes()
     if (m_sheet && m_sheet->isVisible() && m_twoPane)
         closeSheet();
     if (m_sheet && m_sheet->isVisible()) {
-        // The sheet follows its row; a row that is gone leaves it empty.
+        // The sheet follows its row; with its row gone (deleted, undone) it
+        // closes: an empty sheet over the window reads as a hang.
         const int at = estimateNumber(m_sheetRowId) - 1;
         if (at < 0) {
-            if (m_sheetEditor)
-                delete m_sheetEditor.data();
+            closeSheet();
         } else if (m_sheetEditor) {
             m_sheetEditor->setRow(m_estimate.at(at));
             m_sheetEditor->setNumber(at + 1);
@@ -203,6 +203,8 @@ void ComputationGrid::openRowSheet(const QString& rowId)
         m_sheet->setContent(m_sheetEditor);
     }
     m_sheet->open();
+    if (m_sheetEditor && m_focusRowId == rowId)
+        m_sheetEditor->focusDescription();
 }
 
 void ComputationGrid::closeSheet()

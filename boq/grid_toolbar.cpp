@@ -7,6 +7,7 @@
 #include "core/ui/button_text.h"
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
+#include "core/ui/menu_popup.h"
 #include "core/ui/style.h"
 
 #include <QAction>
@@ -211,8 +212,10 @@ GridTopBar::GridTopBar(const Translations& translations, QWidget* parent) : QFra
         fillSortMenu(sortMenu);
     });
     connect(m_overflow, &QToolButton::clicked, this, [this] {
-        m_overflowMenu->popup(m_overflow->mapToGlobal(QPoint(m_overflow->width(), m_overflow->height()))
-                              - QPoint(m_overflowMenu->sizeHint().width(), 0));
+        // Filled now to be measured: it opens inside the window.
+        m_overflowMenu->clear();
+        fillOverflowMenu(m_overflowMenu, isNarrow());
+        ui::popupMenuUnder(m_overflowMenu, m_overflow);
     });
     connect(overflowMenu, &QMenu::aboutToShow, this, [this, overflowMenu] {
         overflowMenu->clear();

@@ -40,6 +40,26 @@ FormatType formatOf(int column)
     return column == MeasureLineModel::count ? FormatType::multiplier : FormatType::dimension;
 }
 
+// A number cell's text sits 6 in from the box's left and 4 from its right;
+// the density's box leaves room for the presets' arrow.
+constexpr int kCellTextLeft = 6;
+constexpr int kCellTextRight = 4;
+
+QRect numberBox(const QRect& cell, int column)
+{
+    QRect box = cell;
+    if (column == MeasureLineModel::density)
+        box.setRight(box.right() - kPresetArrowWidth);
+    return box;
+}
+
+// The font the cells are painted with, from the table's.
+QFont cellFont(QFont font)
+{
+    font.setPointSize(10);
+    return font;
+}
+
 } // namespace
 
 int MeasureLineModel::columnWidth(int column)
@@ -370,8 +390,7 @@ void MeasureLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QColor blue = QColor::fromRgba(ui::kPrimaryBlue);
     const QColor text = ui::primaryTextColor();
     const QColor muted = ui::mutedTextColor();
-    QFont font = option.font;
-    font.setPointSize(10);
+    const QFont font = cellFont(option.font);
     p->setFont(font);
 
     auto pill = [&](const QRect& r, bool highlighted) {
@@ -454,9 +473,7 @@ void MeasureLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
             break;
         }
         const bool editing = table && table->indexWidget(index) != nullptr;
-        QRect box = cell;
-        if (index.column() == MeasureLineModel::density)
-            box.setRight(box.right() - kPresetArrowWidth);
+        const QRect box = numberBox(cell, index.column());
         QPainterPath path;
         path.addRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         p->fillPath(path, ui::surfaceColor());
@@ -465,8 +482,12 @@ void MeasureLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         if (!editing) {
             const QString value = index.data(Qt::DisplayRole).toString();
             p->setPen(value.isEmpty() ? muted : text);
-            p->drawText(box.adjusted(6, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                        value.isEmpty() ? index.data(hintRole).toString() : value);
+            // A figure wider than its box ends in "…" rather than being
+            // clipped: "1000000" cut to "1000" would read as another count.
+            const QRect textRect = box.adjusted(kCellTextLeft, 0, -kCellTextRight, 0);
+            const QString shown = value.isEmpty() ? index.data(hintRole).toString() : value;
+            p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                        QFontMetrics(font).elidedText(shown, Qt::ElideRight, textRect.width()));
         }
         if (index.column() == MeasureLineModel::density)
             glyph(QRect(cell.right() - kPresetArrowWidth, cell.top(), kPresetArrowWidth, cell.height()),
@@ -536,6 +557,19 @@ void MeasureLineTable::fitColumns(int available)
     for (int line = 0; line < m_model->lineCount(); ++line)
         quantityNeed = std::max(quantityNeed, metrics.horizontalAdvance(m_model->quantityText(line)));
     quantityNeed += M::kGap + 4;
+    // The number columns widen, where there is room, to their widest text.
+    const QFontMetrics cellMetrics(cellFont(font()));
+    int numberNeed[M::columnCount_] = {};
+    for (const int c : {M::count, M::length, M::width, M::height, M::density}) {
+        int widest = 0;
+        for (int line = 0; line < m_model->lineCount(); ++line) {
+            const QModelIndex at = m_model->index(m_model->isTwoLine() ? line * 2 : line, c);
+            const QString text = at.data(Qt::DisplayRole).toString();
+            widest = std::max(widest, cellMetrics.horizontalAdvance(text.isEmpty() ? at.data(hintRole).toString() : text));
+        }
+        numberNeed[c] = widest + kCellTextLeft + kCellTextRight + M::kGap
+                        + (c == M::density ? kPresetArrowWidth : 0);
+    }
 
     struct Widths {
         int of[M::columnCount_] = {};
@@ -548,7 +582,7 @@ void MeasureLineTable::fitColumns(int available)
         Widths least;
         for (int c = 0; c < M::columnCount_; ++c) {
             const bool hidden = (c == M::density && !m_densityShown) || (c == M::quantity && twoLine);
-            preferred.of[c] = hidden ? 0 : M::columnWidth(c);
+            preferred.of[c] = hidden ? 0 : std::max(M::columnWidth(c), numberNeed[c]);
             least.of[c] = hidden ? 0 : M::minimumColumnWidth(c);
         }
         if (!twoLine) {
@@ -564,9 +598,22 @@ void MeasureLineTable::fitColumns(int available)
         const int cut = wanted - available;
         Widths narrowed = preferred;
         int taken = 0;
-        for (int c = 0; c < M::columnCount_; ++c) {
+        // The label, formula and delete columns give first: the figures keep
+        // their whole texts as long as they can.
+        int figuresRoom = room;
+        for (const int c : {M::formula, M::label, M::remove}) {
             const int give = preferred.of[c] - least.of[c];
-            const int share = room > 0 ? give * cut / room : 0;
+            const int more = std::min(cut - taken, give);
+            narrowed.of[c] -= more;
+            taken += more;
+            figuresRoom -= give;
+        }
+        const int figuresCut = cut - taken;
+        for (int c = 0; c < M::columnCount_ && figuresCut > 0; ++c) {
+            if (c == M::formula || c == M::label || c == M::remove)
+                continue;
+            const int give = preferred.of[c] - least.of[c];
+            const int share = figuresRoom > 0 ? give * figuresCut / figuresRoom : 0;
             narrowed.of[c] -= share;
             taken += share;
         }

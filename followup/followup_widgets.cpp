@@ -6,10 +6,12 @@
 #include "core/ui/whole_line_scroll_area.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -429,6 +431,27 @@ QVBoxLayout* replaceListContent(QScrollArea* list, const QString& name, int spac
     column->setSpacing(spacing);
     list->setWidget(content);
     return column;
+}
+
+KeptListPlace::KeptListPlace(QScrollArea* list) : m_list(list), m_place(list->verticalScrollBar()->value()) {}
+
+KeptListPlace::~KeptListPlace()
+{
+    if (!m_list)
+        return;
+    // The scroll range follows the new lines once they are shown and laid
+    // out, which the toolkit leaves for later: a first frame would show the
+    // list's top. Both are done now.
+    if (QWidget* content = m_list->widget(); content && content->layout()) {
+        for (QWidget* line : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!line->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                line->show();
+        }
+        content->layout()->activate();
+    }
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_list, &relayout);
+    m_list->verticalScrollBar()->setValue(m_place);
 }
 
 } // namespace qd

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFrame>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -184,5 +185,20 @@ QScrollArea* verticalList(const QString& name, QWidget* parent);
 // bar's); the old content goes later, as a button on it may still be in
 // its click.
 QVBoxLayout* replaceListContent(QScrollArea* list, const QString& name, int spacing);
+
+// Held while a list's content is replaced and filled: the new content is
+// laid out at once and the list scrolled back to where the user left it
+// (as near as the new content allows), not to its top.
+class KeptListPlace {
+public:
+    explicit KeptListPlace(QScrollArea* list);
+    ~KeptListPlace();
+    KeptListPlace(const KeptListPlace&) = delete;
+    KeptListPlace& operator=(const KeptListPlace&) = delete;
+
+private:
+    QPointer<QScrollArea> m_list;
+    int m_place;
+};
 
 } // namespace qd

@@ -438,6 +438,7 @@ void MeasurementBookPanel::rebuildList()
     const QList<MeasurementBookLine> listed = matchingLines(m_lines.value(), m_search);
     m_entries = executedRowEntries(m_rows.state().rows);
 
+    const KeptListPlace place(m_scroll);
     QVBoxLayout* column = replaceListContent(m_scroll, QStringLiteral("bookLinesContent"), 8);
     QWidget* content = m_scroll->widget();
     if (listed.isEmpty()) {

@@ -198,6 +198,7 @@ void PriceRevisionsPanel::rebuild()
     m_totalAmount->setText(formatMoney(total, currency));
     m_totalAmount->setColor(colour);
 
+    const KeptListPlace place(m_list);
     QVBoxLayout* column = replaceListContent(m_list, QStringLiteral("revisionsListContent"), 8);
     QWidget* content = m_list->widget();
     if (items.isEmpty()) {

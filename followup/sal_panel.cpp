@@ -433,6 +433,7 @@ void SalPanel::rebuild()
     m_pendingAmount->setText(formatMoney(m_unbilledAmount.value(), currency));
     m_pendingAmount->setColor(ui::primaryTextColor());
 
+    const KeptListPlace place(m_scroll);
     QVBoxLayout* column = replaceListContent(m_scroll, QStringLiteral("salListContent"), 10);
     QWidget* content = m_scroll->widget();
     const QList<SalStatement>& items = m_sal.state().items;

@@ -287,6 +287,8 @@ void VariantsPanel::rebuild()
     if (!comparison.isEmpty())
         m_cardSlot->addWidget(new VariantComparisonCard(comparison, currency, t, this));
 
+    // An edit rebuilds the lines: the list stays where the user scrolled it.
+    const KeptListPlace place(m_list);
     QVBoxLayout* column = replaceListContent(m_list, QStringLiteral("variantsListContent"), 8);
     QWidget* content = m_list->widget();
     if (items.isEmpty()) {

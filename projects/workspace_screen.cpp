@@ -5,6 +5,7 @@
 #include "core/ui/button_text.h"
 #include "core/ui/colors.h"
 #include "core/ui/icons.h"
+#include "core/ui/menu_popup.h"
 #include "core/ui/page_route.h"
 #include "core/ui/style.h"
 #include "core/ui/top_bar.h"
@@ -352,7 +353,7 @@ void ProjectWorkspaceScreen::openMenu()
         m_menu->close();
     m_menu = buildWorkspaceMenu();
     if (m_menu)
-        m_menu->popup(m_menuButton->mapToGlobal(QPoint(m_menuButton->width(), m_menuButton->height())));
+        ui::popupMenuUnder(m_menu, m_menuButton);
 }
 
 // ----------------------------------------------------------------- body
@@ -492,10 +493,14 @@ void ProjectWorkspaceScreen::elideModuleTabs()
     }
 }
 
+bool ProjectWorkspaceScreen::modulePanelShown() const
+{
+    return m_band == ui::ResponsiveLayout::Band::desktop && !m_opening.readOnly && m_module.value().has_value();
+}
+
 void ProjectWorkspaceScreen::placeModulePanel()
 {
-    const bool wide = m_band == ui::ResponsiveLayout::Band::desktop;
-    const bool panel = wide && !m_opening.readOnly && m_module.value().has_value();
+    const bool panel = modulePanelShown();
     m_divider->setVisible(panel);
     m_modulePanel->setVisible(panel);
     if (!panel)
@@ -659,7 +664,9 @@ void ProjectWorkspaceScreen::applyToolbarTexts(bool tabLabels, bool actionLabels
 {
     const Translations& t = m_container.get<TranslationsProvider>().state();
     const ProjectTab section = m_section.value();
-    const bool moduleOpen = m_module.value().has_value();
+    // A module chosen on a wide window shows no pane on a narrow one: the
+    // grid is what shows then, and its tab is the one marked.
+    const bool moduleOpen = modulePanelShown();
     const QHash<WorkspaceViewTab, QString> tabLabelKeys{
         {WorkspaceViewTab::coordinates, QStringLiteral("tabCoordinates")},
         {WorkspaceViewTab::workspace, QStringLiteral("tabWorkspace")},
@@ -802,6 +809,7 @@ void ProjectWorkspaceScreen::updateBand()
     m_band = band;
     placeBanner();
     placeBodyParts(false);
+    refreshToolbar(); // the modules tab follows its pane
 }
 
 bool ProjectWorkspaceScreen::eventFilter(QObject* watched, QEvent* event)

@@ -71,6 +71,9 @@ private:
     void refreshSection();
     void refreshModulePanel();
     void elideModuleTabs();
+    // The module panel shows beside the grid: a module is open and the
+    // window is wide enough.
+    bool modulePanelShown() const;
     void placeModulePanel();
     void placeBodyParts(bool animate);
     void placeBanner();

@@ -35,7 +35,7 @@ bool insideScrolledList(const QWidget* widget, const QWidget* content)
 } // namespace
 
 OverlayDialog::OverlayDialog(QWidget* anchor, QWidget* content)
-    : QWidget(anchor->window()), m_content(content)
+    : QWidget(anchor->window()), m_content(content), m_returnFocus(QApplication::focusWidget())
 {
     setObjectName(QStringLiteral("overlayDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -74,6 +74,12 @@ void OverlayDialog::finish(const QVariant& answer)
     if (m_finished)
         return;
     m_finished = true;
+    // Hidden, the dialog would hand the focus to whatever follows it in the
+    // window; it goes back where it was (a card under it keeps its Esc),
+    // before the answer lets a flow move it on.
+    hide();
+    if (m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled())
+        m_returnFocus->setFocus(Qt::OtherFocusReason);
     Q_EMIT finished(answer);
     close();
 }

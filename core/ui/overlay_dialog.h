@@ -57,6 +57,8 @@ private:
     void armEnter();
     void pressEnter(QKeyEvent* event);
     QWidget* m_content;
+    // Where the focus was when the dialog opened: it goes back there.
+    QPointer<QWidget> m_returnFocus;
     // The button Enter aims at, watched from the moment the key reaches the
     // focused field: a field that pressed it itself is not answered twice.
     QPointer<QAbstractButton> m_enterTarget;

@@ -2,15 +2,21 @@
 // denied, starting, switching, taking a picture and closing.
 
 #include "boq/camera_capture.h"
+#include "core/app/app_theme.h"
 #include "core/app_container.h"
 #include "core/platform/plugin_registry.h"
 #include "core/translations.h"
+#include "core/ui/overlay_dialog.h"
 #include "core/ui/page_route.h"
+#include "tests/support/contrast.h"
 #include "tests/support/test_support.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -158,6 +164,10 @@ private Q_SLOTS:
     void shutterWaitsForTheCamera();
     void failedPictureLeavesTheShutterUsable();
     void closingWhileStartingLeavesNoCameraOpen();
+    void textsAreReadableInBothThemes_data();
+    void textsAreReadableInBothThemes();
+    void focusGoesBackWhereItWas_data();
+    void focusGoesBackWhereItWas();
 };
 
 void TestCameraCapture::withoutUsableCamera_data()
@@ -310,6 +320,90 @@ void TestCameraCapture::closingWhileStartingLeavesNoCameraOpen()
     QVERIFY(!rig.screen());
     QVERIFY(rig.camera.live.isEmpty());
     QCOMPARE(**rig.answer, std::nullopt);
+}
+
+void TestCameraCapture::textsAreReadableInBothThemes_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// Each text of the screen against the black it is drawn on, as painted:
+// the ink of a label is its pixel that stands out most from the ground.
+void TestCameraCapture::textsAreReadableInBothThemes()
+{
+    QFETCH(bool, dark);
+    applyAppTheme(dark);
+    CameraRig rig(0);
+    rig.open();
+    QVERIFY(rig.screen() && rig.screen()->hasNoCamera());
+    const QImage image = rig.screen()->grab().toImage();
+    if (const QString dir = qEnvironmentVariable("QD_SCREENSHOT_DIR"); !dir.isEmpty())
+        image.save(QDir(dir).filePath(QStringLiteral("camera_no_camera_%1.png").arg(dark ? "dark" : "light")));
+    const double ratio = image.devicePixelRatio();
+    int texts = 0;
+    for (const QLabel* label : rig.screen()->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        const QRect r(label->mapTo(rig.screen(), QPoint(0, 0)), label->size());
+        const QColor ground = image.pixelColor(QPoint(r.left(), r.top()) * ratio);
+        double best = 1;
+        for (int y = int(r.top() * ratio); y < int((r.bottom() + 1) * ratio); ++y)
+            for (int x = int(r.left() * ratio); x < int((r.right() + 1) * ratio); ++x)
+                best = std::max(best, contrast(image.pixelColor(x, y), ground));
+        QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("%1 \"%2\": %3 : 1")
+                                             .arg(label->objectName(), label->text())
+                                             .arg(best, 0, 'f', 2)));
+        ++texts;
+    }
+    QCOMPARE(texts, 2); // the title and the message
+    applyAppTheme(false);
+}
+
+void TestCameraCapture::focusGoesBackWhereItWas_data()
+{
+    QTest::addColumn<bool>("byEsc");
+    QTest::newRow("closed with Esc") << true;
+    QTest::newRow("closed with its button") << false;
+}
+
+// The camera opened from a card that is itself a dialog (the executed row's
+// editor): once the camera closes, the focus is back in that card, so that
+// Esc closes it without a click first.
+void TestCameraCapture::focusGoesBackWhereItWas()
+{
+    QFETCH(bool, byEsc);
+    CameraRig rig(0);
+    QApplication::setActiveWindow(&rig.window);
+    auto* card = new QWidget;
+    card->resize(400, 300);
+    auto* field = new QLineEdit(card);
+    field->setObjectName(QStringLiteral("cardField"));
+    bool cardClosed = false;
+    auto* outer = new ui::OverlayDialog(&rig.window, card);
+    QObject::connect(outer, &ui::OverlayDialog::finished, &rig.window, [&cardClosed] { cardClosed = true; });
+    settle();
+    field->setFocus();
+    settle();
+    QCOMPARE(QApplication::focusWidget(), field);
+
+    rig.open();
+    QVERIFY(rig.screen());
+    QVERIFY(rig.screen()->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == rig.screen());
+    if (byEsc)
+        rig.press(Qt::Key_Escape);
+    else
+        rig.child<QAbstractButton>("cameraClose")->click();
+    settle();
+    QVERIFY(!rig.screen());
+    QVERIFY(rig.answer->has_value());
+    QVERIFY(!cardClosed);
+    QCOMPARE(QApplication::focusWidget(), field);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    QVERIFY(cardClosed);
 }
 
 QTEST_MAIN(TestCameraCapture)

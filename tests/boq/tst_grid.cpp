@@ -59,6 +59,27 @@ struct Rig : GridRig {
 
     ComputationGridModel& model() { return grid->model(); }
 
+    // The grid beside a module's pane: narrower than its 1280 x 720 window,
+    // so that a row opens in the sheet.
+    void besidePane(int gridWidth = 680)
+    {
+        window.resize(1280, 720);
+        grid->setGeometry(0, 0, gridWidth, 720);
+        QApplication::setActiveWindow(&window);
+        settle();
+    }
+    QWidget* sheet() { return window.findChild<QWidget*>(QStringLiteral("gridSheetScrim")); }
+    bool sheetShown() { return sheet() && sheet()->isVisible(); }
+    void clickSnackAction()
+    {
+        ui::SnackBar* bar = ui::currentSnackBar(&window);
+        QVERIFY(bar);
+        auto* action = bar->findChild<QAbstractButton*>(QStringLiteral("snackAction"));
+        QVERIFY(action);
+        action->click();
+        settle();
+    }
+
     // What the list shows, one entry per line: "S:<title>:<count>",
     // "C:<count>" or the row id.
     QStringList lines()
@@ -174,6 +195,10 @@ private Q_SLOTS:
     void oneRowEditRepaintsItsLineOnly();
     void newRowTakesWhatIsTyped_data();
     void newRowTakesWhatIsTyped();
+    void sheetClosesWithItsRow_data();
+    void sheetClosesWithItsRow();
+    void deleteSelectsTheRowTakingItsPlace_data();
+    void deleteSelectsTheRowTakingItsPlace();
     void screenshots();
 };
 
@@ -214,10 +239,11 @@ void TstGrid::layoutFollowsWidth()
         auto* sheet = rig.window.findChild<QWidget*>(QStringLiteral("gridRowSheet"));
         QVERIFY(sheet->isVisible());
         QCOMPARE(sheet->height(), int(800 * 0.85));
-        // The row goes away: the sheet stays, empty.
+        // The row goes away: the sheet goes with it, never left empty.
         rig.holder().deleteRow(QStringLiteral("c"));
         settle();
         QVERIFY(!rig.grid->sheetEditor());
+        QVERIFY(!sheet->isVisible());
     }
 }
 
@@ -811,19 +837,28 @@ void TstGrid::newRowTakesWhatIsTyped_data()
 {
     QTest::addColumn<int>("existing");
     QTest::addColumn<bool>("button");
-    QTest::newRow("empty project, Ctrl+N") << 0 << false;
-    QTest::newRow("empty project, toolbar button") << 0 << true;
-    QTest::newRow("after two rows, Ctrl+N") << 2 << false;
+    QTest::addColumn<bool>("besidePane");
+    QTest::newRow("empty project, Ctrl+N") << 0 << false << false;
+    QTest::newRow("empty project, toolbar button") << 0 << true << false;
+    QTest::newRow("after two rows, Ctrl+N") << 2 << false << false;
+    // Beside a module's pane the new row opens in the sheet, as a tapped row.
+    QTest::newRow("beside a pane, toolbar button") << 2 << true << true;
+    QTest::newRow("beside a pane, Ctrl+N") << 2 << false << true;
+    QTest::newRow("beside a pane, first row") << 0 << true << true;
 }
 
 void TstGrid::newRowTakesWhatIsTyped()
 {
     QFETCH(int, existing);
     QFETCH(bool, button);
+    QFETCH(bool, besidePane);
     QList<ComputationRow> rows = fiveRows().mid(0, existing);
     Rig rig(rows, 1280);
     QApplication::setActiveWindow(&rig.window);
+    if (besidePane)
+        rig.besidePane();
     settle();
+    QCOMPARE(rig.grid->isTwoPane(), !besidePane);
     if (button) {
         QTest::mouseClick(rig.child<QAbstractButton>("gridNewRow"), Qt::LeftButton);
     } else {
@@ -834,7 +869,11 @@ void TstGrid::newRowTakesWhatIsTyped()
     settle();
     QCOMPARE(rig.holder().state().rows.size(), existing + 1);
     const QString added = rig.holder().state().rows.last().id;
-    QCOMPARE(rig.grid->sideEditor()->rowId(), added);
+    RowEditor* editor = besidePane ? rig.grid->sheetEditor() : rig.grid->sideEditor();
+    QVERIFY(editor);
+    QCOMPARE(editor->rowId(), added);
+    QCOMPARE(rig.sheetShown(), besidePane);
+    QCOMPARE(rig.grid->selectedRowId(), added);
 
     // What the user types at once lands in the new row's description.
     QWidget* focus = QApplication::focusWidget();
@@ -842,6 +881,100 @@ void TstGrid::newRowTakesWhatIsTyped()
     QTest::keyClicks(focus, QStringLiteral("Mur porteur en brique"));
     settle();
     QCOMPARE(rig.rows.storedRow(added).description, QStringLiteral("Mur porteur en brique"));
+}
+
+void TstGrid::sheetClosesWithItsRow_data()
+{
+    QTest::addColumn<bool>("fromSheet");
+    QTest::newRow("deleted with the sheet's button") << true;
+    QTest::newRow("deleted elsewhere") << false;
+}
+
+void TstGrid::sheetClosesWithItsRow()
+{
+    QFETCH(bool, fromSheet);
+    Rig rig(fiveRows(), 1280);
+    rig.besidePane();
+    QVERIFY(!rig.grid->isTwoPane());
+    QCOMPARE(rig.model().listedRow(2).id, QStringLiteral("c"));
+    rig.grid->onRowTap(2);
+    settle();
+    QVERIFY(rig.sheetShown());
+    RowEditor* editor = rig.grid->sheetEditor();
+    QVERIFY(editor);
+    QCOMPARE(editor->rowId(), QStringLiteral("c"));
+    if (fromSheet)
+        editor->findChild<QAbstractButton*>(QStringLiteral("deleteButton"))->click();
+    else
+        rig.grid->deleteRowWithUndo(rig.holder().state().rows.at(2));
+    settle();
+    QCOMPARE(rig.holderIds(), (QStringList{"a", "b", "d", "e"}));
+    // Nothing of the sheet stays over the window: no scrim, no empty card.
+    QVERIFY(!rig.sheetShown());
+    QVERIFY(!rig.grid->sheetEditor());
+    QVERIFY(!rig.window.findChild<QWidget*>(QStringLiteral("gridRowSheet"))->isVisible());
+    // The message's Undo brings the row back, not an empty sheet.
+    rig.clickSnackAction();
+    QCOMPARE(rig.holderIds(), (QStringList{"a", "b", "c", "d", "e"}));
+    QVERIFY(!rig.sheetShown());
+    // A tap opens the sheet again, on its row.
+    rig.grid->onRowTap(1);
+    settle();
+    QVERIFY(rig.sheetShown());
+    QVERIFY(rig.grid->sheetEditor());
+    QCOMPARE(rig.grid->sheetEditor()->rowId(), QStringLiteral("b"));
+}
+
+void TstGrid::deleteSelectsTheRowTakingItsPlace_data()
+{
+    QTest::addColumn<bool>("besidePane");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("side editor, a middle row") << false << "" << "c" << "d";
+    QTest::newRow("side editor, the first row") << false << "" << "a" << "b";
+    QTest::newRow("side editor, the last row") << false << "" << "e" << "d";
+    QTest::newRow("sheet, a middle row") << true << "" << "c" << "d";
+    // Filtered, the next listed row takes the place.
+    QTest::newRow("side editor, filtered") << false << "article" << "b" << "d";
+}
+
+void TstGrid::deleteSelectsTheRowTakingItsPlace()
+{
+    QFETCH(bool, besidePane);
+    QFETCH(QString, search);
+    QFETCH(QString, deleted);
+    QFETCH(QString, selected);
+    QList<ComputationRow> rows = fiveRows();
+    for (ComputationRow& r : rows) {
+        if (r.id != QLatin1String("a") && r.id != QLatin1String("c"))
+            r.description = QStringLiteral("Article ") + r.id;
+    }
+    Rig rig(rows, 1400);
+    if (besidePane)
+        rig.besidePane();
+    rig.grid->setSearchText(search);
+    settle();
+    int listed = -1;
+    for (int i = 0; i < rig.model().listed().rows.size(); ++i) {
+        if (rig.model().listedRow(i).id == deleted)
+            listed = i;
+    }
+    QVERIFY(listed >= 0);
+    rig.grid->onRowTap(listed);
+    settle();
+    RowEditor* editor = besidePane ? rig.grid->sheetEditor() : rig.grid->sideEditor();
+    QVERIFY(editor);
+    QCOMPARE(editor->rowId(), deleted);
+    editor->findChild<QAbstractButton*>(QStringLiteral("deleteButton"))->click();
+    settle();
+    QVERIFY(!rig.holderIds().contains(deleted));
+    QCOMPARE(rig.grid->selectedRowId(), selected);
+    QCOMPARE(rig.model().selectedRowId(), selected);
+    if (!besidePane) {
+        QVERIFY(rig.grid->sideEditor());
+        QCOMPARE(rig.grid->sideEditor()->rowId(), selected);
+    }
 }
 
 void TstGrid::screenshots()

@@ -5,6 +5,7 @@
 
 #include "boq/grid.h"
 #include "boq/grid_delegate.h"
+#include "boq/measure_line_table.h"
 #include "boq/row_editor.h"
 #include "core/platform/known_folders.h"
 #include "store/app_database.h"
@@ -17,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,6 +101,8 @@ private Q_SLOTS:
     void listFiguresNeverOverlap_data();
     void listFiguresNeverOverlap();
     void sheetFollowsTheWindowAndCloses();
+    void numberFieldsShowTheirWholeText_data();
+    void numberFieldsShowTheirWholeText();
 };
 
 void TstGridLayout::editorHoldsItsFields_data()
@@ -678,6 +682,139 @@ void TstGridLayout::sheetFollowsTheWindowAndCloses()
     QVERIFY(rig.grid->isTwoPane());
     QVERIFY(rig.grid->sideEditor());
     QCOMPARE(rig.grid->sideEditor()->rowId(), QStringLiteral("b"));
+}
+
+void TstGridLayout::numberFieldsShowTheirWholeText_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("lines");
+    for (const int width : {1280, 500})
+        for (const bool lines : {false, true})
+            QTest::addRow("%s at %d, %s", width >= 1160 ? "side editor" : "sheet", width,
+                          lines ? "three lines" : "own line only")
+                << width << lines;
+}
+
+// The widest figures people type: a count of a million, dimensions of
+// 99 999,99 and a 14-digit price. Each number field and cell of the card,
+// while not being typed in, shows its text whole or visibly cut with "…",
+// never clipped at its edge with nothing to say so ("1000000" read as
+// "1000").
+void TstGridLayout::numberFieldsShowTheirWholeText()
+{
+    QFETCH(int, width);
+    QFETCH(bool, lines);
+    // Each wide text in its own field, the row's figures kept to what people
+    // have (the typed quantity, or lines of a few units).
+    QList<ComputationRow> rows = measuredRows();
+    ComputationRow& row = rows[0];
+    row.calcMode = CalcMode::volume;
+    row.multiplier = 1000000;
+    row.unitPrice = 123456789012.34;
+    if (lines) {
+        row.length = row.width = row.height = 0.01;
+        const double wide = 99999.99;
+        row.measureLines = {MeasureLine{.count = 2, .length = wide, .width = 0.01, .height = 0.01},
+                            MeasureLine{.count = 3, .length = 0.01, .width = wide, .height = 0.01},
+                            MeasureLine{.count = 1000000, .length = 0.01, .width = 0.01, .height = wide}};
+    } else {
+        row.length = row.width = row.height = 99999.99;
+        row.measureLines.clear();
+        row.manualQuantity = 1000000;
+        row.unitPrice = 12.5;
+    }
+    GridRig rig(rows, width, false, {}, width >= 1160 ? 548 : 720);
+    if (!rig.grid->isTwoPane()) {
+        rig.grid->onRowTap(0);
+        settle();
+    }
+    RowEditor* editor = rig.grid->isTwoPane() ? rig.grid->sideEditor() : rig.grid->sheetEditor();
+    QVERIFY(editor);
+    QScrollArea* area = editor->scrollArea();
+    QStringList faults;
+    // What a run of text shows of the figure it stands for: all of it, or a
+    // beginning of it ended by "…", never cut by its cell or field.
+    auto check = [&faults](const QString& where, const QString& figure, const QList<DrawnText>& runs,
+                           const QRectF& box) {
+        const auto at = std::find_if(runs.begin(), runs.end(), [&](const DrawnText& r) {
+            return r.text == figure || (r.text.endsWith(QChar(0x2026)) && figure.startsWith(r.text.chopped(1)));
+        });
+        if (at == runs.end()) {
+            QStringList drawn;
+            for (const DrawnText& r : runs)
+                drawn << r.text;
+            faults << QStringLiteral("%1: %2 not drawn (%3)").arg(where, figure, drawn.join(QLatin1Char('|')));
+            return;
+        }
+        if (at->visible.width() < at->rect.width() - 0.5 || at->rect.left() < box.left() - 0.5
+            || at->rect.right() > box.right() + 0.5)
+            faults << QStringLiteral("%1: \"%2\" cut to %3 of %4 px")
+                          .arg(where, at->text)
+                          .arg(at->visible.width())
+                          .arg(at->rect.width());
+    };
+
+    // The measure table's number cells.
+    auto* table = editor->findChild<MeasureLineTable*>(QStringLiteral("measureTable"));
+    QVERIFY(table);
+    area->ensureWidgetVisible(table, 0, 0);
+    settle();
+    const MeasureLineModel* model = table->lineModel();
+    int cells = 0;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (model->isFoot(r))
+            continue;
+        for (const int column : {MeasureLineModel::count, MeasureLineModel::length, MeasureLineModel::width,
+                                 MeasureLineModel::height}) {
+            const QModelIndex index = model->index(r, column);
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (text.isEmpty() || text == QStringLiteral("—") || table->isColumnHidden(column))
+                continue;
+            const QRect rect = table->visualRect(index);
+            TextRecorder recorder(table->viewport()->size());
+            {
+                QPainter painter(&recorder);
+                QStyleOptionViewItem option;
+                option.rect = rect;
+                option.font = table->font();
+                table->itemDelegate()->paint(&painter, option, index);
+            }
+            check(QStringLiteral("line %1 column %2").arg(model->lineOf(r)).arg(column), text, recorder.runs(),
+                  rect.adjusted(0, 0, -MeasureLineModel::kGap, 0));
+            ++cells;
+        }
+    }
+    QCOMPARE(cells, lines ? 16 : 4);
+    // The cells the card shows: the table is not scrolled sideways to read them.
+    auto* tableScroll = editor->findChild<QScrollArea*>(QStringLiteral("measureScroll"));
+    if (tableScroll->horizontalScrollBar()->maximum() > 0)
+        faults << QStringLiteral("the measure table scrolls sideways: %1 px in %2")
+                      .arg(table->width())
+                      .arg(tableScroll->viewport()->width());
+
+    // The quantity and price fields, as they show when not typed in.
+    for (const char* name : {"quantityField", "priceField"}) {
+        auto* field = editor->findChild<QLineEdit*>(QString::fromLatin1(name));
+        QVERIFY(field);
+        if (!field->isVisibleTo(editor))
+            continue;
+        QVERIFY(!field->hasFocus());
+        area->ensureWidgetVisible(field, 0, 0);
+        settle();
+        const QString text = field->text().isEmpty() ? field->placeholderText() : field->text();
+        QVERIFY(!text.isEmpty());
+        TextRecorder recorder(field->size());
+        field->render(&recorder);
+        check(QString::fromLatin1(name), text, recorder.runs(), QRectF(field->rect()));
+        const QRect placed(field->mapTo(area->viewport(), QPoint(0, 0)), field->size());
+        if (placed.left() < 0 || placed.right() >= area->viewport()->width())
+            faults << QStringLiteral("%1 stands past the card's edge").arg(QString::fromLatin1(name));
+    }
+    if (const QString dir = qEnvironmentVariable("QD_SCREENSHOT_DIR"); !dir.isEmpty())
+        rig.window.grab().save(QDir(dir).filePath(QStringLiteral("wide_figures_%1_%2.png")
+                                                      .arg(width)
+                                                      .arg(lines ? QStringLiteral("lines") : QStringLiteral("own"))));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TstGridLayout)

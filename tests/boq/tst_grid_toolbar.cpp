@@ -6,7 +6,9 @@
 #include "core/ui/colors.h"
 #include "store/interfaces/project_documents.h"
 #include "tests/boq/grid_rig.h"
+#include "tests/support/menu_place.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,6 +113,8 @@ private Q_SLOTS:
     void deleteMessageOffersUndo_data();
     void deleteMessageOffersUndo();
     void failedDeleteIsReportedNotConfirmed();
+    void overflowMenuOpensInsideTheWindow_data();
+    void overflowMenuOpensInsideTheWindow();
     void screenshots();
 };
 
@@ -579,6 +583,37 @@ void TstGridToolbar::deleteMessageOffersUndo()
     undo->click();
     settle();
     QCOMPARE(rig.holderIds(), (QStringList{"a", "b", "c", "d"}));
+}
+
+void TstGridToolbar::overflowMenuOpensInsideTheWindow_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("1280") << 1280;
+    QTest::newRow("800") << 800;
+    QTest::newRow("500") << 500;
+    QTest::newRow("400, narrow bar") << 400;
+}
+
+// The "⋮" menu opens under its button, right edges together, and inside the
+// window however wide its entries are, on its first opening too.
+void TstGridToolbar::overflowMenuOpensInsideTheWindow()
+{
+    QFETCH(int, width);
+    GridRig rig(fourRows(), width, false, {}, 720);
+    QApplication::setActiveWindow(&rig.window);
+    auto* button = rig.child<QToolButton>("gridOverflow");
+    QVERIFY(button && button->isVisible());
+    for (int opening = 0; opening < 2; ++opening) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        QMenu* menu = rig.grid->topBar().overflowMenu();
+        QVERIFY(menu->isVisible());
+        QVERIFY(!menu->actions().isEmpty());
+        const QString fault = menuPlaceFault(menu, button);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        menu->close();
+        settle();
+    }
 }
 
 void TstGridToolbar::failedDeleteIsReportedNotConfirmed()

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace qd;
 using namespace qd::test;
@@ -221,6 +223,50 @@ private Q_SLOTS:
         typeInto(rig.dialog(), "approvedQuantityField", "0");
         rig.click(rig.dialog(), "dialogConfirm");
         QCOMPARE(rig.stored().at(1).approvedQuantity, 0.0);
+    }
+
+    // A long list scrolled down keeps its place through an edit and a
+    // deletion: the lines are rebuilt under the user, not from the top.
+    void listKeepsItsPlaceAfterAnEdit()
+    {
+        VariantsRig rig;
+        for (int i = 0; i < 30; ++i)
+            rig.save(QStringLiteral("v%1").arg(i, 2, 10, QLatin1Char('0')),
+                     QStringLiteral("Line %1").arg(i, 2, 10, QLatin1Char('0')), 10, 10, 5);
+        rig.start();
+        auto* list = rig.panel->findChild<QScrollArea*>(QStringLiteral("variantsList"));
+        QVERIFY(list);
+        QScrollBar* bar = list->verticalScrollBar();
+        QVERIFY(bar->maximum() > 400);
+        bar->setValue(bar->maximum() / 2);
+        settleWidgets();
+        const int place = bar->value();
+        // The first line shown whole.
+        NewPriceRow* picked = nullptr;
+        for (NewPriceRow* r : rig.panel->rows()) {
+            const QRect at(r->mapTo(list->viewport(), QPoint(0, 0)), r->size());
+            if (at.top() >= 0 && list->viewport()->rect().contains(at) && (!picked || r->y() < picked->y()))
+                picked = r;
+        }
+        QVERIFY(picked);
+        const QString description = picked->variant().description;
+        const int top = picked->mapTo(list->viewport(), QPoint(0, 0)).y();
+
+        rig.click(picked, "variantEdit");
+        typeInto(rig.dialog(), "approvedQuantityField", "12");
+        rig.click(rig.dialog(), "dialogConfirm");
+        QCOMPARE(rig.held().size(), 30);
+        QCOMPARE(bar->value(), place);
+        NewPriceRow* edited = rig.row(description);
+        QVERIFY(edited);
+        QCOMPARE(edited->variant().approvedQuantity, 12.0);
+        QCOMPARE(edited->mapTo(list->viewport(), QPoint(0, 0)).y(), top);
+
+        rig.click(edited, "variantDelete");
+        rig.click(rig.dialog(), "dialogConfirm");
+        QCOMPARE(rig.held().size(), 29);
+        QVERIFY(!rig.row(description));
+        QCOMPARE(bar->value(), place);
     }
 
     void newPricesAreAppendedWithTheirJustification()

@@ -9,6 +9,7 @@
 #include "projects/workspace_actions.h"
 #include "tests/projects/workspace_rig.h"
 #include "tests/support/contrast.h"
+#include "tests/support/menu_place.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -598,11 +599,19 @@ private Q_SLOTS:
         QCOMPARE(modulePanelRatio(rig.container).value(), 0.5);
         QCOMPARE(panel->width(), 700);
 
-        // Narrower than 900: no panel, the modules tab stays selected.
+        // Narrower than 900: no panel, and no modules tab marked for a pane
+        // that does not show; the grid's tab is. Wide again, both come back.
+        for (const int narrow : {899, 800}) {
+            rig.resizeWindow(narrow);
+            QVERIFY(!shown(panel));
+            QVERIFY(!modules->isChecked());
+            QVERIFY(child<QToolButton>(screen, "viewTab_workspace")->isChecked());
+            rig.resizeWindow(1400);
+            QVERIFY(shown(panel));
+            QVERIFY(modules->isChecked());
+            QVERIFY(!child<QToolButton>(screen, "viewTab_workspace")->isChecked());
+        }
         rig.resizeWindow(800);
-        QVERIFY(!shown(panel));
-        QVERIFY(modules->isChecked());
-        QVERIFY(!child<QToolButton>(screen, "viewTab_workspace")->isChecked());
         child<QToolButton>(screen, "viewTab_workspace")->click();
         rig.settle();
         QCOMPARE(moduleSelection(rig.container).value(), std::optional<ModuleType>());
@@ -646,6 +655,34 @@ private Q_SLOTS:
         start(onWorkspaceMenuAction(screen, rig.container, QStringLiteral("save_file")));
         rig.settle();
         QCOMPARE(rig.snackText(), rig.tr("errorOccurred"));
+    }
+
+    void headerMenuOpensInsideTheWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1280") << 1280;
+        QTest::newRow("800") << 800;
+        QTest::newRow("500") << 500;
+    }
+    void headerMenuOpensInsideTheWindow()
+    {
+        QFETCH(int, width);
+        WorkspaceRig rig;
+        rig.resizeWindow(width, 720);
+        ProjectWorkspaceScreen* screen = rig.open(rig.stored(QStringLiteral("p1")), {});
+        QApplication::setActiveWindow(&rig.window);
+        child<QToolButton>(screen, "workspaceMenuButton")->click();
+        rig.settle();
+        QMenu* menu = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible() && m->objectName() == QLatin1String("workspaceMenu"))
+                menu = m;
+        }
+        QVERIFY(menu);
+        const QString fault = menuPlaceFault(menu, child<QToolButton>(screen, "workspaceMenuButton"));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        menu->close();
+        rig.settle();
     }
 
     // --------------------------------------------------- complete, archive
