@@ -325,8 +325,14 @@ private Q_SLOTS:
         QCOMPARE(figures("unreadable"), std::pair(Value(5.0), Value(5.0)));
         app.reset();
 
+        // A second open writes nothing: not even the same figures again,
+        // which would leave the dump as it is, so another connection
+        // watches for any commit at all.
         const QString settled = test::databaseDump(s.path);
+        const std::unique_ptr<sql::Database> watcher = sql::Database::open(s.path);
+        const Value before = scalar(*watcher, "PRAGMA data_version");
         s.appDatabase()->database();
+        QCOMPARE(scalar(*watcher, "PRAGMA data_version"), before);
         QCOMPARE(test::databaseDump(s.path), settled);
     }
 
