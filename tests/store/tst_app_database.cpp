@@ -326,13 +326,11 @@ private Q_SLOTS:
         app.reset();
 
         // A second open writes nothing: not even the same figures again,
-        // which would leave the dump as it is, so another connection
-        // watches for any commit at all.
+        // which leave the file as it is (SQLite skips a cell written with
+        // its own bytes), so the open's connection counts what it changed.
         const QString settled = test::databaseDump(s.path);
-        const std::unique_ptr<sql::Database> watcher = sql::Database::open(s.path);
-        const Value before = scalar(*watcher, "PRAGMA data_version");
-        s.appDatabase()->database();
-        QCOMPARE(scalar(*watcher, "PRAGMA data_version"), before);
+        auto again = s.appDatabase();
+        QCOMPARE(scalar(again->database(), "SELECT total_changes()"), Value(0));
         QCOMPARE(test::databaseDump(s.path), settled);
     }
 
