@@ -131,13 +131,23 @@ void appendJsonQuotedUtf8(QByteArray& out, QByteArrayView utf8)
     for (qsizetype i = 0; i < n && ascii; ++i)
         ascii = p[i] < 0x80;
     if (!ascii && !utf8.isValidUtf8()) {
-        out += jsonQuoted(QString::fromUtf8(utf8)).toUtf8();
+        QString text = QString::fromUtf8(utf8);
+        if (utf8.startsWith("\xEF\xBB\xBF"))
+            text.prepend(QChar(0xFEFF)); // fromUtf8 drops it
+        out += jsonQuoted(text).toUtf8();
         return;
     }
     out += '"';
     qsizetype run = 0; // start of the bytes not yet copied
     for (qsizetype i = 0; i < n; ++i) {
         const unsigned char c = p[i];
+        if (c == 0xEF && i + 2 < n && p[i + 1] == 0xBB && p[i + 2] == 0xBF) {
+            out.append(utf8.data() + run, i - run);
+            out += "\\ufeff";
+            i += 2;
+            run = i + 1;
+            continue;
+        }
         if (c >= 0x20 && c != '"' && c != '\\')
             continue;
         out.append(utf8.data() + run, i - run);
@@ -184,7 +194,7 @@ QString jsonQuoted(const QString& text)
         case u'\t': out += QLatin1String("\\t"); continue;
         default: break;
         }
-        if (c < 0x20) {
+        if (c < 0x20 || c == 0xFEFF) {
             unicodeEscape(out, c);
         } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             out += text.at(i);

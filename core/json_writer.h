@@ -81,10 +81,13 @@ void appendJsonReal(QByteArray& out, double value);
 
 
 // A text as a quoted JSON string: '"', '\\' and control characters escaped,
-// a lone surrogate as \uXXXX, everything else as it stands.
+// a lone surrogate and U+FEFF as \uXXXX, everything else as it stands.
+// U+FEFF written as it stands would be taken for a byte-order mark and
+// dropped by readers (QJsonDocument among them) where it begins the text.
 QString jsonQuoted(const QString& text);
 // The same for UTF-8 text, appended to UTF-8 output: byte for byte what
-// jsonQuoted(QString::fromUtf8(utf8)).toUtf8() gives, without the detour.
+// jsonQuoted(QString::fromUtf8(utf8)).toUtf8() gives, without the detour
+// (which would drop a byte-order mark that begins the text: it is kept).
 void appendJsonQuotedUtf8(QByteArray& out, QByteArrayView utf8);
 
 } // namespace qd

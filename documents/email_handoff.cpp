@@ -124,10 +124,18 @@ QCoro::Task<MailHandoffOutcome> MailHandoff::handOffEmail(QString recipient, QSt
         co_return outcome;
     }
     // No program for the link is a failure to report, not a mail program
-    // that opened.
-    outcome.mailProgramOpened = m_openUrl(QUrl::fromEncoded(mailtoLink(recipient, subject, body), QUrl::StrictMode));
-    if (!paths.isEmpty())
-        outcome.folderShown = co_await revealFileInExplorer(paths.first());
+    // that opened. Its start may turn the event loop (a shell launch waits
+    // for the program) and the window close meanwhile: the call runs on a
+    // copy, and nothing of this object is read after it once it has gone.
+    const OpenUrl openUrl = m_openUrl;
+    outcome.mailProgramOpened = openUrl(QUrl::fromEncoded(mailtoLink(recipient, subject, body), QUrl::StrictMode));
+    if (paths.isEmpty())
+        co_return outcome;
+    if (!*alive) {
+        outcome.folderShown = false;
+        co_return outcome;
+    }
+    outcome.folderShown = co_await revealFileInExplorer(paths.first());
     co_return outcome;
 }
 

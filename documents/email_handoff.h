@@ -86,8 +86,8 @@ public:
     // Outlook when it took the message, else the mail program's link (and
     // the first attachment shown in its folder), saying what did not open.
     // Throws what opening the link throws. Once this object has gone (with
-    // the container, when the window closes) while a program runs, nothing
-    // more is started or opened: the outcome says so.
+    // the container, when the window closes) while a program runs or the
+    // link opens, nothing more is started or opened: the outcome says so.
     QCoro::Task<MailHandoffOutcome> handOffEmail(QString recipient, QString subject, QString body,
                                                  QStringList paths);
 

@@ -1,6 +1,7 @@
 #include "documents/project_file_actions.h"
 
 #include "core/app_container.h"
+#include "core/errors.h"
 #include "core/platform/file_dialogs.h"
 #include "core/platform/known_folders.h"
 #include "core/translations.h"
@@ -17,6 +18,7 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPointer>
@@ -193,8 +195,12 @@ QCoro::Task<bool> openProjectFile(QWidget* screen, AppContainer& container, std:
         }
     } catch (const SignaturesNotKeptError&) {
         // The project is stored, its signatures are not: the lists show it,
-        // and the user is told something went wrong.
-        ui::reportSaveError(self, t, std::current_exception());
+        // and the user is told just that, so that no retry opens a second
+        // copy.
+        qDebug().noquote() << QStringLiteral("[save] ") + errorText(std::current_exception());
+        ui::SnackOptions options;
+        options.background = QColor::fromRgba(ui::kErrorRed);
+        ui::showSnackMessage(self, t.tr(QStringLiteral("projectFileSignaturesNotKept")), options);
         co_return true;
     } catch (const ProjectFileFormatError&) {
         ui::SnackOptions options;

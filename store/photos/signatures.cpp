@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -151,8 +152,12 @@ void settlePendingSignatures(const QString& signaturesFolder,
         } catch (const std::exception&) {
             continue; // asked again at the next start
         }
-        if (stored)
-            renameOver(path, path.chopped(pending.size()));
+        const QString kept = path.chopped(pending.size());
+        // The open gave its project a new id, so nothing had the file's own
+        // name before it: a file there now is a signature made after the
+        // open was cut off, and newer than the pending one.
+        if (stored && !QFileInfo::exists(kept))
+            renameOver(path, kept);
         else
             QFile::remove(path);
     }

@@ -84,8 +84,10 @@ private:
 
 // Pending signature files left by an interrupted import: those whose project
 // is stored (`projectExists`) get their own name, the others are removed, so
-// no one's signature is left behind without its project. Asks nothing when
-// there are none. Errors of one file are skipped.
+// no one's signature is left behind without its project. One whose own name
+// is taken already (the user signed the stored project since) is removed:
+// it never replaces a signature made after it. Asks nothing when there are
+// none. Errors of one file are skipped.
 void settlePendingSignatures(const QString& signaturesFolder,
                              const std::function<bool(const QString& projectId)>& projectExists);
 

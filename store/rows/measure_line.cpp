@@ -156,8 +156,27 @@ QList<MeasureLine> linesOfJson(QByteArrayView json, Reading reading)
     return linesOfQtJson(QByteArray::fromRawData(json.data(), json.size()));
 }
 
-QList<MeasureLine> linesOfText(const QString& text, Reading reading)
+// Byte-order marks ahead of the text are no part of it, however many: the
+// text of a record has lost one on its way out of the database
+// (QString::fromUtf8 drops it), the stored bytes still hold it, and
+// QJsonDocument skips one more. Both must read the same lines.
+QStringView withoutByteOrderMarks(QStringView text)
 {
+    while (text.startsWith(QChar(0xFEFF)))
+        text = text.sliced(1);
+    return text;
+}
+
+QByteArrayView withoutByteOrderMarks(QByteArrayView utf8)
+{
+    while (utf8.startsWith("\xEF\xBB\xBF"))
+        utf8 = utf8.sliced(3);
+    return utf8;
+}
+
+QList<MeasureLine> linesOfText(const QString& whole, Reading reading)
+{
+    const QStringView text = withoutByteOrderMarks(whole);
     if (text.trimmed().isEmpty())
         return {};
     return linesOfJson(text.toUtf8(), reading);
@@ -169,6 +188,7 @@ QList<MeasureLine> linesOfUtf8(QByteArrayView utf8, Reading reading)
     // replacement characters), as through a QString.
     if (!utf8.isValidUtf8())
         return linesOfText(QString::fromUtf8(utf8), reading);
+    utf8 = withoutByteOrderMarks(utf8);
     if (utf8.trimmed().isEmpty())
         return {};
     return linesOfJson(utf8, reading);

@@ -70,10 +70,12 @@ QString encodeMeasureLines(const QList<MeasureLine>& lines);
 
 // The lines of a stored text. All or nothing: blank text, text that is not
 // JSON, a top level that is not an array, an element that is not an object
-// or a value of the wrong kind all give no lines. Never throws.
+// or a value of the wrong kind all give no lines. Byte-order marks ahead of
+// the text, however many, are no part of it. Never throws.
 QList<MeasureLine> parseMeasureLinesJson(const QString& text);
 // The same from the text's UTF-8 bytes, as the database holds them: no
-// conversion on the way.
+// conversion on the way, and the same lines as parseMeasureLinesJson of
+// QString::fromUtf8 of the bytes (which drops one mark).
 QList<MeasureLine> parseMeasureLinesUtf8(QByteArrayView utf8);
 
 } // namespace qd

@@ -86,6 +86,34 @@ private Q_SLOTS:
         QCOMPARE(qd::roundHalfAwayFromZero(value, decimals), expected);
     }
 
+    // The fixed-decimal text of a figure is the decimal rounding's, never
+    // the binary value's (which gives 1.00 for 1.005 and keeps "-0.00").
+    void fixedDecimalTexts_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("whole number") << 30.0 << 1 << "30.0";
+        QTest::newRow("tie as typed") << 1.005 << 2 << "1.01";
+        QTest::newRow("product on a tie") << 3 * 1.005 << 2 << "3.02";
+        QTest::newRow("negative product on a tie") << -3 * 1.005 << 2 << "-3.02";
+        QTest::newRow("exact tie up") << 0.125 << 2 << "0.13";
+        QTest::newRow("exact whole tie up") << 2.5 << 0 << "3";
+        QTest::newRow("margin on a tie") << 12.35 + 12.35 * 10 / 100 << 2 << "13.59";
+        QTest::newRow("sum noise") << 0.1 + 0.2 << 4 << "0.3000";
+        QTest::newRow("rounds to zero from below") << -0.001 << 2 << "0.00";
+        QTest::newRow("negative zero") << -0.0 << 1 << "0.0";
+        QTest::newRow("carry through nines") << 9.995 << 2 << "10.00";
+        QTest::newRow("no decimals asked below zero") << 62.5 << -1 << "63";
+    }
+    void fixedDecimalTexts()
+    {
+        QFETCH(double, value);
+        QFETCH(int, decimals);
+        QFETCH(QString, expected);
+        QCOMPARE(qd::fixedDecimalText(value, decimals), expected);
+    }
+
     void decimalValues_data()
     {
         QTest::addColumn<double>("value");

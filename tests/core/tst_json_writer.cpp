@@ -88,6 +88,9 @@ private Q_SLOTS:
         QTest::newRow("pair kept") << QStringLiteral(u"\U0001F600") << QStringLiteral(u"\"\U0001F600\"");
         QTest::newRow("lone high surrogate") << QString(QChar(0xD83D)) + "x" << "\"\\ud83dx\"";
         QTest::newRow("lone low surrogate") << QString(QChar(0xDE00)) << "\"\\ude00\"";
+        // Raw, it would read as a byte-order mark where it begins the text.
+        QTest::newRow("byte-order mark first") << QString(QChar(0xFEFF)) + "Mur" << "\"\\ufeffMur\"";
+        QTest::newRow("byte-order marks") << QString(QChar(0xFEFF)) + "a" + QChar(0xFEFF) << "\"\\ufeffa\\ufeff\"";
     }
     void quoted()
     {
@@ -114,6 +117,10 @@ private Q_SLOTS:
         QByteArray appended;
         appendJsonQuotedUtf8(appended, bad);
         QCOMPARE(appended, jsonQuoted(QString::fromUtf8(bad)).toUtf8());
+        // A byte-order mark first is kept, escaped, bad bytes or not.
+        appended.clear();
+        appendJsonQuotedUtf8(appended, "\xef\xbb\xbf" + bad);
+        QCOMPARE(appended, "\"\\ufeff" + jsonQuoted(QString::fromUtf8(bad)).toUtf8().mid(1));
     }
 
     void scalars_data()

@@ -115,7 +115,7 @@ const char* const kLookedUpKeys[] = {
     "exportTechnician", "exportTitle", "exportWidth", "generatingFiles", "importFormats",
     "importInstructions", "importRows", "noDataFound", "noRowsToPreview", "pdfExportFailed",
     "pdfGenerated", "previewTitle", "printSave", "projectFileImported", "projectFileInvalid",
-    "projectFileSaved", "sectionTotal", "selectFile", "selectSheet", "summaryByCategory",
+    "projectFileSaved", "projectFileSignaturesNotKept", "sectionTotal", "selectFile", "selectSheet", "summaryByCategory",
     "summaryBySection",
 };
 
@@ -584,7 +584,7 @@ private Q_SLOTS:
     {
         const QStringList expected = expectedKeys();
         const QSet<QString> expectedSet(expected.begin(), expected.end());
-        QCOMPARE(expected.size(), 450 + 25);
+        QCOMPARE(expected.size(), 450 + 26);
         QCOMPARE(expectedSet.size(), expected.size());
 
         for (const QString& code : kLanguages) {

@@ -1,5 +1,6 @@
 #include "core/errors.h"
 #include "core/ui/busy_button.h"
+#include "core/ui/columns_layout.h"
 #include "core/ui/colors.h"
 #include "core/ui/error_placeholder.h"
 #include "core/ui/navigator.h"
@@ -10,6 +11,7 @@
 #include "core/ui/whole_line_scroll_area.h"
 #include "tests/support/layout_faults.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -362,6 +364,62 @@ private Q_SLOTS:
         layout.show();
         QTRY_COMPARE(built, QStringList{expected});
         QCOMPARE(layout.current()->objectName(), expected);
+    }
+
+    // Figures side by side while their least widths fit, the spare width
+    // shared out; one under the other at the full width below that, the
+    // dividers folded away. Three columns of at least 100 with two dividers
+    // of 1 and spacings of 8 fit in 334.
+    void columnsStackWhenTheyDoNotFit_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("stacked");
+        QTest::newRow("wide") << 600 << false;
+        QTest::newRow("just fits") << 334 << false;
+        QTest::newRow("one short") << 333 << true;
+        QTest::newRow("narrow") << 150 << true;
+    }
+    void columnsStackWhenTheyDoNotFit()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, stacked);
+        QWidget panel;
+        auto* layout = new qd::ColumnsLayout(&panel, 8);
+        QList<QWidget*> columns, dividers;
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0) {
+                dividers << new QFrame;
+                dividers.last()->setFixedWidth(1);
+                layout->addDivider(dividers.last());
+            }
+            columns << new QLabel(QStringLiteral("1.050,00"));
+            columns.last()->setMinimumSize(100, 20);
+            layout->addWidget(columns.last());
+        }
+        QCOMPARE(layout->stacksAt(width), stacked);
+        const int height = layout->heightForWidth(width);
+        layout->setGeometry(QRect(0, 0, width, height));
+
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const QRect g = columns.at(i)->geometry();
+            QVERIFY2(g.width() >= 100, qPrintable(QString::number(g.width())));
+            QVERIFY(g.bottom() < height);
+            if (stacked) {
+                QCOMPARE(g.x(), 0);
+                QCOMPARE(g.width(), width);
+                if (i > 0)
+                    QVERIFY(g.top() > columns.at(i - 1)->geometry().bottom());
+            } else {
+                QCOMPARE(g.y(), 0);
+                if (i > 0)
+                    QVERIFY(g.left() > columns.at(i - 1)->geometry().right());
+            }
+        }
+        if (!stacked)
+            QCOMPARE(columns.last()->geometry().right(), width - 1);
+        // A divider keeps its fixed width; stacked, it has no height.
+        for (QWidget* divider : std::as_const(dividers))
+            QCOMPARE(divider->geometry().height(), stacked ? 0 : height);
     }
 
     // The page being left takes no input while the transition runs: a

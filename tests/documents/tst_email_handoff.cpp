@@ -18,6 +18,10 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <new>
 #include <stdexcept>
 
 using namespace qd;
@@ -94,6 +98,47 @@ private:
     QString m_held;
     QTimer* m_gate;
     std::shared_ptr<QStringList> m_started;
+};
+
+// A link launcher that keeps the event loop turning while the program it
+// starts answers, as a shell launch does.
+class TurningUrlLauncher final : public UrlLauncher {
+public:
+    QList<QByteArray> opened;
+    std::function<void()> whileOpening;
+    bool launchUrl(const QUrl& url) override
+    {
+        opened << url.toEncoded();
+        if (whileOpening)
+            whileOpening();
+        return true;
+    }
+};
+
+// A container in memory of the test's own, filled with garbage once it has
+// gone: whatever is read through it afterwards is not a lucky leftover.
+class PoisonedContainer {
+public:
+    PoisonedContainer() : m_container(new (m_memory) AppContainer) {}
+    ~PoisonedContainer() { destroy(); }
+    PoisonedContainer(const PoisonedContainer&) = delete;
+    PoisonedContainer& operator=(const PoisonedContainer&) = delete;
+
+    AppContainer& operator*() { return *m_container; }
+    AppContainer* operator->() { return m_container; }
+    bool gone() const { return !m_container; }
+    void destroy()
+    {
+        if (!m_container)
+            return;
+        m_container->~AppContainer();
+        m_container = nullptr;
+        std::memset(m_memory, 0xA5, sizeof m_memory);
+    }
+
+private:
+    alignas(AppContainer) std::byte m_memory[sizeof(AppContainer)];
+    AppContainer* m_container;
 };
 
 QString environmentValue(const platform::ProcessOptions& options, const QString& name)
@@ -418,6 +463,46 @@ private Q_SLOTS:
         QCOMPARE(*programs, started);
         QCOMPARE(launcher.opened.size(), links);
         QCOMPARE(*out->value, (MailHandoffOutcome{MailHandoffMode::mailApp, mailOpened, folderShown,
+                                                  QDir::toNativeSeparators(QStringLiteral("/o"))}));
+    }
+
+    // The mail program's start keeps the event loop turning and the window
+    // closes meanwhile: the link was handed over, and nothing of the
+    // container is read after it, the attachments' folder included.
+    void containerGoneWhileTheMailProgramStarts_data()
+    {
+        QTest::addColumn<QString>("explorer");
+        QTest::newRow("Explorer would show the folder") << kExplorer;
+        QTest::newRow("the file manager would show the folder") << QString();
+    }
+    void containerGoneWhileTheMailProgramStarts()
+    {
+        QFETCH(QString, explorer);
+        auto started = std::make_shared<QStringList>();
+        TurningUrlLauncher launcher;
+        PoisonedContainer container;
+        auto runner = std::make_unique<HeldRunner>(QString(), nullptr, started);
+        runner->results[kReg] = {true, 1, {}, false};
+        container->set<platform::ProcessRunner>(std::move(runner));
+        auto plugins = std::make_unique<PluginRegistry>();
+        plugins->registerPlugin(UrlLauncher::kInterfaceId, &launcher);
+        container->set<PluginRegistry>(std::move(plugins));
+        registerMailHandoff(*container, MailPrograms{kReg, kPowerShell, explorer});
+        launcher.whileOpening = [&container] {
+            QTimer::singleShot(0, [&container] { container.destroy(); });
+            QCoreApplication::processEvents();
+        };
+
+        auto out = std::make_shared<Outcome<MailHandoffOutcome>>();
+        detail::capture(container->get<MailHandoff>().handOffEmail(QStringLiteral("a@b.fr"), QStringLiteral("S"),
+                                                                   QString(), {QStringLiteral("/o/a.pdf")}),
+                        out);
+        QTRY_VERIFY(out->finished);
+        QVERIFY(container.gone());
+        QVERIFY(out->ok());
+        QCOMPARE(*started, QStringList{kReg});
+        QCOMPARE(launcher.opened, QList<QByteArray>{QByteArray("mailto:a@b.fr?subject=S&body=")});
+        QCOMPARE(*out->value, (MailHandoffOutcome{MailHandoffMode::mailApp, true, false,
                                                   QDir::toNativeSeparators(QStringLiteral("/o"))}));
     }
 

@@ -346,6 +346,11 @@ private Q_SLOTS:
             << 3.0 << 3 * 1.005;
         QTest::newRow("figures missing") << QStringLiteral("{\"manual_quantity\": 2.5, \"unit_price\": 4}") << 2.5
                                          << 10.0;
+        // As the row's editor reads them.
+        QTest::newRow("lines behind two byte-order marks")
+            << QStringLiteral("{\"measure_lines\": \"\\ufeff\\ufeff[{\\\"n\\\":3.0}]\", "
+                              "\"unit_price\": 1.005, \"quantity\": 1.0, \"total\": 1.005}")
+            << 3.0 << 3 * 1.005;
     }
     void rowFiguresComeFromTheRow()
     {
@@ -359,6 +364,40 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), std::size_t(1));
         QCOMPARE(rows.front().value(QStringLiteral("quantity")), sql::Value(quantity));
         QCOMPARE(rows.front().value(QStringLiteral("total")), sql::Value(total));
+    }
+
+    // A file's records need not keep one order of keys: each value goes to
+    // its own key's column whatever came before it in the record before.
+    void recordsWithTheirKeysInAnyOrder_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("stored");
+        const QString first = QStringLiteral("{\"order_number\": 1, \"description\": \"A\", \"notes\": \"na\", "
+                                             "\"unit_price\": 1.5}");
+        QTest::newRow("two keys swapped")
+            << first + QStringLiteral(", {\"order_number\": 2, \"notes\": \"nb\", \"description\": \"B\", "
+                                      "\"unit_price\": 2.5}")
+            << "A|na|1.5,B|nb|2.5";
+        QTest::newRow("another key first")
+            << first + QStringLiteral(", {\"unit_price\": 2.5, \"order_number\": 2, \"description\": \"B\", "
+                                      "\"notes\": \"nb\"}")
+            << "A|na|1.5,B|nb|2.5";
+        QTest::newRow("a key left out")
+            << first + QStringLiteral(", {\"order_number\": 2, \"description\": \"B\", \"unit_price\": 2.5}, "
+                                      "{\"order_number\": 3, \"notes\": \"nc\", \"unit_price\": 3.5}")
+            << "A|na|1.5,B||2.5,|nc|3.5";
+    }
+    void recordsWithTheirKeysInAnyOrder()
+    {
+        QFETCH(QString, rows);
+        QFETCH(QString, stored);
+        FileRig rig;
+        const QString id = rig.files()->importProjectFile(minimalFile(QStringLiteral(", \"rows\": [") + rows + "]"));
+        QCOMPARE(rig.db().queryValue(QStringLiteral("SELECT group_concat(description || '|' || notes || '|' || "
+                                                    "unit_price) FROM (SELECT description, notes, unit_price FROM "
+                                                    "computation_rows WHERE project_id = ? ORDER BY order_number)"),
+                                     {id}),
+                 sql::Value(stored));
     }
 
     // The fixture's two rows of 0 x 0 carry totals of 3 and 1,5: the

@@ -415,8 +415,8 @@ private Q_SLOTS:
 
     // The open's pending signature files go between their writing and the
     // commit (as when a start took them for a killed open's): the project
-    // is stored without them, the lists reload, and the user is told of a
-    // failure rather than of an import.
+    // is stored without them, the lists reload, and the user is told just
+    // that, in red: not to try again, which would open a second copy.
     void signaturesLostBeforeTheCommitAreReported()
     {
         ActionsRig rig;
@@ -442,7 +442,7 @@ private Q_SLOTS:
         QTRY_VERIFY(out->finished);
         QVERIFY(out->ok());
         QCOMPARE(*out->value, true);
-        QCOMPARE(rig.message(), rig.tr("errorOccurred"));
+        QCOMPARE(rig.message(), rig.tr("projectFileSignaturesNotKept"));
         QVERIFY(rig.messageIsRed());
         QCOMPARE(rig.count(QStringLiteral("config_drafts")), 1);
         QCOMPARE(rig.count(QStringLiteral("computation_rows")), 3);
@@ -533,6 +533,30 @@ private Q_SLOTS:
         // Nothing is left for a later start.
         settleInterruptedImports(rig.container);
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3);
+    }
+
+    // An open cut off after its commit (while another instance ran, so its
+    // signatures stayed pending), then the user signed the stored project
+    // again: the start after keeps the new signature, and the pending
+    // file of the other role still takes its name.
+    void pendingSignatureNeverReplacesANewerOne()
+    {
+        ActionsRig rig;
+        rig.putDraft(QStringLiteral("stored"), QStringLiteral("alice"));
+        const KnownFolders& folders = rig.get<KnownFolders>();
+        const QString folder = signaturesFolder(folders);
+        auto crashed = std::make_unique<PendingSignatures>(folder);
+        crashed->write(QStringLiteral("stored"), SignatureRole::technician, "technician from the file");
+        crashed->write(QStringLiteral("stored"), SignatureRole::client, "client from the file");
+        writeSignatureImage(folders, QStringLiteral("stored"), SignatureRole::technician, "signed since");
+
+        settleInterruptedImports(rig.container);
+        QCOMPARE(readSignatureImage(folders, QStringLiteral("stored"), SignatureRole::technician),
+                 QByteArray("signed since"));
+        QCOMPARE(readSignatureImage(folders, QStringLiteral("stored"), SignatureRole::client),
+                 QByteArray("client from the file"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("stored_client.img"), QStringLiteral("stored_technician.img")}));
     }
 
     void saveWritesTheFile_data()

@@ -141,6 +141,51 @@ private Q_SLOTS:
         QCOMPARE(variantDifferenceColor(d), colour ? QColor::fromRgba(colour) : ui::secondaryTextColor());
     }
 
+    // The economies and overruns boxes: a sign only before what shows as
+    // more than zero, so no "-0,00" for a saving of nothing or of less than
+    // half a cent.
+    void comparisonBoxTexts_data()
+    {
+        QTest::addColumn<QList<VariantItem>>("lines");
+        QTest::addColumn<QString>("economies");
+        QTest::addColumn<QString>("overruns");
+        QTest::newRow("unchanged") << QList{line(20, 20, 10)} << eur("0,00") << eur("0,00");
+        QTest::newRow("decimal quantities, unchanged") << QList{line(1.1 + 2.2, 3.3, 10)} << eur("0,00")
+                                                       << eur("0,00");
+        QTest::newRow("less than half a cent each way")
+            << QList{line(1, 0.999, 4), line(1, 1.001, 3)} << eur("0,00") << eur("0,00");
+        QTest::newRow("both") << QList{line(10, 12, 5), line(4, 3, 20)} << "-" + eur("20,00") << "+" + eur("10,00");
+    }
+    void comparisonBoxTexts()
+    {
+        QFETCH(QList<VariantItem>, lines);
+        QFETCH(QString, economies);
+        QFETCH(QString, overruns);
+        const VariantComparison c = compareVariants(lines);
+        QCOMPARE(variantEconomiesText(c.economies, CurrencyType::eur), economies);
+        QCOMPARE(variantOverrunsText(c.overruns, CurrencyType::eur), overruns);
+    }
+
+    // The approved quantity's field shows the decimal value, not the binary
+    // one's digits.
+    void approvedQuantityPrefills_data()
+    {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 12.0 << "12.0";
+        QTest::newRow("decimal") << 2.75 << "2.75";
+        QTest::newRow("negative") << -0.5 << "-0.5";
+        QTest::newRow("sum of decimals") << 1.1 + 2.2 << "3.3";
+        QTest::newRow("product of decimals") << 3 * 1.005 << "3.015";
+        QTest::newRow("negative zero") << -0.0 << "0.0";
+    }
+    void approvedQuantityPrefills()
+    {
+        QFETCH(double, quantity);
+        QFETCH(QString, text);
+        QCOMPARE(qd::approvedQuantityPrefill(quantity), text);
+    }
+
     void dialogTextsOfTheVariants()
     {
         QCOMPARE(approvedQuantityPrefill(12), QStringLiteral("12.0"));

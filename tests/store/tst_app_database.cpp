@@ -325,8 +325,12 @@ private Q_SLOTS:
         QCOMPARE(figures("unreadable"), std::pair(Value(5.0), Value(5.0)));
         app.reset();
 
+        // A second open writes nothing: not even the same figures again,
+        // which leave the file as it is (SQLite skips a cell written with
+        // its own bytes), so the open's connection counts what it changed.
         const QString settled = test::databaseDump(s.path);
-        s.appDatabase()->database();
+        auto again = s.appDatabase();
+        QCOMPARE(scalar(again->database(), "SELECT total_changes()"), Value(0));
         QCOMPARE(test::databaseDump(s.path), settled);
     }
 

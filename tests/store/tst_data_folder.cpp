@@ -1,5 +1,6 @@
 #include "core/platform/known_folders.h"
 #include "store/data_folder.h"
+#include "tests/support/child_lines.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,6 +10,8 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
 
 using namespace qd;
 
@@ -54,6 +57,22 @@ struct Home {
         return false;
     }
 };
+
+// The child's part: marks the data folder given (Documents, roaming
+// folder) as another running instance does, says so, and runs until its
+// input closes.
+int childMark(const QStringList& args)
+{
+    FixedKnownFolders folders(args.value(2), args.value(2), args.value(3));
+    if (markDataFolderInUse(folders) != DataFolderUse::alone)
+        return 2;
+    std::fputs("marked\n", stdout);
+    std::fflush(stdout);
+    QFile input;
+    if (input.open(stdin, QIODevice::ReadOnly))
+        input.readAll();
+    return 0;
+}
 
 } // namespace
 
@@ -286,7 +305,58 @@ private Q_SLOTS:
         // Its own mark stays while it runs, and is not counted twice.
         QCOMPARE(markDataFolderInUse(home.folders), alone ? DataFolderUse::alone : DataFolderUse::shared);
     }
+
+    // A running instance's mark, as old as one that has run for days, is
+    // left in place and counted (age alone frees none); once that instance
+    // has ended, it goes.
+    void markOfAnotherInstance_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("running for two days") << true;
+        QTest::newRow("killed") << false;
+    }
+    void markOfAnotherInstance()
+    {
+        QFETCH(bool, running);
+        Home home;
+        QProcess other;
+        other.setProgram(QCoreApplication::applicationFilePath());
+        other.setArguments({QStringLiteral("--child-mark"), home.documents, home.roaming});
+        other.start();
+        QVERIFY2(other.waitForStarted(), qPrintable(other.errorString()));
+        QVERIFY(test::waitForLine(other, "marked"));
+        const QDir instances(home.data + QStringLiteral("/instances"));
+        const QStringList marks = instances.entryList({QStringLiteral("*.lock")}, QDir::Files);
+        QCOMPARE(marks.size(), 1);
+        {
+            QFile mark(instances.filePath(marks.first()));
+            QVERIFY(mark.open(QIODevice::ReadWrite));
+            QVERIFY(mark.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+        }
+        if (!running) {
+            other.kill();
+            QVERIFY(other.waitForFinished());
+        }
+
+        QCOMPARE(markDataFolderInUse(home.folders), running ? DataFolderUse::shared : DataFolderUse::alone);
+        const QStringList left = instances.entryList({QStringLiteral("*.lock")}, QDir::Files);
+        QCOMPARE(left.size(), running ? 2 : 1);
+        QCOMPARE(left.contains(marks.first()), running);
+        if (running) {
+            other.closeWriteChannel();
+            QVERIFY(other.waitForFinished());
+            QCOMPARE(other.exitCode(), 0);
+        }
+    }
 };
 
-QTEST_GUILESS_MAIN(TestDataFolder)
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--child-mark")
+        return childMark(app.arguments());
+    TestDataFolder test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_data_folder.moc"

@@ -241,6 +241,10 @@ private Q_SLOTS:
         row("other blanks", "\v\f", false);
         row("no-break space", "\xc2\xa0[]", false);
         row("byte order mark", "\xef\xbb\xbf[{\"n\":1}]", false);
+        row("two byte order marks", "\xef\xbb\xbf\xef\xbb\xbf[{}]", false);
+        row("label after a byte order mark", "[{\"t\":\"\xef\xbb\xbfMur\"}]", false);
+        row("label of a byte order mark", "[{\"n\":1,\"t\":\"\xef\xbb\xbf\"}]", false);
+        row("formula after a byte order mark", "[{\"f\":\"\xef\xbb\xbf" "area\"}]", false);
         row("negative zero", R"([{"n":-0}])", false);
         row("negative zero real", R"([{"n":-0.0,"a":-0e3}])", false);
         row("underflow", R"([{"n":1e-400}])", false);
@@ -292,6 +296,70 @@ private Q_SLOTS:
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         if (direct)
             QVERIFY(detail::readUsualMeasureLines(text).has_value());
+    }
+
+    // One stored text, read from its bytes (the load, a project file's open)
+    // and as the text a record holds (QString::fromUtf8 drops one mark,
+    // QJsonDocument skips one more): byte-order marks ahead of it, however
+    // many, leave the same lines both ways.
+    void byteOrderMarksReadAlikeThroughBothDoors_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("lines");
+        const QByteArray mark("\xef\xbb\xbf");
+        const QByteArray three(R"([{"n":1.0},{"n":1.0},{"n":1.0}])");
+        QTest::newRow("none") << three << 3;
+        QTest::newRow("one mark") << mark + three << 3;
+        QTest::newRow("two marks") << mark + mark + three << 3;
+        QTest::newRow("three marks") << mark + mark + mark + three << 3;
+        QTest::newRow("two marks, an empty line") << mark + mark + "[{}]" << 1;
+        QTest::newRow("two marks, not an array") << mark + mark + R"({"n":1.0})" << 0;
+        QTest::newRow("marks alone") << mark + mark << 0;
+        QTest::newRow("marks and blanks") << mark + mark + " \n" << 0;
+        QTest::newRow("a mark after a blank") << " " + mark + three << 0;
+        QTest::newRow("a mark, a blank, a mark") << mark + " " + mark + three << 0;
+        QTest::newRow("marks, then bytes that are not UTF-8") << mark + mark + "[{\"t\":\"\xc3\"}]" << 1;
+    }
+    void byteOrderMarksReadAlikeThroughBothDoors()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, lines);
+        const QList<MeasureLine> read = parseMeasureLinesUtf8(bytes);
+        QCOMPARE(read.size(), lines);
+        QCOMPARE(describe(parseMeasureLinesJson(QString::fromUtf8(bytes))), describe(read));
+        const QString difference = disagreement(bytes);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // A label that begins with U+FEFF (text pasted from a file saved with
+    // one) is written and read back as it was, through both doors.
+    void labelWithAByteOrderMarkReadsBackAsWritten_data()
+    {
+        QTest::addColumn<QString>("label");
+        const QChar mark(0xFEFF);
+        QTest::newRow("the mark alone") << QString(mark);
+        QTest::newRow("before a word") << mark + QStringLiteral("Mur nord");
+        QTest::newRow("two before a word") << QString(2, mark) + QStringLiteral("Mur");
+        QTest::newRow("after a word") << QStringLiteral("Mur") + mark;
+    }
+    void labelWithAByteOrderMarkReadsBackAsWritten()
+    {
+        QFETCH(QString, label);
+        const QList<MeasureLine> lines{MeasureLine{.count = 2.0, .label = label}, MeasureLine{.label = label}};
+        const QString written = encodeMeasureLines(lines);
+        QCOMPARE(describe(parseMeasureLinesUtf8(written.toUtf8())), describe(lines));
+        QCOMPARE(describe(parseMeasureLinesJson(written)), describe(lines));
+        QCOMPARE(encodeMeasureLines(parseMeasureLinesUtf8(written.toUtf8())), written);
+    }
+    // The mark escaped, as another writer may give it: read, written and
+    // read again, it stays.
+    void escapedByteOrderMarkLabelReadsBackAsWritten()
+    {
+        const QList<MeasureLine> lines = parseMeasureLinesUtf8(QByteArrayLiteral("[{\"t\":\"\\ufeff\"}]"));
+        QCOMPARE(describe(lines), describe({MeasureLine{.label = QString(QChar(0xFEFF))}}));
+        const QString written = encodeMeasureLines(lines);
+        QCOMPARE(describe(parseMeasureLinesUtf8(written.toUtf8())), describe(lines));
+        QCOMPARE(encodeMeasureLines(parseMeasureLinesUtf8(written.toUtf8())), written);
     }
 
     // Many generated texts, valid and broken: both readings always agree,

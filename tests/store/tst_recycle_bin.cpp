@@ -1,10 +1,12 @@
 #include "core/errors.h"
 #include "store/photos/photo_files.h"
+#include "store/rows/stored_rows_changes.h"
 #include "tests/store/tst_drafts_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace qd;
@@ -154,6 +156,49 @@ private Q_SLOTS:
         QCOMPARE(ids(after), QStringList{"r0"});
         QCOMPARE(after.front().kind, QStringLiteral("computation_row"));
         QCOMPARE(after.front().projectTitle, std::optional<QString>(id));
+    }
+
+    // A restore is announced with its project once committed, so that
+    // whoever shows that project's rows reads them again; a restore that
+    // changes nothing announces nothing.
+    void restoresAreAnnounced_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("announced");
+        const QString project = QStringLiteral("project");
+        const QString row = QStringLiteral("computation_row");
+        QTest::newRow("a project with its rows") << "gone" << project << QStringList{"gone"};
+        QTest::newRow("a row") << "d" << row << QStringList{"p"};
+        QTest::newRow("a row whose number is taken") << "d5" << row << QStringList{"p"};
+        QTest::newRow("a row live already") << "a" << row << QStringList{};
+        QTest::newRow("no such row") << "nothing" << row << QStringList{};
+        QTest::newRow("a project live already") << "p" << project << QStringList{};
+    }
+    void restoresAreAnnounced()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, kind);
+        QFETCH(QStringList, announced);
+        DraftsStore s;
+        s.putDraft("p", "");
+        s.putRow("a", "p", 1);
+        s.putRow("b", "p", 5);
+        s.putRow("d", "p", 7, 0, s.daysAgo(1));
+        s.putRow("d5", "p", 5, 0, s.daysAgo(1));
+        s.putDraft("gone", "", "pending", "2025-01-01T10:00:00.000", s.daysAgo(2));
+        s.putRow("g1", "gone", 1, 0, s.daysAgo(2));
+        QSignalSpy spy(&s.get<StoredRowsChanges>(), &StoredRowsChanges::rowsChanged);
+        auto bin = s.bin();
+
+        bin->restore(RecycleBinItem{id, kind, QString(), s.now(), 0, std::nullopt});
+
+        QStringList heard;
+        for (const QList<QVariant>& signal : std::as_const(spy))
+            heard << signal.at(0).toString();
+        QCOMPARE(heard, announced);
+        if (!announced.isEmpty())
+            QCOMPARE(s.rowColumn(announced.first() == "gone" ? "g1" : id, "is_deleted"), sql::Value(0));
     }
 
     void restoreRowNumbering_data()

@@ -297,6 +297,34 @@ private slots:
         QVERIFY(n.state().canUndo);
     }
 
+    // Rows the store brought back behind the holder (a restore from the
+    // bin) are read again when their project is the open one, and only
+    // then.
+    void storedRowsChangesReloadTheOpenProject_data()
+    {
+        QTest::addColumn<QString>("announced");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("the open project") << "p1" << QStringList{"kept", "back"};
+        QTest::newRow("another project") << "p2" << QStringList{"kept"};
+        QTest::newRow("no project") << "" << QStringList{"kept"};
+    }
+    void storedRowsChangesReloadTheOpenProject()
+    {
+        QFETCH(QString, announced);
+        QFETCH(QStringList, shown);
+        RowsFixture f;
+        f.store(makeRow("kept", "p1", 1));
+        f.store(makeRow("back", "p1", 2), true, QStringLiteral("2026-02-01T09:00:00.000"));
+        ComputationRowsNotifier& n = openHolder(f);
+        QCOMPARE(idsOf(n.state().rows), QStringList{"kept"});
+
+        f.db().exec(QStringLiteral("UPDATE computation_rows SET is_deleted = 0, deleted_at = NULL "
+                                   "WHERE row_id = 'back'"));
+        f.container.get<StoredRowsChanges>().announce(announced);
+        settle();
+        QCOMPARE(idsOf(n.state().rows), shown);
+    }
+
     void aBigProjectLetGoOfLeavesWhatOthersHoldWhole()
     {
         // Big enough for the holder to free its rows on a worker.

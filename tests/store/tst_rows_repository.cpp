@@ -210,6 +210,35 @@ private slots:
         QVERIFY(stored.value("deleted_at").isNull());
     }
 
+    // Measure lines stored behind byte-order marks: the load (from the
+    // stored bytes) and the row form (from the text, one mark dropped on
+    // the way) read the same lines, so the grid's figures and the editor's
+    // agree.
+    void storedLinesBehindByteOrderMarksReadAlike_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<double>("quantity");
+        const QString mark(QChar(0xFEFF));
+        const QString lines = QStringLiteral("[{\"n\":2.0},{\"n\":1.0}]");
+        QTest::newRow("one mark") << mark + lines << 3.0;
+        QTest::newRow("two marks") << mark + mark + lines << 3.0;
+        QTest::newRow("two marks, a label of one")
+            << mark + mark + QStringLiteral("[{\"n\":2.0,\"t\":\"") + mark + QStringLiteral("Mur\"}]") << 2.0;
+    }
+    void storedLinesBehindByteOrderMarksReadAlike()
+    {
+        QFETCH(QString, stored);
+        QFETCH(double, quantity);
+        RowsFixture f;
+        f.repository().insert(makeRow("r1", "p1", 1));
+        f.db().exec(QStringLiteral("UPDATE computation_rows SET measure_lines = ? WHERE row_id = 'r1'"), {stored});
+        QCOMPARE(f.stored("r1").value("measure_lines").text()->toUtf8(), stored.toUtf8().mid(3));
+        const QList<ComputationRow> loaded = f.repository().loadByProject("p1");
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(loaded.front().measureLines, f.storedRow("r1").measureLines);
+        QCOMPARE(computeRowQuantity(loaded.front()), quantity);
+    }
+
     void storedTotalIsQuantityTimesPrice()
     {
         RowsFixture f;
