@@ -122,7 +122,9 @@ public:
     bool searchOpen() const { return m_searchOpen; }
     void openSearch();
     void toggleSearchBar();
-    void addEmptyRow();
+    // Also reached by the workspace's Ctrl+N, by name (it lies below this
+    // layer): a new row opens its editor wherever it was asked for.
+    Q_INVOKABLE void addEmptyRow();
     void deleteRowWithUndo(const ComputationRow& row);
     bool multiSelect() const { return m_multiSelect; }
     const QSet<QString>& selectedRowIds() const { return m_selectedRowIds; }

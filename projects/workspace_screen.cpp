@@ -850,8 +850,13 @@ void ProjectWorkspaceScreen::keyPressEvent(QKeyEvent* event)
     // does): one handler, never two competing shortcuts.
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_N && mods == Qt::ControlModifier) {
-        if (!m_opening.readOnly)
-            addEmptyRow();
+        if (!m_opening.readOnly) {
+            // The grid on show adds it, so that its editor opens as for its
+            // own button (the focus may be in a module's pane beside it).
+            auto* grid = findChild<QWidget*>(QStringLiteral("computationGrid"));
+            if (!grid || !grid->isVisible() || !QMetaObject::invokeMethod(grid, "addEmptyRow"))
+                addEmptyRow();
+        }
         event->accept();
         return;
     }

@@ -888,6 +888,40 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n  ") + faults.join(QStringLiteral("\n  "))));
     }
 
+    // Ctrl+N with the focus in a module's pane beside the grid: the new row
+    // opens in the sheet, as from the grid's own button.
+    void newRowBesideAPaneOpensItsEditor()
+    {
+        m_window->resize(1280, 720);
+        settle();
+        QWidget* page = openModule(ModuleType::libretto);
+        auto* grid = page ? page->findChild<ComputationGrid*>() : nullptr;
+        QVERIFY(grid);
+        QVERIFY(!grid->isTwoPane());
+        // A control of the pane, not of the grid.
+        QWidget* inPane = nullptr;
+        for (QWidget* w : page->findChildren<QWidget*>())
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !grid->isAncestorOf(w) &&
+                w != grid && qobject_cast<QAbstractButton*>(w))
+                inPane = w;
+        QVERIFY(inPane);
+        inPane->setFocus();
+        settle();
+        QCOMPARE(QApplication::focusWidget(), inPane);
+        const qsizetype before = c().get<ComputationRowsNotifier>().state().rows.size();
+        QTest::keyClick(inPane, Qt::Key_N, Qt::ControlModifier);
+        settle();
+        const QList<ComputationRow>& rows = c().get<ComputationRowsNotifier>().state().rows;
+        QCOMPARE(rows.size(), before + 1);
+        QVERIFY(grid->sheetEditor());
+        QCOMPARE(grid->sheetEditor()->rowId(), rows.last().id);
+        auto* sheet = m_window->findChild<QWidget*>(QStringLiteral("gridRowSheet"));
+        QVERIFY(sheet && sheet->isVisible());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);
+        settle();
+        QVERIFY(!sheet->isVisible());
+    }
+
     // An executed row opened from the measurement book: its price and
     // quantity fields show their figures whole, at every width, and so does
     // a line total of 14 digits in the narrow sheet.
