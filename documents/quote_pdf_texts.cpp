@@ -129,16 +129,23 @@ QList<QuoteInfoBlock> quoteCoverBlocks(const ProjectConfig& c, const Translation
               {t.tr(QStringLiteral("address")), c.technicianAddress}}}};
 }
 
-PdfRowTexts pdfRowTexts(const ComputationRow& row, CurrencyType currency)
+namespace {
+
+// A row's cells as the items table prints them; without `words`, only its
+// figures (the description, note, section and labels left empty), which is
+// all the columns are sized from.
+PdfRowTexts rowTexts(const ComputationRow& row, CurrencyType currency, bool words)
 {
     PdfRowTexts out;
-    out.descriptionPieces = splitLongText(normalizeDescription(row.description));
-    if (!row.notes.isEmpty())
-        out.notePieces = splitLongText(QStringLiteral("> ") + normalizeDescription(row.notes));
+    if (words) {
+        out.descriptionPieces = splitLongText(normalizeDescription(row.description));
+        if (!row.notes.isEmpty())
+            out.notePieces = splitLongText(QStringLiteral("> ") + normalizeDescription(row.notes));
+    }
     const QList<MeasureLine> measures = row.displayMeasureLines();
     const bool lined = !measures.isEmpty();
     out.ownLine = {out.descriptionPieces.value(0),
-                   sectionCodeOf(row.sectionName),
+                   words ? sectionCodeOf(row.sectionName) : QString(),
                    lined ? QString() : formatMultiplier(row.multiplier),
                    lined ? QString() : formatDimension(row.length),
                    lined ? QString() : formatDimension(row.width),
@@ -147,11 +154,18 @@ PdfRowTexts pdfRowTexts(const ComputationRow& row, CurrencyType currency)
                    formatCurrencyAmount(currency, row.unitPrice),
                    formatCurrencyAmount(currency, lineTotal(row))};
     for (const MeasureLine& m : measures)
-        out.measureLines.append({normalizeDescription(m.label), QString(),
+        out.measureLines.append({words ? normalizeDescription(m.label) : QString(), QString(),
                                  m.count ? formatMultiplier(*m.count) : QString(), formatDimension(m.length),
                                  formatDimension(m.width), formatDimension(m.height),
                                  formatAmount(m.quantity(row.calcMode, row.calcDensity)), QString(), QString()});
     return out;
+}
+
+} // namespace
+
+PdfRowTexts pdfRowTexts(const ComputationRow& row, CurrencyType currency)
+{
+    return rowTexts(row, currency, true);
 }
 
 namespace {
@@ -266,7 +280,7 @@ ItemFigureTexts itemFigureTexts(const ExportDocument& document, CurrencyType cur
     const CurrencyNumberFormat amounts = currencyNumberFormat(currency);
     for (const ExportItem& item : document.items) {
         if (const auto* row = std::get_if<ExportRowItem>(&item))
-            figures.addRow(row->number, pdfRowTexts(row->row, currency));
+            figures.addRow(row->number, rowTexts(row->row, currency, false));
         else if (const auto* subtotal = std::get_if<ExportSectionSubtotal>(&item))
             figures.addSubtotal(amounts.format(subtotal->amount));
     }
