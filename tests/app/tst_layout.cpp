@@ -899,12 +899,9 @@ private Q_SLOTS:
         QVERIFY(grid);
         QVERIFY(!grid->isTwoPane());
         // A control of the pane, not of the grid.
-        QWidget* inPane = nullptr;
-        for (QWidget* w : page->findChildren<QWidget*>())
-            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !grid->isAncestorOf(w) &&
-                w != grid && qobject_cast<QAbstractButton*>(w))
-                inPane = w;
-        QVERIFY(inPane);
+        auto* inPane = page->findChild<QWidget*>(QStringLiteral("moduleClose"));
+        QVERIFY(inPane && inPane->isVisible() && !grid->isAncestorOf(inPane));
+        QApplication::setActiveWindow(m_window.get());
         inPane->setFocus();
         settle();
         QCOMPARE(QApplication::focusWidget(), inPane);
@@ -920,6 +917,10 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);
         settle();
         QVERIFY(!sheet->isVisible());
+        // The project as the screens after this one expect it.
+        c().get<ComputationRowsNotifier>().undo();
+        settle();
+        QCOMPARE(c().get<ComputationRowsNotifier>().state().rows.size(), before);
     }
 
     // An executed row opened from the measurement book: its price and
