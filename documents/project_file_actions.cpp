@@ -127,6 +127,18 @@ QFuture<T> onWorker(Work work, LateProgressCard& card, int from, int to)
 
 } // namespace
 
+namespace {
+
+// What went wrong with an open, on the error red.
+void showOpenError(const QPointer<QWidget>& screen, const QString& text)
+{
+    ui::SnackOptions options;
+    options.background = QColor::fromRgba(ui::kErrorRed);
+    ui::showSnackMessage(screen, text, options);
+}
+
+} // namespace
+
 QCoro::Task<bool> openProjectFile(QWidget* screen, AppContainer& container, std::optional<QString> path)
 {
     QPointer<QWidget> self = screen;
@@ -198,14 +210,10 @@ QCoro::Task<bool> openProjectFile(QWidget* screen, AppContainer& container, std:
         // and the user is told just that, so that no retry opens a second
         // copy.
         qDebug().noquote() << QStringLiteral("[save] ") + errorText(std::current_exception());
-        ui::SnackOptions options;
-        options.background = QColor::fromRgba(ui::kErrorRed);
-        ui::showSnackMessage(self, t.tr(QStringLiteral("projectFileSignaturesNotKept")), options);
+        showOpenError(self, t.tr(QStringLiteral("projectFileSignaturesNotKept")));
         co_return true;
     } catch (const ProjectFileFormatError&) {
-        ui::SnackOptions options;
-        options.background = QColor::fromRgba(ui::kErrorRed);
-        ui::showSnackMessage(self, t.tr(QStringLiteral("projectFileInvalid")), options);
+        showOpenError(self, t.tr(QStringLiteral("projectFileInvalid")));
         co_return false;
     } catch (...) {
         ui::reportSaveError(self, t, std::current_exception());
